@@ -1,0 +1,160 @@
+// folvex-list: the list job of the window, for scripts and terminals.
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/ListOptions.h"
+#include "listing/ListCharset.h"
+#include "listing/ListJob.h"
+#include "platform/Console.h"
+#include "platform/FileFind.h"
+#include "res/StringTable.h"
+
+namespace {
+
+using namespace folvex;
+
+constexpr int kExitWritten = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+int Usage(const std::string& error) {
+    std::fprintf(stderr, "folvex-list: %s\n%s", error.c_str(), kListUsage);
+    return kExitUsage;
+}
+
+int Fail(const std::string& message) {
+    std::fputs(message.c_str(), stderr);
+    if (message.empty() || message.back() != '\n') std::fputc('\n', stderr);
+    return kExitFailed;
+}
+
+std::string Absolute(const std::string& path) {
+    if (path.empty() || std::filesystem::path(path).is_absolute()) return path;
+    std::error_code error;
+    const auto cwd = std::filesystem::current_path(error);
+    if (error) return path;
+    return (cwd / path).lexically_normal().string();
+}
+
+// A path the list job can take: absolute, without an empty name ("//").
+bool IsUsablePath(const std::string& path) {
+    return path.empty() || (path[0] == '/' && path.find("//") == std::string::npos);
+}
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto ca = static_cast<unsigned char>(a[i]);
+        const auto cb = static_cast<unsigned char>(b[i]);
+        if (std::tolower(ca) != std::tolower(cb)) return false;
+    }
+    return true;
+}
+
+struct ChosenRule {
+    int mode = 0;
+    std::string name;
+    std::vector<std::string> extensions;
+};
+
+bool ChooseRule(const ListOptions& options, ChosenRule& rule, std::string& error) {
+    if (options.dirsOnly) {
+        rule.mode = 1;
+    } else if (options.extensionList) {
+        rule.mode = 2;
+        rule.extensions = SplitExtensionList(*options.extensionList);
+        rule.name = options.extRuleName ? *options.extRuleName : *options.extensionList;
+    } else if (options.ruleName) {
+        if (EqualNoCase(*options.ruleName, "All Dirs and Files")) {
+            rule.mode = 0;
+        } else if (EqualNoCase(*options.ruleName, "Dirs Only")) {
+            rule.mode = 1;
+        } else {
+            error = "unknown rule: " + *options.ruleName +
+                    "\nrules: \"All Dirs and Files\", \"Dirs Only\"";
+            return false;
+        }
+    }
+    return true;
+}
+
+// Rewrites one progress line on the terminal, a few times a second.
+class Progress {
+public:
+    explicit Progress(bool enabled) : m_enabled(enabled) {}
+    void Update(const WalkProgress& progress) {
+        if (!m_enabled) return;
+        const double now = MonotonicSeconds();
+        if (now < m_next) return;
+        m_next = now + 0.1;
+        std::fprintf(stderr, "\r%llu entries listed",
+                     static_cast<unsigned long long>(progress.folders + progress.files));
+        m_shown = true;
+    }
+    void Clear() {
+        if (m_shown) std::fputs("\r\033[K", stderr);
+        m_shown = false;
+    }
+
+private:
+    bool m_enabled;
+    bool m_shown = false;
+    double m_next = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    const auto options = ParseListOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!options) return Usage(error);
+    if (options->help) {
+        std::fputs(kListUsage, stdout);
+        return kExitWritten;
+    }
+    if (!options->listFile) return Usage("missing LISTFILE");
+
+    ChosenRule rule;
+    if (!ChooseRule(*options, rule, error)) {
+        std::fprintf(stderr, "folvex-list: %s\n", error.c_str());
+        return kExitUsage;
+    }
+
+    // The checks of "Make list", in their order.
+    const std::string folder = Absolute(options->folder);
+    const std::string listPath = Absolute(*options->listFile);
+    if (folder.empty()) return Fail("Please select a folder first.");
+    if (listPath.empty()) return Fail("Please specify the list file path and name.");
+    if (!IsUsablePath(folder)) return Fail("Invalid path!");
+    if (!IsUsablePath(listPath)) return Fail("Invalid file path!");
+    if (!CanListFolder(folder)) return Fail("The folder does not exists.");
+
+    Progress progress(!options->quiet && StderrIsTerminal());
+    ListJobEnvironment environment;
+    environment.pump = [&progress](const WalkProgress& p) { progress.Update(p); };
+    const int levelMode = options->levels > 0 ? 1 : 0;
+    const ListJobResult result = WriteTreeList(folder, listPath, rule.mode, rule.name,
+                                               rule.extensions, levelMode, options->levels,
+                                               environment);
+    progress.Clear();
+    switch (result.outcome) {
+        case ListJobResult::openFailed:
+            return Fail(result.message);
+        case ListJobResult::failedAfterOpen:
+            return Fail(FileErrorText(result.cause, result.filePath));
+        case ListJobResult::success:
+            break;
+    }
+    if (!ConvertListFile(listPath, options->charset)) {
+        return Fail("The list was written, but could not be converted: " + listPath);
+    }
+    if (!options->quiet) {
+        std::fprintf(stderr, "%llu folders, %llu files\n",
+                     static_cast<unsigned long long>(result.progress.folders),
+                     static_cast<unsigned long long>(result.progress.files));
+    }
+    return kExitWritten;
+}

@@ -1,0 +1,80 @@
+#include "platform/Encoding.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+
+namespace folvex {
+
+namespace {
+
+inline bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// One converter per direction and thread, reset before each use.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : m_cd(::iconv_open(to, from)) {}
+    ~Converter() {
+        if (m_cd != reinterpret_cast<iconv_t>(-1)) ::iconv_close(m_cd);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // Appends the converted text; false (and `out` as it was) on any fault.
+    bool Append(std::string_view in, std::string& out) {
+        if (m_cd == reinterpret_cast<iconv_t>(-1)) return false;
+        ::iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        const std::size_t start = out.size();
+        out.resize(start + in.size() * 4 + 8);
+        char* src = const_cast<char*>(in.data());
+        std::size_t srcLeft = in.size();
+        char* dst = out.data() + start;
+        std::size_t dstLeft = out.size() - start;
+        const bool ok = ::iconv(m_cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<std::size_t>(-1) &&
+                        ::iconv(m_cd, nullptr, nullptr, &dst, &dstLeft) != static_cast<std::size_t>(-1);
+        out.resize(ok ? out.size() - dstLeft : start);
+        return ok;
+    }
+
+private:
+    iconv_t m_cd;
+};
+
+}  // namespace
+
+void AppendListText(std::string& out, std::string_view hostText) {
+    bool ascii = true;
+    bool control = false;
+    for (const char ch : hostText) {
+        const auto c = static_cast<unsigned char>(ch);
+        ascii = ascii && c < 0x80;
+        control = control || IsControl(c);
+    }
+    const std::size_t start = out.size();
+    if (ascii) {
+        out.append(hostText);
+    } else {
+        static thread_local Converter toList("GB18030", "UTF-8");
+        if (!toList.Append(hostText, out)) out.append(hostText);
+    }
+    // GB18030 never uses these bytes inside a multi-byte character, so they
+    // can be replaced after the conversion as well as before it.
+    if (control) {
+        for (std::size_t i = start; i < out.size(); ++i) {
+            if (IsControl(static_cast<unsigned char>(out[i]))) out[i] = '?';
+        }
+    }
+}
+
+std::string ToListText(std::string_view hostText) {
+    std::string out;
+    AppendListText(out, hostText);
+    return out;
+}
+
+bool ListTextToUtf8(std::string_view listText, std::string& out) {
+    static thread_local Converter toUtf8("UTF-8", "GB18030");
+    return toUtf8.Append(listText, out);
+}
+
+}  // namespace folvex

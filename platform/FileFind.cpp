@@ -1,0 +1,179 @@
+#include "platform/FileFind.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace folvex {
+
+namespace {
+
+inline unsigned char FoldAscii(unsigned char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}
+
+// Deep trees keep one descriptor open per level; the default soft limit of
+// 1024 would end the walk long before its depth limit of 4096.
+bool RaiseOpenFileLimit() {
+    static bool tried = false;
+    if (tried) return false;
+    tried = true;
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return false;
+    limit.rlim_cur = limit.rlim_max;
+    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
+int OpenFolder(int dirFd, const char* name) {
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
+    int fd = ::openat(dirFd, name, flags);
+    if (fd < 0 && (errno == EMFILE || errno == ENFILE) && RaiseOpenFileLimit()) {
+        fd = ::openat(dirFd, name, flags);
+    }
+    return fd;
+}
+
+class DiskFileFind final : public CFileFind {
+public:
+    // The root enumeration keeps its folder's path; the others ask their
+    // parent, whose current entry is their folder while they exist.
+    DiskFileFind(int fd, std::string rootFolder, const DiskFileFind* parent)
+        : m_fd(fd), m_rootFolder(std::move(rootFolder)), m_parent(parent) {}
+    ~DiskFileFind() override { ::close(m_fd); }
+    DiskFileFind(const DiskFileFind&) = delete;
+    DiskFileFind& operator=(const DiskFileFind&) = delete;
+
+    // Reads and sorts every entry; false when the folder cannot be read, is
+    // the same folder as one of its ancestors, or holds no entries.
+    bool Load() {
+        struct stat st {};
+        if (::fstat(m_fd, &st) != 0) return false;
+        m_dev = st.st_dev;
+        m_ino = st.st_ino;
+        for (const DiskFileFind* up = m_parent; up != nullptr; up = up->m_parent) {
+            if (up->m_dev == m_dev && up->m_ino == m_ino) return false;
+        }
+        if (!ReadEntries()) return false;
+        std::sort(m_entries.begin(), m_entries.end(), [this](const Entry& a, const Entry& b) {
+            return NameOrderLess(Name(a), Name(b));
+        });
+        return !m_entries.empty();
+    }
+
+    bool FindNextFile() override {
+        ++m_current;
+        return m_current + 1 < m_entries.size();
+    }
+    bool IsDots() const override {
+        const std::string_view name = GetFileName();
+        return name == "." || name == "..";
+    }
+    bool IsDirectory() const override { return m_entries[m_current].isDirectory; }
+    std::string_view GetFileName() const override { return Name(m_entries[m_current]); }
+    std::string GetFilePath() const override {
+        std::string path = m_parent != nullptr ? m_parent->GetFilePath() : m_rootFolder;
+        if (path.empty() || path.back() != '/') path += '/';
+        path += GetFileName();
+        return path;
+    }
+
+    int Fd() const { return m_fd; }
+
+private:
+    struct Entry {
+        std::uint32_t offset;
+        std::uint32_t length;
+        bool isDirectory;
+    };
+
+    std::string_view Name(const Entry& e) const { return {m_names.data() + e.offset, e.length}; }
+
+    bool ReadEntries() {
+        alignas(8) static thread_local char buffer[64 * 1024];
+        for (;;) {
+            const ssize_t got = ::getdents64(m_fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            // An error after some entries makes the last entry read the
+            // folder's last one.
+            if (got < 0) return !m_entries.empty() || errno == ENOENT;
+            if (got == 0) return true;
+            for (ssize_t at = 0; at < got;) {
+                const auto* d = reinterpret_cast<const struct dirent64*>(buffer + at);
+                at += d->d_reclen;
+                Add(d->d_name, d->d_type);
+            }
+        }
+    }
+
+    void Add(const char* name, unsigned char type) {
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) return;
+        bool isDirectory = type == DT_DIR;
+        if (type == DT_LNK || type == DT_UNKNOWN) {
+            struct stat st {};
+            isDirectory = ::fstatat(m_fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        }
+        const std::size_t length = std::strlen(name);
+        m_entries.push_back({static_cast<std::uint32_t>(m_names.size()),
+                             static_cast<std::uint32_t>(length), isDirectory});
+        m_names.insert(m_names.end(), name, name + length);
+    }
+
+    int m_fd;
+    std::string m_rootFolder;
+    const DiskFileFind* m_parent;
+    dev_t m_dev = 0;
+    ino_t m_ino = 0;
+    std::vector<char> m_names;
+    std::vector<Entry> m_entries;
+    std::size_t m_current = static_cast<std::size_t>(-1);
+};
+
+std::unique_ptr<CFileFind> Start(int fd, std::string folder, const DiskFileFind* parent) {
+    if (fd < 0) return nullptr;
+    auto find = std::make_unique<DiskFileFind>(fd, std::move(folder), parent);
+    if (!find->Load()) return nullptr;
+    return find;
+}
+
+}  // namespace
+
+bool NameOrderLess(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto ca = FoldAscii(static_cast<unsigned char>(a[i]));
+        const auto cb = FoldAscii(static_cast<unsigned char>(b[i]));
+        if (ca != cb) return ca < cb;
+    }
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a < b;
+}
+
+std::unique_ptr<CFileFind> DiskFolderSource::FindFile(const std::string& folder) {
+    if (folder.empty() || folder.find('\0') != std::string::npos) return nullptr;
+    return Start(OpenFolder(AT_FDCWD, folder.c_str()), folder, nullptr);
+}
+
+std::unique_ptr<CFileFind> DiskFolderSource::FindFileBelow(const CFileFind& parent) {
+    const auto& disk = static_cast<const DiskFileFind&>(parent);
+    const std::string name(disk.GetFileName());
+    return Start(OpenFolder(disk.Fd(), name.c_str()), std::string(), &disk);
+}
+
+bool CanListFolder(const std::string& folder) {
+    if (folder.empty() || folder.find('\0') != std::string::npos) return false;
+    const int fd = OpenFolder(AT_FDCWD, folder.c_str());
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+}  // namespace folvex
+

@@ -1,0 +1,51 @@
+#include "res/StringTable.h"
+
+#include <map>
+
+namespace folvex {
+
+namespace {
+
+const std::map<int, std::string>& Table() {
+    static const std::map<int, std::string> table = {
+        {IDS_PROGRAM_NAME, "Folvex"},
+        {IDS_SHEET_CAPTION, "Property Sheet"},
+        {IDS_TITLE, "Folvex1.0 beta3"},
+        {IDS_ILLEGAL_PATH, "Illegal path name!"},
+        {IDS_UNWRITABLE_PATH, "Un-writable path!"},
+        {IDS_FILE_ERROR_BASE + 1, "An unknown error occurred while accessing %1."},
+        {IDS_FILE_ERROR_BASE + 2, "%1 was not found."},
+        {IDS_FILE_ERROR_BASE + 3, "%1 contains an invalid path."},
+        {IDS_FILE_ERROR_BASE + 4, "%1 could not be opened because there are too many open files."},
+        {IDS_FILE_ERROR_BASE + 5, "Access to %1 was denied."},
+        {IDS_FILE_ERROR_BASE + 6, "An invalid file handle was associated with %1."},
+        {IDS_FILE_ERROR_BASE + 7, "%1 could not be removed because it is the current directory."},
+        {IDS_FILE_ERROR_BASE + 8, "%1 could not be created because the directory is full."},
+        {IDS_FILE_ERROR_BASE + 9, "Seek failed on %1"},
+        {IDS_FILE_ERROR_BASE + 10, "A hardware I/O error was reported while accessing %1."},
+        {IDS_FILE_ERROR_BASE + 11, "A sharing violation occurred while accessing %1."},
+        {IDS_FILE_ERROR_BASE + 12, "A locking violation occurred while accessing %1."},
+        {IDS_FILE_ERROR_BASE + 13, "Disk full while accessing %1."},
+        {IDS_FILE_ERROR_BASE + 14, "An attempt was made to access %1 past its end."},
+    };
+    return table;
+}
+
+}  // namespace
+
+bool LoadString(int id, std::string& text) {
+    const auto it = Table().find(id);
+    if (it == Table().end()) return false;
+    text = it->second;
+    return true;
+}
+
+std::string FileErrorText(int cause, const std::string& path) {
+    std::string text;
+    if (!LoadString(IDS_FILE_ERROR_BASE + cause, text)) LoadString(IDS_FILE_ERROR_BASE + 1, text);
+    const auto at = text.find("%1");
+    if (at != std::string::npos) text.replace(at, 2, path);
+    return text;
+}
+
+}  // namespace folvex

@@ -1,0 +1,3 @@
+target_sources(folvex_core PRIVATE
+  res/StringTable.cpp
+)

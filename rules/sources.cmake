@@ -1,0 +1,1 @@
+# Rule record, rule list and settings file.
