@@ -66,6 +66,7 @@ struct Walker {
 
         std::uint64_t lastLineStart = 0;
         std::int64_t lastPrefixLength = 0;
+        bool lastWrittenAsLast = false;
         std::unique_ptr<CFileFind> find = parent != nullptr
                                               ? context.source->FindFileBelow(*parent)
                                               : context.source->FindFile(*path);
@@ -77,6 +78,7 @@ struct Walker {
                 if (find->IsDirectory()) {
                     lastLineStart = WriteEntry(*find, moreFollows, true);
                     lastPrefixLength = kGroupWidth * g_depth;
+                    lastWrittenAsLast = !moreFollows;
                     // A folder at the deepest level is listed but not entered,
                     // so no flag index passes the end of the table.
                     if (g_depth + 1 < kMaxDepth) {
@@ -88,9 +90,15 @@ struct Walker {
                            (mode == 2 && Admitted(find->GetFileName(), extensions, count))) {
                     lastLineStart = WriteEntry(*find, moreFollows, false);
                     lastPrefixLength = kGroupWidth * g_depth;
+                    lastWrittenAsLast = !moreFollows;
                 }
             }
-            if (mode != 0 && lastLineStart != 0) FixUp(lastLineStart, lastPrefixLength);
+            // A last line written with "└" had its column closed in every line
+            // of its subtree as they were written, and deeper passes only touch
+            // deeper columns: the pass would rewrite the bytes that are there.
+            if (mode != 0 && lastLineStart != 0 && !lastWrittenAsLast) {
+                FixUp(lastLineStart, lastPrefixLength);
+            }
         }
         g_lastAtLevel[g_depth] = 0;
     }

@@ -1,0 +1,178 @@
+// The list job over real folders: the host's enumeration order, links,
+// unreadable folders, odd names and very deep trees.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "listing/ListJob.h"
+#include "platform/FileFind.h"
+#include "support/TempDir.h"
+#include "support/TreeGen.h"
+
+namespace folvex {
+namespace {
+
+using test::Hex;
+using test::MakeFolder;
+using test::Node;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+// The tree lines of a finished list file: everything after the root line.
+std::string TreeLines(const std::string& list) {
+    std::size_t at = 0;
+    for (int line = 0; line < 5; ++line) at = list.find('\n', at) + 1;
+    return list.substr(at);
+}
+
+std::string ListTree(const std::string& folder, const std::string& listPath, int mode = 0,
+                     std::vector<std::string> extensions = {}) {
+    const auto result = WriteTreeList(folder, listPath, mode, "rule", extensions, 0, 0);
+    EXPECT_TRUE(result.Succeeded()) << result.message << result.cause;
+    return TreeLines(ReadFile(listPath));
+}
+
+TEST(DiskListTest, EntriesComeInNameOrderWithoutRegardToLetterCase) {
+    const std::vector<std::string> names = {"b", "B", "_x", "a.txt", "A.TXT", "Z", "[1]", "10", "9", "\xC3\xA9"};
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end(), NameOrderLess);
+    EXPECT_EQ(sorted, (std::vector<std::string>{"10", "9", "A.TXT", "a.txt", "B", "b", "Z", "[1]", "_x",
+                                                "\xC3\xA9"}));
+}
+
+TEST(DiskListTest, GeneratedTreesOnDiskListAsTheGlyphRulesSay) {
+    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+        TempDir dir;
+        Node tree = test::GenerateTree(seed, {5, 7, 0.35, {"txt", "h", "TXT", ""}});
+        test::SortLikeDisk(tree);
+        MakeFolder(dir / "root");
+        test::WriteTree(tree, dir / "root");
+        for (int mode = 0; mode <= 2; ++mode) {
+            const std::vector<std::string> extensions = {"txt"};
+            const std::string got = ListTree(dir / "root", dir / "list.txt", mode, extensions);
+            ASSERT_EQ(got, test::ExpectedTreeLines(tree, mode, extensions, 0, 0)) << "seed " << seed;
+        }
+    }
+}
+
+TEST(DiskListTest, LinksToFoldersAreFoldersAndLoopsAreNotEntered) {
+    TempDir dir;
+    MakeFolder(dir / "root/a/b");
+    WriteFile(dir / "root/a/b/f", "");
+    ::symlink("..", (dir / "root/a/b/up").c_str());            // back to a: on the path
+    ::symlink("a", (dir / "root/link-to-a").c_str());          // a folder elsewhere: entered
+    ::symlink("nowhere", (dir / "root/broken").c_str());       // broken: a file
+    ::symlink("link-self", (dir / "root/link-self").c_str());  // a link loop: a file
+    const std::string expected =
+        "\xA9\xC0<a>\r\n"
+        "\xA9\xA6\t\xA9\xB8<b>\r\n"
+        "\xA9\xA6\t  \t\xA9\xC0" "f\r\n"
+        "\xA9\xA6\t  \t\xA9\xB8<up>\r\n"
+        "\xA9\xC0" "broken\r\n"
+        "\xA9\xC0" "link-self\r\n"
+        "\xA9\xB8<link-to-a>\r\n"
+        "  \t\xA9\xB8<b>\r\n"
+        "  \t  \t\xA9\xC0" "f\r\n"
+        "  \t  \t\xA9\xB8<up>\r\n";
+    const std::string got = ListTree(dir / "root", dir / "list.txt");
+    EXPECT_EQ(got, expected) << Hex(got);
+}
+
+TEST(DiskListTest, OddNamesStayOnOneLine) {
+    TempDir dir;
+    MakeFolder(dir / "root");
+    const std::string names[] = {"line\nfeed", "tab\there", "bad\xFF\xFEutf8", "caf\xC3\xA9", "\xE4\xB8\xAD"};
+    for (const auto& name : names) WriteFile(dir / ("root/" + name), "");
+    const std::string got = ListTree(dir / "root", dir / "list.txt");
+    // Sorted: "bad..", "caf..", "line..", "tab..", then the CJK name.
+    const std::string expected =
+        "\xA9\xC0" "bad\xFF\xFEutf8\r\n"
+        "\xA9\xC0" "caf\xA8\xA6\r\n"
+        "\xA9\xC0" "line?feed\r\n"
+        "\xA9\xC0" "tab?here\r\n"
+        "\xA9\xB8\xD6\xD0\r\n";
+    EXPECT_EQ(got, expected) << Hex(got);
+}
+
+TEST(DiskListTest, AListFileInsideTheListedFolderIsListedLikeAnyOther) {
+    TempDir dir;
+    MakeFolder(dir / "root/sub");
+    WriteFile(dir / "root/list.txt", "old contents");
+    EXPECT_EQ(ListTree(dir / "root", dir / "root/list.txt", 0), "\xA9\xC0list.txt\r\n\xA9\xB8<sub>\r\n");
+    EXPECT_EQ(ListTree(dir / "root", dir / "root/list.txt", 2, {"txt"}), "\xA9\xC0list.txt\r\n\xA9\xB8<sub>\r\n");
+    EXPECT_EQ(ListTree(dir / "root", dir / "root/list.txt", 2, {"c"}), "\xA9\xB8<sub>\r\n");
+}
+
+TEST(DiskListTest, AFolderThatCannotBeReadKeepsItsLineAndTheWalkGoesOn) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder; permissions cannot refuse it";
+    TempDir dir;
+    MakeFolder(dir / "root/closed");
+    WriteFile(dir / "root/closed/secret", "");
+    WriteFile(dir / "root/open", "");
+    ::chmod((dir / "root/closed").c_str(), 0);
+    EXPECT_EQ(ListTree(dir / "root", dir / "list.txt"), "\xA9\xC0<closed>\r\n\xA9\xB8open\r\n");
+}
+
+// Builds and removes a chain of `depth` folders named "d" below `top`
+// through descriptors: its paths are far longer than the host's path limit.
+void MakeChain(const std::string& top, int depth, bool trailingFile) {
+    int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < depth && fd >= 0; ++i) {
+        if (trailingFile) ::close(::openat(fd, "z", O_CREAT | O_WRONLY, 0644));
+        ::mkdirat(fd, "d", 0755);
+        const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+    }
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+}
+
+void RemoveChain(int parentFd, const char* name) {
+    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::unlinkat(fd, "z", 0);
+        RemoveChain(fd, "d");
+        ::close(fd);
+    }
+    ::unlinkat(parentFd, name, AT_REMOVEDIR);
+}
+
+TEST(DiskListTest, A5000LevelTreeIsListedToTheDepthLimit) {
+    for (const bool trailingFile : {false, true}) {
+        TempDir dir;
+        MakeFolder(dir / "root");
+        MakeChain(dir / "root", 5000, trailingFile);
+        for (const int mode : {0, 1}) {
+            const std::string got = ListTree(dir / "root", dir / "list.txt", mode);
+            const auto folders = std::count(got.begin(), got.end(), '<');
+            EXPECT_EQ(folders, kMaxDepth) << "mode " << mode;
+            const char* last = trailingFile && mode == 0 ? "\xA9\xB8z\r\n" : "\xA9\xB8<d>\r\n";
+            EXPECT_TRUE(got.ends_with(last)) << "mode " << mode;
+        }
+        const int top = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+        RemoveChain(top, "root");
+        ::close(top);
+    }
+}
+
+TEST(DiskListTest, CanListFolder) {
+    TempDir dir;
+    MakeFolder(dir / "empty");
+    WriteFile(dir / "file", "");
+    EXPECT_TRUE(CanListFolder(dir / "empty"));
+    EXPECT_TRUE(CanListFolder("/"));
+    EXPECT_FALSE(CanListFolder(dir / "file"));
+    EXPECT_FALSE(CanListFolder(dir / "missing"));
+    EXPECT_FALSE(CanListFolder(""));
+    EXPECT_FALSE(CanListFolder(std::string("/\0tmp", 5)));
+}
+
+}  // namespace
+}  // namespace folvex

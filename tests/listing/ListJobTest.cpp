@@ -1,0 +1,219 @@
+#include "listing/ListJob.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/StdioFile.h"
+#include "support/TempDir.h"
+#include "support/TreeGen.h"
+
+namespace folvex {
+namespace {
+
+using test::FakeFolderSource;
+using test::Hex;
+using test::Node;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+std::tm March5th2003() {
+    std::tm t{};
+    t.tm_year = 2003 - 1900;
+    t.tm_mon = 2;
+    t.tm_mday = 5;
+    t.tm_hour = 9;
+    t.tm_min = 7;
+    return t;
+}
+
+bool WalkStateAtRest() {
+    return g_depth == 0 &&
+           std::all_of(std::begin(g_lastAtLevel), std::end(g_lastAtLevel), [](int f) { return f == 0; });
+}
+
+Node ExampleTree() {
+    return Node::Folder("Demo", {Node::Folder("Docs", {Node::File("a.txt")}),
+                                 Node::Folder("Src", {Node::Folder("lib", {Node::File("x.h")}),
+                                                      Node::File("main.c")}),
+                                 Node::File("readme.txt")});
+}
+
+TEST(ListJobTest, WorkedExampleIsTheComplete167ByteFile) {
+    TempDir dir;
+    const Node tree = ExampleTree();
+    FakeFolderSource source("/data/Demo", tree);
+    ListJobEnvironment environment;
+    environment.now = March5th2003;
+    environment.source = &source;
+    const auto result = WriteTreeList("/data/Demo", dir / "list.txt", 1, "", {}, 0, 0, environment);
+    ASSERT_TRUE(result.Succeeded());
+    const std::string expected =
+        "This file was created on March 05, 2003, 09:07,\r\n"
+        "by Folvex1.0 beta3, using the rule [Dirs only].\r\n"
+        "Directory depth: all levels.\r\n"
+        "\r\n"
+        "Demo\r\n"
+        "\xA9\xC0<Docs>\r\n"
+        "\xA9\xB8<Src>\r\n"
+        "  \t\xA9\xB8<lib>\r\n";
+    ASSERT_EQ(expected.size(), 167u);
+    const std::string got = ReadFile(dir / "list.txt");
+    EXPECT_EQ(got, expected) << "got:      " << Hex(got) << "\nexpected: " << Hex(expected);
+    EXPECT_EQ(result.progress.folders, 3u);
+    EXPECT_EQ(result.progress.files, 0u);
+    EXPECT_TRUE(WalkStateAtRest());
+}
+
+TEST(ListJobTest, HeaderLinesFollowModeLevelsAndTitle) {
+    struct Case {
+        const char* name;
+        std::string folder;
+        int mode;
+        std::string rule;
+        int levelMode, levels;
+        bool titleLoads;
+        std::string expectedHeader;
+    };
+    const Case cases[] = {
+        {"all dirs and files", "/d/Demo", 0, "ignored", 0, 0, true,
+         "by Folvex1.0 beta3, using the rule [All Dirs and Files].\r\nDirectory depth: all levels.\r\n\r\nDemo\r\n"},
+        {"user rule, two levels", "/d/Demo/", 2, "Headers", 1, 2, true,
+         "by Folvex1.0 beta3, using the rule [Headers].\r\nDirectory depth: 2 level(s).\r\n\r\nDemo\r\n"},
+        {"one level", "/d/Demo", 1, "", 1, 1, true,
+         "by Folvex1.0 beta3, using the rule [Dirs only].\r\nDirectory depth: 1 level(s).\r\n\r\nDemo\r\n"},
+        {"unknown level mode", "/d/Demo", 0, "", -1, 5, true,
+         "by Folvex1.0 beta3, using the rule [All Dirs and Files].\r\nDirectory depth: unknown error.\r\n\r\nDemo\r\n"},
+        {"title missing", "/d/Demo", 0, "", 0, 0, false,
+         "by Folvex, using the rule [All Dirs and Files].\r\nDirectory depth: all levels.\r\n\r\nDemo\r\n"},
+        {"root of the tree", "/", 0, "", 0, 0, true,
+         "by Folvex1.0 beta3, using the rule [All Dirs and Files].\r\nDirectory depth: all levels.\r\n\r\n/\r\n"},
+        {"rule name in GB18030", "/d/Demo", 2, "Bilder \xC3\xBC", 0, 0, true,
+         "by Folvex1.0 beta3, using the rule [Bilder \xA8\xB9].\r\nDirectory depth: all levels.\r\n\r\nDemo\r\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const Node empty = Node::Folder("x");
+        FakeFolderSource source(c.folder, empty);
+        ListJobEnvironment environment;
+        environment.now = March5th2003;
+        environment.source = &source;
+        environment.loadTitle = [&c](std::string& title) {
+            if (c.titleLoads) title = "Folvex1.0 beta3";
+            return c.titleLoads;
+        };
+        ASSERT_TRUE(WriteTreeList(c.folder, dir / "l", c.mode, c.rule, {}, c.levelMode, c.levels, environment)
+                        .Succeeded());
+        EXPECT_EQ(ReadFile(dir / "l"), "This file was created on March 05, 2003, 09:07,\r\n" + c.expectedHeader)
+            << c.name;
+    }
+}
+
+TEST(ListJobTest, RootLineName) {
+    struct Case {
+        const char* folder;
+        char separator;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/home/ann/Demo", '/', "Demo"}, {"/home/ann/Demo/", '/', "Demo"}, {"/", '/', "/"},
+        {"C:\\Demo", '\\', "Demo"},      {"C:\\Demo\\", '\\', "Demo"},    {"C:\\", '\\', "C:"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RootLineName(c.folder, c.separator), c.expected) << c.folder;
+}
+
+TEST(ListJobTest, AnExistingListFileIsReplacedFromItsFirstByte) {
+    TempDir dir;
+    WriteFile(dir / "l", std::string(5000, '#'));
+    const Node tree = Node::Folder("r", {Node::File("only")});
+    FakeFolderSource source("/r", tree);
+    ListJobEnvironment environment;
+    environment.source = &source;
+    ASSERT_TRUE(WriteTreeList("/r", dir / "l", 0, "", {}, 0, 0, environment).Succeeded());
+    const std::string got = ReadFile(dir / "l");
+    EXPECT_EQ(got.find('#'), std::string::npos);
+    EXPECT_TRUE(got.ends_with("\r\nr\r\n\xA9\xB8only\r\n"));
+}
+
+TEST(ListJobTest, OpenFailuresGiveTheirMessagesAndWriteNothing) {
+    TempDir dir;
+    test::MakeFolder(dir / "folder");
+    WriteFile(dir / "locked", "keep me");
+    const int other = ::open((dir / "locked").c_str(), O_RDWR);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    struct Case {
+        std::string listPath;
+        const char* message;
+    };
+    const Case cases[] = {
+        {dir / "missing/list.txt", "Invalid file path.\n"},
+        {dir / "folder", "Access denied.\n"},
+        {dir / "locked", "File error.\n"},
+    };
+    for (const Case& c : cases) {
+        const auto result = WriteTreeList(dir.path(), c.listPath, 0, "", {}, 0, 0);
+        EXPECT_EQ(result.outcome, ListJobResult::openFailed) << c.listPath;
+        EXPECT_EQ(result.message, c.message) << c.listPath;
+    }
+    EXPECT_EQ(ReadFile(dir / "locked"), "keep me");
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+    ::close(other);
+    EXPECT_TRUE(WalkStateAtRest());
+}
+
+TEST(ListJobTest, OpenFailureMessagesByCause) {
+    const std::pair<int, const char*> table[] = {
+        {2, "Invalid file name.\n"}, {3, "Invalid file path.\n"}, {5, "Access denied.\n"},
+        {6, "Invalid file.\n"},      {8, "No such directory.\n"}, {13, "No more disk space.\n"},
+        {1, "File error.\n"},        {11, "File error.\n"},       {4, "File error.\n"},
+    };
+    for (const auto& [cause, message] : table) EXPECT_EQ(OpenFailureMessage(cause), message) << cause;
+}
+
+// A write failure in the middle of a walk ends the job with the cause and the
+// full path, leaves the walk state at rest, and the next job is unaffected.
+TEST(ListJobTest, AFailureAfterTheOpenEndsTheJobAndTheNextJobStartsClean) {
+    const Node tree = test::GenerateTree(3, {6, 8, 0.5, {"txt"}});
+    FakeFolderSource source("/tree", tree);
+    ListJobEnvironment environment;
+    environment.source = &source;
+    environment.windowBytes = 64;
+    environment.now = March5th2003;
+    const auto failed = WriteTreeList("/tree", "/dev/full", 1, "", {}, 0, 0, environment);
+    EXPECT_EQ(failed.outcome, ListJobResult::failedAfterOpen);
+    EXPECT_EQ(failed.cause, causeDiskFull);
+    EXPECT_EQ(failed.filePath, "/dev/full");
+    EXPECT_TRUE(WalkStateAtRest());
+
+    TempDir dir;
+    ASSERT_TRUE(WriteTreeList("/tree", dir / "a", 1, "", {}, 0, 0, environment).Succeeded());
+    environment.windowBytes = 0;
+    ASSERT_TRUE(WriteTreeList("/tree", dir / "b", 1, "", {}, 0, 0, environment).Succeeded());
+    EXPECT_EQ(ReadFile(dir / "a"), ReadFile(dir / "b"));
+    const std::string body = ReadFile(dir / "a");
+    EXPECT_TRUE(body.ends_with(test::ExpectedTreeLines(tree, 1, {}, 0, 0)));
+}
+
+TEST(ListJobTest, RelativeListPathIsReportedInFull) {
+    const Node tree = test::GenerateTree(5, {4, 8, 0.5, {"txt"}});
+    FakeFolderSource source("/tree", tree);
+    ListJobEnvironment environment;
+    environment.source = &source;
+    environment.windowBytes = 16;
+    const std::string cwd = std::filesystem::current_path().string();
+    ::chdir("/dev");
+    const auto failed = WriteTreeList("/tree", "full", 0, "", {}, 0, 0, environment);
+    ::chdir(cwd.c_str());
+    EXPECT_EQ(failed.outcome, ListJobResult::failedAfterOpen);
+    EXPECT_EQ(failed.filePath, "/dev/full");
+}
+
+}  // namespace
+}  // namespace folvex

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/FileFind.h"
+
+namespace folvex::test {
+
+// An entry of a tree held in memory; children in enumeration order.
+struct Node {
+    std::string name;
+    bool folder = false;
+    std::vector<Node> children;
+    bool unreadable = false;  // the folder's enumeration cannot start
+
+    static Node Folder(std::string name, std::vector<Node> children = {});
+    static Node File(std::string name);
+};
+
+// Enumerates a Node tree in its children's order: the walk sees exactly the
+// order the test chose. FindFile accepts only `rootPath`.
+class FakeFolderSource : public FolderSource {
+public:
+    FakeFolderSource(std::string rootPath, const Node& root);
+    std::unique_ptr<CFileFind> FindFile(const std::string& folder) override;
+    std::unique_ptr<CFileFind> FindFileBelow(const CFileFind& parent) override;
+
+private:
+    std::string m_rootPath;
+    const Node& m_root;
+};
+
+struct TreeShape {
+    int maxDepth = 5;
+    int maxEntries = 6;        // per folder
+    double folderShare = 0.3;  // of the entries
+    std::vector<std::string> extensions = {"txt", "h", "c", "TXT", ""};
+};
+
+// A seeded random tree. Names are unique within a folder; file names use the
+// shape's extensions ("" gives a name without a dot).
+Node GenerateTree(std::uint32_t seed, const TreeShape& shape = {});
+
+// Sorts every folder's children into the order the disk enumeration
+// delivers, so a tree written to disk reads back in the same order.
+void SortLikeDisk(Node& root);
+
+// Creates the tree's children inside `folder`.
+void WriteTree(const Node& root, const std::string& folder);
+
+// The tree lines that the glyph rules give for `root`, each with its CR LF,
+// worked out from which entries are listed, independently of the walk.
+std::string ExpectedTreeLines(const Node& root, int mode, const std::vector<std::string>& extensions,
+                              int levelMode, int levels);
+
+}  // namespace folvex::test
