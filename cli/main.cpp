@@ -152,9 +152,10 @@ int main(int argc, char** argv) {
         return Fail("The list was written, but could not be converted: " + listPath);
     }
     if (!options->quiet) {
-        std::fprintf(stderr, "%llu folders, %llu files\n",
-                     static_cast<unsigned long long>(result.progress.folders),
-                     static_cast<unsigned long long>(result.progress.files));
+        const auto folders = static_cast<unsigned long long>(result.progress.folders);
+        const auto files = static_cast<unsigned long long>(result.progress.files);
+        std::fprintf(stderr, "%llu %s, %llu %s\n", folders, folders == 1 ? "folder" : "folders",
+                     files, files == 1 ? "file" : "files");
     }
     return kExitWritten;
 }
