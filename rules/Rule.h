@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/Object.h"
+
+namespace folvex {
+
+// Names of the two built-in rules, the entries 0 and 1 of both rule lists on
+// the pages. They are not CRule objects.
+inline constexpr const char* kBuiltInRuleNames[2] = {"All Dirs and Files", "Dirs Only"};
+
+// A user rule: a name and an ordered list of extensions (without the leading
+// "*."). A list made with it shows every folder and the files whose
+// extension is in the list. The rule itself checks nothing; the Rules page
+// keeps names unique and extensions clean.
+class CRule : public CObject {
+  public:
+    CRule();
+    explicit CRule(const std::string& name);
+    // A copy of the name and of every extension, in order; the copy and the
+    // source share nothing afterwards.
+    CRule(const CRule& source);
+    CRule& operator=(const CRule&) = delete;
+    ~CRule() override;
+
+    std::string GetName() const { return m_strName; }
+    void SetName(const std::string& name) { m_strName = name; }
+    bool AddExtension(std::string extension);
+    int GetCount() const { return m_nCount; }
+    // Extension i for 0 <= i < GetCount(); an empty string outside.
+    std::string GetExtension(int i) const;
+    void RemoveAllExtensions();
+
+    // Fields: extension count (32-bit), name, then each extension.
+    void Serialize(CArchive& ar) override;
+
+    static CObject* CreateObject();
+    static const CRuntimeClass classCRule;  // "CRule", schema 1
+    const CRuntimeClass* GetRuntimeClass() const override { return &classCRule; }
+
+  private:
+    std::vector<std::string> m_extensions;
+    int m_nCount = 0;  // always m_extensions.size() between calls
+    std::string m_strName;
+};
+
+}  // namespace folvex

@@ -1,0 +1,70 @@
+#include "rules/SettingsFile.h"
+
+#include "platform/Archive.h"
+#include "platform/ModuleFolder.h"
+#include "rules/SheetData.h"
+
+namespace folvex {
+
+std::string DefaultSettingsPath() { return ModuleFolder() + "Folvex.cfg"; }
+
+std::string WriteSettings(CSheetData& sheet) {
+    std::string bytes;
+    CArchive ar(&bytes);
+    sheet.Serialize(ar);
+    return bytes;
+}
+
+bool ReadSettings(std::string_view bytes, CSheetData& sheet) {
+    CArchive ar(bytes);
+    try {
+        sheet.Serialize(ar);
+    } catch (const CArchiveException&) {
+        return false;
+    }
+    return true;
+}
+
+CSettingsFile::CSettingsFile(std::string path) : m_strPath(std::move(path)) {}
+
+CSettingsFile::LoadResult CSettingsFile::Load(CSheetData& sheet) {
+    std::string bytes;
+    switch (ReadWholeFile(m_strPath, kMaxBytes, bytes)) {
+        case FileReadResult::missing:
+            return missing;
+        case FileReadResult::unavailable:
+            m_bKeepOld = true;
+            return unreadable;
+        case FileReadResult::read:
+            break;
+    }
+    if (!ReadSettings(bytes, sheet)) {
+        m_bKeepOld = true;
+        return damaged;
+    }
+    return loaded;
+}
+
+CSettingsFile::SaveResult CSettingsFile::Save(CSheetData& sheet) {
+    std::string bytes;
+    try {
+        bytes = WriteSettings(sheet);
+    } catch (const CArchiveException&) {
+        return failed;  // a text too long for the layout
+    }
+    ReplaceOptions options;
+    if (m_bKeepOld) options.backupPath = GetBackupPath();
+    options.write = m_write;
+    switch (ReplaceFile(m_strPath, bytes, options)) {
+        case ReplaceResult::replaced:
+            m_bKeepOld = false;
+            return saved;
+        case ReplaceResult::locked:
+            return locked;
+        case ReplaceResult::failed:
+            break;
+    }
+    return failed;
+}
+
+}  // namespace folvex

@@ -1,0 +1,104 @@
+#include "rules/SheetData.h"
+
+#include "platform/Archive.h"
+#include "rules/Rule.h"
+
+namespace folvex {
+
+void CMakePageData::Serialize(CArchive& ar) {
+    if (ar.IsStoring()) {
+        ar << static_cast<std::int32_t>(m_bUseDefault ? 1 : 0) << m_nLevels << m_nLevelMode
+           << m_nRule << m_strFolder << m_strListPath;
+        return;
+    }
+    std::int32_t useDefault = 0;
+    ar >> useDefault;
+    m_bUseDefault = useDefault != 0;
+    ar >> m_nLevels >> m_nLevelMode >> m_nRule >> m_strFolder >> m_strListPath;
+}
+
+void CSetPageData::Serialize(CArchive& ar) {
+    if (ar.IsStoring()) {
+        ar << m_nRuleSel << m_nState;
+    } else {
+        ar >> m_nRuleSel >> m_nState;
+    }
+}
+
+CRuleList::CRuleList() = default;
+CRuleList::~CRuleList() = default;
+
+CRule* CRuleList::GetAt(int nPos) const {
+    if (nPos < 0 || nPos >= GetCount()) return nullptr;
+    return m_rules[static_cast<std::size_t>(nPos)].get();
+}
+
+CRule* CRuleList::AddTail(std::unique_ptr<CRule> rule) {
+    if (!rule) return nullptr;
+    m_rules.push_back(std::move(rule));
+    return m_rules.back().get();
+}
+
+std::unique_ptr<CRule> CRuleList::RemoveAt(int nPos) {
+    if (nPos < 0 || nPos >= GetCount()) return nullptr;
+    const auto at = m_rules.begin() + nPos;
+    std::unique_ptr<CRule> rule = std::move(*at);
+    m_rules.erase(at);
+    return rule;
+}
+
+void CRuleList::RemoveAll() { m_rules.clear(); }
+
+void CRuleList::Serialize(CArchive& ar) {
+    if (ar.IsStoring()) {
+        ar.WriteCount(static_cast<std::uint32_t>(m_rules.size()));
+        for (const auto& rule : m_rules) ar.WriteObject(*rule);
+        return;
+    }
+    const std::uint32_t count = ar.ReadCount();
+    // Every entry starts with a tag of at least two bytes.
+    ar.CheckCount(count, 2);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::unique_ptr<CObject> object = ar.ReadObject(CRule::classCRule);
+        if (object) AddTail(std::unique_ptr<CRule>(static_cast<CRule*>(object.release())));
+    }
+}
+
+CSheetData::CSheetData()
+    : m_ownMakeData(std::make_unique<CMakePageData>()),
+      m_ownSetData(std::make_unique<CSetPageData>()),
+      m_pMakeData(m_ownMakeData.get()),
+      m_pSetData(m_ownSetData.get()) {}
+
+CSheetData::CSheetData(CMakePageData& makeData, CSetPageData& setData)
+    : m_pMakeData(&makeData), m_pSetData(&setData) {}
+
+CSheetData::~CSheetData() = default;
+
+CRule* CSheetData::GetCurRule() const {
+    // Checked before the subtraction: a file may hold any 32-bit index.
+    if (m_nCurRule < 2) return nullptr;
+    return m_ruleList.GetAt(m_nCurRule - 2);
+}
+
+int CSheetData::GetListMode() const {
+    if (m_nCurRule < 0) return -1;
+    return m_nCurRule < 2 ? m_nCurRule : 2;
+}
+
+void CSheetData::PushCurRule(int nPage) {
+    if (nPage == 1) m_pSetData->SetRuleSel(m_nCurRule);
+}
+
+void CSheetData::Serialize(CArchive& ar) {
+    m_pMakeData->Serialize(ar);
+    m_pSetData->Serialize(ar);
+    m_ruleList.Serialize(ar);
+    if (ar.IsStoring()) {
+        ar << m_nCurRule;
+    } else {
+        ar >> m_nCurRule;
+    }
+}
+
+}  // namespace folvex
