@@ -71,6 +71,9 @@ bool CStdioFile::Open(const std::string& path, CFileException* error) {
     m_strPath = path;
     m_size = m_pos = m_windowStart = 0;
     m_window.clear();
+    // Room for a full window and the write that overfills it, so the window
+    // never reallocates to twice its size.
+    m_window.reserve(m_windowLimit + 64 * 1024);
     m_blockValid = m_blockDirty = false;
     return true;
 }
