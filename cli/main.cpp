@@ -11,6 +11,9 @@
 #include "platform/Console.h"
 #include "platform/FileFind.h"
 #include "res/StringTable.h"
+#include "rules/Rule.h"
+#include "rules/SettingsFile.h"
+#include "rules/SheetData.h"
 
 namespace {
 
@@ -60,6 +63,38 @@ struct ChosenRule {
     std::vector<std::string> extensions;
 };
 
+// A user rule of the settings file beside the executable, which
+// folvex-list reads and never writes. An unknown name gets a message that
+// lists the rules there are.
+bool ChooseUserRule(const std::string& name, ChosenRule& rule, std::string& error) {
+    CSettingsFile file;
+    CSheetData settings;
+    const CSettingsFile::LoadResult loaded = file.Load(settings);
+    const CRuleList& userRules = *settings.GetRuleList();
+    std::string known =
+        std::string("\"") + kBuiltInRuleNames[0] + "\", \"" + kBuiltInRuleNames[1] + "\"";
+    for (int i = 0; i < userRules.GetCount(); ++i) {
+        const CRule& userRule = *userRules.GetAt(i);
+        if (EqualNoCase(name, userRule.GetName())) {
+            rule.mode = 2;
+            rule.name = userRule.GetName();
+            for (int e = 0; e < userRule.GetCount(); ++e) {
+                rule.extensions.push_back(userRule.GetExtension(e));
+            }
+            return true;
+        }
+        known += ", \"" + userRule.GetName() + "\"";
+    }
+    const std::string& path = file.GetPath();
+    const std::string source = loaded == CSettingsFile::loaded    ? "user rules from " + path
+                               : loaded == CSettingsFile::missing ? "no settings file " + path
+                               : loaded == CSettingsFile::damaged
+                                   ? "user rules from " + path + ", read up to a damaged part"
+                                   : path + " could not be read";
+    error = "unknown rule: " + name + "\nrules: " + known + "\n(" + source + ")";
+    return false;
+}
+
 bool ChooseRule(const ListOptions& options, ChosenRule& rule, std::string& error) {
     if (options.dirsOnly) {
         rule.mode = 1;
@@ -68,14 +103,12 @@ bool ChooseRule(const ListOptions& options, ChosenRule& rule, std::string& error
         rule.extensions = SplitExtensionList(*options.extensionList);
         rule.name = options.extRuleName ? *options.extRuleName : *options.extensionList;
     } else if (options.ruleName) {
-        if (EqualNoCase(*options.ruleName, "All Dirs and Files")) {
+        if (EqualNoCase(*options.ruleName, kBuiltInRuleNames[0])) {
             rule.mode = 0;
-        } else if (EqualNoCase(*options.ruleName, "Dirs Only")) {
+        } else if (EqualNoCase(*options.ruleName, kBuiltInRuleNames[1])) {
             rule.mode = 1;
         } else {
-            error = "unknown rule: " + *options.ruleName +
-                    "\nrules: \"All Dirs and Files\", \"Dirs Only\"";
-            return false;
+            return ChooseUserRule(*options.ruleName, rule, error);
         }
     }
     return true;

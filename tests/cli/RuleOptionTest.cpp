@@ -1,0 +1,128 @@
+// folvex-list --rule NAME with the user rules of the Folvex.cfg beside the
+// executable: the program is copied into a folder of its own with a
+// settings file next to it.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "listing/ListJob.h"
+#include "rules/SettingsSamples.h"
+#include "support/Process.h"
+#include "support/TempDir.h"
+
+namespace folvex {
+namespace {
+
+using test::MakeFolder;
+using test::ReadFile;
+using test::WriteFile;
+
+// The list without its first line, which holds the time.
+std::string WithoutTime(const std::string& list) { return list.substr(list.find('\n') + 1); }
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class RuleOptionTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        MakeFolder(m_dir / "bin");
+        std::filesystem::copy_file(FOLVEX_LIST_EXE, m_dir / "bin/folvex-list");
+        MakeFolder(m_dir / "Demo/Sub");
+        for (const char* file : {"a.htm", "b.txt", "c.css", "Sub/d.htm", "Sub/e.txt", "Sub/f.c"}) {
+            WriteFile(m_dir / "Demo/" + file, "");
+        }
+    }
+
+    std::string Cfg() const { return m_dir / "bin/Folvex.cfg"; }
+
+    test::ProcessResult Run(const std::string& rule, const std::string& listFile) {
+        return test::RunProcess(
+            {m_dir / "bin/folvex-list", "-q", "--rule", rule, m_dir / "Demo", listFile});
+    }
+
+    test::TempDir m_dir;
+};
+
+TEST_F(RuleOptionTest, UserRulesAndBuiltInNamesMatchWithoutCase) {
+    WriteFile(Cfg(), test::WorkedExampleBytes());  // Web: htm css; Docs: txt
+    struct Case {
+        const char* option;
+        int mode;
+        const char* rule;
+        std::vector<std::string> extensions;
+    };
+    const Case cases[] = {
+        {"Web", 2, "Web", {"htm", "css"}}, {"wEB", 2, "Web", {"htm", "css"}},
+        {"DOCS", 2, "Docs", {"txt"}},      {"all dirs and files", 0, "", {}},
+        {"Dirs Only", 1, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        const auto run = Run(c.option, m_dir / "cli.txt");
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        ASSERT_TRUE(
+            WriteTreeList(m_dir / "Demo", m_dir / "job.txt", c.mode, c.rule, c.extensions, 0, 0)
+                .Succeeded());
+        EXPECT_EQ(WithoutTime(ReadFile(m_dir / "cli.txt")),
+                  WithoutTime(ReadFile(m_dir / "job.txt")));
+    }
+}
+
+TEST_F(RuleOptionTest, UnknownRuleListsTheRulesThereAre) {
+    auto run = Run("Images", m_dir / "l.txt");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err,
+              "folvex-list: unknown rule: Images\nrules: \"All Dirs and Files\", \"Dirs Only\"\n"
+              "(no settings file " +
+                  Cfg() + ")\n");
+
+    WriteFile(Cfg(), test::WorkedExampleBytes());
+    run = Run("Images", m_dir / "l.txt");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err,
+              "folvex-list: unknown rule: Images\n"
+              "rules: \"All Dirs and Files\", \"Dirs Only\", \"Web\", \"Docs\"\n"
+              "(user rules from " +
+                  Cfg() + ")\n");
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "l.txt"));
+}
+
+// folvex-list reads the settings file as far as it is sound and never
+// writes it: no save, no backup, not even of a damaged file.
+TEST_F(RuleOptionTest, SettingsFileIsReadAndNeverWritten) {
+    const std::string damaged = test::WorkedExampleBytes().substr(0, 80);  // ends in "Docs"
+    WriteFile(Cfg(), damaged);
+    ::chmod(Cfg().c_str(), 0444);
+    struct stat before {};
+    ASSERT_EQ(::stat(Cfg().c_str(), &before), 0);
+
+    auto run = Run("web", m_dir / "l.txt");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    run = Run("docs", m_dir / "l.txt");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("rules: \"All Dirs and Files\", \"Dirs Only\", \"Web\"\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("read up to a damaged part"), std::string::npos) << run.err;
+
+    struct stat after {};
+    ASSERT_EQ(::stat(Cfg().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(ReadFile(Cfg()), damaged);
+    EXPECT_EQ(FolderEntries(m_dir / "bin"),
+              (std::vector<std::string>{"Folvex.cfg", "folvex-list"}));
+}
+
+}  // namespace
+}  // namespace folvex
