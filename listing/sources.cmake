@@ -1,5 +1,7 @@
 target_sources(folvex_core PRIVATE
+  listing/DefaultListPath.cpp
   listing/ListCharset.cpp
   listing/ListJob.cpp
+  listing/PathCheck.cpp
   listing/TreeWalk.cpp
 )

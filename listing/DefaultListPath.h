@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+
+#include "platform/DriveSource.h"
+
+namespace folvex {
+
+class CPathChecker;
+
+// The rule's name in a derived list-file name: the user rule's name when
+// there is a rule object, else by the rule index: 0 "All Dirs and Files",
+// 1 "Dirs Only", any other "Rule name absent".
+std::string ListPathRuleName(const std::string* userRuleName, int nRule);
+
+// What a derived list-file path is made of.
+struct DefaultListPathParts {
+    std::string folder;     // accepted by the path check
+    bool bWritable = true;  // m_bWritable as that check of the folder left it
+    std::string driveRoot;  // POSIX: the mount point the folder lies on
+    std::string desktop;    // the desktop folder, no trailing separator
+    std::string ruleName;   // from ListPathRuleName
+};
+
+// The derived list-file path. On a writable drive the list file goes beside
+// the folder, named after it; on any other it goes onto the desktop, named
+// after the volume (its label from `drives`, else the drive letter or the
+// mount point's name) and the folder's path. An empty folder gives an empty
+// path. `isLeadByte` is the code page's test for the Windows rules.
+std::string ComposeDefaultListPath(const DefaultListPathParts& parts, PathRules rules,
+                                   DriveSource& drives, const LeadByteTest& isLeadByte);
+
+// Checks the folder with `checker` (no writable drive demanded) and, when
+// it passes, sets `listPath` to the derived path and returns true. When the
+// check fails, `listPath` is left as it is and the result is false.
+bool MakeDefaultListPath(CPathChecker& checker, const std::string& folder,
+                         const std::string& desktop, const std::string& ruleName,
+                         std::string& listPath);
+
+}  // namespace folvex

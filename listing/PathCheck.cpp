@@ -1,0 +1,112 @@
+#include "listing/PathCheck.h"
+
+namespace folvex {
+
+namespace {
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+std::string LowerAscii(std::string text) {
+    for (char& c : text) c = LowerAscii(c);
+    return text;
+}
+
+}  // namespace
+
+CPathChecker::CPathChecker(std::shared_ptr<DriveSource> drives, PathRules rules,
+                           LeadByteTest isLeadByte)
+    : m_source(std::move(drives)), m_rules(rules), m_isLeadByte(std::move(isLeadByte)) {
+    if (!m_isLeadByte) m_isLeadByte = [](unsigned char) { return false; };
+}
+
+bool CPathChecker::IsValidPath(const std::string& path, bool bRequireWritable) {
+    m_bWritable = true;
+    if (path.empty()) return true;
+    if (path.find('\0') != std::string::npos) return false;
+    return m_rules == PathRules::windows ? IsValidWindowsPath(path, bRequireWritable)
+                                         : IsValidPosixPath(path, bRequireWritable);
+}
+
+void CPathChecker::RefreshDrives() {
+    m_drives.clear();
+    if (m_source) m_source->Roots(m_drives);
+}
+
+std::size_t CPathChecker::NextChar(const std::string& text, std::size_t at) const {
+    if (m_isLeadByte(static_cast<unsigned char>(text[at])) && at + 1 < text.size()) return at + 2;
+    return at + 1;
+}
+
+bool CPathChecker::IsValidWindowsPath(const std::string& path, bool bRequireWritable) {
+    // One pass over the characters finds what the form tests ask about; the
+    // tests themselves keep their order, since the drive query sits between
+    // them.
+    bool doubleBackslash = false;
+    std::size_t firstColon = std::string::npos;
+    bool colonAfterDrive = false;
+    bool previousBackslash = false;
+    for (std::size_t at = 0; at < path.size();) {
+        const std::size_t next = NextChar(path, at);
+        const bool single = next == at + 1;
+        const bool backslash = single && path[at] == '\\';
+        const bool colon = single && path[at] == ':';
+        if (backslash && previousBackslash) doubleBackslash = true;
+        if (colon && firstColon == std::string::npos) firstColon = at;
+        if (colon && at >= 2) colonAfterDrive = true;
+        previousBackslash = backslash;
+        at = next;
+    }
+
+    if (doubleBackslash) return false;
+    if (firstColon != 1) return false;
+    if (!IsAsciiLetter(path[0])) return false;
+
+    RefreshDrives();
+    if (!m_drives.empty()) {
+        const std::string root = DriveRootOf(path);
+        if (root.empty()) return false;
+        m_bWritable = IsWritableKind(m_source->Kind(LowerAscii(root)));
+        if (bRequireWritable && !m_bWritable) return false;
+    }
+
+    if (path.size() >= 3 && path[2] != '\\') return false;
+    return !colonAfterDrive;
+}
+
+bool CPathChecker::IsValidPosixPath(const std::string& path, bool bRequireWritable) {
+    if (path.find("//") != std::string::npos) return false;
+    if (path[0] != '/') return false;
+
+    RefreshDrives();
+    if (!m_drives.empty()) {
+        const std::string root = DriveRootOf(path);
+        if (root.empty()) return false;
+        m_bWritable = IsWritableKind(m_source->Kind(root));
+        if (bRequireWritable && !m_bWritable) return false;
+    }
+    return true;
+}
+
+std::string CPathChecker::DriveRootOf(const std::string& path) const {
+    if (path.empty()) return {};
+    if (m_rules == PathRules::windows) {
+        const char letter = LowerAscii(path[0]);
+        for (const auto& root : m_drives) {
+            if (!root.empty() && LowerAscii(root[0]) == letter) return root;
+        }
+        return {};
+    }
+    const std::string* best = nullptr;
+    for (const auto& root : m_drives) {
+        if (root.empty() || root[0] != '/') continue;
+        const bool whole =
+            root == "/" || path == root || (path.starts_with(root) && path[root.size()] == '/');
+        if (!whole || !path.starts_with(root)) continue;
+        if (best == nullptr || root.size() > best->size()) best = &root;
+    }
+    return best != nullptr ? *best : std::string();
+}
+
+}  // namespace folvex

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace folvex {
+
+// Kinds of drive, numbered as the Windows drive-type query numbers them. A
+// host without drive letters maps its file systems onto these (see
+// LinuxDriveSource).
+enum DriveKind : unsigned {
+    driveUnknown = 0,
+    driveNoRootDir = 1,
+    driveRemovable = 2,
+    driveFixed = 3,
+    driveRemote = 4,
+    driveCdRom = 5,
+    driveRamDisk = 6,
+};
+
+// Whether a list file may be written onto a drive of this kind.
+constexpr bool IsWritableKind(unsigned kind) {
+    return kind == driveRemovable || kind == driveFixed || kind == driveRemote;
+}
+
+// What the host says about its drives. Every call asks afresh; nothing is
+// kept between calls.
+class DriveSource {
+  public:
+    virtual ~DriveSource() = default;
+    // The drive roots in the order the host reports them. False, with `roots`
+    // empty, when the host gives no report.
+    virtual bool Roots(std::vector<std::string>& roots) = 0;
+    // The kind of the drive at `root`; driveNoRootDir for a root the host
+    // does not know, driveUnknown when it cannot tell.
+    virtual unsigned Kind(const std::string& root) = 0;
+    // The volume label of the drive at `root`. False, with `label` empty,
+    // when it cannot be read; a volume without a label gives true and "".
+    virtual bool Label(const std::string& root, std::string& label) = 0;
+};
+
+// The two ways of judging paths and naming drives: drive letters and
+// backslashes, or one tree of mount points below "/".
+enum class PathRules { windows, posix };
+
+#ifdef _WIN32
+inline constexpr PathRules kHostPathRules = PathRules::windows;
+#else
+inline constexpr PathRules kHostPathRules = PathRules::posix;
+#endif
+
+// Whether a byte starts a double-byte character of a multibyte code page.
+using LeadByteTest = std::function<bool(unsigned char)>;
+
+// The system code page's test (IsDBCSLeadByte on Windows); no byte is a lead
+// byte on a host whose paths are UTF-8.
+bool IsSystemLeadByte(unsigned char byte);
+
+// Code page 936 (simplified Chinese): lead bytes 81-FE.
+bool IsCodePage936LeadByte(unsigned char byte);
+
+// Reads a drive report of the form GetLogicalDriveStrings delivers: roots,
+// each ended by a zero byte, one more zero byte after the last. `query`
+// fills a buffer of the given size and returns the report's length without
+// the final zero byte, 0 on failure, or the size it needs when the buffer is
+// too small. The first query uses 256 bytes; a report that does not fit is
+// asked for again with a buffer of the size named, a few times at most,
+// since drives can come and go between two queries. False when no report
+// fits.
+bool ReadDriveReport(const std::function<std::size_t(std::size_t, char*)>& query,
+                     std::vector<std::string>& roots);
+
+#ifdef _WIN32
+// Logical drives, their drive types and volume labels from the Windows API.
+class WindowsDriveSource final : public DriveSource {
+  public:
+    bool Roots(std::vector<std::string>& roots) override;
+    unsigned Kind(const std::string& root) override;
+    bool Label(const std::string& root, std::string& label) override;
+};
+#else
+// Mounted file systems as drives. Roots are the mount points of the mount
+// table, in its order. Kinds: a read-only mount or a file system of a
+// read-only kind (iso9660, udf, squashfs, erofs, cramfs) is driveCdRom, a
+// network file system driveRemote, a file system on a removable device
+// driveRemovable, any other (tmpfs included) driveFixed. Labels are the file
+// system labels of the mounted devices.
+class LinuxDriveSource final : public DriveSource {
+  public:
+    // The paths are for tests; the defaults are the running system's.
+    explicit LinuxDriveSource(std::string mountTable = "/proc/self/mountinfo",
+                              std::string labelFolder = "/dev/disk/by-label");
+
+    bool Roots(std::vector<std::string>& roots) override;
+    unsigned Kind(const std::string& root) override;
+    bool Label(const std::string& root, std::string& label) override;
+
+  private:
+    std::string m_mountTable;
+    std::string m_labelFolder;
+};
+#endif
+
+// The drive source of the host this program runs on.
+std::shared_ptr<DriveSource> MakeHostDriveSource();
+
+}  // namespace folvex
