@@ -1,6 +1,7 @@
 target_sources(folvex_core PRIVATE
   platform/Archive.cpp
   platform/Console.cpp
+  platform/DesktopFolder.cpp
   platform/DriveSource.cpp
   platform/Encoding.cpp
   platform/FileFind.cpp
@@ -9,6 +10,11 @@ target_sources(folvex_core PRIVATE
   platform/MountTable.cpp
   platform/Object.cpp
   platform/StdioFile.cpp
+  platform/SystemVersion.cpp
   platform/WholeFile.cpp
   platform/WindowsDriveSource.cpp
 )
+# Drives, desktop folder and system version on Windows.
+if(WIN32)
+  target_link_libraries(folvex_core PUBLIC shell32 advapi32 user32)
+endif()

@@ -1,0 +1,158 @@
+#include "platform/DesktopFolder.h"
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <shlobj.h>
+#include <windows.h>
+
+#include <cstring>
+#else
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+#endif
+
+#include "platform/DriveSource.h"
+
+namespace folvex {
+
+namespace {
+
+std::string_view TrimBlanks(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+// The value of a shell assignment: "double quoted" with \ escaping \ " $ `,
+// 'single quoted', or bare. Nothing for a quote that is not closed.
+std::optional<std::string> ShellValue(std::string_view text) {
+    std::string value;
+    if (text.starts_with('"')) {
+        for (std::size_t i = 1; i < text.size(); ++i) {
+            if (text[i] == '"') return value;
+            if (text[i] == '\\' && i + 1 < text.size() &&
+                std::string_view("\\\"$`").find(text[i + 1]) != std::string_view::npos) {
+                ++i;
+            }
+            value += text[i];
+        }
+        return std::nullopt;
+    }
+    if (text.starts_with('\'')) {
+        const auto close = text.find('\'', 1);
+        if (close == std::string_view::npos) return std::nullopt;
+        return std::string(text.substr(1, close - 1));
+    }
+    return std::string(text);
+}
+
+}  // namespace
+
+std::optional<std::string> DesktopFromUserDirs(std::string_view userDirs, const std::string& home) {
+    std::optional<std::string> desktop;
+    std::size_t at = 0;
+    while (at < userDirs.size()) {
+        std::size_t stop = userDirs.find('\n', at);
+        if (stop == std::string_view::npos) stop = userDirs.size();
+        const std::string_view line = TrimBlanks(userDirs.substr(at, stop - at));
+        at = stop + 1;
+        constexpr std::string_view key = "XDG_DESKTOP_DIR=";
+        if (!line.starts_with(key)) continue;
+        const auto quoted = ShellValue(line.substr(key.size()));
+        if (!quoted) continue;
+        std::string value = *quoted;
+        for (const std::string_view variable : {"$HOME", "${HOME}"}) {
+            if (value.starts_with(variable) &&
+                (value.size() == variable.size() || value[variable.size()] == '/')) {
+                value = home + value.substr(variable.size());
+                break;
+            }
+        }
+        if (!value.empty() && value[0] == '/' && value.find('\0') == std::string::npos) {
+            desktop = value;
+        }
+    }
+    return desktop;
+}
+
+#ifdef _WIN32
+
+bool LoadDesktopFolder(std::string& desktop) {
+    char buffer[MAX_PATH] = {};
+    if (!::SHGetSpecialFolderPathA(nullptr, buffer, CSIDL_DESKTOPDIRECTORY, FALSE)) {
+        desktop = "c:";
+        return false;
+    }
+    desktop.assign(buffer, ::strnlen(buffer, sizeof buffer));
+    // Cut trailing backslashes, but never the second byte of a double-byte
+    // character.
+    std::size_t keep = 0;
+    for (std::size_t at = 0; at < desktop.size();) {
+        const bool pair =
+            IsSystemLeadByte(static_cast<unsigned char>(desktop[at])) && at + 1 < desktop.size();
+        const std::size_t next = at + (pair ? 2 : 1);
+        if (pair || desktop[at] != '\\') keep = next;
+        at = next;
+    }
+    desktop.resize(keep);
+    return true;
+}
+
+#else
+
+namespace {
+
+bool IsFolder(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string HomeFolder() {
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') return home;
+    std::vector<char> buffer(16 * 1024);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+        found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] == '/') {
+        return found->pw_dir;
+    }
+    return "/";
+}
+
+void CutTrailingSlashes(std::string& path) {
+    while (!path.empty() && path.back() == '/') path.pop_back();
+}
+
+}  // namespace
+
+bool LoadDesktopFolder(std::string& desktop) {
+    const std::string home = HomeFolder();
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    const std::string config =
+        configHome != nullptr && configHome[0] == '/' ? configHome : home + "/.config";
+    std::ifstream in(config + "/user-dirs.dirs", std::ios::binary);
+    std::optional<std::string> named;
+    if (in) {
+        std::ostringstream text;
+        text << in.rdbuf();
+        named = DesktopFromUserDirs(text.str(), home);
+    }
+    const bool found = named && IsFolder(*named);
+    desktop = found ? *named : home;
+    CutTrailingSlashes(desktop);
+    return found;
+}
+
+#endif
+
+}  // namespace folvex

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "platform/DesktopFolder.h"
+#include "support/TempDir.h"
+
+namespace folvex {
+namespace {
+
+TEST(UserDirs, NamesTheDesktopFolder) {
+    struct Case {
+        std::string text;
+        std::optional<std::string> desktop;
+    };
+    const Case cases[] = {
+        {"XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n", "/home/u/Desktop"},
+        {"# written by the user-dirs tool\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"
+         "  XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"  \r\n",
+         "/home/u/Schreibtisch"},
+        {"XDG_DESKTOP_DIR=\"${HOME}/Bureau\"\n", "/home/u/Bureau"},
+        {"XDG_DESKTOP_DIR=\"/data/desk\"\n", "/data/desk"},
+        {"XDG_DESKTOP_DIR='/data/single'\n", "/data/single"},
+        {"XDG_DESKTOP_DIR=/data/bare\n", "/data/bare"},
+        // "$HOME" alone means the desktop is the home folder.
+        {"XDG_DESKTOP_DIR=\"$HOME\"\n", "/home/u"},
+        {"XDG_DESKTOP_DIR=\"$HOME/My \\\"Desk\\\" \\$1\"\n", "/home/u/My \"Desk\" $1"},
+        {"XDG_DESKTOP_DIR=\"$HOME/First\"\nXDG_DESKTOP_DIR=\"$HOME/Second\"\n", "/home/u/Second"},
+        {"XDG_DESKTOP_DIR=\"$HOMEDIR/x\"\n", std::nullopt},
+        {"XDG_DESKTOP_DIR=\"Desktop\"\n", std::nullopt},
+        {"# XDG_DESKTOP_DIR=\"$HOME/Commented\"\n", std::nullopt},
+        {"XDG_DESKTOP_DIRS=\"$HOME/Other\"\n", std::nullopt},
+        {"XDG_DESKTOP_DIR=\"$HOME/unterminated\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DesktopFromUserDirs(c.text, "/home/u"), c.desktop) << c.text;
+    }
+}
+
+// Points HOME and XDG_CONFIG_HOME into a temporary folder for one test.
+class DesktopFolderEnvironment : public testing::Test {
+  protected:
+    void SetUp() override {
+        Save("HOME", m_home);
+        Save("XDG_CONFIG_HOME", m_config);
+        ::setenv("HOME", (m_dir / "home").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (m_dir / "config").c_str(), 1);
+        test::MakeFolder(m_dir / "home");
+        test::MakeFolder(m_dir / "config");
+    }
+    void TearDown() override {
+        Restore("HOME", m_home);
+        Restore("XDG_CONFIG_HOME", m_config);
+    }
+    void WriteUserDirs(const std::string& text) {
+        test::WriteFile(m_dir / "config/user-dirs.dirs", text);
+    }
+
+    test::TempDir m_dir;
+
+  private:
+    static void Save(const char* name, std::optional<std::string>& value) {
+        const char* current = std::getenv(name);
+        if (current != nullptr) value = current;
+    }
+    static void Restore(const char* name, const std::optional<std::string>& value) {
+        if (value) {
+            ::setenv(name, value->c_str(), 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    std::optional<std::string> m_home;
+    std::optional<std::string> m_config;
+};
+
+TEST_F(DesktopFolderEnvironment, NamedExistingDesktop) {
+    test::MakeFolder(m_dir / "home/Arbeitsfläche");
+    WriteUserDirs("XDG_DESKTOP_DIR=\"$HOME/Arbeitsfläche/\"\n");
+    std::string desktop;
+    EXPECT_TRUE(LoadDesktopFolder(desktop));
+    EXPECT_EQ(desktop, m_dir / "home/Arbeitsfläche");
+}
+
+TEST_F(DesktopFolderEnvironment, FallsBackToTheHomeFolder) {
+    std::string desktop;
+    // No user-dirs file.
+    EXPECT_FALSE(LoadDesktopFolder(desktop));
+    EXPECT_EQ(desktop, m_dir / "home");
+
+    // A desktop that is named but does not exist.
+    WriteUserDirs("XDG_DESKTOP_DIR=\"$HOME/Missing\"\n");
+    desktop.clear();
+    EXPECT_FALSE(LoadDesktopFolder(desktop));
+    EXPECT_EQ(desktop, m_dir / "home");
+
+    // A file without the entry, and a home given with trailing slashes.
+    WriteUserDirs("XDG_MUSIC_DIR=\"$HOME/Music\"\n");
+    ::setenv("HOME", (m_dir / "home//").c_str(), 1);
+    EXPECT_FALSE(LoadDesktopFolder(desktop));
+    EXPECT_EQ(desktop, m_dir / "home");
+}
+
+TEST_F(DesktopFolderEnvironment, ConfigFolderDefaultsToDotConfig) {
+    ::unsetenv("XDG_CONFIG_HOME");
+    test::MakeFolder(m_dir / "home/.config");
+    test::MakeFolder(m_dir / "home/Desk");
+    test::WriteFile(m_dir / "home/.config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Desk\"\n");
+    std::string desktop;
+    EXPECT_TRUE(LoadDesktopFolder(desktop));
+    EXPECT_EQ(desktop, m_dir / "home/Desk");
+}
+
+}  // namespace
+}  // namespace folvex
