@@ -3,6 +3,7 @@
 #include <array>
 #include <filesystem>
 
+#include "platform/Console.h"
 #include "platform/Encoding.h"
 #include "platform/FileFind.h"
 #include "platform/HostPath.h"
@@ -12,13 +13,6 @@
 namespace folvex {
 
 namespace {
-
-std::tm LocalNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return local;
-}
 
 // Month names and the formats of the POSIX locale, whatever the process
 // locale is.
@@ -95,7 +89,7 @@ ListJobResult WriteTreeList(const std::string& folder, const std::string& listPa
     const std::string headerRule =
         mode == 0 ? "All Dirs and Files" : mode == 1 ? "Dirs only" : ruleName;
 
-    const std::tm now = environment.now ? environment.now() : LocalNow();
+    const std::tm now = environment.now ? environment.now() : LocalTimeNow();
     std::string title;
     const bool haveTitle = environment.loadTitle ? environment.loadTitle(title)
                                                  : LoadString(IDS_TITLE, title);

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <ctime>
+
 namespace folvex {
+
+// The local time now.
+std::tm LocalTimeNow();
 
 // Whether standard error goes to a terminal (progress lines only then).
 bool StderrIsTerminal();

@@ -1,14 +1,49 @@
 #include "platform/Encoding.h"
 
-#include <iconv.h>
-
 #include <cerrno>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <iconv.h>
+#endif
 
 namespace folvex {
 
 namespace {
 
 inline bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+#ifdef _WIN32
+
+constexpr UINT kCodePageGb18030 = 54936;
+
+// Converts through UTF-16 with the system's code page calls; false on any
+// fault, with `out` as it was.
+bool Convert(UINT from, UINT to, std::string_view in, std::string& out) {
+    if (in.empty()) return true;
+    const int wideLength = ::MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, in.data(),
+                                                 static_cast<int>(in.size()), nullptr, 0);
+    if (wideLength <= 0) return false;
+    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
+    ::MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, in.data(), static_cast<int>(in.size()), wide.data(),
+                          wideLength);
+    const int length = ::WideCharToMultiByte(to, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+    if (length <= 0) return false;
+    const std::size_t start = out.size();
+    out.resize(start + static_cast<std::size_t>(length));
+    ::WideCharToMultiByte(to, 0, wide.data(), wideLength, out.data() + start, length, nullptr, nullptr);
+    return true;
+}
+
+bool AppendGb18030(std::string_view utf8, std::string& out) {
+    return Convert(CP_UTF8, kCodePageGb18030, utf8, out);
+}
+bool AppendUtf8(std::string_view gb18030, std::string& out) {
+    return Convert(kCodePageGb18030, CP_UTF8, gb18030, out);
+}
+
+#else
 
 // One converter per direction and thread, reset before each use.
 class Converter {
@@ -40,6 +75,17 @@ private:
     iconv_t m_cd;
 };
 
+bool AppendGb18030(std::string_view utf8, std::string& out) {
+    static thread_local Converter toList("GB18030", "UTF-8");
+    return toList.Append(utf8, out);
+}
+bool AppendUtf8(std::string_view gb18030, std::string& out) {
+    static thread_local Converter toUtf8("UTF-8", "GB18030");
+    return toUtf8.Append(gb18030, out);
+}
+
+#endif
+
 }  // namespace
 
 void AppendListText(std::string& out, std::string_view hostText) {
@@ -54,8 +100,7 @@ void AppendListText(std::string& out, std::string_view hostText) {
     if (ascii) {
         out.append(hostText);
     } else {
-        static thread_local Converter toList("GB18030", "UTF-8");
-        if (!toList.Append(hostText, out)) out.append(hostText);
+        if (!AppendGb18030(hostText, out)) out.append(hostText);
     }
     // GB18030 never uses these bytes inside a multi-byte character, so they
     // can be replaced after the conversion as well as before it.
@@ -73,8 +118,7 @@ std::string ToListText(std::string_view hostText) {
 }
 
 bool ListTextToUtf8(std::string_view listText, std::string& out) {
-    static thread_local Converter toUtf8("UTF-8", "GB18030");
-    return toUtf8.Append(listText, out);
+    return AppendUtf8(listText, out);
 }
 
 }  // namespace folvex

@@ -1,16 +1,24 @@
 #include "platform/FileFind.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/WinText.h"
+// The API's name macro would rename CFileFind::FindNextFile.
+#undef FindNextFile
+#else
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace folvex {
 
@@ -19,6 +27,96 @@ namespace {
 inline unsigned char FoldAscii(unsigned char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
 }
+
+}  // namespace
+
+bool NameOrderLess(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto ca = FoldAscii(static_cast<unsigned char>(a[i]));
+        const auto cb = FoldAscii(static_cast<unsigned char>(b[i]));
+        if (ca != cb) return ca < cb;
+    }
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a < b;
+}
+
+#ifdef _WIN32
+
+namespace {
+
+// One folder's entries through FindFirstFile, read whole and sorted like the
+// POSIX side. Links and junctions carry the directory attribute and are
+// entered; paths past the API's limit cannot be searched, which ends loops.
+class WinFileFind final : public CFileFind {
+public:
+    explicit WinFileFind(std::string folder) : m_folder(std::move(folder)) {}
+
+    bool Load() {
+        const std::wstring pattern = Utf8ToWide(WithSeparator(m_folder) + "*.*");
+        if (pattern.empty()) return false;
+        WIN32_FIND_DATAW data{};
+        HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+                                         nullptr, FIND_FIRST_EX_LARGE_FETCH);
+        if (find == INVALID_HANDLE_VALUE) return false;
+        do {
+            const std::wstring_view name = data.cFileName;
+            if (name == L"." || name == L"..") continue;
+            m_entries.push_back({WideToUtf8(name), (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+        } while (::FindNextFileW(find, &data));
+        ::FindClose(find);
+        std::sort(m_entries.begin(), m_entries.end(),
+                  [](const Entry& a, const Entry& b) { return NameOrderLess(a.name, b.name); });
+        return !m_entries.empty();
+    }
+
+    bool FindNextFile() override {
+        ++m_current;
+        return m_current + 1 < m_entries.size();
+    }
+    bool IsDots() const override { return false; }
+    bool IsDirectory() const override { return m_entries[m_current].isDirectory; }
+    std::string_view GetFileName() const override { return m_entries[m_current].name; }
+    std::string GetFilePath() const override { return WithSeparator(m_folder) + m_entries[m_current].name; }
+
+private:
+    struct Entry {
+        std::string name;
+        bool isDirectory;
+    };
+
+    static std::string WithSeparator(std::string path) {
+        if (path.empty() || (path.back() != '\\' && path.back() != '/')) path += '\\';
+        return path;
+    }
+
+    std::string m_folder;
+    std::vector<Entry> m_entries;
+    std::size_t m_current = static_cast<std::size_t>(-1);
+};
+
+}  // namespace
+
+std::unique_ptr<CFileFind> DiskFolderSource::FindFile(const std::string& folder) {
+    auto find = std::make_unique<WinFileFind>(folder);
+    if (!find->Load()) return nullptr;
+    return find;
+}
+
+std::unique_ptr<CFileFind> DiskFolderSource::FindFileBelow(const CFileFind& parent) {
+    return FindFile(parent.GetFilePath());
+}
+
+bool CanListFolder(const std::string& folder) {
+    const std::wstring wide = Utf8ToWide(folder);
+    if (wide.empty()) return false;
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+#else
+
+namespace {
 
 // Deep trees keep one descriptor open per level; the default soft limit of
 // 1024 would end the walk long before its depth limit of 4096.
@@ -145,17 +243,6 @@ std::unique_ptr<CFileFind> Start(int fd, std::string folder, const DiskFileFind*
 
 }  // namespace
 
-bool NameOrderLess(std::string_view a, std::string_view b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto ca = FoldAscii(static_cast<unsigned char>(a[i]));
-        const auto cb = FoldAscii(static_cast<unsigned char>(b[i]));
-        if (ca != cb) return ca < cb;
-    }
-    if (a.size() != b.size()) return a.size() < b.size();
-    return a < b;
-}
-
 std::unique_ptr<CFileFind> DiskFolderSource::FindFile(const std::string& folder) {
     if (folder.empty() || folder.find('\0') != std::string::npos) return nullptr;
     return Start(OpenFolder(AT_FDCWD, folder.c_str()), folder, nullptr);
@@ -175,5 +262,6 @@ bool CanListFolder(const std::string& folder) {
     return true;
 }
 
-}  // namespace folvex
+#endif
 
+}  // namespace folvex

@@ -1,42 +1,12 @@
 #include "platform/StdioFile.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-namespace folvex {
+#include "platform/OsFile.h"
 
-int OpenErrorCause(int osError) {
-    switch (osError) {
-        case ENOENT:
-        case ENOTDIR:
-        case ENAMETOOLONG:
-        case ELOOP:
-            return causeBadPath;
-        case EACCES:
-        case EPERM:
-        case EROFS:
-        case EISDIR:
-            return causeAccessDenied;
-        case ENOSPC:
-        case EDQUOT:
-            return causeDiskFull;
-        case EWOULDBLOCK:
-            return causeSharingViolation;
-        case EMFILE:
-        case ENFILE:
-            return causeTooManyOpenFiles;
-        case EIO:
-            return causeHardIO;
-        default:
-            return causeGeneric;
-    }
-}
+namespace folvex {
 
 CStdioFile::CStdioFile(std::size_t windowBytes, std::size_t blockBytes)
     : m_windowLimit(std::max<std::size_t>(windowBytes, 16)),
@@ -46,28 +16,14 @@ CStdioFile::~CStdioFile() { Abort(); }
 
 bool CStdioFile::Open(const std::string& path, CFileException* error) {
     Abort();
-    auto fail = [&](int osError) {
-        if (error != nullptr) *error = CFileException(OpenErrorCause(osError), osError, path);
+    int cause = causeNone;
+    int osError = 0;
+    const OsHandle file = OsOpenListFile(path, cause, osError);
+    if (file == kNoFile) {
+        if (error != nullptr) *error = CFileException(cause, osError, path);
         return false;
-    };
-    if (path.find('\0') != std::string::npos) return fail(ENOENT);
-
-    // Open without truncating: a file that another program holds locked
-    // must come out of a failed open unchanged.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return fail(errno);
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int err = errno;
-        ::close(fd);
-        return fail(err);
     }
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
-        const int err = errno;
-        ::close(fd);
-        return fail(err);
-    }
-    m_fd = fd;
+    m_file = file;
     m_strPath = path;
     m_size = m_pos = m_windowStart = 0;
     m_window.clear();
@@ -79,12 +35,12 @@ bool CStdioFile::Open(const std::string& path, CFileException* error) {
 }
 
 std::uint64_t CStdioFile::GetPosition() const {
-    if (m_fd < 0) Fail(causeInvalidFile, EBADF);
+    if (m_file == kNoFile) Fail(causeInvalidFile, EBADF);
     return m_pos;
 }
 
 std::uint64_t CStdioFile::Seek(std::int64_t offset, int origin) {
-    if (m_fd < 0) Fail(causeBadSeek, EBADF);
+    if (m_file == kNoFile) Fail(causeBadSeek, EBADF);
     std::int64_t base = 0;
     switch (origin) {
         case begin:
@@ -106,7 +62,7 @@ std::uint64_t CStdioFile::Seek(std::int64_t offset, int origin) {
 }
 
 void CStdioFile::WriteString(std::string_view text) {
-    if (m_fd < 0) Fail(causeDiskFull, EBADF);
+    if (m_file == kNoFile) Fail(causeDiskFull, EBADF);
     static constexpr char kCrLf[2] = {'\r', '\n'};
     while (!text.empty()) {
         const auto lf = text.find('\n');
@@ -119,7 +75,7 @@ void CStdioFile::WriteString(std::string_view text) {
 }
 
 bool CStdioFile::ReadString(std::string& line) {
-    if (m_fd < 0) Fail(causeGeneric, EBADF);
+    if (m_file == kNoFile) Fail(causeGeneric, EBADF);
     line.clear();
     if (m_pos >= m_size) return false;
     while (m_pos < m_size) {
@@ -137,7 +93,7 @@ bool CStdioFile::ReadString(std::string& line) {
 }
 
 void CStdioFile::Close() {
-    if (m_fd < 0) return;
+    if (m_file == kNoFile) return;
     try {
         WriteBackBlock();
         FlushWindowHead(m_window.size());
@@ -145,23 +101,23 @@ void CStdioFile::Close() {
         Abort();
         throw;
     }
-    const int fd = m_fd;
-    m_fd = -1;
-    if (::close(fd) != 0 && errno != EINTR) {
-        throw CFileException(causeDiskFull, errno, m_strPath);
-    }
+    const OsHandle file = m_file;
+    m_file = kNoFile;
+    int osError = 0;
+    if (!OsClose(file, osError)) throw CFileException(causeDiskFull, osError, m_strPath);
 }
 
 void CStdioFile::Abort() {
-    if (m_fd < 0) return;
+    if (m_file == kNoFile) return;
     try {
         WriteBackBlock();
         FlushWindowHead(m_window.size());
     } catch (const CFileException&) {
         // The caller has a failure to report already.
     }
-    ::close(m_fd);
-    m_fd = -1;
+    int ignored = 0;
+    OsClose(m_file, ignored);
+    m_file = kNoFile;
     m_window.clear();
     m_window.shrink_to_fit();
     m_block.clear();
@@ -182,10 +138,9 @@ CStdioFile::Span CStdioFile::Access(std::uint64_t pos, bool forWrite) {
         m_block.resize(length);
         std::size_t done = 0;
         while (done < length) {
-            const ssize_t got = ::pread(m_fd, m_block.data() + done, length - done,
-                                        static_cast<off_t>(start + done));
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) Fail(forWrite ? causeDiskFull : causeGeneric, got < 0 ? errno : EIO);
+            int osError = EIO;
+            const std::int64_t got = OsReadAt(m_file, m_block.data() + done, length - done, start + done, osError);
+            if (got <= 0) Fail(forWrite ? causeDiskFull : causeGeneric, osError);
             done += static_cast<std::size_t>(got);
         }
         m_blockStart = start;
@@ -237,9 +192,9 @@ void CStdioFile::WriteBackBlock() {
 
 void CStdioFile::WriteAll(const char* data, std::size_t size, std::uint64_t offset) {
     while (size > 0) {
-        const ssize_t put = ::pwrite(m_fd, data, size, static_cast<off_t>(offset));
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) Fail(causeDiskFull, put < 0 ? errno : ENOSPC);
+        int osError = ENOSPC;
+        const std::int64_t put = OsWriteAt(m_file, data, size, offset, osError);
+        if (put <= 0) Fail(causeDiskFull, osError);
         data += put;
         size -= static_cast<std::size_t>(put);
         offset += static_cast<std::uint64_t>(put);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/FileException.h"
+#include "platform/OsFile.h"
 
 namespace folvex {
 
@@ -50,7 +51,7 @@ public:
     // Writes out what it can and closes, reporting nothing.
     void Abort();
 
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const { return m_file != kNoFile; }
     const std::string& GetFilePath() const { return m_strPath; }
 
 private:
@@ -67,7 +68,7 @@ private:
     void WriteAll(const char* data, std::size_t size, std::uint64_t offset);
     [[noreturn]] void Fail(int cause, int osError) const;
 
-    int m_fd = -1;
+    OsHandle m_file = kNoFile;
     std::string m_strPath;
     std::size_t m_windowLimit;
     std::size_t m_blockBytes;

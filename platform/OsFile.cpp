@@ -1,0 +1,200 @@
+#include "platform/OsFile.h"
+
+#include "platform/FileException.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/WinText.h"
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
+namespace folvex {
+
+#ifdef _WIN32
+
+int OpenErrorCause(int osError) {
+    switch (static_cast<DWORD>(osError)) {
+        case ERROR_FILE_NOT_FOUND:
+            return causeFileNotFound;
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_PATHNAME:
+        case ERROR_FILENAME_EXCED_RANGE:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME:
+            return causeBadPath;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_WRITE_PROTECT:
+        case ERROR_NETWORK_ACCESS_DENIED:
+            return causeAccessDenied;
+        case ERROR_BAD_FORMAT:
+        case ERROR_BAD_DEV_TYPE:
+        case ERROR_INVALID_HANDLE:
+            return causeInvalidFile;
+        case ERROR_NO_SPOOL_SPACE:
+            return causeDirectoryFull;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return causeDiskFull;
+        case ERROR_SHARING_VIOLATION:
+            return causeSharingViolation;
+        case ERROR_LOCK_VIOLATION:
+            return causeLockViolation;
+        case ERROR_TOO_MANY_OPEN_FILES:
+            return causeTooManyOpenFiles;
+        default:
+            return causeGeneric;
+    }
+}
+
+OsHandle OsOpenListFile(const std::string& path, int& cause, int& osError) {
+    const std::wstring wide = Utf8ToWide(path);
+    // No sharing: the open itself fails while another program holds the file.
+    HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        osError = static_cast<int>(::GetLastError());
+        cause = OpenErrorCause(osError);
+        return kNoFile;
+    }
+    if (!::SetEndOfFile(file)) {
+        osError = static_cast<int>(::GetLastError());
+        cause = OpenErrorCause(osError);
+        ::CloseHandle(file);
+        return kNoFile;
+    }
+    return reinterpret_cast<OsHandle>(file);
+}
+
+namespace {
+OVERLAPPED At(std::uint64_t offset) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return at;
+}
+DWORD Chunk(std::size_t size) { return static_cast<DWORD>(size > 0x40000000u ? 0x40000000u : size); }
+}  // namespace
+
+std::int64_t OsReadAt(OsHandle file, char* data, std::size_t size, std::uint64_t offset, int& osError) {
+    OVERLAPPED at = At(offset);
+    DWORD done = 0;
+    if (!::ReadFile(reinterpret_cast<HANDLE>(file), data, Chunk(size), &done, &at)) {
+        osError = static_cast<int>(::GetLastError());
+        if (osError == ERROR_HANDLE_EOF) return 0;
+        return -1;
+    }
+    return done;
+}
+
+std::int64_t OsWriteAt(OsHandle file, const char* data, std::size_t size, std::uint64_t offset,
+                       int& osError) {
+    OVERLAPPED at = At(offset);
+    DWORD done = 0;
+    if (!::WriteFile(reinterpret_cast<HANDLE>(file), data, Chunk(size), &done, &at)) {
+        osError = static_cast<int>(::GetLastError());
+        return -1;
+    }
+    return done;
+}
+
+bool OsClose(OsHandle file, int& osError) {
+    if (::CloseHandle(reinterpret_cast<HANDLE>(file))) return true;
+    osError = static_cast<int>(::GetLastError());
+    return false;
+}
+
+#else
+
+int OpenErrorCause(int osError) {
+    switch (osError) {
+        case ENOENT:
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case ELOOP:
+            return causeBadPath;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EISDIR:
+            return causeAccessDenied;
+        case ENOSPC:
+        case EDQUOT:
+            return causeDiskFull;
+        case EWOULDBLOCK:
+            return causeSharingViolation;
+        case EMFILE:
+        case ENFILE:
+            return causeTooManyOpenFiles;
+        case EIO:
+            return causeHardIO;
+        default:
+            return causeGeneric;
+    }
+}
+
+OsHandle OsOpenListFile(const std::string& path, int& cause, int& osError) {
+    auto fail = [&](int error) {
+        osError = error;
+        cause = OpenErrorCause(error);
+        return kNoFile;
+    };
+    if (path.find('\0') != std::string::npos) return fail(ENOENT);
+    // Open without truncating: a file that another program holds locked
+    // must come out of a failed open unchanged.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return fail(errno);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return fail(error);
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return fail(error);
+    }
+    return fd;
+}
+
+std::int64_t OsReadAt(OsHandle file, char* data, std::size_t size, std::uint64_t offset, int& osError) {
+    for (;;) {
+        const ssize_t got = ::pread(static_cast<int>(file), data, size, static_cast<off_t>(offset));
+        if (got >= 0) return got;
+        if (errno != EINTR) {
+            osError = errno;
+            return -1;
+        }
+    }
+}
+
+std::int64_t OsWriteAt(OsHandle file, const char* data, std::size_t size, std::uint64_t offset,
+                       int& osError) {
+    for (;;) {
+        const ssize_t put = ::pwrite(static_cast<int>(file), data, size, static_cast<off_t>(offset));
+        if (put >= 0) return put;
+        if (errno != EINTR) {
+            osError = errno;
+            return -1;
+        }
+    }
+}
+
+bool OsClose(OsHandle file, int& osError) {
+    if (::close(static_cast<int>(file)) == 0 || errno == EINTR) return true;
+    osError = errno;
+    return false;
+}
+
+#endif
+
+}  // namespace folvex
