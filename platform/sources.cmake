@@ -9,10 +9,12 @@ target_sources(folvex_core PRIVATE
   platform/ModuleFolder.cpp
   platform/MountTable.cpp
   platform/Object.cpp
+  platform/OsFile.cpp
   platform/StdioFile.cpp
   platform/SystemVersion.cpp
   platform/WholeFile.cpp
   platform/WindowsDriveSource.cpp
+  platform/WinText.cpp
 )
 # Drives, desktop folder and system version on Windows.
 if(WIN32)
