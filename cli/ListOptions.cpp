@@ -5,8 +5,10 @@
 namespace folvex {
 
 const char* const kListUsage =
-    "usage: folvex-list [options] FOLDER LISTFILE\n"
-    "Writes the tree list file of FOLDER to LISTFILE.\n"
+    "usage: folvex-list [options] FOLDER [LISTFILE]\n"
+    "Writes the tree list file of FOLDER to LISTFILE. Without LISTFILE the list\n"
+    "goes beside FOLDER as FOLDER_List[RULE].txt, or onto the desktop when FOLDER\n"
+    "is on a read-only drive; the path is named on standard error.\n"
     "  -d, --dirs-only        rule \"Dirs Only\"\n"
     "  -r, --rule NAME        a user rule from Folvex.cfg beside the executable\n"
     "                         (or one of the two built-in names)\n"

@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "cli/ListOptions.h"
+#include "listing/DefaultListPath.h"
 #include "listing/ListCharset.h"
 #include "listing/ListJob.h"
+#include "listing/PathCheck.h"
 #include "platform/Console.h"
+#include "platform/DesktopFolder.h"
 #include "platform/FileFind.h"
 #include "res/StringTable.h"
 #include "rules/Rule.h"
@@ -42,9 +45,10 @@ std::string Absolute(const std::string& path) {
     return (cwd / path).lexically_normal().string();
 }
 
-// A path the list job can take: absolute, without an empty name ("//").
-bool IsUsablePath(const std::string& path) {
-    return path.empty() || (path[0] == '/' && path.find("//") == std::string::npos);
+// The rule's name in a derived list-file name: the rule's own name in
+// list mode 2, else the name the window's rule box gives the rule.
+std::string DerivedPathRuleName(int mode, const std::string& name) {
+    return mode == 2 ? ListPathRuleName(&name, mode) : ListPathRuleName(nullptr, mode);
 }
 
 bool EqualNoCase(const std::string& a, const std::string& b) {
@@ -148,7 +152,6 @@ int main(int argc, char** argv) {
         std::fputs(kListUsage, stdout);
         return kExitWritten;
     }
-    if (!options->listFile) return Usage("missing LISTFILE");
 
     ChosenRule rule;
     if (!ChooseRule(*options, rule, error)) {
@@ -156,13 +159,26 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
 
-    // The checks of "Make list", in their order.
+    // The checks of "Make list", in their order. Without LISTFILE the path
+    // is derived as the window derives it with "Use default " on.
+    CPathChecker checker;
     const std::string folder = Absolute(options->folder);
-    const std::string listPath = Absolute(*options->listFile);
     if (folder.empty()) return Fail("Please select a folder first.");
+    std::string listPath;
+    if (options->listFile) {
+        listPath = Absolute(*options->listFile);
+    } else {
+        std::string desktop;
+        LoadDesktopFolder(desktop);
+        if (!MakeDefaultListPath(checker, folder, desktop, DerivedPathRuleName(rule.mode, rule.name),
+                                 listPath)) {
+            return Fail("Invalid path!");
+        }
+        std::fprintf(stderr, "List file: %s\n", listPath.c_str());
+    }
     if (listPath.empty()) return Fail("Please specify the list file path and name.");
-    if (!IsUsablePath(folder)) return Fail("Invalid path!");
-    if (!IsUsablePath(listPath)) return Fail("Invalid file path!");
+    if (!checker.IsValidPath(folder, false)) return Fail("Invalid path!");
+    if (!checker.IsValidPath(listPath, true)) return Fail("Invalid file path!");
     if (!CanListFolder(folder)) return Fail("The folder does not exists.");
 
     Progress progress(!options->quiet && StderrIsTerminal());

@@ -1,0 +1,139 @@
+// folvex-list without LISTFILE: the list path derived as the window derives
+// it, and named on standard error.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "support/MountNamespace.h"
+#include "support/Process.h"
+#include "support/TempDir.h"
+
+namespace folvex {
+namespace {
+
+using test::MakeFolder;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+test::ProcessResult FolvexList(std::vector<std::string> args, const std::string& cwd = "") {
+    args.insert(args.begin(), FOLVEX_LIST_EXE);
+    return test::RunProcess(args, cwd);
+}
+
+// A folder to list, and HOME and XDG_CONFIG_HOME pointing into the
+// temporary folder (the child process inherits them).
+class DerivedPath : public testing::Test {
+  protected:
+    void SetUp() override {
+        Save("HOME", m_home);
+        Save("XDG_CONFIG_HOME", m_config);
+        MakeFolder(dir / "home/Desk");
+        MakeFolder(dir / "config");
+        ::setenv("HOME", (dir / "home").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+        MakeFolder(dir / "Data/Docs");
+        WriteFile(dir / "Data/Docs/a.txt", "");
+        WriteFile(dir / "Data/b.mp3", "");
+    }
+    void TearDown() override {
+        Restore("HOME", m_home);
+        Restore("XDG_CONFIG_HOME", m_config);
+    }
+
+    TempDir dir;
+
+  private:
+    static void Save(const char* name, std::optional<std::string>& value) {
+        if (const char* current = std::getenv(name)) value = current;
+    }
+    static void Restore(const char* name, const std::optional<std::string>& value) {
+        if (value) {
+            ::setenv(name, value->c_str(), 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    std::optional<std::string> m_home;
+    std::optional<std::string> m_config;
+};
+
+TEST_F(DerivedPath, ListGoesBesideTheFolderOnAWritableDrive) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string cwd;
+        std::string listFile;
+    };
+    const Case cases[] = {
+        {{"-q", dir / "Data"}, "", "Data_List[All Dirs and Files].txt"},
+        {{"-q", "-d", dir / "Data/"}, "", "Data_List[Dirs Only].txt"},
+        {{"-q", "--ext", "mp3", "--rule-name", "Audio [live]", dir / "Data"},
+         "",
+         "Data_List[Audio [live]].txt"},
+        {{"-q", "-e", "txt,mp3", "Data"}, dir.path(), "Data_List[txt,mp3].txt"},
+        {{"-q", "Data/Docs/.."}, dir.path(), "Data_List[All Dirs and Files].txt"},
+    };
+    for (const Case& c : cases) {
+        const std::string expected = dir / c.listFile;
+        std::filesystem::remove(expected);
+        const auto run = FolvexList(c.args, c.cwd);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "List file: " + expected + "\n");
+        const std::string list = ReadFile(expected);
+        EXPECT_NE(list.find("\r\nData\r\n"), std::string::npos) << c.listFile << "\n" << list;
+    }
+}
+
+TEST_F(DerivedPath, RefusedFolderWritesNothing) {
+    const auto run = FolvexList({"-q", "//" + dir.path() + "/Data"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "Invalid path!\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "Data_List[All Dirs and Files].txt"));
+
+    const auto missing = FolvexList({"-q", dir / "Missing"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.err, "List file: " + (dir / "Missing_List[All Dirs and Files].txt") +
+                               "\nThe folder does not exists.\n");
+}
+
+TEST_F(DerivedPath, ListOfAReadOnlyDriveGoesOntoTheDesktop) {
+    if (const auto& why = test::EnterPrivateMountNamespace(); !why.empty()) GTEST_SKIP() << why;
+    // A file system without a device, so without a label: the tag is the
+    // mount point's name.
+    MakeFolder(dir / "Disc");
+    test::ScopedMount disc;
+    if (auto error = disc.Mount("tmpfs", dir / "Disc", "tmpfs", 0, "size=1m"); !error.empty()) {
+        GTEST_SKIP() << "a file system cannot be mounted here: " << error;
+    }
+    MakeFolder(dir / "Disc/Photos/2002");
+    WriteFile(dir / "Disc/Photos/2002/img.jpg", "");
+    ASSERT_EQ(disc.RemountReadOnly(), "");
+
+    WriteFile(dir / "config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Desk\"\n");
+    const std::string onDesktop = dir / "home/Desk/Disc_Photos_2002_List[Dirs Only].txt";
+    auto run = FolvexList({"-q", "-d", dir / "Disc/Photos/2002/"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "List file: " + onDesktop + "\n");
+    EXPECT_NE(ReadFile(onDesktop).find("\r\n2002\r\n"), std::string::npos);
+
+    // Without a desktop folder the home folder stands in.
+    std::filesystem::remove(dir / "config/user-dirs.dirs");
+    const std::string inHome = dir / "home/Disc_List[All Dirs and Files].txt";
+    run = FolvexList({"-q", dir / "Disc"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "List file: " + inHome + "\n");
+    EXPECT_TRUE(std::filesystem::exists(inHome));
+
+    // A list file named on the read-only drive is refused before anything
+    // is opened.
+    run = FolvexList({"-q", dir / "Disc", dir / "Disc/list.txt"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "Invalid file path!\n");
+}
+
+}  // namespace
+}  // namespace folvex
