@@ -13,6 +13,20 @@ const std::map<int, std::string>& Table() {
         {IDS_TITLE, "Folvex1.0 beta3"},
         {IDS_ILLEGAL_PATH, "Illegal path name!"},
         {IDS_UNWRITABLE_PATH, "Un-writable path!"},
+        {IDS_FEEDBACK_LINK, "mailto: folvex@mail.test?subject=Feedback -- "},
+        {IDS_HELP_TEXT,
+         "  This software helps you making a tree list file, which graphically displays the "
+         "folder structure of a drive or path. The function is similar to that of the DOS "
+         "command tree.\n"
+         "  The advantage of Folvex to DOS command tree is:\n"
+         "1. Folvex is a Windows GUI program, which has a friendly user interface.\n"
+         "2. Folvex offers more options for users, such as tree level option and rules' "
+         "customization.\n"
+         "3. Not all Windows systems support tree.\n"
+         "\n"
+         "  For more detailed help,see user manual."},
+        {IDS_PARSE_INT, "Please enter an integer."},
+        {IDS_PARSE_INT_RANGE, "Please enter an integer between %1 and %2."},
         {IDS_FILE_ERROR_BASE + 1, "An unknown error occurred while accessing %1."},
         {IDS_FILE_ERROR_BASE + 2, "%1 was not found."},
         {IDS_FILE_ERROR_BASE + 3, "%1 contains an invalid path."},

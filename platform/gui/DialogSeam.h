@@ -1,0 +1,71 @@
+#pragma once
+
+// Every modal question the program asks and every request it hands to the
+// desktop passes through one seam: message boxes, the Save As dialog, the
+// folder picker and the shell's "open". The desktop answers by default;
+// tests install an answerer that records each request and answers at once.
+
+#include <functional>
+#include <string>
+
+class QWidget;
+
+namespace folvex {
+
+struct MessageBoxRequest {
+    QWidget* owner = nullptr;
+    std::string text;
+    std::string caption;
+    unsigned type = 0;  // MB_ buttons and icon
+};
+
+struct SaveAsRequest {
+    QWidget* owner = nullptr;
+    std::string title;
+    // The proposed file name on the way in; the chosen full path on the way out.
+    std::string fileName;
+    std::string defaultExt;  // without the dot; added to a name typed without one
+    std::string filter;      // "Text Files (*.txt)|*.txt||"
+    unsigned flags = 0;
+};
+
+// The open folder picker, as its owner's callbacks see it.
+class FolderPicker {
+  public:
+    virtual ~FolderPicker() = default;
+    virtual void SetSelection(const std::string& path) = 0;
+    virtual void SetStatusText(const std::string& text) = 0;
+};
+
+struct FolderRequest {
+    QWidget* owner = nullptr;
+    std::string title;
+    unsigned flags = 0;
+    // Once, when the picker has opened.
+    std::function<void(FolderPicker&)> onInitialized;
+    // Each time the selection changes; the path is empty for an item that
+    // has none.
+    std::function<void(FolderPicker&, const std::string& path)> onSelChanged;
+    // The chosen folder's path on the way out.
+    std::string path;
+};
+
+class DialogSeam {
+  public:
+    virtual ~DialogSeam() = default;
+    // IDOK, IDCANCEL, IDYES or IDNO.
+    virtual int MessageBox(const MessageBoxRequest& request) = 0;
+    // True when the user confirmed a file name.
+    virtual bool SaveAs(SaveAsRequest& request) = 0;
+    // True when the user confirmed a folder that has a path.
+    virtual bool BrowseFolder(FolderRequest& request) = 0;
+    // Asks the desktop to open a file or a URL ("mailto:" included);
+    // false when nothing could open it.
+    virtual bool ShellOpen(const std::string& target) = 0;
+};
+
+DialogSeam& Seam();
+// Routes every later request to `seam`; nullptr restores the desktop.
+void InstallSeam(DialogSeam* seam);
+
+}  // namespace folvex
