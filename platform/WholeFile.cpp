@@ -1,20 +1,203 @@
 #include "platform/WholeFile.h"
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 
 namespace folvex {
 
 namespace {
+
+enum class OpenStatus { opened, missing, locked, failed };
+
+// ---------------------------------------------------------------------------
+// Host primitives. POSIX: flock for the locks of other programs, fsync and
+// rename. Windows: share modes for the locks, _commit and MoveFileEx.
+#ifdef _WIN32
+
+int OpenShared(const std::string& path, int flags, int share) {
+    int fd = -1;
+    if (::_sopen_s(&fd, path.c_str(), flags | _O_BINARY | _O_NOINHERIT, share,
+                   _S_IREAD | _S_IWRITE) != 0) {
+        return -1;
+    }
+    return fd;
+}
+
+OpenStatus OpenFailure() {
+    switch (_doserrno) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return OpenStatus::missing;
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return OpenStatus::locked;
+        default:
+            return OpenStatus::failed;
+    }
+}
+
+// Reading lets others read too; replacing wants the file to itself.
+OpenStatus OpenExisting(const std::string& path, bool forReplace, int& fd) {
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return OpenStatus::failed;
+    }
+    fd = forReplace ? OpenShared(path, _O_RDWR, _SH_DENYRW)
+                    : OpenShared(path, _O_RDONLY, _SH_DENYWR);
+    return fd >= 0 ? OpenStatus::opened : OpenFailure();
+}
+
+int CreateNew(const std::string& path) {
+    return OpenShared(path, _O_WRONLY | _O_CREAT | _O_EXCL, _SH_DENYRW);
+}
+
+long WriteSome(int fd, const char* data, std::size_t size) {
+    return ::_write(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
+}
+
+long ReadAt(int fd, char* buffer, std::size_t size, std::uint64_t offset) {
+    if (::_lseeki64(fd, static_cast<__int64>(offset), SEEK_SET) < 0) return -1;
+    return ::_read(fd, buffer, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
+}
+
+std::uint64_t FileSize(int fd) {
+    const __int64 size = ::_filelengthi64(fd);
+    return size < 0 ? 0 : static_cast<std::uint64_t>(size);
+}
+
+bool FlushToDisk(int fd) { return ::_commit(fd) == 0; }
+bool CloseFile(int fd) { return ::_close(fd) == 0; }
+void TakeOverMode(int, int) {}
+int FileMode(int) { return 0; }
+
+bool RenameOver(const std::string& from, const std::string& to) {
+    return ::MoveFileExA(from.c_str(), to.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+void RemoveFile(const std::string& path) { ::DeleteFileA(path.c_str()); }
+void SyncFolderOf(const std::string&) {}
+// The rename cannot replace a file that is open.
+constexpr bool kCloseOldBeforeRename = true;
+std::string ResolveLink(const std::string& path) { return path; }
+int ProcessId() { return static_cast<int>(::GetCurrentProcessId()); }
+
+#else
+
+// O_NONBLOCK keeps a FIFO or a device by that name from blocking the open.
+int OpenFile(const std::string& path, int flags) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Another program holds a lock that conflicts with ours. Other lock failures
+// (a file system without locks) do not stop the caller.
+bool HeldByAnother(int fd, int operation) {
+    int result;
+    do {
+        result = ::flock(fd, operation | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    return result != 0 && errno == EWOULDBLOCK;
+}
+
+// Reading takes a shared lock, replacing an exclusive one; both fail at
+// once when another program's lock is in the way. Replacing opens for
+// writing, so a read-only file or file system is not replaced.
+OpenStatus OpenExisting(const std::string& path, bool forReplace, int& fd) {
+    fd = OpenFile(path, forReplace ? O_RDWR : O_RDONLY);
+    if (fd < 0) {
+        return errno == ENOENT || (errno == ENOTDIR && !forReplace) ? OpenStatus::missing
+                                                                    : OpenStatus::failed;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return OpenStatus::failed;
+    if (HeldByAnother(fd, forReplace ? LOCK_EX : LOCK_SH)) return OpenStatus::locked;
+    return OpenStatus::opened;
+}
+
+int CreateNew(const std::string& path) { return OpenFile(path, O_WRONLY | O_CREAT | O_EXCL); }
+
+long WriteSome(int fd, const char* data, std::size_t size) { return ::write(fd, data, size); }
+
+long ReadAt(int fd, char* buffer, std::size_t size, std::uint64_t offset) {
+    return ::pread(fd, buffer, size, static_cast<off_t>(offset));
+}
+
+std::uint64_t FileSize(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+bool FlushToDisk(int fd) { return ::fsync(fd) == 0; }
+bool CloseFile(int fd) { return ::close(fd) == 0; }
+
+int FileMode(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+}
+
+void TakeOverMode(int fd, int mode) {
+    if (mode >= 0) ::fchmod(fd, static_cast<mode_t>(mode));
+}
+
+bool RenameOver(const std::string& from, const std::string& to) {
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+void RemoveFile(const std::string& path) { ::unlink(path.c_str()); }
+
+void SyncFolderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const int dir = OpenFile(folder, O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+// The old file stays locked until the new one has its name.
+constexpr bool kCloseOldBeforeRename = false;
+
+// A symbolic link is replaced at its target, as writing through it would.
+std::string ResolveLink(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return path;
+    std::string target = resolved;
+    std::free(resolved);
+    return target;
+}
+
+int ProcessId() { return static_cast<int>(::getpid()); }
+
+#endif
+// ---------------------------------------------------------------------------
 
 class FileDescriptor {
   public:
@@ -33,41 +216,20 @@ class FileDescriptor {
     // disk can show up only here).
     bool Close() {
         if (m_fd < 0) return true;
-        const int result = ::close(m_fd);
+        const bool closed = CloseFile(m_fd);
         m_fd = -1;
-        return result == 0;
+        return closed;
     }
 
   private:
     int m_fd;
 };
 
-// O_NONBLOCK keeps a FIFO or a device by that name from blocking the open.
-int OpenFile(const std::string& path, int flags) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-bool IsRegularFile(int fd, struct stat& st) { return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode); }
-
-// Another program holds a lock that conflicts with ours. Other lock failures
-// (a file system without locks) do not stop the caller.
-bool HeldByAnother(int fd, int operation) {
-    int result;
-    do {
-        result = ::flock(fd, operation | LOCK_NB);
-    } while (result != 0 && errno == EINTR);
-    return result != 0 && errno == EWOULDBLOCK;
-}
-
 using ChunkWriter = std::function<bool(const char* data, std::size_t size)>;
 
 bool WriteAll(int fd, const char* data, std::size_t size, const FileWriteFunction& write) {
     while (size > 0) {
-        const long written = write ? write(fd, data, size) : ::write(fd, data, size);
+        const long written = write ? write(fd, data, size) : WriteSome(fd, data, size);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0 || static_cast<std::size_t>(written) > size) return false;
         data += written;
@@ -79,41 +241,35 @@ bool WriteAll(int fd, const char* data, std::size_t size, const FileWriteFunctio
 std::string UniqueSuffix() {
     static std::atomic<unsigned> counter = 0;
     const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-    return ".new-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + "-" +
+    return ".new-" + std::to_string(ProcessId()) + "-" + std::to_string(++counter) + "-" +
            std::to_string(static_cast<unsigned long long>(ticks) % 1000000);
-}
-
-void SyncFolderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    FileDescriptor dir(OpenFile(folder, O_RDONLY | O_DIRECTORY));
-    if (dir.IsOpen()) ::fsync(dir.Get());
 }
 
 // Makes a new file beside `target`, fills it through `fill`, flushes it to
 // the disk and renames it to `target`. On any failure the new file goes
 // again and `target` is untouched.
-bool WriteBesideAndRename(const std::string& target, const struct stat* oldStat,
+bool WriteBesideAndRename(const std::string& target, int mode, FileDescriptor* closeBeforeRename,
                           const FileWriteFunction& write,
                           const std::function<bool(const ChunkWriter&)>& fill) {
     std::string newPath;
     FileDescriptor file;
     for (int attempt = 0; attempt < 100 && !file.IsOpen(); ++attempt) {
         newPath = target + UniqueSuffix();
-        file.Reset(OpenFile(newPath, O_WRONLY | O_CREAT | O_EXCL));
+        file.Reset(CreateNew(newPath));
         if (!file.IsOpen() && errno != EEXIST) return false;
     }
     if (!file.IsOpen()) return false;
-    if (oldStat != nullptr) ::fchmod(file.Get(), oldStat->st_mode & 07777);
+    TakeOverMode(file.Get(), mode);
 
     const ChunkWriter writeChunk = [&](const char* data, std::size_t size) {
         return WriteAll(file.Get(), data, size, write);
     };
-    const bool written = fill(writeChunk) && ::fsync(file.Get()) == 0 && file.Close() &&
-                         ::rename(newPath.c_str(), target.c_str()) == 0;
+    bool written = fill(writeChunk) && FlushToDisk(file.Get()) && file.Close();
+    if (written && closeBeforeRename != nullptr) closeBeforeRename->Close();
+    written = written && RenameOver(newPath, target);
     if (!written) {
         file.Close();
-        ::unlink(newPath.c_str());
+        RemoveFile(newPath);
         return false;
     }
     SyncFolderOf(target);
@@ -122,48 +278,32 @@ bool WriteBesideAndRename(const std::string& target, const struct stat* oldStat,
 
 bool CopyInto(int sourceFd, const ChunkWriter& writeChunk) {
     char buffer[64 * 1024];
-    for (off_t offset = 0;;) {
-        const ssize_t got = ::pread(sourceFd, buffer, sizeof buffer, offset);
+    for (std::uint64_t offset = 0;;) {
+        const long got = ReadAt(sourceFd, buffer, sizeof buffer, offset);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return false;
         if (got == 0) return true;
         if (!writeChunk(buffer, static_cast<std::size_t>(got))) return false;
-        offset += got;
+        offset += static_cast<std::uint64_t>(got);
     }
-}
-
-// A symbolic link is replaced at its target, as writing through it would.
-std::string ResolveLink(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (resolved == nullptr) return path;
-    std::string target = resolved;
-    std::free(resolved);
-    return target;
 }
 
 }  // namespace
 
 FileReadResult ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& bytes) {
     bytes.clear();
-    FileDescriptor file(OpenFile(path, O_RDONLY));
-    if (!file.IsOpen()) {
-        return errno == ENOENT || errno == ENOTDIR ? FileReadResult::missing
-                                                   : FileReadResult::unavailable;
-    }
-    struct stat st {};
-    if (!IsRegularFile(file.Get(), st) || HeldByAnother(file.Get(), LOCK_SH)) {
-        return FileReadResult::unavailable;
-    }
-    const std::size_t expected = static_cast<std::uint64_t>(st.st_size) < maxBytes
-                                     ? static_cast<std::size_t>(st.st_size)
-                                     : maxBytes;
-    bytes.resize(expected);
+    int fd = -1;
+    const OpenStatus status = OpenExisting(path, false, fd);
+    FileDescriptor file(fd);
+    if (status == OpenStatus::missing) return FileReadResult::missing;
+    if (status != OpenStatus::opened) return FileReadResult::unavailable;
+
+    const std::uint64_t size = FileSize(file.Get());
+    bytes.resize(size < maxBytes ? static_cast<std::size_t>(size) : maxBytes);
     std::size_t have = 0;
     while (have < maxBytes) {
         if (have == bytes.size()) bytes.resize(std::min(maxBytes, bytes.size() + 4096));
-        const ssize_t got = ::read(file.Get(), bytes.data() + have, bytes.size() - have);
+        const long got = ReadAt(file.Get(), bytes.data() + have, bytes.size() - have, have);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             bytes.clear();
@@ -180,27 +320,24 @@ ReplaceResult ReplaceFile(const std::string& path, std::string_view contents,
                           const ReplaceOptions& options) {
     const std::string target = ResolveLink(path);
 
-    // The old file stays open and locked until the new one is in its place.
-    FileDescriptor old(OpenFile(target, O_RDWR));
-    struct stat oldStat {};
-    if (old.IsOpen()) {
-        if (!IsRegularFile(old.Get(), oldStat)) return ReplaceResult::failed;
-        if (HeldByAnother(old.Get(), LOCK_EX)) return ReplaceResult::locked;
-    } else if (errno != ENOENT) {
-        return ReplaceResult::failed;
-    }
+    int fd = -1;
+    const OpenStatus status = OpenExisting(target, true, fd);
+    FileDescriptor old(fd);
+    if (status == OpenStatus::locked) return ReplaceResult::locked;
+    if (status == OpenStatus::failed) return ReplaceResult::failed;
+    const int mode = old.IsOpen() ? FileMode(old.Get()) : -1;
 
-    if (old.IsOpen() && !options.backupPath.empty() && oldStat.st_size > 0) {
+    if (old.IsOpen() && !options.backupPath.empty() && FileSize(old.Get()) > 0) {
         const int oldFd = old.Get();
         if (!WriteBesideAndRename(
-                ResolveLink(options.backupPath), &oldStat, options.write,
+                ResolveLink(options.backupPath), mode, nullptr, options.write,
                 [oldFd](const ChunkWriter& writeChunk) { return CopyInto(oldFd, writeChunk); })) {
             return ReplaceResult::failed;
         }
     }
 
     const bool replaced =
-        WriteBesideAndRename(target, old.IsOpen() ? &oldStat : nullptr, options.write,
+        WriteBesideAndRename(target, mode, kCloseOldBeforeRename ? &old : nullptr, options.write,
                              [contents](const ChunkWriter& writeChunk) {
                                  return writeChunk(contents.data(), contents.size());
                              });
