@@ -4,10 +4,13 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <shlobj.h>
 #include <windows.h>
+// After windows.h, which it relies on.
+#include <shlobj.h>
 
-#include <cstring>
+#include <cwchar>
+
+#include "platform/WinText.h"
 #else
 #include <pwd.h>
 #include <sys/stat.h>
@@ -18,8 +21,6 @@
 #include <sstream>
 #include <vector>
 #endif
-
-#include "platform/DriveSource.h"
 
 namespace folvex {
 
@@ -87,23 +88,13 @@ std::optional<std::string> DesktopFromUserDirs(std::string_view userDirs, const 
 #ifdef _WIN32
 
 bool LoadDesktopFolder(std::string& desktop) {
-    char buffer[MAX_PATH] = {};
-    if (!::SHGetSpecialFolderPathA(nullptr, buffer, CSIDL_DESKTOPDIRECTORY, FALSE)) {
+    wchar_t buffer[MAX_PATH] = {};
+    if (!::SHGetSpecialFolderPathW(nullptr, buffer, CSIDL_DESKTOPDIRECTORY, FALSE)) {
         desktop = "c:";
         return false;
     }
-    desktop.assign(buffer, ::strnlen(buffer, sizeof buffer));
-    // Cut trailing backslashes, but never the second byte of a double-byte
-    // character.
-    std::size_t keep = 0;
-    for (std::size_t at = 0; at < desktop.size();) {
-        const bool pair =
-            IsSystemLeadByte(static_cast<unsigned char>(desktop[at])) && at + 1 < desktop.size();
-        const std::size_t next = at + (pair ? 2 : 1);
-        if (pair || desktop[at] != '\\') keep = next;
-        at = next;
-    }
-    desktop.resize(keep);
+    desktop = WideToUtf8(std::wstring_view(buffer, ::wcsnlen(buffer, MAX_PATH)));
+    while (!desktop.empty() && desktop.back() == '\\') desktop.pop_back();
     return true;
 }
 

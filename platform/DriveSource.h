@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace folvex {
@@ -55,23 +56,50 @@ inline constexpr PathRules kHostPathRules = PathRules::posix;
 // Whether a byte starts a double-byte character of a multibyte code page.
 using LeadByteTest = std::function<bool(unsigned char)>;
 
-// The system code page's test (IsDBCSLeadByte on Windows); no byte is a lead
-// byte on a host whose paths are UTF-8.
+// The test for the program's own strings. They are UTF-8 on every host (the
+// Windows build converts to and from the API's UTF-16), and no byte of a
+// UTF-8 sequence is a backslash or a colon, so no byte counts as a lead
+// byte.
 bool IsSystemLeadByte(unsigned char byte);
 
 // Code page 936 (simplified Chinese): lead bytes 81-FE.
 bool IsCodePage936LeadByte(unsigned char byte);
 
 // Reads a drive report of the form GetLogicalDriveStrings delivers: roots,
-// each ended by a zero byte, one more zero byte after the last. `query`
-// fills a buffer of the given size and returns the report's length without
-// the final zero byte, 0 on failure, or the size it needs when the buffer is
-// too small. The first query uses 256 bytes; a report that does not fit is
-// asked for again with a buffer of the size named, a few times at most,
-// since drives can come and go between two queries. False when no report
-// fits.
-bool ReadDriveReport(const std::function<std::size_t(std::size_t, char*)>& query,
-                     std::vector<std::string>& roots);
+// each ended by a zero character, one more zero after the last. `query`
+// fills a buffer of the given length and returns the report's length
+// without the final zero, 0 on failure, or the length it needs when the
+// buffer is too small. The first query uses 256 characters; a report that
+// does not fit is asked for again with the length named, a few times at
+// most, since drives can come and go between two queries; it is never read
+// past its buffer. False, with `roots` empty, when no report fits.
+template <class Char>
+bool ReadDriveReport(const std::function<std::size_t(std::size_t, Char*)>& query,
+                     std::vector<std::basic_string<Char>>& roots) {
+    roots.clear();
+    constexpr int kAttempts = 4;
+    std::size_t size = 256;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        std::vector<Char> buffer(size, Char{});
+        const std::size_t length = query(size, buffer.data());
+        if (length == 0) return false;
+        if (length >= size) {
+            size = length + 1;
+            continue;
+        }
+        std::basic_string<Char> root;
+        for (std::size_t i = 0; i < length; ++i) {
+            if (buffer[i] != Char{}) {
+                root += buffer[i];
+            } else if (!root.empty()) {
+                roots.push_back(std::move(root));
+                root.clear();
+            }
+        }
+        return true;
+    }
+    return false;
+}
 
 #ifdef _WIN32
 // Logical drives, their drive types and volume labels from the Windows API.

@@ -7,7 +7,10 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstring>
+#include <cwchar>
+#include <iterator>
+
+#include "platform/WinText.h"
 #else
 #include <sys/utsname.h>
 
@@ -135,18 +138,19 @@ namespace {
 
 std::optional<std::string> ReadProductType() {
     HKEY key = nullptr;
-    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\ProductOptions", 0,
-                        KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\ProductOptions",
+                        0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
         return std::nullopt;
     }
-    char buffer[80] = {};
+    wchar_t buffer[40] = {};  // 80 bytes
     DWORD size = sizeof buffer;
-    const LONG result = ::RegQueryValueExA(key, "ProductType", nullptr, nullptr,
+    const LONG result = ::RegQueryValueExW(key, L"ProductType", nullptr, nullptr,
                                            reinterpret_cast<LPBYTE>(buffer), &size);
     ::RegCloseKey(key);
     if (result != ERROR_SUCCESS) return std::nullopt;
-    // A stored string need not end in a zero byte.
-    return std::string(buffer, ::strnlen(buffer, std::min<std::size_t>(size, sizeof buffer)));
+    // A stored string need not end in a zero.
+    const std::size_t count = std::min<std::size_t>(size / sizeof(wchar_t), 40);
+    return WideToUtf8(std::wstring_view(buffer, ::wcsnlen(buffer, count)));
 }
 
 }  // namespace
@@ -159,12 +163,12 @@ bool GetSystemVersion(std::string& text) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #endif
-    OSVERSIONINFOEXA info{};
-    info.dwOSVersionInfoSize = sizeof(OSVERSIONINFOEXA);
-    if (!::GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&info))) {
-        info = OSVERSIONINFOEXA{};
-        info.dwOSVersionInfoSize = sizeof(OSVERSIONINFOA);
-        if (!::GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&info))) return false;
+    OSVERSIONINFOEXW info{};
+    info.dwOSVersionInfoSize = sizeof(OSVERSIONINFOEXW);
+    if (!::GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&info))) {
+        info = OSVERSIONINFOEXW{};
+        info.dwOSVersionInfoSize = sizeof(OSVERSIONINFOW);
+        if (!::GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&info))) return false;
     }
 #ifdef _MSC_VER
 #pragma warning(pop)
@@ -176,8 +180,8 @@ bool GetSystemVersion(std::string& text) {
     record.dwMinorVersion = info.dwMinorVersion;
     record.dwBuildNumber = info.dwBuildNumber;
     record.dwPlatformId = info.dwPlatformId;
-    record.szCSDVersion.assign(info.szCSDVersion,
-                               ::strnlen(info.szCSDVersion, sizeof info.szCSDVersion));
+    record.szCSDVersion = WideToUtf8(std::wstring_view(
+        info.szCSDVersion, ::wcsnlen(info.szCSDVersion, std::size(info.szCSDVersion))));
     std::optional<std::string> productType;
     if (info.dwPlatformId == VER_PLATFORM_WIN32_NT) productType = ReadProductType();
     AppendWindowsVersion(text, record, productType);

@@ -5,30 +5,41 @@
 #endif
 #include <windows.h>
 
-#include <cstring>
+#include <cwchar>
 
 #include "platform/DriveSource.h"
+#include "platform/WinText.h"
 
 namespace folvex {
 
 bool WindowsDriveSource::Roots(std::vector<std::string>& roots) {
-    return ReadDriveReport(
-        [](std::size_t size, char* buffer) -> std::size_t {
-            return ::GetLogicalDriveStringsA(static_cast<DWORD>(size), buffer);
+    roots.clear();
+    std::vector<std::wstring> wide;
+    const bool reported = ReadDriveReport<wchar_t>(
+        [](std::size_t size, wchar_t* buffer) -> std::size_t {
+            return ::GetLogicalDriveStringsW(static_cast<DWORD>(size), buffer);
         },
-        roots);
+        wide);
+    for (const auto& root : wide) roots.push_back(WideToUtf8(root));
+    return reported;
 }
 
-unsigned WindowsDriveSource::Kind(const std::string& root) { return ::GetDriveTypeA(root.c_str()); }
+unsigned WindowsDriveSource::Kind(const std::string& root) {
+    const std::wstring wide = Utf8ToWide(root);
+    if (wide.empty()) return driveNoRootDir;
+    return ::GetDriveTypeW(wide.c_str());
+}
 
 bool WindowsDriveSource::Label(const std::string& root, std::string& label) {
     label.clear();
-    char buffer[1024] = {};
-    if (!::GetVolumeInformationA(root.c_str(), buffer, sizeof buffer, nullptr, nullptr, nullptr,
-                                 nullptr, 0)) {
+    const std::wstring wide = Utf8ToWide(root);
+    if (wide.empty()) return false;
+    wchar_t buffer[1024] = {};
+    if (!::GetVolumeInformationW(wide.c_str(), buffer, 1024, nullptr, nullptr, nullptr, nullptr,
+                                 0)) {
         return false;
     }
-    label.assign(buffer, ::strnlen(buffer, sizeof buffer));
+    label = WideToUtf8(std::wstring_view(buffer, ::wcsnlen(buffer, 1024)));
     return true;
 }
 

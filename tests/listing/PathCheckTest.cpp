@@ -151,7 +151,7 @@ TEST(DriveReport, ReadsTheRootsOfA256ByteReport) {
         return report.size();
     };
     std::vector<std::string> roots;
-    ASSERT_TRUE(ReadDriveReport(query, roots));
+    ASSERT_TRUE(ReadDriveReport<char>(query, roots));
     ASSERT_EQ(roots.size(), 26u);
     EXPECT_EQ(roots.front(), "A:\\");
     EXPECT_EQ(roots.back(), "Z:\\");
@@ -161,7 +161,7 @@ TEST(DriveReport, ReadsTheRootsOfA256ByteReport) {
     report = std::string(250, 'x') + std::string("\0c:\\\0", 5);
     ASSERT_EQ(report.size(), 255u);
     sizes.clear();
-    ASSERT_TRUE(ReadDriveReport(query, roots));
+    ASSERT_TRUE(ReadDriveReport<char>(query, roots));
     EXPECT_EQ(roots, (std::vector<std::string>{std::string(250, 'x'), "c:\\"}));
     EXPECT_EQ(sizes, std::vector<std::size_t>{256});
 }
@@ -180,7 +180,7 @@ TEST(DriveReport, LongerReportIsAskedForAgainNeverReadPastTheBuffer) {
         return report.size();
     };
     std::vector<std::string> roots;
-    ASSERT_TRUE(ReadDriveReport(query, roots));
+    ASSERT_TRUE(ReadDriveReport<char>(query, roots));
     EXPECT_EQ(roots.size(), 20u);
     EXPECT_EQ(roots.back(), "C:\\Mounted\\Volume19");
     EXPECT_EQ(sizes, (std::vector<std::size_t>{256, report.size() + 2}));
@@ -188,11 +188,11 @@ TEST(DriveReport, LongerReportIsAskedForAgainNeverReadPastTheBuffer) {
     // A report that outgrows every buffer it is given is no report.
     auto growing = [](std::size_t size, char*) -> std::size_t { return size + 10; };
     roots = {"stale"};
-    EXPECT_FALSE(ReadDriveReport(growing, roots));
+    EXPECT_FALSE(ReadDriveReport<char>(growing, roots));
     EXPECT_TRUE(roots.empty());
 
     auto failing = [](std::size_t, char*) -> std::size_t { return 0; };
-    EXPECT_FALSE(ReadDriveReport(failing, roots));
+    EXPECT_FALSE(ReadDriveReport<char>(failing, roots));
     EXPECT_TRUE(roots.empty());
 }
 
