@@ -49,6 +49,8 @@ class CArchive {
     enum Mode { store = 0, load = 1 };
 
     // Load mode over `bytes`, which stay alive as long as the archive.
+    // UTF-16 strings in them come out in the host's encoding: UTF-8, or the
+    // ANSI code page on Windows.
     explicit CArchive(std::string_view bytes);
     explicit CArchive(std::string&& bytes) = delete;  // would not stay alive
     // Store mode, appending to `*out`.
@@ -73,7 +75,8 @@ class CArchive {
     CArchive& operator>>(std::uint16_t& value);
     CArchive& operator>>(std::uint32_t& value);
     CArchive& operator>>(std::int32_t& value);
-    // The text of a UTF-16 string (prefix FF FFFE) comes out as UTF-8.
+    // The text of a UTF-16 string (prefix FF FFFE) comes out in the host's
+    // encoding.
     CArchive& operator>>(std::string& text);
 
     void WriteCount(std::uint32_t count);
@@ -85,7 +88,7 @@ class CArchive {
     // Writes the object's tag (with its class record the first time the
     // class is written), then the object's own fields. Every call writes the
     // object whole: the lists this program writes hold distinct objects.
-    void WriteObject(const CObject& object);
+    void WriteObject(CObject& object);
 
     // Reads one object tag. A new object of class `requested` is made with
     // the class's CreateObject, numbered, read with its Serialize and
