@@ -75,6 +75,13 @@ CSheetData::CSheetData(CMakePageData& makeData, CSetPageData& setData)
 
 CSheetData::~CSheetData() = default;
 
+void CSheetData::AttachPageData(CMakePageData& makeData, CSetPageData& setData) {
+    m_pMakeData = &makeData;
+    m_pSetData = &setData;
+    m_ownMakeData.reset();
+    m_ownSetData.reset();
+}
+
 CRule* CSheetData::GetCurRule() const {
     // Checked before the subtraction: a file may hold any 32-bit index.
     if (m_nCurRule < 2) return nullptr;

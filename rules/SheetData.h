@@ -80,6 +80,9 @@ class CSheetData {
     CSheetData();
     // Works on the pages' data, which outlive this object.
     CSheetData(CMakePageData& makeData, CSetPageData& setData);
+    // The same for a sheet whose pages are made after it: call it before the
+    // settings are read. The page data held so far is dropped.
+    void AttachPageData(CMakePageData& makeData, CSetPageData& setData);
     CSheetData(const CSheetData&) = delete;
     CSheetData& operator=(const CSheetData&) = delete;
     ~CSheetData();

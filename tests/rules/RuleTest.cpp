@@ -148,6 +148,15 @@ TEST(SheetData, PushCurRuleReachesOnlyTheRulesPage) {
     sheet.SetCurRule(make.m_nRule);
     EXPECT_EQ(sheet.GetListMode(), 1);
     EXPECT_EQ(set.m_nRuleSel, 3);
+
+    // A sheet whose pages come after it pushes into the pages it was given.
+    CSheetData later;
+    CSetPageData laterSet;
+    later.AttachPageData(make, laterSet);
+    later.SetCurRule(4);
+    later.PushCurRule(1);
+    EXPECT_EQ(laterSet.m_nRuleSel, 4);
+    EXPECT_EQ(&later.GetMakeData(), &make);
 }
 
 }  // namespace
