@@ -11,6 +11,7 @@
 
 #include "listing/ListJob.h"
 #include "platform/FileFind.h"
+#include "support/Process.h"
 #include "support/TempDir.h"
 #include "support/TreeGen.h"
 
@@ -110,13 +111,22 @@ TEST(DiskListTest, AListFileInsideTheListedFolderIsListedLikeAnyOther) {
 }
 
 TEST(DiskListTest, AFolderThatCannotBeReadKeepsItsLineAndTheWalkGoesOn) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder; permissions cannot refuse it";
     TempDir dir;
+    ::chmod(dir.path().c_str(), 0777);
     MakeFolder(dir / "root/closed");
     WriteFile(dir / "root/closed/secret", "");
     WriteFile(dir / "root/open", "");
     ::chmod((dir / "root/closed").c_str(), 0);
-    EXPECT_EQ(ListTree(dir / "root", dir / "list.txt"), "\xA9\xC0<closed>\r\n\xA9\xB8open\r\n");
+    ::chmod((dir / "root").c_str(), 0777);
+    // Root reads every folder, so the list is made by an ordinary user.
+    const int listed = test::RunWithoutRoot(
+        [](const std::string& top) {
+            const auto result = WriteTreeList(top + "/root", top + "/root/list.txt", 0, "", {}, 0, 0);
+            const std::string expected = "\xA9\xC0<closed>\r\n\xA9\xC0list.txt\r\n\xA9\xB8open\r\n";
+            return result.Succeeded() && TreeLines(ReadFile(top + "/root/list.txt")) == expected ? 0 : 1;
+        },
+        dir.path());
+    EXPECT_EQ(listed, 0);
 }
 
 // Builds and removes a chain of `depth` folders named "d" below `top`

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "platform/StdioFile.h"
+#include "support/Process.h"
 #include "support/TempDir.h"
 
 namespace folvex {
@@ -159,15 +160,20 @@ TEST(StdioFileTest, AFileLockedByAnotherOpenerIsNeitherEmptiedNorChanged) {
 }
 
 TEST(StdioFileTest, AReadOnlyFileIsAccessDenied) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes read-only files; permissions cannot refuse it";
     TempDir dir;
+    ::chmod(dir.path().c_str(), 0777);
     const std::string path = dir / "ro.txt";
     WriteFile(path, "keep");
     ::chmod(path.c_str(), 0444);
-    CStdioFile file;
-    CFileException error;
-    EXPECT_FALSE(file.Open(path, &error));
-    EXPECT_EQ(error.m_cause, causeAccessDenied);
+    // Root writes read-only files, so the open is tried by an ordinary user.
+    const int cause = test::RunWithoutRoot(
+        [](const std::string& file) {
+            CStdioFile list;
+            CFileException error;
+            return list.Open(file, &error) ? 0 : error.m_cause;
+        },
+        path);
+    EXPECT_EQ(cause, causeAccessDenied);
     EXPECT_EQ(ReadFile(path), "keep");
 }
 

@@ -16,3 +16,12 @@ struct ProcessResult {
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& cwd = "");
 
 }  // namespace folvex::test
+
+namespace folvex::test {
+
+// Runs `body` in a child process without root's right to ignore file
+// permissions (as user nobody when the tests run as root) and returns its
+// result; -1 when the child could not drop root or did not end normally.
+int RunWithoutRoot(int (*body)(const std::string& arg), const std::string& arg);
+
+}  // namespace folvex::test
