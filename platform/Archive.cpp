@@ -1,12 +1,5 @@
 #include "platform/Archive.h"
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#endif
-
 #include "platform/Object.h"
 
 namespace folvex {
@@ -43,28 +36,6 @@ const char* CauseText(CArchiveException::Cause cause) {
     return "archive: fault";
 }
 
-#ifdef _WIN32
-
-// UTF-16LE units to the ANSI code page, as the host's other texts are.
-std::string Utf16ToHost(const char* data, std::size_t units) {
-    if (units == 0) return {};
-    std::wstring wide(units, L'\0');
-    for (std::size_t i = 0; i < units; ++i) {
-        wide[i] = static_cast<wchar_t>(static_cast<unsigned char>(data[2 * i]) |
-                                       static_cast<unsigned char>(data[2 * i + 1]) << 8);
-    }
-    const int length = static_cast<int>(units);
-    const int size =
-        ::WideCharToMultiByte(CP_ACP, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    if (size > 0) {
-        ::WideCharToMultiByte(CP_ACP, 0, wide.data(), length, text.data(), size, nullptr, nullptr);
-    }
-    return text;
-}
-
-#else
-
 void AppendUtf8(std::string& out, std::uint32_t code) {
     if (code < 0x80) {
         out += static_cast<char>(code);
@@ -83,8 +54,9 @@ void AppendUtf8(std::string& out, std::uint32_t code) {
     }
 }
 
-// UTF-16LE units to UTF-8; a surrogate without its partner becomes U+FFFD.
-std::string Utf16ToHost(const char* data, std::size_t units) {
+// UTF-16LE units to UTF-8, the program's text on every host; a surrogate
+// without its partner becomes U+FFFD.
+std::string Utf16ToUtf8(const char* data, std::size_t units) {
     auto unit = [data](std::size_t i) {
         return static_cast<std::uint32_t>(static_cast<unsigned char>(data[2 * i]) |
                                           static_cast<unsigned char>(data[2 * i + 1]) << 8);
@@ -105,8 +77,6 @@ std::string Utf16ToHost(const char* data, std::size_t units) {
     }
     return out;
 }
-
-#endif
 
 }  // namespace
 
@@ -236,7 +206,7 @@ CArchive& CArchive::operator>>(std::string& text) {
     if (bytes > GetBytesLeft()) throw CArchiveException(CArchiveException::endOfFile);
     const char* data = Take(static_cast<std::size_t>(bytes));
     if (wide) {
-        text = Utf16ToHost(data, static_cast<std::size_t>(length));
+        text = Utf16ToUtf8(data, static_cast<std::size_t>(length));
     } else {
         text.assign(data, static_cast<std::size_t>(bytes));
     }

@@ -49,8 +49,6 @@ class CArchive {
     enum Mode { store = 0, load = 1 };
 
     // Load mode over `bytes`, which stay alive as long as the archive.
-    // UTF-16 strings in them come out in the host's encoding: UTF-8, or the
-    // ANSI code page on Windows.
     explicit CArchive(std::string_view bytes);
     explicit CArchive(std::string&& bytes) = delete;  // would not stay alive
     // Store mode, appending to `*out`.
@@ -75,8 +73,7 @@ class CArchive {
     CArchive& operator>>(std::uint16_t& value);
     CArchive& operator>>(std::uint32_t& value);
     CArchive& operator>>(std::int32_t& value);
-    // The text of a UTF-16 string (prefix FF FFFE) comes out in the host's
-    // encoding.
+    // The text of a UTF-16 string (prefix FF FFFE) comes out as UTF-8.
     CArchive& operator>>(std::string& text);
 
     void WriteCount(std::uint32_t count);

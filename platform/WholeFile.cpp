@@ -9,6 +9,8 @@
 #include <share.h>
 #include <sys/stat.h>
 #include <windows.h>
+
+#include "platform/WinText.h"
 #else
 #include <fcntl.h>
 #include <sys/file.h>
@@ -35,10 +37,11 @@ enum class OpenStatus { opened, missing, locked, failed };
 // rename. Windows: share modes for the locks, _commit and MoveFileEx.
 #ifdef _WIN32
 
+// Paths are UTF-8 like every text of the program; the calls take UTF-16.
 int OpenShared(const std::string& path, int flags, int share) {
     int fd = -1;
-    if (::_sopen_s(&fd, path.c_str(), flags | _O_BINARY | _O_NOINHERIT, share,
-                   _S_IREAD | _S_IWRITE) != 0) {
+    if (::_wsopen_s(&fd, Utf8ToWide(path).c_str(), flags | _O_BINARY | _O_NOINHERIT, share,
+                    _S_IREAD | _S_IWRITE) != 0) {
         return -1;
     }
     return fd;
@@ -59,7 +62,7 @@ OpenStatus OpenFailure() {
 
 // Reading lets others read too; replacing wants the file to itself.
 OpenStatus OpenExisting(const std::string& path, bool forReplace, int& fd) {
-    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    const DWORD attributes = ::GetFileAttributesW(Utf8ToWide(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return OpenStatus::failed;
     }
@@ -92,11 +95,11 @@ void TakeOverMode(int, int) {}
 int FileMode(int) { return 0; }
 
 bool RenameOver(const std::string& from, const std::string& to) {
-    return ::MoveFileExA(from.c_str(), to.c_str(),
+    return ::MoveFileExW(Utf8ToWide(from).c_str(), Utf8ToWide(to).c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
-void RemoveFile(const std::string& path) { ::DeleteFileA(path.c_str()); }
+void RemoveFile(const std::string& path) { ::DeleteFileW(Utf8ToWide(path).c_str()); }
 void SyncFolderOf(const std::string&) {}
 // The rename cannot replace a file that is open.
 constexpr bool kCloseOldBeforeRename = true;
