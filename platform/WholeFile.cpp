@@ -319,7 +319,7 @@ FileReadResult ReadWholeFile(const std::string& path, std::size_t maxBytes, std:
     return FileReadResult::read;
 }
 
-ReplaceResult ReplaceFile(const std::string& path, std::string_view contents,
+ReplaceResult ReplaceWholeFile(const std::string& path, std::string_view contents,
                           const ReplaceOptions& options) {
     const std::string target = ResolveLink(path);
 

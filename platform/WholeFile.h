@@ -20,7 +20,7 @@ enum class FileReadResult {
 
 FileReadResult ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& bytes);
 
-// The one call through which ReplaceFile's bytes reach the disk; like
+// The one call through which ReplaceWholeFile's bytes reach the disk; like
 // ::write it returns the count written, or -1 with errno set. Tests put in
 // one that fails after any number of bytes.
 using FileWriteFunction = std::function<long(int fd, const char* data, std::size_t size)>;
@@ -44,7 +44,7 @@ enum class ReplaceResult {
 // (no permission, a read-only file system) is not replaced. The new file
 // takes the old file's permissions; a symbolic link is replaced at its
 // target.
-ReplaceResult ReplaceFile(const std::string& path, std::string_view contents,
+ReplaceResult ReplaceWholeFile(const std::string& path, std::string_view contents,
                           const ReplaceOptions& options = {});
 
 }  // namespace folvex

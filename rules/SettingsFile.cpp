@@ -55,7 +55,7 @@ CSettingsFile::SaveResult CSettingsFile::Save(CSheetData& sheet) {
     ReplaceOptions options;
     if (m_bKeepOld) options.backupPath = GetBackupPath();
     options.write = m_write;
-    switch (ReplaceFile(m_strPath, bytes, options)) {
+    switch (ReplaceWholeFile(m_strPath, bytes, options)) {
         case ReplaceResult::replaced:
             m_bKeepOld = false;
             return saved;
