@@ -1,7 +1,9 @@
 #include "platform/gui/ControlWidgets.h"
 
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPalette>
+#include <QStyle>
 #include <QToolButton>
 #include <algorithm>
 
@@ -46,6 +48,23 @@ void EditWidget::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QLineEdit::keyPressEvent(event);
+}
+
+void GroupBoxWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QFontMetrics metrics(font());
+    // An etched line: dark, with a light one a pixel right and below.
+    const QRect frame = rect().adjusted(0, metrics.height() / 2, -1, -1);
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawRect(frame.adjusted(0, 0, -1, -1));
+    painter.setPen(palette().color(QPalette::Light));
+    painter.drawRect(frame.adjusted(1, 1, 0, 0));
+    if (title().isEmpty()) return;
+    const int indent = metrics.averageCharWidth();
+    const QRect text(indent, 0, metrics.horizontalAdvance(title()) + 4, metrics.height());
+    painter.fillRect(text, palette().window());
+    style()->drawItemText(&painter, text, Qt::AlignCenter | Qt::TextShowMnemonic, palette(),
+                          isEnabled(), title(), QPalette::WindowText);
 }
 
 UpDownWidget::UpDownWidget(std::uint32_t style, QWidget* parent)

@@ -4,6 +4,7 @@
 // widgets do not have: the edit with the typing styles of its template, and
 // the up-down arrows beside a buddy edit.
 
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QWidget>
 #include <cstdint>
@@ -25,6 +26,17 @@ class EditWidget : public QLineEdit {
 
   private:
     std::uint32_t m_style;
+};
+
+// A group box drawn as the desktop's dialogs draw one: the frame line runs
+// through the middle of the caption, so controls placed just under the
+// caption's top sit inside the frame.
+class GroupBoxWidget : public QGroupBox {
+  public:
+    GroupBoxWidget(const QString& title, QWidget* parent) : QGroupBox(title, parent) {}
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 class UpDownWidget : public QWidget {

@@ -266,7 +266,7 @@ void CDialog::CreateControls(QWidget* window) {
                 break;
             }
             case ControlKind::GroupBox: {
-                auto* group = new QGroupBox(QString::fromUtf8(control.text), window);
+                auto* group = new GroupBoxWidget(QString::fromUtf8(control.text), window);
                 group->setGeometry(rect);
                 widget = group;
                 break;

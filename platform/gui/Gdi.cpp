@@ -15,8 +15,8 @@ QColor GetSysColor(int nIndex) {
     switch (nIndex) {
         case COLOR_WINDOWTEXT:
             return palette.color(QPalette::WindowText);
-        case COLOR_BTNFACE:
-            return palette.color(QPalette::Button);
+        case COLOR_BTNFACE:  // the face of dialogs and their controls
+            return palette.color(QPalette::Window);
         case COLOR_BTNSHADOW:
             return palette.color(QPalette::Dark);
         case COLOR_BTNHIGHLIGHT:

@@ -62,6 +62,7 @@ bool CWnd::SubclassWindow(QWidget* widget, int nID, CWnd* pParentWnd) {
     m_nID = nID;
     m_pParentWnd = pParentWnd;
     widget->installEventFilter(this);
+    OnSubclassed();
     return true;
 }
 

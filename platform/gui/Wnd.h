@@ -135,6 +135,8 @@ class CWnd : public QObject {
     // Input of the bound window before the window handles it; true consumes
     // the event.
     virtual bool PreTranslate(QEvent* event);
+    // The object has just been bound to a control by SubclassWindow.
+    virtual void OnSubclassed() {}
 
     // Makes `widget` this object's own window: deleted with this object.
     void AttachOwnedWindow(QWidget* widget, CWnd* pParentWnd, int nID = 0);
