@@ -131,8 +131,8 @@ std::optional<ListOptions> ParseListOptions(const std::vector<std::string>& args
     }
     if (options.help) return options;
 
-    const int rules = (options.dirsOnly ? 1 : 0) + (options.ruleName ? 1 : 0) +
-                      (options.extensionList ? 1 : 0);
+    const int rules =
+        (options.dirsOnly ? 1 : 0) + (options.ruleName ? 1 : 0) + (options.extensionList ? 1 : 0);
     if (rules > 1) {
         error = "choose one of --dirs-only, --rule and --ext";
         return std::nullopt;

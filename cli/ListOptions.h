@@ -13,10 +13,10 @@ struct ListOptions {
     std::string folder;
     std::optional<std::string> listFile;
     bool dirsOnly = false;
-    std::optional<std::string> ruleName;      // --rule
-    std::optional<std::string> extensionList; // --ext
-    std::optional<std::string> extRuleName;   // --rule-name
-    int levels = 0;                           // 0: all levels
+    std::optional<std::string> ruleName;       // --rule
+    std::optional<std::string> extensionList;  // --ext
+    std::optional<std::string> extRuleName;    // --rule-name
+    int levels = 0;                            // 0: all levels
     ListCharset charset = ListCharset::gb18030;
     bool quiet = false;
     bool help = false;

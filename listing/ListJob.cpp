@@ -85,14 +85,16 @@ ListJobResult WriteTreeList(const std::string& folder, const std::string& listPa
 
     // The rule's data is copied before the walk: the window stays usable
     // while the walk runs, and edits to the rule apply to the next job.
-    const std::vector<std::string> extensionCopy = mode == 2 ? extensions : std::vector<std::string>{};
-    const std::string headerRule =
-        mode == 0 ? "All Dirs and Files" : mode == 1 ? "Dirs only" : ruleName;
+    const std::vector<std::string> extensionCopy =
+        mode == 2 ? extensions : std::vector<std::string>{};
+    const std::string headerRule = mode == 0   ? "All Dirs and Files"
+                                   : mode == 1 ? "Dirs only"
+                                               : ruleName;
 
     const std::tm now = environment.now ? environment.now() : LocalTimeNow();
     std::string title;
-    const bool haveTitle = environment.loadTitle ? environment.loadTitle(title)
-                                                 : LoadString(IDS_TITLE, title);
+    const bool haveTitle =
+        environment.loadTitle ? environment.loadTitle(title) : LoadString(IDS_TITLE, title);
     if (!haveTitle) title = "Folvex";
 
     std::string header = CreationLine(now);
@@ -107,8 +109,8 @@ ListJobResult WriteTreeList(const std::string& folder, const std::string& listPa
     header += '\n';
 
     DiskFolderSource disk;
-    WalkContext context{environment.source != nullptr ? environment.source : &disk,
-                        environment.pump, {}};
+    WalkContext context{
+        environment.source != nullptr ? environment.source : &disk, environment.pump, {}};
     try {
         file.WriteString(header);
         g_depth = 0;

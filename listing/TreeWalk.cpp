@@ -67,9 +67,8 @@ struct Walker {
         std::uint64_t lastLineStart = 0;
         std::int64_t lastPrefixLength = 0;
         bool lastWrittenAsLast = false;
-        std::unique_ptr<CFileFind> find = parent != nullptr
-                                              ? context.source->FindFileBelow(*parent)
-                                              : context.source->FindFile(*path);
+        std::unique_ptr<CFileFind> find = parent != nullptr ? context.source->FindFileBelow(*parent)
+                                                            : context.source->FindFile(*path);
         if (find) {
             bool moreFollows = true;
             while (moreFollows) {

@@ -26,13 +26,15 @@ bool Convert(UINT from, UINT to, std::string_view in, std::string& out) {
                                                  static_cast<int>(in.size()), nullptr, 0);
     if (wideLength <= 0) return false;
     std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
-    ::MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, in.data(), static_cast<int>(in.size()), wide.data(),
-                          wideLength);
-    const int length = ::WideCharToMultiByte(to, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+    ::MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, in.data(), static_cast<int>(in.size()),
+                          wide.data(), wideLength);
+    const int length =
+        ::WideCharToMultiByte(to, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
     if (length <= 0) return false;
     const std::size_t start = out.size();
     out.resize(start + static_cast<std::size_t>(length));
-    ::WideCharToMultiByte(to, 0, wide.data(), wideLength, out.data() + start, length, nullptr, nullptr);
+    ::WideCharToMultiByte(to, 0, wide.data(), wideLength, out.data() + start, length, nullptr,
+                          nullptr);
     return true;
 }
 
@@ -47,7 +49,7 @@ bool AppendUtf8(std::string_view gb18030, std::string& out) {
 
 // One converter per direction and thread, reset before each use.
 class Converter {
-public:
+  public:
     Converter(const char* to, const char* from) : m_cd(::iconv_open(to, from)) {}
     ~Converter() {
         if (m_cd != reinterpret_cast<iconv_t>(-1)) ::iconv_close(m_cd);
@@ -65,13 +67,14 @@ public:
         std::size_t srcLeft = in.size();
         char* dst = out.data() + start;
         std::size_t dstLeft = out.size() - start;
-        const bool ok = ::iconv(m_cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<std::size_t>(-1) &&
-                        ::iconv(m_cd, nullptr, nullptr, &dst, &dstLeft) != static_cast<std::size_t>(-1);
+        const bool ok =
+            ::iconv(m_cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<std::size_t>(-1) &&
+            ::iconv(m_cd, nullptr, nullptr, &dst, &dstLeft) != static_cast<std::size_t>(-1);
         out.resize(ok ? out.size() - dstLeft : start);
         return ok;
     }
 
-private:
+  private:
     iconv_t m_cd;
 };
 

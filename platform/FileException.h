@@ -28,7 +28,7 @@ enum FileCause : int {
 // Receives the cause of a failed open, and is thrown by the file layer when a
 // write, seek, position query or read fails after the open.
 class CFileException : public std::runtime_error {
-public:
+  public:
     CFileException() : std::runtime_error("file error") {}
     CFileException(int cause, int osError, std::string fileName)
         : std::runtime_error("file error"),

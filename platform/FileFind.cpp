@@ -49,20 +49,21 @@ namespace {
 // POSIX side. Links and junctions carry the directory attribute and are
 // entered; paths past the API's limit cannot be searched, which ends loops.
 class WinFileFind final : public CFileFind {
-public:
+  public:
     explicit WinFileFind(std::string folder) : m_folder(std::move(folder)) {}
 
     bool Load() {
         const std::wstring pattern = Utf8ToWide(WithSeparator(m_folder) + "*.*");
         if (pattern.empty()) return false;
         WIN32_FIND_DATAW data{};
-        HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
-                                         nullptr, FIND_FIRST_EX_LARGE_FETCH);
+        HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
+                                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
         if (find == INVALID_HANDLE_VALUE) return false;
         do {
             const std::wstring_view name = data.cFileName;
             if (name == L"." || name == L"..") continue;
-            m_entries.push_back({WideToUtf8(name), (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+            m_entries.push_back(
+                {WideToUtf8(name), (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
         } while (::FindNextFileW(find, &data));
         ::FindClose(find);
         std::sort(m_entries.begin(), m_entries.end(),
@@ -77,9 +78,11 @@ public:
     bool IsDots() const override { return false; }
     bool IsDirectory() const override { return m_entries[m_current].isDirectory; }
     std::string_view GetFileName() const override { return m_entries[m_current].name; }
-    std::string GetFilePath() const override { return WithSeparator(m_folder) + m_entries[m_current].name; }
+    std::string GetFilePath() const override {
+        return WithSeparator(m_folder) + m_entries[m_current].name;
+    }
 
-private:
+  private:
     struct Entry {
         std::string name;
         bool isDirectory;
@@ -140,7 +143,7 @@ int OpenFolder(int dirFd, const char* name) {
 }
 
 class DiskFileFind final : public CFileFind {
-public:
+  public:
     // The root enumeration keeps its folder's path; the others ask their
     // parent, whose current entry is their folder while they exist.
     DiskFileFind(int fd, std::string rootFolder, const DiskFileFind* parent)
@@ -185,7 +188,7 @@ public:
 
     int Fd() const { return m_fd; }
 
-private:
+  private:
     struct Entry {
         std::uint32_t offset;
         std::uint32_t length;

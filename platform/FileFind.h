@@ -11,7 +11,7 @@ namespace folvex {
 // whether a further entry follows it, so a caller knows an entry is the
 // last one before it handles it.
 class CFileFind {
-public:
+  public:
     virtual ~CFileFind() = default;
     virtual bool FindNextFile() = 0;
     virtual bool IsDots() const = 0;
@@ -24,7 +24,7 @@ public:
 // Starts enumerations. Each returns nullptr when nothing can be found: the
 // folder is missing, cannot be read, is empty, or would close a loop.
 class FolderSource {
-public:
+  public:
     virtual ~FolderSource() = default;
     virtual std::unique_ptr<CFileFind> FindFile(const std::string& folder) = 0;
     // The entries of `parent`'s current entry, which is a folder.
@@ -36,7 +36,7 @@ public:
 // folder is a folder; one that leads back to a folder on the current path is
 // not entered. Broken links are files.
 class DiskFolderSource : public FolderSource {
-public:
+  public:
     std::unique_ptr<CFileFind> FindFile(const std::string& folder) override;
     std::unique_ptr<CFileFind> FindFileBelow(const CFileFind& parent) override;
 };

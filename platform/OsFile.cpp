@@ -81,10 +81,13 @@ OVERLAPPED At(std::uint64_t offset) {
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
     return at;
 }
-DWORD Chunk(std::size_t size) { return static_cast<DWORD>(size > 0x40000000u ? 0x40000000u : size); }
+DWORD Chunk(std::size_t size) {
+    return static_cast<DWORD>(size > 0x40000000u ? 0x40000000u : size);
+}
 }  // namespace
 
-std::int64_t OsReadAt(OsHandle file, char* data, std::size_t size, std::uint64_t offset, int& osError) {
+std::int64_t OsReadAt(OsHandle file, char* data, std::size_t size, std::uint64_t offset,
+                      int& osError) {
     OVERLAPPED at = At(offset);
     DWORD done = 0;
     if (!::ReadFile(reinterpret_cast<HANDLE>(file), data, Chunk(size), &done, &at)) {
@@ -166,7 +169,8 @@ OsHandle OsOpenListFile(const std::string& path, int& cause, int& osError) {
     return fd;
 }
 
-std::int64_t OsReadAt(OsHandle file, char* data, std::size_t size, std::uint64_t offset, int& osError) {
+std::int64_t OsReadAt(OsHandle file, char* data, std::size_t size, std::uint64_t offset,
+                      int& osError) {
     for (;;) {
         const ssize_t got = ::pread(static_cast<int>(file), data, size, static_cast<off_t>(offset));
         if (got >= 0) return got;
@@ -180,7 +184,8 @@ std::int64_t OsReadAt(OsHandle file, char* data, std::size_t size, std::uint64_t
 std::int64_t OsWriteAt(OsHandle file, const char* data, std::size_t size, std::uint64_t offset,
                        int& osError) {
     for (;;) {
-        const ssize_t put = ::pwrite(static_cast<int>(file), data, size, static_cast<off_t>(offset));
+        const ssize_t put =
+            ::pwrite(static_cast<int>(file), data, size, static_cast<off_t>(offset));
         if (put >= 0) return put;
         if (errno != EINTR) {
             osError = errno;

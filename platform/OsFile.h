@@ -19,7 +19,8 @@ OsHandle OsOpenListFile(const std::string& path, int& cause, int& osError);
 
 // Read or write up to `size` bytes at `offset`; the count done, or -1 with
 // the host's error number in `osError`.
-std::int64_t OsReadAt(OsHandle file, char* data, std::size_t size, std::uint64_t offset, int& osError);
+std::int64_t OsReadAt(OsHandle file, char* data, std::size_t size, std::uint64_t offset,
+                      int& osError);
 std::int64_t OsWriteAt(OsHandle file, const char* data, std::size_t size, std::uint64_t offset,
                        int& osError);
 

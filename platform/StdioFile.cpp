@@ -81,7 +81,8 @@ bool CStdioFile::ReadString(std::string& line) {
     while (m_pos < m_size) {
         const Span span = Access(m_pos, false);
         const auto* lf = static_cast<const char*>(std::memchr(span.data, '\n', span.size));
-        const std::size_t take = lf != nullptr ? static_cast<std::size_t>(lf - span.data) + 1 : span.size;
+        const std::size_t take =
+            lf != nullptr ? static_cast<std::size_t>(lf - span.data) + 1 : span.size;
         line.append(span.data, take);
         m_pos += take;
         if (lf != nullptr) break;
@@ -139,7 +140,8 @@ CStdioFile::Span CStdioFile::Access(std::uint64_t pos, bool forWrite) {
         std::size_t done = 0;
         while (done < length) {
             int osError = EIO;
-            const std::int64_t got = OsReadAt(m_file, m_block.data() + done, length - done, start + done, osError);
+            const std::int64_t got =
+                OsReadAt(m_file, m_block.data() + done, length - done, start + done, osError);
             if (got <= 0) Fail(forWrite ? causeDiskFull : causeGeneric, osError);
             done += static_cast<std::size_t>(got);
         }

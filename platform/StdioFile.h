@@ -23,7 +23,7 @@ namespace folvex {
 // After a successful Open, a failing write, seek, position query or read
 // throws CFileException with the cause of that failure.
 class CStdioFile {
-public:
+  public:
     enum SeekPosition { begin = 0, current = 1, end = 2 };
 
     static constexpr std::size_t kDefaultWindowBytes = std::size_t{8} << 20;
@@ -54,7 +54,7 @@ public:
     bool IsOpen() const { return m_file != kNoFile; }
     const std::string& GetFilePath() const { return m_strPath; }
 
-private:
+  private:
     // Memory that holds the file byte at `pos` and the bytes after it, up to
     // the end of the window or of the cached block.
     struct Span {

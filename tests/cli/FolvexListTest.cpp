@@ -27,7 +27,7 @@ test::ProcessResult FolvexList(std::vector<std::string> args, const std::string&
 std::string WithoutTime(const std::string& list) { return list.substr(list.find('\n') + 1); }
 
 class FolvexListTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         MakeFolder(dir / "Demo/Docs");
         MakeFolder(dir / "Demo/Src/lib");
@@ -54,7 +54,12 @@ TEST_F(FolvexListTest, WritesWhatTheListJobWrites) {
         {{"--rule", "dirs only"}, 1, "", {}, 0, 0, "3 folders, 0 files\n"},
         {{"-L", "1"}, 0, "", {}, 1, 1, "2 folders, 1 file\n"},
         {{"--ext", "h, *.c"}, 2, "h, *.c", {"h", "c"}, 0, 0, "3 folders, 2 files\n"},
-        {{"-e", "txt", "--rule-name", "Text [all]", "--level=2"}, 2, "Text [all]", {"txt"}, 1, 2,
+        {{"-e", "txt", "--rule-name", "Text [all]", "--level=2"},
+         2,
+         "Text [all]",
+         {"txt"},
+         1,
+         2,
          "3 folders, 2 files\n"},
     };
     for (const Case& c : cases) {
@@ -64,8 +69,8 @@ TEST_F(FolvexListTest, WritesWhatTheListJobWrites) {
         const auto run = FolvexList(args);
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.err, c.summary);
-        ASSERT_TRUE(WriteTreeList(dir / "Demo", dir / "job.txt", c.mode, c.rule, c.extensions, c.levelMode,
-                                  c.levels)
+        ASSERT_TRUE(WriteTreeList(dir / "Demo", dir / "job.txt", c.mode, c.rule, c.extensions,
+                                  c.levelMode, c.levels)
                         .Succeeded());
         EXPECT_EQ(WithoutTime(ReadFile(dir / "cli.txt")), WithoutTime(ReadFile(dir / "job.txt")))
             << c.options.size();
@@ -88,10 +93,14 @@ TEST_F(FolvexListTest, AnExistingListFileIsReplacedWithoutAQuestion) {
 }
 
 TEST_F(FolvexListTest, CharsetsConvertTheFinishedFile) {
-    ASSERT_EQ(FolvexList({"-q", "-d", "--charset", "utf-8", dir / "Demo", dir / "u.txt"}).exitCode, 0);
-    EXPECT_TRUE(ReadFile(dir / "u.txt").ends_with("\r\nDemo\r\n\u251C<Docs>\r\n\u2514<Src>\r\n  \t\u2514<lib>\r\n"));
-    ASSERT_EQ(FolvexList({"-q", "-d", "--charset", "ascii", dir / "Demo", dir / "a.txt"}).exitCode, 0);
-    EXPECT_TRUE(ReadFile(dir / "a.txt").ends_with("\r\nDemo\r\n|-<Docs>\r\n`-<Src>\r\n  \t`-<lib>\r\n"));
+    ASSERT_EQ(FolvexList({"-q", "-d", "--charset", "utf-8", dir / "Demo", dir / "u.txt"}).exitCode,
+              0);
+    EXPECT_TRUE(ReadFile(dir / "u.txt")
+                    .ends_with("\r\nDemo\r\n\u251C<Docs>\r\n\u2514<Src>\r\n  \t\u2514<lib>\r\n"));
+    ASSERT_EQ(FolvexList({"-q", "-d", "--charset", "ascii", dir / "Demo", dir / "a.txt"}).exitCode,
+              0);
+    EXPECT_TRUE(
+        ReadFile(dir / "a.txt").ends_with("\r\nDemo\r\n|-<Docs>\r\n`-<Src>\r\n  \t`-<lib>\r\n"));
 }
 
 TEST_F(FolvexListTest, FailuresGiveTheMessageAndStatus1) {

@@ -40,11 +40,12 @@ std::string ListTree(const std::string& folder, const std::string& listPath, int
 }
 
 TEST(DiskListTest, EntriesComeInNameOrderWithoutRegardToLetterCase) {
-    const std::vector<std::string> names = {"b", "B", "_x", "a.txt", "A.TXT", "Z", "[1]", "10", "9", "\xC3\xA9"};
+    const std::vector<std::string> names = {"b", "B",   "_x", "a.txt", "A.TXT",
+                                            "Z", "[1]", "10", "9",     "\xC3\xA9"};
     std::vector<std::string> sorted = names;
     std::sort(sorted.begin(), sorted.end(), NameOrderLess);
-    EXPECT_EQ(sorted, (std::vector<std::string>{"10", "9", "A.TXT", "a.txt", "B", "b", "Z", "[1]", "_x",
-                                                "\xC3\xA9"}));
+    EXPECT_EQ(sorted, (std::vector<std::string>{"10", "9", "A.TXT", "a.txt", "B", "b", "Z", "[1]",
+                                                "_x", "\xC3\xA9"}));
 }
 
 TEST(DiskListTest, GeneratedTreesOnDiskListAsTheGlyphRulesSay) {
@@ -57,7 +58,8 @@ TEST(DiskListTest, GeneratedTreesOnDiskListAsTheGlyphRulesSay) {
         for (int mode = 0; mode <= 2; ++mode) {
             const std::vector<std::string> extensions = {"txt"};
             const std::string got = ListTree(dir / "root", dir / "list.txt", mode, extensions);
-            ASSERT_EQ(got, test::ExpectedTreeLines(tree, mode, extensions, 0, 0)) << "seed " << seed;
+            ASSERT_EQ(got, test::ExpectedTreeLines(tree, mode, extensions, 0, 0))
+                << "seed " << seed;
         }
     }
 }
@@ -73,13 +75,17 @@ TEST(DiskListTest, LinksToFoldersAreFoldersAndLoopsAreNotEntered) {
     const std::string expected =
         "\xA9\xC0<a>\r\n"
         "\xA9\xA6\t\xA9\xB8<b>\r\n"
-        "\xA9\xA6\t  \t\xA9\xC0" "f\r\n"
+        "\xA9\xA6\t  \t\xA9\xC0"
+        "f\r\n"
         "\xA9\xA6\t  \t\xA9\xB8<up>\r\n"
-        "\xA9\xC0" "broken\r\n"
-        "\xA9\xC0" "link-self\r\n"
+        "\xA9\xC0"
+        "broken\r\n"
+        "\xA9\xC0"
+        "link-self\r\n"
         "\xA9\xB8<link-to-a>\r\n"
         "  \t\xA9\xB8<b>\r\n"
-        "  \t  \t\xA9\xC0" "f\r\n"
+        "  \t  \t\xA9\xC0"
+        "f\r\n"
         "  \t  \t\xA9\xB8<up>\r\n";
     const std::string got = ListTree(dir / "root", dir / "list.txt");
     EXPECT_EQ(got, expected) << Hex(got);
@@ -88,15 +94,20 @@ TEST(DiskListTest, LinksToFoldersAreFoldersAndLoopsAreNotEntered) {
 TEST(DiskListTest, OddNamesStayOnOneLine) {
     TempDir dir;
     MakeFolder(dir / "root");
-    const std::string names[] = {"line\nfeed", "tab\there", "bad\xFF\xFEutf8", "caf\xC3\xA9", "\xE4\xB8\xAD"};
+    const std::string names[] = {"line\nfeed", "tab\there", "bad\xFF\xFEutf8", "caf\xC3\xA9",
+                                 "\xE4\xB8\xAD"};
     for (const auto& name : names) WriteFile(dir / ("root/" + name), "");
     const std::string got = ListTree(dir / "root", dir / "list.txt");
     // Sorted: "bad..", "caf..", "line..", "tab..", then the CJK name.
     const std::string expected =
-        "\xA9\xC0" "bad\xFF\xFEutf8\r\n"
-        "\xA9\xC0" "caf\xA8\xA6\r\n"
-        "\xA9\xC0" "line?feed\r\n"
-        "\xA9\xC0" "tab?here\r\n"
+        "\xA9\xC0"
+        "bad\xFF\xFEutf8\r\n"
+        "\xA9\xC0"
+        "caf\xA8\xA6\r\n"
+        "\xA9\xC0"
+        "line?feed\r\n"
+        "\xA9\xC0"
+        "tab?here\r\n"
         "\xA9\xB8\xD6\xD0\r\n";
     EXPECT_EQ(got, expected) << Hex(got);
 }
@@ -105,8 +116,10 @@ TEST(DiskListTest, AListFileInsideTheListedFolderIsListedLikeAnyOther) {
     TempDir dir;
     MakeFolder(dir / "root/sub");
     WriteFile(dir / "root/list.txt", "old contents");
-    EXPECT_EQ(ListTree(dir / "root", dir / "root/list.txt", 0), "\xA9\xC0list.txt\r\n\xA9\xB8<sub>\r\n");
-    EXPECT_EQ(ListTree(dir / "root", dir / "root/list.txt", 2, {"txt"}), "\xA9\xC0list.txt\r\n\xA9\xB8<sub>\r\n");
+    EXPECT_EQ(ListTree(dir / "root", dir / "root/list.txt", 0),
+              "\xA9\xC0list.txt\r\n\xA9\xB8<sub>\r\n");
+    EXPECT_EQ(ListTree(dir / "root", dir / "root/list.txt", 2, {"txt"}),
+              "\xA9\xC0list.txt\r\n\xA9\xB8<sub>\r\n");
     EXPECT_EQ(ListTree(dir / "root", dir / "root/list.txt", 2, {"c"}), "\xA9\xB8<sub>\r\n");
 }
 
@@ -121,9 +134,12 @@ TEST(DiskListTest, AFolderThatCannotBeReadKeepsItsLineAndTheWalkGoesOn) {
     // Root reads every folder, so the list is made by an ordinary user.
     const int listed = test::RunWithoutRoot(
         [](const std::string& top) {
-            const auto result = WriteTreeList(top + "/root", top + "/root/list.txt", 0, "", {}, 0, 0);
+            const auto result =
+                WriteTreeList(top + "/root", top + "/root/list.txt", 0, "", {}, 0, 0);
             const std::string expected = "\xA9\xC0<closed>\r\n\xA9\xC0list.txt\r\n\xA9\xB8open\r\n";
-            return result.Succeeded() && TreeLines(ReadFile(top + "/root/list.txt")) == expected ? 0 : 1;
+            return result.Succeeded() && TreeLines(ReadFile(top + "/root/list.txt")) == expected
+                       ? 0
+                       : 1;
         },
         dir.path());
     EXPECT_EQ(listed, 0);

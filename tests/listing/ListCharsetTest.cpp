@@ -1,7 +1,6 @@
-#include "listing/ListCharset.h"
-
 #include <gtest/gtest.h>
 
+#include "listing/ListCharset.h"
 #include "support/TempDir.h"
 
 namespace folvex {
@@ -22,12 +21,17 @@ TEST(ListCharsetTest, LinesConvertGlyphsAndNames) {
     const Case cases[] = {
         {"utf-8 glyphs", "\xA9\xA6\t  \t\xA9\xC0<Src>", true, ListCharset::utf8,
          "\u2502\t  \t\u251C<Src>"},
-        {"utf-8 last glyph and name", "\xA9\xB8\xD6\xD0.txt", true, ListCharset::utf8, "\u2514\u4E2D.txt"},
-        {"ascii glyphs, name as utf-8", "\xA9\xA6\t\xA9\xB8" "caf\xA8\xA6", true, ListCharset::ascii,
-         "| \t`-caf\xC3\xA9"},
+        {"utf-8 last glyph and name", "\xA9\xB8\xD6\xD0.txt", true, ListCharset::utf8,
+         "\u2514\u4E2D.txt"},
+        {"ascii glyphs, name as utf-8",
+         "\xA9\xA6\t\xA9\xB8"
+         "caf\xA8\xA6",
+         true, ListCharset::ascii, "| \t`-caf\xC3\xA9"},
         {"ascii branch", "\xA9\xC0x", true, ListCharset::ascii, "|-x"},
-        {"a name written as raw bytes stays raw", "\xA9\xB8" "bad\xFF", true, ListCharset::utf8,
-         "\u2514bad\xFF"},
+        {"a name written as raw bytes stays raw",
+         "\xA9\xB8"
+         "bad\xFF",
+         true, ListCharset::utf8, "\u2514bad\xFF"},
         {"header root line that starts like a glyph", "\xA9\xC0name", false, ListCharset::ascii,
          "\u251Cname"},
         {"gb18030 is unchanged", "\xA9\xB8x", true, ListCharset::gb18030, "\xA9\xB8x"},

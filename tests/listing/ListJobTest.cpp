@@ -1,5 +1,3 @@
-#include "listing/ListJob.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -9,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "listing/ListJob.h"
 #include "platform/StdioFile.h"
 #include "support/TempDir.h"
 #include "support/TreeGen.h"
@@ -34,20 +33,13 @@ std::tm March5th2003() {
 }
 
 bool WalkStateAtRest() {
-    return g_depth == 0 &&
-           std::all_of(std::begin(g_lastAtLevel), std::end(g_lastAtLevel), [](int f) { return f == 0; });
-}
-
-Node ExampleTree() {
-    return Node::Folder("Demo", {Node::Folder("Docs", {Node::File("a.txt")}),
-                                 Node::Folder("Src", {Node::Folder("lib", {Node::File("x.h")}),
-                                                      Node::File("main.c")}),
-                                 Node::File("readme.txt")});
+    return g_depth == 0 && std::all_of(std::begin(g_lastAtLevel), std::end(g_lastAtLevel),
+                                       [](int f) { return f == 0; });
 }
 
 TEST(ListJobTest, WorkedExampleIsTheComplete167ByteFile) {
     TempDir dir;
-    const Node tree = ExampleTree();
+    const Node tree = test::WorkedExampleTree();
     FakeFolderSource source("/data/Demo", tree);
     ListJobEnvironment environment;
     environment.now = March5th2003;
@@ -83,19 +75,26 @@ TEST(ListJobTest, HeaderLinesFollowModeLevelsAndTitle) {
     };
     const Case cases[] = {
         {"all dirs and files", "/d/Demo", 0, "ignored", 0, 0, true,
-         "by Folvex1.0 beta3, using the rule [All Dirs and Files].\r\nDirectory depth: all levels.\r\n\r\nDemo\r\n"},
+         "by Folvex1.0 beta3, using the rule [All Dirs and Files].\r\nDirectory depth: all "
+         "levels.\r\n\r\nDemo\r\n"},
         {"user rule, two levels", "/d/Demo/", 2, "Headers", 1, 2, true,
-         "by Folvex1.0 beta3, using the rule [Headers].\r\nDirectory depth: 2 level(s).\r\n\r\nDemo\r\n"},
+         "by Folvex1.0 beta3, using the rule [Headers].\r\nDirectory depth: 2 "
+         "level(s).\r\n\r\nDemo\r\n"},
         {"one level", "/d/Demo", 1, "", 1, 1, true,
-         "by Folvex1.0 beta3, using the rule [Dirs only].\r\nDirectory depth: 1 level(s).\r\n\r\nDemo\r\n"},
+         "by Folvex1.0 beta3, using the rule [Dirs only].\r\nDirectory depth: 1 "
+         "level(s).\r\n\r\nDemo\r\n"},
         {"unknown level mode", "/d/Demo", 0, "", -1, 5, true,
-         "by Folvex1.0 beta3, using the rule [All Dirs and Files].\r\nDirectory depth: unknown error.\r\n\r\nDemo\r\n"},
+         "by Folvex1.0 beta3, using the rule [All Dirs and Files].\r\nDirectory depth: unknown "
+         "error.\r\n\r\nDemo\r\n"},
         {"title missing", "/d/Demo", 0, "", 0, 0, false,
-         "by Folvex, using the rule [All Dirs and Files].\r\nDirectory depth: all levels.\r\n\r\nDemo\r\n"},
+         "by Folvex, using the rule [All Dirs and Files].\r\nDirectory depth: all "
+         "levels.\r\n\r\nDemo\r\n"},
         {"root of the tree", "/", 0, "", 0, 0, true,
-         "by Folvex1.0 beta3, using the rule [All Dirs and Files].\r\nDirectory depth: all levels.\r\n\r\n/\r\n"},
+         "by Folvex1.0 beta3, using the rule [All Dirs and Files].\r\nDirectory depth: all "
+         "levels.\r\n\r\n/\r\n"},
         {"rule name in GB18030", "/d/Demo", 2, "Bilder \xC3\xBC", 0, 0, true,
-         "by Folvex1.0 beta3, using the rule [Bilder \xA8\xB9].\r\nDirectory depth: all levels.\r\n\r\nDemo\r\n"},
+         "by Folvex1.0 beta3, using the rule [Bilder \xA8\xB9].\r\nDirectory depth: all "
+         "levels.\r\n\r\nDemo\r\n"},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -108,9 +107,11 @@ TEST(ListJobTest, HeaderLinesFollowModeLevelsAndTitle) {
             if (c.titleLoads) title = "Folvex1.0 beta3";
             return c.titleLoads;
         };
-        ASSERT_TRUE(WriteTreeList(c.folder, dir / "l", c.mode, c.rule, {}, c.levelMode, c.levels, environment)
+        ASSERT_TRUE(WriteTreeList(c.folder, dir / "l", c.mode, c.rule, {}, c.levelMode, c.levels,
+                                  environment)
                         .Succeeded());
-        EXPECT_EQ(ReadFile(dir / "l"), "This file was created on March 05, 2003, 09:07,\r\n" + c.expectedHeader)
+        EXPECT_EQ(ReadFile(dir / "l"),
+                  "This file was created on March 05, 2003, 09:07,\r\n" + c.expectedHeader)
             << c.name;
     }
 }
@@ -123,9 +124,10 @@ TEST(ListJobTest, RootLineName) {
     };
     const Case cases[] = {
         {"/home/ann/Demo", '/', "Demo"}, {"/home/ann/Demo/", '/', "Demo"}, {"/", '/', "/"},
-        {"C:\\Demo", '\\', "Demo"},      {"C:\\Demo\\", '\\', "Demo"},    {"C:\\", '\\', "C:"},
+        {"C:\\Demo", '\\', "Demo"},      {"C:\\Demo\\", '\\', "Demo"},     {"C:\\", '\\', "C:"},
     };
-    for (const Case& c : cases) EXPECT_EQ(RootLineName(c.folder, c.separator), c.expected) << c.folder;
+    for (const Case& c : cases)
+        EXPECT_EQ(RootLineName(c.folder, c.separator), c.expected) << c.folder;
 }
 
 TEST(ListJobTest, AnExistingListFileIsReplacedFromItsFirstByte) {
@@ -174,7 +176,8 @@ TEST(ListJobTest, OpenFailureMessagesByCause) {
         {6, "Invalid file.\n"},      {8, "No such directory.\n"}, {13, "No more disk space.\n"},
         {1, "File error.\n"},        {11, "File error.\n"},       {4, "File error.\n"},
     };
-    for (const auto& [cause, message] : table) EXPECT_EQ(OpenFailureMessage(cause), message) << cause;
+    for (const auto& [cause, message] : table)
+        EXPECT_EQ(OpenFailureMessage(cause), message) << cause;
 }
 
 // A write failure in the middle of a walk ends the job with the cause and the

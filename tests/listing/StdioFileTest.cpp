@@ -69,9 +69,11 @@ TEST(StdioFileTest, BufferedOverwritesAndReadsMatchAPlainModel) {
     struct Sizes {
         std::size_t window, block;
     };
-    for (const Sizes sizes : {Sizes{16, 1}, Sizes{16, 7}, Sizes{40, 16}, Sizes{1000, 64},
-                              Sizes{CStdioFile::kDefaultWindowBytes, CStdioFile::kDefaultBlockBytes}}) {
-        SCOPED_TRACE("window " + std::to_string(sizes.window) + " block " + std::to_string(sizes.block));
+    for (const Sizes sizes :
+         {Sizes{16, 1}, Sizes{16, 7}, Sizes{40, 16}, Sizes{1000, 64},
+          Sizes{CStdioFile::kDefaultWindowBytes, CStdioFile::kDefaultBlockBytes}}) {
+        SCOPED_TRACE("window " + std::to_string(sizes.window) + " block " +
+                     std::to_string(sizes.block));
         TempDir dir;
         CStdioFile file(sizes.window, sizes.block);
         ASSERT_TRUE(file.Open(dir / "f", nullptr));
@@ -100,10 +102,13 @@ TEST(StdioFileTest, BufferedOverwritesAndReadsMatchAPlainModel) {
                 std::string line;
                 ASSERT_TRUE(file.ReadString(line));
                 const auto lf = model.find('\n', at);
-                std::string expected = model.substr(at, lf == std::string::npos ? std::string::npos : lf - at + 1);
-                if (expected.size() >= 2 && expected.ends_with("\r\n")) expected.erase(expected.size() - 2, 1);
+                std::string expected =
+                    model.substr(at, lf == std::string::npos ? std::string::npos : lf - at + 1);
+                if (expected.size() >= 2 && expected.ends_with("\r\n"))
+                    expected.erase(expected.size() - 2, 1);
                 ASSERT_EQ(line, expected) << "at " << at;
-                EXPECT_EQ(file.GetPosition(), at + (lf == std::string::npos ? model.size() - at : lf - at + 1));
+                EXPECT_EQ(file.GetPosition(),
+                          at + (lf == std::string::npos ? model.size() - at : lf - at + 1));
             }
         }
         file.Close();

@@ -1,9 +1,8 @@
-#include "listing/TreeWalk.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "listing/TreeWalk.h"
 #include "platform/StdioFile.h"
 #include "support/TempDir.h"
 #include "support/TreeGen.h"
@@ -20,7 +19,8 @@ using test::TempDir;
 // Runs the walk over `root` into a file that holds `head` first, and
 // returns the bytes after the head.
 std::string Walk(const Node& root, int mode, const std::vector<std::string>& extensions = {},
-                 int levelMode = 0, int levels = 0, std::size_t window = CStdioFile::kDefaultWindowBytes) {
+                 int levelMode = 0, int levels = 0,
+                 std::size_t window = CStdioFile::kDefaultWindowBytes) {
     TempDir dir;
     const std::string head = "head\n";
     CStdioFile file(window, std::max<std::size_t>(window / 4, 1));
@@ -28,21 +28,14 @@ std::string Walk(const Node& root, int mode, const std::vector<std::string>& ext
     file.WriteString(head);
     FakeFolderSource source("/root", root);
     WalkContext context{&source, {}, {}};
-    ListFolder(mode, file, extensions.data(), static_cast<int>(extensions.size()), "/root", levelMode,
-               levels, context);
+    ListFolder(mode, file, extensions.data(), static_cast<int>(extensions.size()), "/root",
+               levelMode, levels, context);
     file.Close();
     EXPECT_EQ(g_depth, 0);
-    EXPECT_TRUE(std::all_of(std::begin(g_lastAtLevel), std::end(g_lastAtLevel), [](int f) { return f == 0; }))
-        << "walk state not at rest";
+    EXPECT_TRUE(std::all_of(std::begin(g_lastAtLevel), std::end(g_lastAtLevel), [](int f) {
+        return f == 0;
+    })) << "walk state not at rest";
     return ReadFile(dir / "list.txt").substr(head.size() + 1);
-}
-
-// The folder of the worked example, in its enumeration order.
-Node ExampleTree() {
-    return Node::Folder("Demo", {Node::Folder("Docs", {Node::File("a.txt")}),
-                                 Node::Folder("Src", {Node::Folder("lib", {Node::File("x.h")}),
-                                                      Node::File("main.c")}),
-                                 Node::File("readme.txt")});
 }
 
 #define BAR "\xA9\xA6\t"
@@ -58,22 +51,28 @@ TEST(TreeWalkTest, WorkedExampleInEveryMode) {
         std::string expected;
     };
     const Case cases[] = {
-        {"all dirs and files", 0, {},
-         BRANCH "<Docs>\r\n" BAR LAST "a.txt\r\n" BRANCH "<Src>\r\n" BAR BRANCH "<lib>\r\n" BAR BAR LAST
-                "x.h\r\n" BAR LAST "main.c\r\n" LAST "readme.txt\r\n"},
+        {"all dirs and files",
+         0,
+         {},
+         BRANCH "<Docs>\r\n" BAR LAST "a.txt\r\n" BRANCH "<Src>\r\n" BAR BRANCH
+                "<lib>\r\n" BAR BAR LAST "x.h\r\n" BAR LAST "main.c\r\n" LAST "readme.txt\r\n"},
         {"dirs only", 1, {}, BRANCH "<Docs>\r\n" LAST "<Src>\r\n" SPACE LAST "<lib>\r\n"},
-        {"extension h", 2, {"h"},
+        {"extension h",
+         2,
+         {"h"},
          BRANCH "<Docs>\r\n" LAST "<Src>\r\n" SPACE LAST "<lib>\r\n" SPACE SPACE LAST "x.h\r\n"},
     };
     for (const Case& c : cases) {
-        const std::string got = Walk(ExampleTree(), c.mode, c.extensions);
-        EXPECT_EQ(got, c.expected) << c.name << "\n got:      " << Hex(got) << "\n expected: " << Hex(c.expected);
+        const std::string got = Walk(test::WorkedExampleTree(), c.mode, c.extensions);
+        EXPECT_EQ(got, c.expected)
+            << c.name << "\n got:      " << Hex(got) << "\n expected: " << Hex(c.expected);
     }
 }
 
 TEST(TreeWalkTest, EdgeCasesOfModesAndLevels) {
-    const Node folderEndsWithFile = Node::Folder(
-        "r", {Node::Folder("a", {Node::File("1")}), Node::Folder("b", {Node::Folder("c")}), Node::File("z")});
+    const Node folderEndsWithFile =
+        Node::Folder("r", {Node::Folder("a", {Node::File("1")}),
+                           Node::Folder("b", {Node::Folder("c")}), Node::File("z")});
     const Node headerThenSource = Node::Folder("r", {Node::File("a.h"), Node::File("b.c")});
     struct Case {
         const char* name;
@@ -84,27 +83,68 @@ TEST(TreeWalkTest, EdgeCasesOfModesAndLevels) {
         std::string expected;
     };
     const Case cases[] = {
-        {"levels 1 lists only the folder's own entries", ExampleTree(), 0, {}, 1, 1,
+        {"levels 1 lists only the folder's own entries",
+         test::WorkedExampleTree(),
+         0,
+         {},
+         1,
+         1,
          BRANCH "<Docs>\r\n" BRANCH "<Src>\r\n" LAST "readme.txt\r\n"},
-        {"levels 0 lists nothing", ExampleTree(), 0, {}, 1, 0, ""},
-        {"levels 2", ExampleTree(), 1, {}, 1, 2, BRANCH "<Docs>\r\n" LAST "<Src>\r\n" SPACE LAST "<lib>\r\n"},
-        {"a level mode other than 1 lists all levels", ExampleTree(), 1, {}, 7, 1,
+        {"levels 0 lists nothing", test::WorkedExampleTree(), 0, {}, 1, 0, ""},
+        {"levels 2",
+         test::WorkedExampleTree(),
+         1,
+         {},
+         1,
+         2,
+         BRANCH "<Docs>\r\n" LAST "<Src>\r\n" SPACE LAST "<lib>\r\n"},
+        {"a level mode other than 1 lists all levels",
+         test::WorkedExampleTree(),
+         1,
+         {},
+         7,
+         1,
          BRANCH "<Docs>\r\n" LAST "<Src>\r\n" SPACE LAST "<lib>\r\n"},
         {"empty folder", Node::Folder("r"), 0, {}, 0, 0, ""},
-        {"empty subfolder stands alone", Node::Folder("r", {Node::Folder("e")}), 1, {}, 0, 0, LAST "<e>\r\n"},
-        {"dirs only, last entry a file", folderEndsWithFile, 1, {}, 0, 0,
+        {"empty subfolder stands alone",
+         Node::Folder("r", {Node::Folder("e")}),
+         1,
+         {},
+         0,
+         0,
+         LAST "<e>\r\n"},
+        {"dirs only, last entry a file",
+         folderEndsWithFile,
+         1,
+         {},
+         0,
+         0,
          BRANCH "<a>\r\n" LAST "<b>\r\n" SPACE LAST "<c>\r\n"},
-        {"extension rule with no extensions", ExampleTree(), 2, {}, 0, 0,
+        {"extension rule with no extensions",
+         test::WorkedExampleTree(),
+         2,
+         {},
+         0,
+         0,
          BRANCH "<Docs>\r\n" LAST "<Src>\r\n" SPACE LAST "<lib>\r\n"},
         {"a.h written as branch ends as last", headerThenSource, 2, {"h"}, 0, 0, LAST "a.h\r\n"},
         {"unreadable folder keeps its line",
-         Node::Folder("r", {[] { Node n = Node::Folder("locked", {Node::File("secret")}); n.unreadable = true; return n; }(),
+         Node::Folder("r", {[] {
+                                Node n = Node::Folder("locked", {Node::File("secret")});
+                                n.unreadable = true;
+                                return n;
+                            }(),
                             Node::File("after")}),
-         0, {}, 0, 0, BRANCH "<locked>\r\n" LAST "after\r\n"},
+         0,
+         {},
+         0,
+         0,
+         BRANCH "<locked>\r\n" LAST "after\r\n"},
     };
     for (const Case& c : cases) {
         const std::string got = Walk(c.root, c.mode, c.extensions, c.levelMode, c.levels);
-        EXPECT_EQ(got, c.expected) << c.name << "\n got:      " << Hex(got) << "\n expected: " << Hex(c.expected);
+        EXPECT_EQ(got, c.expected)
+            << c.name << "\n got:      " << Hex(got) << "\n expected: " << Hex(c.expected);
     }
 }
 
@@ -115,10 +155,14 @@ TEST(TreeWalkTest, ExtensionMatching) {
         bool listed;
     };
     const Case cases[] = {
-        {"Photo.JPG", {"jpg"}, false},      {"Photo.JPG", {"JPG"}, true},
-        {"archive.tar.gz", {"tar.gz"}, false}, {"archive.tar.gz", {"gz"}, true},
-        {"txt", {"txt"}, true},              {"name.", {""}, true},
-        {"name.", {"name"}, false},          {"a.c", {"h", "x", "c"}, true},
+        {"Photo.JPG", {"jpg"}, false},
+        {"Photo.JPG", {"JPG"}, true},
+        {"archive.tar.gz", {"tar.gz"}, false},
+        {"archive.tar.gz", {"gz"}, true},
+        {"txt", {"txt"}, true},
+        {"name.", {""}, true},
+        {"name.", {"name"}, false},
+        {"a.c", {"h", "x", "c"}, true},
     };
     for (const Case& c : cases) {
         const std::string got = Walk(Node::Folder("r", {Node::File(c.file)}), 2, c.extensions);
@@ -130,7 +174,8 @@ TEST(TreeWalkTest, ExtensionMatching) {
 // rendering: "└" exactly for the last listed entry of its folder, "│" in
 // column d exactly when the ancestor at depth d has a later listed sibling.
 TEST(TreeWalkTest, GeneratedTreesFollowTheGlyphRules) {
-    const std::vector<std::vector<std::string>> extensionSets = {{}, {"h"}, {"txt", "c"}, {"TXT", ""}};
+    const std::vector<std::vector<std::string>> extensionSets = {
+        {}, {"h"}, {"txt", "c"}, {"TXT", ""}};
     for (std::uint32_t seed = 1; seed <= 120; ++seed) {
         test::TreeShape shape;
         shape.maxDepth = 2 + static_cast<int>(seed % 5);
@@ -142,7 +187,8 @@ TEST(TreeWalkTest, GeneratedTreesFollowTheGlyphRules) {
             const int levelMode = seed % 3 == 0 ? 1 : 0;
             const int levels = 1 + static_cast<int>(seed % 4);
             const std::size_t window = seed % 2 ? 32 : CStdioFile::kDefaultWindowBytes;
-            const std::string expected = test::ExpectedTreeLines(root, mode, extensions, levelMode, levels);
+            const std::string expected =
+                test::ExpectedTreeLines(root, mode, extensions, levelMode, levels);
             const std::string got = Walk(root, mode, extensions, levelMode, levels, window);
             ASSERT_EQ(got, expected) << "seed " << seed << " mode " << mode;
         }

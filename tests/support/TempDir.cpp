@@ -23,7 +23,8 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code error;
     // Tests take permissions away; give them back so everything can go.
-    for (auto it = fs::recursive_directory_iterator(m_path, fs::directory_options::skip_permission_denied, error);
+    for (auto it = fs::recursive_directory_iterator(
+             m_path, fs::directory_options::skip_permission_denied, error);
          !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
         if (it->is_directory(error) && !it->is_symlink(error)) {
             ::chmod(it->path().c_str(), 0755);

@@ -25,10 +25,18 @@ Node Node::File(std::string name) {
     return node;
 }
 
+Node WorkedExampleTree() {
+    return Node::Folder(
+        "Demo",
+        {Node::Folder("Docs", {Node::File("a.txt")}),
+         Node::Folder("Src", {Node::Folder("lib", {Node::File("x.h")}), Node::File("main.c")}),
+         Node::File("readme.txt")});
+}
+
 namespace {
 
 class FakeFileFind final : public CFileFind {
-public:
+  public:
     FakeFileFind(std::string folderPath, const Node& folder)
         : m_folderPath(std::move(folderPath)), m_folder(folder) {}
 
@@ -46,7 +54,7 @@ public:
     }
     const Node& Current() const { return m_folder.children[m_current]; }
 
-private:
+  private:
     std::string m_folderPath;
     const Node& m_folder;
     std::size_t m_current = static_cast<std::size_t>(-1);
@@ -119,7 +127,8 @@ struct Renderer {
         for (std::size_t i = 0; i < listed.size(); ++i) {
             const Node& n = *listed[i];
             const bool last = i + 1 == listed.size();
-            for (int d = 0; d < depth; ++d) out += open[static_cast<std::size_t>(d)] ? "\xA9\xA6\t" : "  \t";
+            for (int d = 0; d < depth; ++d)
+                out += open[static_cast<std::size_t>(d)] ? "\xA9\xA6\t" : "  \t";
             out += last ? "\xA9\xB8" : "\xA9\xC0";
             if (n.folder) out += '<';
             AppendListText(out, n.name);
@@ -161,8 +170,9 @@ void WriteTree(const Node& root, const std::string& folder) {
     }
 }
 
-std::string ExpectedTreeLines(const Node& root, int mode, const std::vector<std::string>& extensions,
-                              int levelMode, int levels) {
+std::string ExpectedTreeLines(const Node& root, int mode,
+                              const std::vector<std::string>& extensions, int levelMode,
+                              int levels) {
     Renderer renderer{mode, extensions, levelMode, levels, {}, {}};
     renderer.Render(root, 0);
     return renderer.out;

@@ -20,15 +20,19 @@ struct Node {
     static Node File(std::string name);
 };
 
+// The folder Demo of the list format's worked example, in the enumeration
+// order Docs, Src, readme.txt (which the disk's name order would not give).
+Node WorkedExampleTree();
+
 // Enumerates a Node tree in its children's order: the walk sees exactly the
 // order the test chose. FindFile accepts only `rootPath`.
 class FakeFolderSource : public FolderSource {
-public:
+  public:
     FakeFolderSource(std::string rootPath, const Node& root);
     std::unique_ptr<CFileFind> FindFile(const std::string& folder) override;
     std::unique_ptr<CFileFind> FindFileBelow(const CFileFind& parent) override;
 
-private:
+  private:
     std::string m_rootPath;
     const Node& m_root;
 };
@@ -53,7 +57,8 @@ void WriteTree(const Node& root, const std::string& folder);
 
 // The tree lines that the glyph rules give for `root`, each with its CR LF,
 // worked out from which entries are listed, independently of the walk.
-std::string ExpectedTreeLines(const Node& root, int mode, const std::vector<std::string>& extensions,
-                              int levelMode, int levels);
+std::string ExpectedTreeLines(const Node& root, int mode,
+                              const std::vector<std::string>& extensions, int levelMode,
+                              int levels);
 
 }  // namespace folvex::test
