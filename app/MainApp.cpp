@@ -20,13 +20,15 @@ bool CMainApp::InitInstance() {
         sheet.m_psh.strCaption = title;
         m_pMainWnd = &sheet;
         sheet.SetTitleText(title);
-        m_hAppIcon = LoadIcon(IDI_APP);
+        LoadAppIcon();
         sheet.DoModal();
         // Destruction writes the settings file.
         m_pMainWnd = nullptr;
     }
     return false;
 }
+
+void CMainApp::LoadAppIcon() { m_hAppIcon = LoadIcon(IDI_APP); }
 
 bool CMainApp::GetSystemVersion(std::string& text) const { return folvex::GetSystemVersion(text); }
 

@@ -22,9 +22,11 @@ class CMainApp : public CWinApp {
     // Icon 147, loaded at start-up, the main window's big icon for the whole
     // run.
     HICON GetAppIcon() const { return m_hAppIcon; }
+    // The start-up step that loads it.
+    void LoadAppIcon();
     // Appends the description of the operating system to text; false, with
     // text unchanged, when none can be had.
-    bool GetSystemVersion(std::string& text) const;
+    virtual bool GetSystemVersion(std::string& text) const;
 
     // The settings file of the sheet that start-up builds; empty for the one
     // beside the executable.

@@ -158,6 +158,12 @@ QWidget* CDialog::GetControlWidget(int nID) const {
     return nullptr;
 }
 
+std::vector<QWidget*> CDialog::GetControlWidgets() const {
+    std::vector<QWidget*> widgets;
+    for (const auto& control : m_controls) widgets.push_back(control->widget);
+    return widgets;
+}
+
 std::vector<QWidget*> CDialog::GetRadioGroup(int nIDFirst) const {
     std::vector<QWidget*> group;
     bool inGroup = false;

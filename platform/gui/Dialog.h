@@ -47,6 +47,8 @@ class CDialog : public CWnd {
     // kind (a CEdit for an edit, a CListBox for a list box, ...).
     CWnd* GetDlgItem(int nID) const override;
     QWidget* GetControlWidget(int nID) const;
+    // Every control of the template, in template order (ids -1 included).
+    std::vector<QWidget*> GetControlWidgets() const;
     // The controls of the radio group that starts at nIDFirst.
     std::vector<QWidget*> GetRadioGroup(int nIDFirst) const;
     // Binds rControl to control nID unless it is bound already.
