@@ -21,7 +21,6 @@ COLORREF ToColorRef(const QColor& color) {
 
 CLinkLabel::CLinkLabel()
     : m_crText(ToColorRef(GetSysColor(COLOR_WINDOWTEXT))),
-      m_brush(GetSysColor(COLOR_BTNFACE)),
       m_lf(QApplication::font()),
       m_font(m_lf) {}
 
@@ -66,9 +65,10 @@ void CLinkLabel::ApplyLook() {
     label->setFont(m_font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, ToQColor(m_crText));
-    palette.setColor(QPalette::Window, m_brush);
     label->setPalette(palette);
-    label->setAutoFillBackground(true);
+    // The face behind the label shows through: the page's own surface,
+    // which a tab pane may draw in a shade of its own.
+    label->setAutoFillBackground(false);
 }
 
 void CLinkLabel::ApplyMouse() {

@@ -11,7 +11,7 @@ class QCursor;
 namespace folvex {
 
 // A static text that acts as a hyperlink: drawn in a colour and font of its
-// own on the button face, with a cursor of its own over it, and opening its
+// own on the face of its dialog, with a cursor of its own over it, and opening its
 // target through the shell when the mouse button goes down on it.
 class CLinkLabel : public CStatic {
   public:
@@ -31,13 +31,11 @@ class CLinkLabel : public CStatic {
 
   private:
     void ReconstructFont();
-    // What the colour request does: the label's font, text colour and the
-    // button-face background.
+    // What the colour request does: the label's font and text colour.
     void ApplyLook();
     void ApplyMouse();
 
     COLORREF m_crText;
-    QColor m_brush;
     QFont m_lf;  // the desktop's GUI font; only the underline ever changes
     QFont m_font;
     const QCursor* m_hCursor = nullptr;

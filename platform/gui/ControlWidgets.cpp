@@ -23,7 +23,12 @@ void EditWidget::SetReadOnlyLook(bool bReadOnly) {
     // editable.
     QPalette look = palette();
     const QPalette standard;
-    look.setBrush(QPalette::Base, standard.brush(bReadOnly ? QPalette::Window : QPalette::Base));
+    for (const auto group : {QPalette::Active, QPalette::Inactive})
+        look.setBrush(group, QPalette::Base,
+                      standard.brush(group, bReadOnly ? QPalette::Window : QPalette::Base));
+    // Disabled edits keep the style's own look, read-only or not.
+    look.setBrush(QPalette::Disabled, QPalette::Base,
+                  standard.brush(QPalette::Disabled, QPalette::Base));
     setPalette(look);
 }
 

@@ -6,7 +6,8 @@
 //   folvex-screenshots --screen F   writes the whole screen (for instance
 //                                   the X server that Folvex runs on) to F
 //
-// Run it on a real X server (xvfb-run); the settings go to a scratch file.
+// Run it on a real X server (xvfb-run). The pages show sample settings from
+// a scratch file.
 
 #include <QApplication>
 #include <QDir>
@@ -21,6 +22,9 @@
 #include "platform/gui/PropertyPage.h"
 #include "res/Resource.h"
 #include "res/StringTable.h"
+#include "rules/Rule.h"
+#include "rules/SettingsFile.h"
+#include "rules/SheetData.h"
 
 namespace {
 
@@ -37,11 +41,30 @@ int GrabScreen(const QString& path) {
     return screen.save(path) ? 0 : 1;
 }
 
+// Settings as a user might have them: a folder, a limit of three levels and
+// a rule of their own, chosen on both pages.
+void WriteSampleSettings(const std::string& path) {
+    folvex::CSheetData data;
+    folvex::CMakePageData& make = data.GetMakeData();
+    make.m_strFolder = QDir::homePath().toStdString();
+    make.m_nLevelMode = 1;
+    make.m_nLevels = 3;
+    make.m_nRule = 2;
+    data.GetSetData().m_nRuleSel = 2;
+    auto rule = std::make_unique<folvex::CRule>("Pictures");
+    for (const char* extension : {"jpg", "png", "gif"}) rule->AddExtension(extension);
+    data.GetRuleList()->AddTail(std::move(rule));
+    data.SetCurRule(2);
+    folvex::CSettingsFile(path).Save(data);
+}
+
 int GrabPages(const QString& folder) {
     QTemporaryDir scratch;
     folvex::CMainApp app;
     QDir().mkpath(folder);
-    folvex::CMyPropertySheet sheet(nullptr, (scratch.path() + "/Folvex.cfg").toStdString());
+    const std::string settings = (scratch.path() + "/Folvex.cfg").toStdString();
+    WriteSampleSettings(settings);
+    folvex::CMyPropertySheet sheet(nullptr, settings);
     std::string title;
     folvex::LoadString(folvex::IDS_TITLE, title);
     sheet.m_psh.dwFlags |= folvex::PSH_NOAPPLYNOW;
