@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -582,6 +583,37 @@ TEST_F(PageSetTest, PushedRuleIsSelectedWhenThePageIsShownNext) {
         EXPECT_EQ(Entries(ExtList()), row == 2 ? Strings{"*.htm"} : Strings{"*.txt"});
         EXPECT_EQ(m_sheet->GetCurRuleIndex(), row);
     }
+}
+
+// The Rules page sends its choice nowhere but to the current rule: the Make
+// page shows its own choice again, and the list job uses that.
+TEST_F(PageSetTest, MakePageKeepsItsOwnChoice) {
+    WriteSettingsFile({{"Web", {"htm"}}, {"Docs", {"txt"}}});
+    Open(0);
+    auto* combo = qobject_cast<QComboBox*>(m_sheet->GetPage(0)->GetControlWidget(IDC_RULE_COMBO));
+    ASSERT_NE(combo, nullptr);
+    combo->setFocus();
+    for (int i = 0; i < 3 && combo->currentIndex() < 2; ++i) QTest::keyClick(combo, Qt::Key_Down);
+    ASSERT_EQ(combo->currentIndex(), 2);
+    EXPECT_EQ(m_sheet->GetCurRuleIndex(), 2);
+
+    ASSERT_TRUE(m_sheet->SetActivePage(1));
+    EXPECT_EQ(Selected(RuleList()), 2);
+    ClickRule(3);
+    EXPECT_EQ(m_sheet->GetCurRuleIndex(), 3);
+    AddRule("Code");
+
+    ASSERT_TRUE(m_sheet->SetActivePage(0));
+    EXPECT_EQ(combo->currentIndex(), 2);
+    EXPECT_EQ(m_sheet->GetCurRuleIndex(), 2);
+    // The Make page's list follows the rules.
+    ASSERT_EQ(combo->count(), 5);
+    EXPECT_EQ(combo->itemText(4), "Code");
+
+    // The Rules page keeps its own choice too.
+    ASSERT_TRUE(m_sheet->SetActivePage(1));
+    EXPECT_EQ(Selected(RuleList()), 3);
+    EXPECT_EQ(Entries(ExtList()), Strings{"*.txt"});
 }
 
 // A rule made in the window reaches the settings file byte for byte, comes
