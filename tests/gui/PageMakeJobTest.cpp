@@ -1,0 +1,436 @@
+// The Make page making lists: the overwrite question, the busy state, a list
+// file that cannot be opened and one that fails after the open, jobs in a
+// row compared with what folvex-list writes for the same choices, the rule
+// the job follows, and a window that keeps answering while the walk runs.
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPaintEvent>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gui/MakePageFixture.h"
+#include "platform/gui/Icons.h"
+#include "platform/gui/WinTypes.h"
+#include "rules/PageSet.h"
+#include "support/Process.h"
+#include "support/TreeGen.h"
+
+namespace folvex::test {
+namespace {
+
+// The list file without its first line, which holds the time of the job.
+std::string AfterCreationLine(const std::string& list) {
+    const auto end = list.find("\r\n");
+    return end == std::string::npos ? std::string() : list.substr(end + 2);
+}
+
+class MakeListJobTest : public MakePageFixture {
+  protected:
+    // A folder "tree" with a file, so that any rule lists something.
+    std::string SmallTree() {
+        const std::string tree = m_dir / "tree";
+        MakeFolder(tree);
+        MakeFolder(tree + "/Docs");
+        WriteFile(tree + "/Docs/a.txt", "a");
+        return tree;
+    }
+
+    // The state every job leaves behind, whatever its outcome.
+    void ExpectIdle() {
+        EXPECT_TRUE(Enabled(IDC_MAKE_LIST));
+        EXPECT_TRUE(ExitEnabled());
+        EXPECT_TRUE(CloseEnabled());
+        EXPECT_EQ(Sheet().GetIcon(true), m_app.GetAppIcon()) << "the application's icon is back";
+        EXPECT_EQ(LiveIconCount(), 0) << "no frame icon is left alive";
+    }
+};
+
+TEST_F(MakeListJobTest, OverwriteQuestionNoChangesNothingYesReplaces) {
+    const std::string tree = SmallTree();
+    const std::string list = m_dir / "list.txt";
+    WriteFile(list, "old contents");
+    Show();
+    ChooseRule(1);
+    Type(IDC_FOLDER, tree);
+    SetUseDefault(false);
+    Retype(IDC_LIST_PATH, list);
+    m_seam.Clear();
+
+    m_seam.AnswerMessageBox(IDNO);
+    Click(IDC_MAKE_LIST);
+    auto messages = Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "The file " + list + " already exists.\n\nOverwrite it?");
+    EXPECT_EQ(messages[0].caption, AfxGetAppName());
+    EXPECT_EQ(messages[0].type, MB_YESNO | MB_ICONEXCLAMATION);
+    EXPECT_EQ(ReadFile(list), "old contents");
+    EXPECT_EQ(Page().GetAnimationTimer(), 0u) << "the animation never started";
+    ExpectIdle();
+
+    m_seam.Clear();
+    m_seam.AnswerMessageBox(IDYES);
+    Click(IDC_MAKE_LIST);
+    messages = Messages();
+    ASSERT_EQ(messages.size(), 1u) << "a list made is not announced";
+    EXPECT_EQ(AfterCreationLine(ReadFile(list)),
+              "by Folvex1.0 beta3, using the rule [Dirs only].\r\n"
+              "Directory depth: all levels.\r\n\r\ntree\r\n\xA9\xB8<Docs>\r\n");
+    EXPECT_NE(Page().GetAnimationTimer(), 0u);
+    ExpectIdle();
+}
+
+// A list file that cannot be opened: the message of its cause, and the
+// list-path field handed back to the user with "Use default " cleared.
+TEST_F(MakeListJobTest, FailedOpenHandsTheListPathBack) {
+    struct Row {
+        const char* name;
+        std::string folder;
+        bool existsAsFolder;  // the derived path names a folder: asked, then refused
+        const char* message;
+    };
+    const Row rows[] = {
+        {"a folder of that name", m_dir / "tree", true, "Access denied.\n"},
+        {"a name too long", m_dir / std::string(240, 'n'), false, "Invalid file path.\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // A fresh window and no settings from the row before.
+        m_sheet.reset();
+        std::remove((m_dir / "Folvex.cfg").c_str());
+        m_sheet = std::make_unique<CMyPropertySheet>(nullptr, m_dir / "Folvex.cfg");
+        MakeFolder(row.folder);
+        const std::string derived = ListName(row.folder, "All Dirs and Files");
+        if (row.existsAsFolder) MakeFolder(derived);
+        Show();
+        ChooseRule(0);
+        Retype(IDC_FOLDER, row.folder);
+        ASSERT_EQ(Text(IDC_LIST_PATH), derived);
+        m_seam.Clear();
+        if (row.existsAsFolder) m_seam.AnswerMessageBox(IDYES);
+
+        Click(IDC_MAKE_LIST);
+
+        const auto messages = Messages();
+        ASSERT_EQ(messages.size(), row.existsAsFolder ? 2u : 1u);
+        EXPECT_EQ(messages.back().text, row.message);
+        EXPECT_EQ(messages.back().type, MB_OK | MB_ICONEXCLAMATION);
+        EXPECT_FALSE(UseDefaultChecked());
+        EXPECT_FALSE(Page().m_bUseDefault);
+        QLineEdit* path = Edit(IDC_LIST_PATH);
+        EXPECT_TRUE(path->isEnabled());
+        EXPECT_FALSE(path->isReadOnly());
+        EXPECT_TRUE(Enabled(IDC_BROWSE_LIST));
+        EXPECT_EQ(Focused(), path);
+        EXPECT_EQ(path->text().toStdString(), derived);
+        EXPECT_EQ(path->selectedText(), path->text());
+        ExpectIdle();
+
+        // The path is the user's now: the folder no longer rewrites it.
+        Type(IDC_FOLDER, "x");
+        EXPECT_EQ(Text(IDC_LIST_PATH), derived);
+    }
+}
+
+TEST_F(MakeListJobTest, FailureAfterTheOpenShowsTheFileErrorWithTheStopIcon) {
+    const std::string tree = SmallTree();
+    Show();
+    ChooseRule(0);
+    Type(IDC_FOLDER, tree);
+    SetUseDefault(false);
+    Retype(IDC_LIST_PATH, "/dev/full");
+    m_seam.Clear();
+    m_seam.AnswerMessageBox(IDYES);
+
+    Click(IDC_MAKE_LIST);
+
+    const auto messages = Messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].text, "The file /dev/full already exists.\n\nOverwrite it?");
+    EXPECT_EQ(messages[1].text, "Disk full while accessing /dev/full.");
+    EXPECT_EQ(messages[1].caption, AfxGetAppName());
+    EXPECT_EQ(messages[1].type, MB_OK | MB_ICONSTOP);
+    // Fields and options stay as they are.
+    EXPECT_EQ(Text(IDC_FOLDER), tree);
+    EXPECT_EQ(Text(IDC_LIST_PATH), "/dev/full");
+    EXPECT_FALSE(UseDefaultChecked());
+    EXPECT_NE(Page().GetAnimationTimer(), 0u);
+    ExpectIdle();
+}
+
+// Only a level outside 1 to 10 from the settings file can make the page's
+// exchange fail; the list then waits until the field is put right.
+TEST_F(MakeListJobTest, LevelOutsideItsRangeStopsTheList) {
+    const std::string tree = SmallTree();
+    Page().m_nLevels = 12;
+    Page().m_nLevelMode = 1;
+    Page().m_bUseDefault = false;
+    Page().m_strFolder = tree;
+    Page().m_strListPath = m_dir / "list.txt";
+    Page().m_nRule = 0;
+    Show();
+    EXPECT_EQ(Text(IDC_LEVELS), "12");
+    m_seam.Clear();
+
+    Click(IDC_MAKE_LIST);
+    auto messages = Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Please enter an integer between 1 and 10.");
+    EXPECT_EQ(Focused(), Control(IDC_LEVELS));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(m_dir / "list.txt")));
+
+    // The arrows start at the top of the range.
+    StepLevels(-1);
+    EXPECT_EQ(Text(IDC_LEVELS), "9");
+    m_seam.Clear();
+    Click(IDC_MAKE_LIST);
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(AfterCreationLine(ReadFile(m_dir / "list.txt"))
+                    .starts_with("by Folvex1.0 beta3, using the rule [All Dirs and Files].\r\n"
+                                 "Directory depth: 9 level(s).\r\n"));
+}
+
+// A rule picked on the Make page goes to the Rules page; a rule picked on
+// the Rules page does not come back, and the list follows the Make page.
+TEST_F(MakeListJobTest, ListFollowsTheMakePagesRule) {
+    const std::string tree = SmallTree();
+    AddUserRule("Code", {"h"});
+    Show();
+    ChooseRule(1);
+    EXPECT_EQ(Sheet().GetPageSet()->m_nRuleSel, 1);
+    EXPECT_EQ(Sheet().GetCurRuleIndex(), 1);
+
+    Click(IDC_EDIT_RULES);
+    ASSERT_EQ(Sheet().GetActiveIndex(), 1);
+    // A choice on the Rules page is the sheet's current rule at once.
+    Sheet().SetCurRule(2);
+    Sheet().SetActivePage(0);
+    EXPECT_EQ(Sheet().GetCurRuleIndex(), 1);
+    EXPECT_EQ(Control<QComboBox>(IDC_RULE_COMBO)->currentIndex(), 1);
+
+    Type(IDC_FOLDER, tree);
+    m_seam.Clear();
+    Click(IDC_MAKE_LIST);
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(AfterCreationLine(ReadFile(ListName(tree, "Dirs Only")))
+                    .starts_with("by Folvex1.0 beta3, using the rule [Dirs only].\r\n"));
+}
+
+// ---------------------------------------------------------------------------
+// The real window against folvex-list: the same tree and choices give the
+// same file, header time aside. The jobs run one after another in one
+// window, so nothing may carry over from one to the next.
+
+TEST_F(MakeListJobTest, JobsInARowWriteWhatFolvexListWrites) {
+    const std::string tree = m_dir / "tree";
+    MakeFolder(tree);
+    TreeShape shape;
+    shape.maxDepth = 4;
+    shape.maxEntries = 7;
+    shape.extensions = {"h", "c", "txt", "H", ""};
+    WriteTree(GenerateTree(2003, shape), tree);
+
+    struct Choice {
+        int rule;
+        int levels;  // 0: all levels
+        std::vector<std::string> cliArgs;
+        const char* ruleName;  // in the derived name
+    };
+    const Choice choices[] = {
+        {1, 0, {"-d"}, "Dirs Only"},
+        {2, 0, {"-e", "h,c", "--rule-name", "Code"}, "Code"},
+        {0, 2, {"-L", "2"}, "All Dirs and Files"},
+        {2, 1, {"-e", "h,c", "--rule-name", "Code", "-L", "1"}, "Code"},
+    };
+
+    AddUserRule("Code", {"h", "c"});
+    Show();
+    Type(IDC_FOLDER, tree);
+    for (const Choice& choice : choices) {
+        SCOPED_TRACE(choice.ruleName + std::string(" ") + std::to_string(choice.levels));
+        ChooseRule(choice.rule);
+        if (choice.levels == 0) {
+            Click(IDC_ALL_LEVELS);
+        } else {
+            Click(IDC_LIMITED_LEVELS);
+            while (Text(IDC_LEVELS) != std::to_string(choice.levels))
+                StepLevels(std::stoi(Text(IDC_LEVELS)) < choice.levels ? +1 : -1);
+        }
+        const std::string list = ListName(tree, choice.ruleName);
+        ASSERT_EQ(Text(IDC_LIST_PATH), list);
+        std::remove(list.c_str());
+        m_seam.Clear();
+
+        Click(IDC_MAKE_LIST);
+        ASSERT_TRUE(Messages().empty()) << Messages()[0].text;
+        ExpectIdle();
+
+        const std::string cliList = m_dir / "cli.txt";
+        std::vector<std::string> argv = {FOLVEX_LIST_EXE, "-q"};
+        argv.insert(argv.end(), choice.cliArgs.begin(), choice.cliArgs.end());
+        argv.push_back(tree);
+        argv.push_back(cliList);
+        const ProcessResult cli = RunProcess(argv);
+        ASSERT_EQ(cli.exitCode, 0) << cli.err;
+
+        const std::string made = ReadFile(list);
+        const std::string expected = ReadFile(cliList);
+        EXPECT_TRUE(made.starts_with("This file was created on "));
+        EXPECT_EQ(AfterCreationLine(made), AfterCreationLine(expected))
+            << "window:\n"
+            << Hex(made) << "\nfolvex-list:\n"
+            << Hex(expected);
+        EXPECT_GT(std::count(made.begin(), made.end(), '\n'), 5);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// While the walk runs, the window handles its events: it repaints, the icon
+// turns, and Exit and the close request are refused until the job ends.
+
+// Counts the sheet window's paint events.
+class PaintCounter : public QObject {
+  public:
+    int paints = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+struct WalkObservation {
+    int ticks = 0;
+    bool exitEnabledSeen = false;
+    bool closeEnabledSeen = false;
+    bool makeListEnabledSeen = false;
+    bool closeRefused = true;
+    std::vector<int> frames;  // each frame shown, in order
+    int maxLiveIcons = 0;
+    qint64 longestGapMs = 0;  // between two handlings of the window's events
+    int paints = 0;
+};
+
+class MakeListWalkTest : public MakeListJobTest {
+  protected:
+    // Presses "Make list" with a timer running that stands for the user and the
+    // window system: each time the walk lets events through, it notes what the
+    // window shows, asks for a repaint, tries Exit and the close request, and
+    // then waits `delayMs`, as a slow disk would.
+    WalkObservation ObserveWalk(int delayMs) {
+        CMyPropertySheet& sheet = Sheet();
+        CPageMake& page = Page();
+        WalkObservation seen;
+        PaintCounter counter;
+        QWidget* window = sheet.GetSafeHwnd();
+        window->installEventFilter(&counter);
+        auto* exitButton = qobject_cast<QPushButton*>(sheet.GetDlgItem(IDC_EXIT)->GetSafeHwnd());
+        QWidget* makeList = page.GetControlWidget(IDC_MAKE_LIST);
+        QElapsedTimer clock;
+        QTimer tick;
+        tick.setInterval(0);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            if (seen.ticks > 0) seen.longestGapMs = std::max(seen.longestGapMs, clock.elapsed());
+            ++seen.ticks;
+            seen.exitEnabledSeen |= exitButton->isEnabled();
+            seen.closeEnabledSeen |= sheet.GetSystemMenu(false)->IsItemEnabled(SC_CLOSE);
+            seen.makeListEnabledSeen |= makeList->isEnabled();
+            const int frame = page.GetAnimIcon().GetCurFrame();
+            if (frame >= 0 && (seen.frames.empty() || seen.frames.back() != frame))
+                seen.frames.push_back(frame);
+            seen.maxLiveIcons = std::max(seen.maxLiveIcons, LiveIconCount());
+            if (seen.ticks % 50 == 1) {
+                window->close();
+                exitButton->click();
+                seen.closeRefused &= window->isVisible();
+            }
+            if (seen.ticks % 20 == 1) window->update();
+            if (delayMs > 0) QThread::msleep(static_cast<unsigned long>(delayMs));
+            clock.restart();
+        });
+        tick.start();
+        clock.start();
+        m_seam.Clear();
+        QTest::mouseClick(makeList, Qt::LeftButton);
+        tick.stop();
+        window->removeEventFilter(&counter);
+        seen.paints = counter.paints;
+        return seen;
+    }
+
+    void ExpectResponsive(const WalkObservation& seen) {
+        EXPECT_FALSE(seen.exitEnabledSeen);
+        EXPECT_FALSE(seen.closeEnabledSeen);
+        EXPECT_FALSE(seen.makeListEnabledSeen);
+        EXPECT_TRUE(seen.closeRefused);
+        EXPECT_TRUE(Sheet().GetSafeHwnd()->isVisible());
+        EXPECT_GT(seen.paints, 0) << "the window repainted during the walk";
+        EXPECT_LE(seen.maxLiveIcons, 1);
+        EXPECT_TRUE(Messages().empty()) << Messages()[0].text;
+        ExpectIdle();
+    }
+};
+
+TEST_F(MakeListWalkTest, WindowAnswersWhileTheWalkRuns) {
+    // 160 folders, each entered once: with a pause of 8 ms at each, the walk
+    // lasts over a second, several turns of the icon.
+    const std::string tree = m_dir / "tree";
+    MakeFolder(tree);
+    for (int a = 0; a < 10; ++a) {
+        const std::string outer = tree + "/d" + std::to_string(a);
+        MakeFolder(outer);
+        for (int b = 0; b < 15; ++b) {
+            MakeFolder(outer + "/e" + std::to_string(b));
+            WriteFile(outer + "/e" + std::to_string(b) + "/f.txt", "");
+        }
+    }
+    Show();
+    ChooseRule(0);
+    Type(IDC_FOLDER, tree);
+
+    const WalkObservation seen = ObserveWalk(8);
+
+    EXPECT_GE(seen.ticks, 160) << "events were handled at each folder";
+    ASSERT_GE(seen.frames.size(), 3u) << "the icon turned";
+    for (std::size_t i = 1; i < seen.frames.size(); ++i)
+        EXPECT_EQ(seen.frames[i], (seen.frames[i - 1] + 1) % 6) << "frames in order";
+    ExpectResponsive(seen);
+    const std::string list = ReadFile(ListName(tree, "All Dirs and Files"));
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 5 + 10 + 10 * 15 * 2);
+}
+
+// By hand, on a large tree (bench/make_tree.py builds one of 400,000
+// entries): FOLVEX_BIG_TREE=/path/to/tree. Prints what it saw.
+TEST_F(MakeListWalkTest, LargeTreeByHand) {
+    const char* bigTree = std::getenv("FOLVEX_BIG_TREE");
+    if (bigTree == nullptr) GTEST_SKIP() << "set FOLVEX_BIG_TREE to a large tree";
+    Show();
+    ChooseRule(0);
+    SetUseDefault(false);
+    Type(IDC_FOLDER, bigTree);
+    Type(IDC_LIST_PATH, m_dir / "big.txt");
+
+    QElapsedTimer job;
+    job.start();
+    const WalkObservation seen = ObserveWalk(0);
+    const qint64 elapsed = job.elapsed();
+
+    std::printf(
+        "walk: %lld ms, events handled %d times, longest gap %lld ms, %zu frames shown, "
+        "%d paints\n",
+        static_cast<long long>(elapsed), seen.ticks, static_cast<long long>(seen.longestGapMs),
+        seen.frames.size(), seen.paints);
+    ExpectResponsive(seen);
+    EXPECT_GE(seen.frames.size(), static_cast<std::size_t>(elapsed / 200 / 2));
+    EXPECT_LT(seen.longestGapMs, 200);
+}
+
+}  // namespace
+}  // namespace folvex::test
