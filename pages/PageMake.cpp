@@ -45,11 +45,6 @@ std::string ForbiddenPathChars() {
     return set;
 }
 
-bool EndsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() &&
-           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 // The extension of a chosen file's name: the text after the last dot of its
 // last component, empty when that holds no dot.
 std::string ChosenFileExtension(const std::string& path) {
@@ -267,7 +262,7 @@ void CPageMake::OnBrowseFolder() {
 
 void CPageMake::OnBrowseListFile() {
     std::string proposed = m_strListPath;
-    if (!EndsWith(proposed, ".txt")) proposed += ".txt";
+    if (!proposed.ends_with(".txt")) proposed += ".txt";
 
     SaveAsRequest request;
     request.owner = GetSafeHwnd();

@@ -172,18 +172,24 @@ TEST(FolderBrowserTest, DesktopPickerShowsFoldersOnlyWithAStatusLine) {
         std::string directory;
         std::string statusAtOpen;
         std::string statusAfterMove;
+        bool leftOpen = false;
     } seen;
     QTimer user;
     user.setInterval(20);
-    int attempts = 0;
+    int ticks = 0;
+    bool confirming = false;
     QObject::connect(&user, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (++attempts > 250) {
-            // Something is wrong: never leave the test waiting.
-            if (dialog != nullptr) dialog->reject();
-            user.stop();
+        QWidget* modal = QApplication::activeModalWidget();
+        if (confirming || ++ticks > 250) {
+            // Whatever is still open (the picker refusing the choice, or a
+            // message of its own) is closed: the test never waits on it.
+            if (modal != nullptr) {
+                seen.leftOpen = true;
+                modal->close();
+            }
             return;
         }
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
         if (dialog == nullptr) return;
         auto* view = dialog->findChild<QListView*>("listView");
         if (view == nullptr || view->model() == nullptr) return;
@@ -208,8 +214,8 @@ TEST(FolderBrowserTest, DesktopPickerShowsFoldersOnlyWithAStatusLine) {
         if (!inner.isValid()) return;
         view->setCurrentIndex(inner);
         if (status != nullptr) seen.statusAfterMove = status->text().toStdString();
-        user.stop();
-        QMetaObject::invokeMethod(dialog, "accept");
+        confirming = true;
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
     });
     user.start();
 
@@ -224,6 +230,7 @@ TEST(FolderBrowserTest, DesktopPickerShowsFoldersOnlyWithAStatusLine) {
     EXPECT_EQ(seen.directory, dir / "start");
     EXPECT_EQ(seen.statusAtOpen, dir / "start");
     EXPECT_EQ(seen.statusAfterMove, dir / "start/inner");
+    EXPECT_FALSE(seen.leftOpen);
     EXPECT_TRUE(confirmed);
     EXPECT_EQ(browser.GetPath(), dir / "start/inner");
 }
