@@ -5,7 +5,10 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QPaintEvent>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -208,9 +211,17 @@ TEST_F(MakeListJobTest, ListFollowsTheMakePagesRule) {
 
     Click(IDC_EDIT_RULES);
     ASSERT_EQ(Sheet().GetActiveIndex(), 1);
-    // A choice on the Rules page is the sheet's current rule at once.
-    Sheet().SetCurRule(2);
-    Sheet().SetActivePage(0);
+    auto* rules = qobject_cast<QListWidget*>(Sheet().GetPageSet()->GetControlWidget(IDC_RULE_LIST));
+    ASSERT_NE(rules, nullptr);
+    EXPECT_EQ(rules->currentRow(), 1) << "the Rules page shows the Make page's choice";
+    // A choice on the Rules page is the sheet's current rule at once ...
+    QTest::mouseClick(rules->viewport(), Qt::LeftButton, {},
+                      rules->visualItemRect(rules->item(2)).center());
+    ASSERT_EQ(Sheet().GetCurRuleIndex(), 2);
+    // ... until the Make page is shown again with its own.
+    QTabBar* tabs = Sheet().GetTabControl()->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    ASSERT_EQ(Sheet().GetActiveIndex(), 0);
     EXPECT_EQ(Sheet().GetCurRuleIndex(), 1);
     EXPECT_EQ(Control<QComboBox>(IDC_RULE_COMBO)->currentIndex(), 1);
 
