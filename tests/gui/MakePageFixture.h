@@ -66,6 +66,7 @@ class MakePageFixture : public ::testing::Test {
     // Builds and shows the sheet. Before it, a test may add rules or set the
     // page's persisted members, as a settings file would.
     void Show() {
+        if (m_app.GetAppIcon() == nullptr) m_app.LoadAppIcon();
         m_app.m_pMainWnd = m_sheet.get();
         m_sheet->Create();
         QApplication::processEvents();

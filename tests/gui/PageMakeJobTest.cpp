@@ -50,6 +50,7 @@ class MakeListJobTest : public MakePageFixture {
         EXPECT_TRUE(Enabled(IDC_MAKE_LIST));
         EXPECT_TRUE(ExitEnabled());
         EXPECT_TRUE(CloseEnabled());
+        ASSERT_NE(m_app.GetAppIcon(), nullptr);
         EXPECT_EQ(Sheet().GetIcon(true), m_app.GetAppIcon()) << "the application's icon is back";
         EXPECT_EQ(LiveIconCount(), 0) << "no frame icon is left alive";
     }
@@ -323,7 +324,8 @@ struct WalkObservation {
     bool closeEnabledSeen = false;
     bool makeListEnabledSeen = false;
     bool closeRefused = true;
-    std::vector<int> frames;  // each frame shown, in order
+    bool frameIconShown = false;  // the main window showed a frame, not the application's icon
+    std::vector<int> frames;      // each frame shown, in order
     int maxLiveIcons = 0;
     qint64 longestGapMs = 0;  // between two handlings of the window's events
     int paints = 0;
@@ -353,6 +355,7 @@ class MakeListWalkTest : public MakeListJobTest {
             seen.exitEnabledSeen |= exitButton->isEnabled();
             seen.closeEnabledSeen |= sheet.GetSystemMenu(false)->IsItemEnabled(SC_CLOSE);
             seen.makeListEnabledSeen |= makeList->isEnabled();
+            seen.frameIconShown |= sheet.GetIcon(true) != m_app.GetAppIcon();
             const int frame = page.GetAnimIcon().GetCurFrame();
             if (frame >= 0 && (seen.frames.empty() || seen.frames.back() != frame))
                 seen.frames.push_back(frame);
@@ -383,6 +386,7 @@ class MakeListWalkTest : public MakeListJobTest {
         EXPECT_TRUE(seen.closeRefused);
         EXPECT_TRUE(Sheet().GetSafeHwnd()->isVisible());
         EXPECT_GT(seen.paints, 0) << "the window repainted during the walk";
+        EXPECT_TRUE(seen.frameIconShown);
         EXPECT_LE(seen.maxLiveIcons, 1);
         EXPECT_TRUE(Messages().empty()) << Messages()[0].text;
         ExpectIdle();
