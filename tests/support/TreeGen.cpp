@@ -90,10 +90,14 @@ void Generate(Node& folder, int depth, std::mt19937& rng, const TreeShape& shape
     std::set<std::string> used;
     for (int i = 0; i < n; ++i) {
         const bool isFolder = depth + 1 < shape.maxDepth && share(rng) < shape.folderShare;
-        std::string name = std::string(isFolder ? "d" : "f") + std::to_string(rng() % 1000);
+        std::string name(1, isFolder ? 'd' : 'f');
+        name += std::to_string(rng() % 1000);
         if (!isFolder && !shape.extensions.empty()) {
             const std::string& e = shape.extensions[ext(rng)];
-            if (!e.empty()) name += "." + e;
+            if (!e.empty()) {
+                name += '.';
+                name += e;
+            }
         }
         if (!used.insert(name).second) continue;
         Node child = isFolder ? Node::Folder(name) : Node::File(name);
