@@ -5,16 +5,13 @@
 
 #include <QApplication>
 
-// The desktop libraries under the window (fonts, GL) keep caches for the
-// whole process; they are not this program's leaks.
+// The system libraries under Qt (fonts, the main loop, the session bus) keep
+// caches for the whole process; they are not this program's leaks. Qt's own
+// libraries are not excused: a leak of ours made in a Qt callback has them
+// on its stack.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig\n"
-           "leak:libQt6Gui\n"
-           "leak:libQt6Core\n"
-           "leak:libQt6Widgets\n"
            "leak:libglib\n"
-           "leak:libEGL\n"
-           "leak:libGLX\n"
            "leak:libdbus\n";
 }
 
