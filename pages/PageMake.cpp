@@ -99,7 +99,7 @@ void CPageMake::DoDataExchange(CDataExchange* pDX) {
     DDX_Text(pDX, IDC_FOLDER, m_strFolder);
     DDX_Text(pDX, IDC_LIST_PATH, m_strListPath);
     DDX_Text(pDX, IDC_LEVELS, m_nLevels);
-    DDV_MinMaxInt(pDX, m_nLevels, 1, 10);
+    DDV_MinMaxInt(pDX, m_nLevels, kMinLevels, kMaxLevels);
     DDX_Radio(pDX, IDC_ALL_LEVELS, m_nLevelMode);
     DDX_Check(pDX, IDC_USE_DEFAULT, m_bUseDefault);
     DDX_CBIndex(pDX, IDC_RULE_COMBO, m_nRule);
@@ -115,7 +115,7 @@ bool CPageMake::OnInitDialog() {
 
     m_animIcon.LoadFrames(IDB_ANIMATION, kFrameCount, kFrameMask);
 
-    m_spinLevels.SetRange(1, 10);
+    m_spinLevels.SetRange(kMinLevels, kMaxLevels);
     m_spinLevels.SetPos(m_nLevels);
 
     m_editLevels.EnableWindow(m_nLevelMode != 0);

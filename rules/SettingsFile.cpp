@@ -17,12 +17,21 @@ std::string WriteSettings(CSheetData& sheet) {
 
 bool ReadSettings(std::string_view bytes, CSheetData& sheet) {
     CArchive ar(bytes);
+    bool sound = true;
     try {
         sheet.Serialize(ar);
     } catch (const CArchiveException&) {
-        return false;
+        sound = false;
     }
-    return true;
+    // This program never stores a level limit outside 1 to 10; the Make page
+    // would greet such a value with its range message at every keystroke.
+    // It counts as damage: the default stands and the file is kept aside.
+    CMakePageData& make = sheet.GetMakeData();
+    if (make.m_nLevels < kMinLevels || make.m_nLevels > kMaxLevels) {
+        make.m_nLevels = CMakePageData().m_nLevels;
+        sound = false;
+    }
+    return sound;
 }
 
 CSettingsFile::CSettingsFile(std::string path) : m_strPath(std::move(path)) {}

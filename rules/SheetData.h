@@ -9,9 +9,14 @@ namespace folvex {
 class CArchive;
 class CRule;
 
+// The level limits the Make page accepts.
+inline constexpr int kMinLevels = 1;
+inline constexpr int kMaxLevels = 10;
+
 // The persisted members of the Make page; the page keeps them in step with
-// its controls. Values read from the settings file are stored unchanged: the
-// page checks them when it shows them.
+// its controls. Values read from the settings file are stored unchanged,
+// but for a level limit outside its range (see ReadSettings); the page
+// checks the rest when it shows them.
 class CMakePageData {
   public:
     virtual ~CMakePageData() = default;

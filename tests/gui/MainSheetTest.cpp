@@ -186,6 +186,8 @@ TEST_P(BadSettingsTest, StartsQuietlyAndLeavesASoundFile) {
     RunStartUp([&](CMyPropertySheet& sheet) {
         EXPECT_TRUE(sheet.GetSafeHwnd()->isVisible());
         EXPECT_TRUE(sheet.GetPageMake()->m_bUseDefault);
+        EXPECT_GE(sheet.GetPageMake()->m_nLevels, kMinLevels);
+        EXPECT_LE(sheet.GetPageMake()->m_nLevels, kMaxLevels);
         QTest::mouseClick(Widget(sheet.GetDlgItem(IDC_EXIT)), Qt::LeftButton);
     });
     for (const auto& request : seam.Requests()) ADD_FAILURE() << "asked: " << request.text;
@@ -205,6 +207,15 @@ INSTANTIATE_TEST_SUITE_P(
                                       },
                                       true},
                       BadSettingsCase{"Truncated", [] { return EarlierSettings().substr(0, 30); },
+                                      true},
+                      // Whole, but with a level limit of 12, which the Make page
+                      // would refuse with a message.
+                      BadSettingsCase{"LevelOutOfRange",
+                                      [] {
+                                          std::string bytes = EarlierSettings();
+                                          bytes[4] = 12;
+                                          return bytes;
+                                      },
                                       true}),
     [](const auto& row) { return std::string(row.param.name); });
 

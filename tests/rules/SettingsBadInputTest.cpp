@@ -157,6 +157,32 @@ TEST(SettingsBadInput, ReaderStopsAtTheFaultAndKeepsWhatItRead) {
     }
 }
 
+// A level limit the Make page would refuse is damage: the default stands,
+// the rest of the file is read, and the caller keeps the file aside.
+TEST(SettingsBadInput, LevelLimitOutsideItsRangeIsDamage) {
+    for (const std::int32_t level : {0, 11, -3, 0x7FFFFFFF}) {
+        SCOPED_TRACE(level);
+        std::string bytes = test::WorkedExampleBytes();
+        for (int i = 0; i < 4; ++i) {
+            bytes[4 + static_cast<std::size_t>(i)] =
+                static_cast<char>((static_cast<std::uint32_t>(level) >> (8 * i)) & 0xFF);
+        }
+        CSheetData sheet;
+        EXPECT_FALSE(ReadSettings(bytes, sheet));
+        EXPECT_EQ(sheet.GetMakeData().m_nLevels, 1);
+        EXPECT_EQ(sheet.GetMakeData().m_nLevelMode, 1);
+        EXPECT_EQ(sheet.GetRuleList()->GetCount(), 2);
+        EXPECT_EQ(sheet.GetCurRuleIndex(), 2);
+    }
+    for (const std::int32_t level : {1, 10}) {
+        std::string bytes = test::WorkedExampleBytes();
+        bytes[4] = static_cast<char>(level);
+        CSheetData sheet;
+        EXPECT_TRUE(ReadSettings(bytes, sheet));
+        EXPECT_EQ(sheet.GetMakeData().m_nLevels, level);
+    }
+}
+
 // Cut anywhere, a valid file gives every field up to the cut and nothing
 // after it: each value is the file's or the default, in file order, and
 // the rules are the file's first rules, each whole.

@@ -134,7 +134,9 @@ TEST(SettingsLayout, RuleWithoutExtensions) {
 // Values are read as they are: the pages judge them when they show them.
 TEST(SettingsLayout, ValuesAreStoredUnchecked) {
     CSheetData sheet;
-    sheet.GetMakeData().m_nLevels = 99;
+    // A level limit outside 1 to 10 is the one value read as damage
+    // (SettingsBadInput.LevelLimitOutsideItsRangeIsDamage).
+    sheet.GetMakeData().m_nLevels = 10;
     sheet.GetMakeData().m_nLevelMode = -7;
     sheet.GetMakeData().m_nRule = 9;
     sheet.GetSetData().m_nState = 1234;
@@ -143,7 +145,7 @@ TEST(SettingsLayout, ValuesAreStoredUnchecked) {
 
     CSheetData back;
     ASSERT_TRUE(ReadSettings(WriteSettings(sheet), back));
-    EXPECT_EQ(back.GetMakeData().m_nLevels, 99);
+    EXPECT_EQ(back.GetMakeData().m_nLevels, 10);
     EXPECT_EQ(back.GetMakeData().m_nLevelMode, -7);
     EXPECT_EQ(back.GetMakeData().m_nRule, 9);
     EXPECT_EQ(back.GetSetData().m_nState, 1234);
