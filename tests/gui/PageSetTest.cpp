@@ -38,7 +38,7 @@ namespace {
 using Request = test::RecordingSeam::Request;
 using Strings = std::vector<std::string>;
 
-struct RuleSpec {
+struct RuleSample {
     std::string name;
     Strings extensions;
 };
@@ -67,11 +67,11 @@ class PageSetTest : public testing::Test {
     std::string Cfg() const { return m_dir / "bin/Folvex.cfg"; }
 
     // A settings file with these user rules and this Rules page selection.
-    void WriteSettingsFile(const std::vector<RuleSpec>& rules, int nRuleSel = -1) {
+    void WriteSettingsFile(const std::vector<RuleSample>& rules, int nRuleSel = -1) {
         CSheetData data;
-        for (const RuleSpec& spec : rules) {
-            auto rule = std::make_unique<CRule>(spec.name);
-            for (const std::string& extension : spec.extensions) rule->AddExtension(extension);
+        for (const RuleSample& sample : rules) {
+            auto rule = std::make_unique<CRule>(sample.name);
+            for (const std::string& extension : sample.extensions) rule->AddExtension(extension);
             data.GetRuleList()->AddTail(std::move(rule));
         }
         data.GetSetData().m_nRuleSel = nRuleSel;
