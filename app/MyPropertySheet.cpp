@@ -103,7 +103,7 @@ bool CMyPropertySheet::OnInitDialog() {
         QRect exitRect(0, 0, okRect.width() - 12, okRect.height() - 3);
         exitRect.moveTopRight(QPoint(tabs.right() - 1, tabs.top()));
         m_pExitButton->Create("Exit", WS_CHILD | WS_VISIBLE, exitRect, this, IDC_EXIT);
-        // The "MS Sans Serif" 8 of the original is the dialog font here.
+        // The templates' "MS Sans Serif" 8 stands for the dialog font here.
         m_fontExit = GetSafeHwnd()->font();
         m_pExitButton->SetFont(m_fontExit, true);
         m_pExitButton->ShowWindow(SW_SHOW);
