@@ -3,11 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 
+#include "support/FakeHome.h"
 #include "support/MountNamespace.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
@@ -30,36 +29,14 @@ test::ProcessResult FolvexList(std::vector<std::string> args, const std::string&
 class DerivedPath : public testing::Test {
   protected:
     void SetUp() override {
-        Save("HOME", m_home);
-        Save("XDG_CONFIG_HOME", m_config);
         MakeFolder(dir / "home/Desk");
-        MakeFolder(dir / "config");
-        ::setenv("HOME", (dir / "home").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
         MakeFolder(dir / "Data/Docs");
         WriteFile(dir / "Data/Docs/a.txt", "");
         WriteFile(dir / "Data/b.mp3", "");
     }
-    void TearDown() override {
-        Restore("HOME", m_home);
-        Restore("XDG_CONFIG_HOME", m_config);
-    }
 
     TempDir dir;
-
-  private:
-    static void Save(const char* name, std::optional<std::string>& value) {
-        if (const char* current = std::getenv(name)) value = current;
-    }
-    static void Restore(const char* name, const std::optional<std::string>& value) {
-        if (value) {
-            ::setenv(name, value->c_str(), 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    std::optional<std::string> m_home;
-    std::optional<std::string> m_config;
+    test::FakeHome home{dir.path()};
 };
 
 TEST_F(DerivedPath, ListGoesBesideTheFolderOnAWritableDrive) {

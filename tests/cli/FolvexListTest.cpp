@@ -23,9 +23,6 @@ test::ProcessResult FolvexList(std::vector<std::string> args, const std::string&
     return RunProcess(args, cwd);
 }
 
-// The list without its first line, which holds the time.
-std::string WithoutTime(const std::string& list) { return list.substr(list.find('\n') + 1); }
-
 class FolvexListTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -72,7 +69,8 @@ TEST_F(FolvexListTest, WritesWhatTheListJobWrites) {
         ASSERT_TRUE(WriteTreeList(dir / "Demo", dir / "job.txt", c.mode, c.rule, c.extensions,
                                   c.levelMode, c.levels)
                         .Succeeded());
-        EXPECT_EQ(WithoutTime(ReadFile(dir / "cli.txt")), WithoutTime(ReadFile(dir / "job.txt")))
+        EXPECT_EQ(test::AfterFirstLine(ReadFile(dir / "cli.txt")),
+                  test::AfterFirstLine(ReadFile(dir / "job.txt")))
             << c.options.size();
     }
 }

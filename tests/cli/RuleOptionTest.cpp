@@ -19,18 +19,6 @@ using test::MakeFolder;
 using test::ReadFile;
 using test::WriteFile;
 
-// The list without its first line, which holds the time.
-std::string WithoutTime(const std::string& list) { return list.substr(list.find('\n') + 1); }
-
-std::vector<std::string> FolderEntries(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class RuleOptionTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -72,8 +60,8 @@ TEST_F(RuleOptionTest, UserRulesAndBuiltInNamesMatchWithoutCase) {
         ASSERT_TRUE(
             WriteTreeList(m_dir / "Demo", m_dir / "job.txt", c.mode, c.rule, c.extensions, 0, 0)
                 .Succeeded());
-        EXPECT_EQ(WithoutTime(ReadFile(m_dir / "cli.txt")),
-                  WithoutTime(ReadFile(m_dir / "job.txt")));
+        EXPECT_EQ(test::AfterFirstLine(ReadFile(m_dir / "cli.txt")),
+                  test::AfterFirstLine(ReadFile(m_dir / "job.txt")));
     }
 }
 
@@ -120,7 +108,7 @@ TEST_F(RuleOptionTest, SettingsFileIsReadAndNeverWritten) {
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     EXPECT_EQ(ReadFile(Cfg()), damaged);
-    EXPECT_EQ(FolderEntries(m_dir / "bin"),
+    EXPECT_EQ(test::FolderNames(m_dir / "bin"),
               (std::vector<std::string>{"Folvex.cfg", "folvex-list"}));
 }
 

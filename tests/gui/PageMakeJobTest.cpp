@@ -28,12 +28,6 @@
 namespace folvex::test {
 namespace {
 
-// The list file without its first line, which holds the time of the job.
-std::string AfterCreationLine(const std::string& list) {
-    const auto end = list.find("\r\n");
-    return end == std::string::npos ? std::string() : list.substr(end + 2);
-}
-
 class MakeListJobTest : public MakePageFixture {
   protected:
     // A folder "tree" with a file, so that any rule lists something.
@@ -83,7 +77,7 @@ TEST_F(MakeListJobTest, OverwriteQuestionNoChangesNothingYesReplaces) {
     Click(IDC_MAKE_LIST);
     messages = Messages();
     ASSERT_EQ(messages.size(), 1u) << "a list made is not announced";
-    EXPECT_EQ(AfterCreationLine(ReadFile(list)),
+    EXPECT_EQ(AfterFirstLine(ReadFile(list)),
               "by Folvex1.0 beta3, using the rule [Dirs only].\r\n"
               "Directory depth: all levels.\r\n\r\ntree\r\n\xA9\xB8<Docs>\r\n");
     EXPECT_NE(Page().GetAnimationTimer(), 0u);
@@ -195,7 +189,7 @@ TEST_F(MakeListJobTest, LevelOutsideItsRangeStopsTheList) {
     m_seam.Clear();
     Click(IDC_MAKE_LIST);
     EXPECT_TRUE(Messages().empty());
-    EXPECT_TRUE(AfterCreationLine(ReadFile(m_dir / "list.txt"))
+    EXPECT_TRUE(AfterFirstLine(ReadFile(m_dir / "list.txt"))
                     .starts_with("by Folvex1.0 beta3, using the rule [All Dirs and Files].\r\n"
                                  "Directory depth: 9 level(s).\r\n"));
 }
@@ -230,7 +224,7 @@ TEST_F(MakeListJobTest, ListFollowsTheMakePagesRule) {
     m_seam.Clear();
     Click(IDC_MAKE_LIST);
     EXPECT_TRUE(Messages().empty());
-    EXPECT_TRUE(AfterCreationLine(ReadFile(ListName(tree, "Dirs Only")))
+    EXPECT_TRUE(AfterFirstLine(ReadFile(ListName(tree, "Dirs Only")))
                     .starts_with("by Folvex1.0 beta3, using the rule [Dirs only].\r\n"));
 }
 
@@ -294,7 +288,7 @@ TEST_F(MakeListJobTest, JobsInARowWriteWhatFolvexListWrites) {
         const std::string made = ReadFile(list);
         const std::string expected = ReadFile(cliList);
         EXPECT_TRUE(made.starts_with("This file was created on "));
-        EXPECT_EQ(AfterCreationLine(made), AfterCreationLine(expected))
+        EXPECT_EQ(AfterFirstLine(made), AfterFirstLine(expected))
             << "window:\n"
             << Hex(made) << "\nfolvex-list:\n"
             << Hex(expected);

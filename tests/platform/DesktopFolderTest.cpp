@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/DesktopFolder.h"
+#include "support/FakeHome.h"
 #include "support/TempDir.h"
 
 namespace folvex {
@@ -43,38 +44,12 @@ TEST(UserDirs, NamesTheDesktopFolder) {
 // Points HOME and XDG_CONFIG_HOME into a temporary folder for one test.
 class DesktopFolderEnvironment : public testing::Test {
   protected:
-    void SetUp() override {
-        Save("HOME", m_home);
-        Save("XDG_CONFIG_HOME", m_config);
-        ::setenv("HOME", (m_dir / "home").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (m_dir / "config").c_str(), 1);
-        test::MakeFolder(m_dir / "home");
-        test::MakeFolder(m_dir / "config");
-    }
-    void TearDown() override {
-        Restore("HOME", m_home);
-        Restore("XDG_CONFIG_HOME", m_config);
-    }
     void WriteUserDirs(const std::string& text) {
         test::WriteFile(m_dir / "config/user-dirs.dirs", text);
     }
 
     test::TempDir m_dir;
-
-  private:
-    static void Save(const char* name, std::optional<std::string>& value) {
-        const char* current = std::getenv(name);
-        if (current != nullptr) value = current;
-    }
-    static void Restore(const char* name, const std::optional<std::string>& value) {
-        if (value) {
-            ::setenv(name, value->c_str(), 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    std::optional<std::string> m_home;
-    std::optional<std::string> m_config;
+    test::FakeHome m_home{m_dir.path()};
 };
 
 TEST_F(DesktopFolderEnvironment, NamedExistingDesktop) {

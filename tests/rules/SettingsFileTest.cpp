@@ -29,15 +29,6 @@ const char* const kDefaultRecordHex =
     "01 00 00 00  01 00 00 00  00 00 00 00  FF FF FF FF  00 00"
     "FF FF FF FF  02 00 00 00  00 00  FF FF FF FF";
 
-std::vector<std::string> FolderEntries(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // A second, different record for saves over the worked example.
 void FillOther(CSheetData& sheet) {
     test::FillWorkedExample(sheet);
@@ -64,7 +55,7 @@ TEST_F(SettingsFileTest, NoFileGivesTheDefaultsAndSaveCreatesIt) {
 
     EXPECT_EQ(file.Save(sheet), CSettingsFile::saved);
     EXPECT_EQ(Hex(ReadFile(Cfg())), Hex(FromHex(kDefaultRecordHex)));
-    EXPECT_EQ(FolderEntries(m_dir.path()), std::vector<std::string>{"Folvex.cfg"});
+    EXPECT_EQ(test::FolderNames(m_dir.path()), std::vector<std::string>{"Folvex.cfg"});
 
     // A folder that does not exist: nothing is written, nothing breaks.
     CSettingsFile nowhere(m_dir / "missing/Folvex.cfg");
@@ -87,7 +78,7 @@ TEST_F(SettingsFileTest, SaveReplacesTheWholeFile) {
     struct stat st {};
     ASSERT_EQ(::stat(Cfg().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(FolderEntries(m_dir.path()), std::vector<std::string>{"Folvex.cfg"});
+    EXPECT_EQ(test::FolderNames(m_dir.path()), std::vector<std::string>{"Folvex.cfg"});
 
     CSheetData back;
     EXPECT_EQ(CSettingsFile(Cfg()).Load(back), CSettingsFile::loaded);
@@ -148,7 +139,7 @@ TEST_F(SettingsFileTest, DamagedFileIsKeptAsBackupBeforeTheNextSave) {
         sheet.SetCurRule(1);
         EXPECT_EQ(file.Save(sheet), CSettingsFile::saved);
         EXPECT_EQ(Hex(ReadFile(Bak())), Hex(c.backup ? c.bytes : "an older backup"));
-        EXPECT_EQ(FolderEntries(m_dir.path()),
+        EXPECT_EQ(test::FolderNames(m_dir.path()),
                   (std::vector<std::string>{"Folvex.cfg", "Folvex.cfg.bak"}));
 
         CSheetData back;
@@ -172,7 +163,7 @@ TEST_F(SettingsFileTest, FileLockedByAnotherProgram) {
     EXPECT_EQ(sheet.GetMakeData().m_nLevels, 1);
     EXPECT_EQ(file.Save(sheet), CSettingsFile::locked);
     EXPECT_EQ(Hex(ReadFile(Cfg())), Hex(test::WorkedExampleBytes()));
-    EXPECT_EQ(FolderEntries(m_dir.path()), std::vector<std::string>{"Folvex.cfg"});
+    EXPECT_EQ(test::FolderNames(m_dir.path()), std::vector<std::string>{"Folvex.cfg"});
 
     // A shared lock lets the file be read, but not replaced.
     ASSERT_EQ(::flock(other, LOCK_SH), 0);
@@ -239,7 +230,7 @@ TEST_F(SettingsFileTest, SaveInterruptedAtAnyPointLeavesThePreviousFileWhole) {
             file.SetWriteFunction(FailingAfter(budget, failure));
             ASSERT_EQ(file.Save(next), CSettingsFile::failed);
             ASSERT_EQ(ReadFile(Cfg()), old);
-            ASSERT_EQ(FolderEntries(m_dir.path()), std::vector<std::string>{"Folvex.cfg"});
+            ASSERT_EQ(test::FolderNames(m_dir.path()), std::vector<std::string>{"Folvex.cfg"});
         }
     }
     CSettingsFile file(Cfg());
@@ -270,7 +261,7 @@ TEST_F(SettingsFileTest, InterruptedSaveAfterADamagedLoadLosesNothing) {
         if (backedUp) {
             ASSERT_EQ(ReadFile(Bak()), damaged);
         }
-        ASSERT_EQ(FolderEntries(m_dir.path()).size(), backedUp ? 2u : 1u);
+        ASSERT_EQ(test::FolderNames(m_dir.path()).size(), backedUp ? 2u : 1u);
         ASSERT_TRUE(file.MustKeepOldFile());
 
         file.SetWriteFunction({});
@@ -302,7 +293,7 @@ TEST_F(SettingsFileTest, SaveFailingOnTheDiskLeavesThePreviousFileWhole) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(Hex(ReadFile(Cfg())), Hex(old));
-    EXPECT_EQ(FolderEntries(m_dir.path()), std::vector<std::string>{"Folvex.cfg"});
+    EXPECT_EQ(test::FolderNames(m_dir.path()), std::vector<std::string>{"Folvex.cfg"});
 }
 
 }  // namespace

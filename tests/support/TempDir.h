@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace folvex::test {
 
@@ -24,6 +25,12 @@ class TempDir {
 void WriteFile(const std::string& path, std::string_view bytes);
 std::string ReadFile(const std::string& path);
 void MakeFolder(const std::string& path);
+
+// The names in a folder, sorted.
+std::vector<std::string> FolderNames(const std::string& folder);
+
+// A text without its first line (of a list file: the line with the time).
+std::string AfterFirstLine(const std::string& text);
 
 // Bytes as space-separated hex, for failure messages of byte comparisons.
 std::string Hex(std::string_view bytes);
