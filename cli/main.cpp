@@ -12,6 +12,7 @@
 #include "listing/PathCheck.h"
 #include "platform/Console.h"
 #include "platform/DesktopFolder.h"
+#include "platform/Encoding.h"
 #include "platform/FileFind.h"
 #include "res/StringTable.h"
 #include "rules/Rule.h"
@@ -49,16 +50,6 @@ std::string Absolute(const std::string& path) {
 // list mode 2, else the name the window's rule box gives the rule.
 std::string DerivedPathRuleName(int mode, const std::string& name) {
     return mode == 2 ? ListPathRuleName(&name, mode) : ListPathRuleName(nullptr, mode);
-}
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto ca = static_cast<unsigned char>(a[i]);
-        const auto cb = static_cast<unsigned char>(b[i]);
-        if (std::tolower(ca) != std::tolower(cb)) return false;
-    }
-    return true;
 }
 
 struct ChosenRule {
@@ -120,7 +111,7 @@ bool ChooseRule(const ListOptions& options, ChosenRule& rule, std::string& error
 
 // Rewrites one progress line on the terminal, a few times a second.
 class Progress {
-public:
+  public:
     explicit Progress(bool enabled) : m_enabled(enabled) {}
     void Update(const WalkProgress& progress) {
         if (!m_enabled) return;
@@ -136,7 +127,7 @@ public:
         m_shown = false;
     }
 
-private:
+  private:
     bool m_enabled;
     bool m_shown = false;
     double m_next = 0;
@@ -170,8 +161,8 @@ int main(int argc, char** argv) {
     } else {
         std::string desktop;
         LoadDesktopFolder(desktop);
-        if (!MakeDefaultListPath(checker, folder, desktop, DerivedPathRuleName(rule.mode, rule.name),
-                                 listPath)) {
+        if (!MakeDefaultListPath(checker, folder, desktop,
+                                 DerivedPathRuleName(rule.mode, rule.name), listPath)) {
             return Fail("Invalid path!");
         }
         std::fprintf(stderr, "List file: %s\n", listPath.c_str());
@@ -185,9 +176,9 @@ int main(int argc, char** argv) {
     ListJobEnvironment environment;
     environment.pump = [&progress](const WalkProgress& p) { progress.Update(p); };
     const int levelMode = options->levels > 0 ? 1 : 0;
-    const ListJobResult result = WriteTreeList(folder, listPath, rule.mode, rule.name,
-                                               rule.extensions, levelMode, options->levels,
-                                               environment);
+    const ListJobResult result =
+        WriteTreeList(folder, listPath, rule.mode, rule.name, rule.extensions, levelMode,
+                      options->levels, environment);
     progress.Clear();
     switch (result.outcome) {
         case ListJobResult::openFailed:

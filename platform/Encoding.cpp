@@ -114,6 +114,17 @@ void AppendListText(std::string& out, std::string_view hostText) {
     }
 }
 
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    auto lower = [](char c) {
+        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
 std::string ToListText(std::string_view hostText) {
     std::string out;
     AppendListText(out, hostText);

@@ -13,6 +13,10 @@ namespace folvex {
 void AppendListText(std::string& out, std::string_view hostText);
 std::string ToListText(std::string_view hostText);
 
+// Whether two texts are equal with ASCII letters compared without case
+// (rule names, registry values); other bytes must match exactly.
+bool EqualNoCase(std::string_view a, std::string_view b);
+
 // Converts list-file bytes (GB18030) to UTF-8; false, with `out` untouched,
 // when the bytes are not valid GB18030.
 bool ListTextToUtf8(std::string_view listText, std::string& out);

@@ -1,5 +1,7 @@
 #include "platform/SystemVersion.h"
 
+#include "platform/Encoding.h"
+
 #ifdef _WIN32
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -22,15 +24,6 @@
 namespace folvex {
 
 namespace {
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
 
 // The service-pack text's second character; the zero byte that ends a
 // shorter text counts as none.
