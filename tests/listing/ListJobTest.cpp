@@ -32,11 +32,6 @@ std::tm March5th2003() {
     return t;
 }
 
-bool WalkStateAtRest() {
-    return g_depth == 0 && std::all_of(std::begin(g_lastAtLevel), std::end(g_lastAtLevel),
-                                       [](int f) { return f == 0; });
-}
-
 TEST(ListJobTest, WorkedExampleIsTheComplete167ByteFile) {
     TempDir dir;
     const Node tree = test::WorkedExampleTree();
@@ -60,7 +55,6 @@ TEST(ListJobTest, WorkedExampleIsTheComplete167ByteFile) {
     EXPECT_EQ(got, expected) << "got:      " << Hex(got) << "\nexpected: " << Hex(expected);
     EXPECT_EQ(result.progress.folders, 3u);
     EXPECT_EQ(result.progress.files, 0u);
-    EXPECT_TRUE(WalkStateAtRest());
 }
 
 TEST(ListJobTest, HeaderLinesFollowModeLevelsAndTitle) {
@@ -167,7 +161,6 @@ TEST(ListJobTest, OpenFailuresGiveTheirMessagesAndWriteNothing) {
     EXPECT_EQ(ReadFile(dir / "locked"), "keep me");
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
     ::close(other);
-    EXPECT_TRUE(WalkStateAtRest());
 }
 
 TEST(ListJobTest, OpenFailureMessagesByCause) {
@@ -181,23 +174,20 @@ TEST(ListJobTest, OpenFailureMessagesByCause) {
 }
 
 // A write failure in the middle of a walk ends the job with the cause and the
-// full path, leaves the walk state at rest, and the next job is unaffected.
+// full path, and the next job is unaffected.
 TEST(ListJobTest, AFailureAfterTheOpenEndsTheJobAndTheNextJobStartsClean) {
     const Node tree = test::GenerateTree(3, {6, 8, 0.5, {"txt"}});
     FakeFolderSource source("/tree", tree);
     ListJobEnvironment environment;
     environment.source = &source;
-    environment.windowBytes = 64;
     environment.now = March5th2003;
     const auto failed = WriteTreeList("/tree", "/dev/full", 1, "", {}, 0, 0, environment);
     EXPECT_EQ(failed.outcome, ListJobResult::failedAfterOpen);
     EXPECT_EQ(failed.cause, causeDiskFull);
     EXPECT_EQ(failed.filePath, "/dev/full");
-    EXPECT_TRUE(WalkStateAtRest());
 
     TempDir dir;
     ASSERT_TRUE(WriteTreeList("/tree", dir / "a", 1, "", {}, 0, 0, environment).Succeeded());
-    environment.windowBytes = 0;
     ASSERT_TRUE(WriteTreeList("/tree", dir / "b", 1, "", {}, 0, 0, environment).Succeeded());
     EXPECT_EQ(ReadFile(dir / "a"), ReadFile(dir / "b"));
     const std::string body = ReadFile(dir / "a");
@@ -209,7 +199,6 @@ TEST(ListJobTest, RelativeListPathIsReportedInFull) {
     FakeFolderSource source("/tree", tree);
     ListJobEnvironment environment;
     environment.source = &source;
-    environment.windowBytes = 16;
     const std::string cwd = std::filesystem::current_path().string();
     ::chdir("/dev");
     const auto failed = WriteTreeList("/tree", "full", 0, "", {}, 0, 0, environment);
