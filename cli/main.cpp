@@ -162,9 +162,11 @@ int main(int argc, char** argv) {
         return kExitWritten;
     }
     if (options->version) {
+        // "program (package) version", the form manual-page tools read.
         std::string title;
         if (!LoadString(IDS_TITLE, title)) title = "Folvex";
-        std::printf("folvex-list (%s)\n", title.c_str());
+        const std::string version = title.starts_with("Folvex") ? title.substr(6) : title;
+        std::printf("folvex-list (Folvex) %s\n", version.c_str());
         return kExitWritten;
     }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "listing/ListJob.h"
+#include "support/MountNamespace.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 #include "support/TreeGen.h"
@@ -169,7 +170,7 @@ TEST_F(FolvexListTest, BadUsageGivesOneLineAndAHint) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     const auto version = FolvexList({"--version"});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, "folvex-list (Folvex1.0 beta3)\n");
+    EXPECT_EQ(version.out, "folvex-list (Folvex) 1.0 beta3\n");
 }
 
 // Bundled short options, attached values and long forms with '=' are the
@@ -346,6 +347,23 @@ TEST_F(FolvexListTest, LinksAreEnteredOnlyWithFollowAndLoopsEnd) {
               "Demo\n\u251C<Docs>\n\u251C<Src>\n\u2502\t\u2514<lib>\n\u2502\t  \t\u2514<up>\n"
               "\u2514<to-src>\n  \t\u2514<lib>\n  \t  \t\u2514<up>\n");
     EXPECT_EQ(run.err, "7 folders, 0 files\n");
+}
+
+TEST_F(FolvexListTest, OneFileSystemDoesNotEnterOtherMounts) {
+    if (const auto& why = test::EnterPrivateMountNamespace(); !why.empty()) GTEST_SKIP() << why;
+    MakeFolder(dir / "Demo/Docs/mnt");
+    test::ScopedMount mount;
+    if (auto failed = mount.Mount("tmpfs", dir / "Demo/Docs/mnt", "tmpfs", 0, "size=1m");
+        !failed.empty()) {
+        GTEST_SKIP() << "a file system cannot be mounted here: " << failed;
+    }
+    WriteFile(dir / "Demo/Docs/mnt/inside", "");
+    auto run = FolvexList({"-q", "--no-header", "-L2", dir / "Demo/Docs"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "Docs\n\u251Ca.txt\n\u2514<mnt>\n  \t\u2514inside\n");
+    run = FolvexList({"-q", "--no-header", "-x", dir / "Demo/Docs"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "Docs\n\u251Ca.txt\n\u2514<mnt>\n");
 }
 
 // /proc holds links back to / in every process (root, cwd): they are not
