@@ -1,10 +1,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 
 #include "listing/ListJob.h"
@@ -192,6 +195,41 @@ TEST(ListJobTest, AFailureAfterTheOpenEndsTheJobAndTheNextJobStartsClean) {
     EXPECT_EQ(ReadFile(dir / "a"), ReadFile(dir / "b"));
     const std::string body = ReadFile(dir / "a");
     EXPECT_TRUE(body.ends_with(test::ExpectedTreeLines(tree, 1, {}, 0, 0)));
+}
+
+// A write that fails in the middle of the walk (here: the file may not grow
+// past a size limit) leaves every byte written before it, in order, and
+// reports the cause and the path.
+TEST(ListJobTest, AFailureMidWalkKeepsWhatWasWritten) {
+    TempDir dir;
+    const Node tree = test::GenerateTree(11, {7, 16, 0.4, {"txt", "c"}});
+    FakeFolderSource source("/tree", tree);
+    ListJobEnvironment environment;
+    environment.source = &source;
+    environment.now = March5th2003;
+    ASSERT_TRUE(WriteTreeList("/tree", dir / "whole", 0, "", {}, 0, 0, environment).Succeeded());
+    const std::string whole = ReadFile(dir / "whole");
+    constexpr rlim_t kLimit = 100000;
+    ASSERT_GT(whole.size(), 2 * kLimit) << "the tree must outgrow the write buffer";
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit { kLimit, kLimit };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const auto result = WriteTreeList("/tree", dir / "cut", 0, "", {}, 0, 0, environment);
+        const bool reported = result.outcome == ListJobResult::failedAfterOpen &&
+                              result.cause == causeDiskFull && result.filePath == dir / "cut";
+        ::_exit(reported ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "failure not reported with its cause and path";
+    const std::string cut = ReadFile(dir / "cut");
+    EXPECT_GT(cut.size(), 0u);
+    EXPECT_LE(cut.size(), kLimit);
+    EXPECT_TRUE(whole.starts_with(cut)) << "the bytes written are a prefix of the whole list";
 }
 
 TEST(ListJobTest, RelativeListPathIsReportedInFull) {
