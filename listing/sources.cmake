@@ -1,7 +1,8 @@
 target_sources(folvex_core PRIVATE
   listing/DefaultListPath.cpp
-  listing/ListCharset.cpp
   listing/ListJob.cpp
+  listing/NameGlob.cpp
   listing/PathCheck.cpp
+  listing/TextListWriter.cpp
   listing/TreeWalk.cpp
 )

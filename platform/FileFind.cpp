@@ -68,7 +68,7 @@ class WinFileFind final : public CFileFind {
         ::FindClose(find);
         std::sort(m_entries.begin(), m_entries.end(),
                   [](const Entry& a, const Entry& b) { return NameOrderLess(a.name, b.name); });
-        return !m_entries.empty();
+        return true;
     }
 
     bool FindNextFile() override {
@@ -78,6 +78,9 @@ class WinFileFind final : public CFileFind {
     bool IsDots() const override { return false; }
     bool IsDirectory() const override { return m_entries[m_current].isDirectory; }
     std::string_view GetFileName() const override { return m_entries[m_current].name; }
+    std::size_t GetCount() const override { return m_entries.size(); }
+    std::string_view GetFileNameAt(std::size_t i) const override { return m_entries[i].name; }
+    bool IsDirectoryAt(std::size_t i) const override { return m_entries[i].isDirectory; }
     std::string GetFilePath() const override {
         return WithSeparator(m_folder) + m_entries[m_current].name;
     }
@@ -100,6 +103,11 @@ class WinFileFind final : public CFileFind {
 
 }  // namespace
 
+DiskFolderSource::DiskFolderSource() = default;
+DiskFolderSource::DiskFolderSource(const Options& options) : m_options(options) {}
+
+// Paths past the API's limit cannot be searched, which ends loops through
+// links and junctions.
 std::unique_ptr<CFileFind> DiskFolderSource::FindFile(const std::string& folder) {
     auto find = std::make_unique<WinFileFind>(folder);
     if (!find->Load()) return nullptr;
@@ -133,8 +141,8 @@ bool RaiseOpenFileLimit() {
     return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
 }
 
-int OpenFolder(int dirFd, const char* name) {
-    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
+int OpenFolder(int dirFd, const char* name, bool followLink = true) {
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW);
     int fd = ::openat(dirFd, name, flags);
     if (fd < 0 && (errno == EMFILE || errno == ENFILE) && RaiseOpenFileLimit()) {
         fd = ::openat(dirFd, name, flags);
@@ -153,12 +161,14 @@ class DiskFileFind final : public CFileFind {
     DiskFileFind& operator=(const DiskFileFind&) = delete;
 
     // Reads and sorts every entry; false when the folder cannot be read, is
-    // the same folder as one of its ancestors, or holds no entries.
-    bool Load() {
+    // the same folder as one of its ancestors, or is on another device than
+    // `onlyDevice` - 1 (when that is not 0).
+    bool Load(std::uint64_t onlyDevice) {
         struct stat st {};
         if (::fstat(m_fd, &st) != 0) return false;
         m_dev = st.st_dev;
         m_ino = st.st_ino;
+        if (onlyDevice != 0 && static_cast<std::uint64_t>(m_dev) + 1 != onlyDevice) return false;
         for (const DiskFileFind* up = m_parent; up != nullptr; up = up->m_parent) {
             if (up->m_dev == m_dev && up->m_ino == m_ino) return false;
         }
@@ -166,7 +176,7 @@ class DiskFileFind final : public CFileFind {
         std::sort(m_entries.begin(), m_entries.end(), [this](const Entry& a, const Entry& b) {
             return NameOrderLess(Name(a), Name(b));
         });
-        return !m_entries.empty();
+        return true;
     }
 
     bool FindNextFile() override {
@@ -179,6 +189,11 @@ class DiskFileFind final : public CFileFind {
     }
     bool IsDirectory() const override { return m_entries[m_current].isDirectory; }
     std::string_view GetFileName() const override { return Name(m_entries[m_current]); }
+    std::size_t GetCount() const override { return m_entries.size(); }
+    std::string_view GetFileNameAt(std::size_t i) const override { return Name(m_entries[i]); }
+    bool IsDirectoryAt(std::size_t i) const override { return m_entries[i].isDirectory; }
+    bool IsLink() const { return m_entries[m_current].isLink; }
+    dev_t Device() const { return m_dev; }
     std::string GetFilePath() const override {
         std::string path = m_parent != nullptr ? m_parent->GetFilePath() : m_rootFolder;
         if (path.empty() || path.back() != '/') path += '/';
@@ -193,6 +208,7 @@ class DiskFileFind final : public CFileFind {
         std::uint32_t offset;
         std::uint32_t length;
         bool isDirectory;
+        bool isLink;
     };
 
     std::string_view Name(const Entry& e) const { return {m_names.data() + e.offset, e.length}; }
@@ -217,13 +233,16 @@ class DiskFileFind final : public CFileFind {
     void Add(const char* name, unsigned char type) {
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) return;
         bool isDirectory = type == DT_DIR;
-        if (type == DT_LNK || type == DT_UNKNOWN) {
-            struct stat st {};
-            isDirectory = ::fstatat(m_fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        bool isLink = type == DT_LNK;
+        struct stat st {};
+        if (type == DT_UNKNOWN && ::fstatat(m_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            isLink = S_ISLNK(st.st_mode);
+            isDirectory = S_ISDIR(st.st_mode);
         }
+        if (isLink) isDirectory = ::fstatat(m_fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
         const std::size_t length = std::strlen(name);
         m_entries.push_back({static_cast<std::uint32_t>(m_names.size()),
-                             static_cast<std::uint32_t>(length), isDirectory});
+                             static_cast<std::uint32_t>(length), isDirectory, isLink});
         m_names.insert(m_names.end(), name, name + length);
     }
 
@@ -237,24 +256,34 @@ class DiskFileFind final : public CFileFind {
     std::size_t m_current = static_cast<std::size_t>(-1);
 };
 
-std::unique_ptr<CFileFind> Start(int fd, std::string folder, const DiskFileFind* parent) {
+std::unique_ptr<DiskFileFind> Start(int fd, std::string folder, const DiskFileFind* parent,
+                                    std::uint64_t onlyDevice) {
     if (fd < 0) return nullptr;
     auto find = std::make_unique<DiskFileFind>(fd, std::move(folder), parent);
-    if (!find->Load()) return nullptr;
+    if (!find->Load(onlyDevice)) return nullptr;
     return find;
 }
 
 }  // namespace
 
+DiskFolderSource::DiskFolderSource() = default;
+DiskFolderSource::DiskFolderSource(const Options& options) : m_options(options) {}
+
 std::unique_ptr<CFileFind> DiskFolderSource::FindFile(const std::string& folder) {
     if (folder.empty() || folder.find('\0') != std::string::npos) return nullptr;
-    return Start(OpenFolder(AT_FDCWD, folder.c_str()), folder, nullptr);
+    auto find = Start(OpenFolder(AT_FDCWD, folder.c_str()), folder, nullptr, 0);
+    // The listed folder's device, kept in its encoded form; 0 is a valid
+    // device number, so one is added.
+    if (find) m_rootDevice = static_cast<std::uint64_t>(find->Device()) + 1;
+    return find;
 }
 
 std::unique_ptr<CFileFind> DiskFolderSource::FindFileBelow(const CFileFind& parent) {
     const auto& disk = static_cast<const DiskFileFind&>(parent);
+    if (disk.IsLink() && !m_options.followLinks) return nullptr;
     const std::string name(disk.GetFileName());
-    return Start(OpenFolder(disk.Fd(), name.c_str()), std::string(), &disk);
+    return Start(OpenFolder(disk.Fd(), name.c_str(), disk.IsLink()), std::string(), &disk,
+                 m_options.oneFileSystem ? m_rootDevice : 0);
 }
 
 bool CanListFolder(const std::string& folder) {
