@@ -134,10 +134,14 @@ struct BackupCase {
 
 void PrintTo(const BackupCase& c, std::ostream* out) { *out << c.name; }
 
-class SettingsBackupTest : public testing::TestWithParam<BackupCase> {
+// A table of cases, each in a fresh folder.
+template <typename Case>
+class InTempDirTest : public testing::TestWithParam<Case> {
   protected:
     test::TempDir m_dir;
 };
+
+using SettingsBackupTest = InTempDirTest<BackupCase>;
 
 // A damaged file is read as far as it is sound and kept under the first
 // free backup name before the next save; an earlier backup is never
@@ -197,6 +201,21 @@ std::string WrongClass() {
 }
 const std::string kOlder = "an older backup";
 
+// "Folvex.cfg.bak" and "Folvex.cfg.bak.1" to ".bak.<last>", each holding
+// other bytes than the damaged file.
+std::map<std::string, std::string> TakenUpTo(int last) {
+    std::map<std::string, std::string> files{{"Folvex.cfg.bak", kOlder}};
+    for (int n = 1; n <= last; ++n)
+        files["Folvex.cfg.bak." + std::to_string(n)] = std::to_string(n);
+    return files;
+}
+
+std::map<std::string, std::string> With(std::map<std::string, std::string> files,
+                                        const std::string& name, const std::string& bytes) {
+    files[name] = bytes;
+    return files;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Backups, SettingsBackupTest,
     testing::Values(BackupCase{"FirstBackup",
@@ -241,35 +260,11 @@ INSTANTIATE_TEST_SUITE_P(
                                {{"Folvex.cfg.bak", "<folder>"}},
                                {{"Folvex.cfg.bak", "<folder>"}, {"Folvex.cfg.bak.1", Truncated()}},
                                CSettingsFile::saved},
-                    BackupCase{"LastNumber",
-                               Truncated(),
-                               {{"Folvex.cfg.bak", kOlder},
-                                {"Folvex.cfg.bak.1", "1"},
-                                {"Folvex.cfg.bak.2", "2"},
-                                {"Folvex.cfg.bak.3", "3"},
-                                {"Folvex.cfg.bak.4", "4"}},
-                               {{"Folvex.cfg.bak", kOlder},
-                                {"Folvex.cfg.bak.1", "1"},
-                                {"Folvex.cfg.bak.2", "2"},
-                                {"Folvex.cfg.bak.3", "3"},
-                                {"Folvex.cfg.bak.4", "4"},
-                                {"Folvex.cfg.bak.5", Truncated()}},
+                    BackupCase{"LastNumber", Truncated(), TakenUpTo(4),
+                               With(TakenUpTo(4), "Folvex.cfg.bak.5", Truncated()),
                                CSettingsFile::saved},
                     // No name left: the damaged file stays where it is rather than be lost.
-                    BackupCase{"AllNamesTaken",
-                               Truncated(),
-                               {{"Folvex.cfg.bak", kOlder},
-                                {"Folvex.cfg.bak.1", "1"},
-                                {"Folvex.cfg.bak.2", "2"},
-                                {"Folvex.cfg.bak.3", "3"},
-                                {"Folvex.cfg.bak.4", "4"},
-                                {"Folvex.cfg.bak.5", "5"}},
-                               {{"Folvex.cfg.bak", kOlder},
-                                {"Folvex.cfg.bak.1", "1"},
-                                {"Folvex.cfg.bak.2", "2"},
-                                {"Folvex.cfg.bak.3", "3"},
-                                {"Folvex.cfg.bak.4", "4"},
-                                {"Folvex.cfg.bak.5", "5"}},
+                    BackupCase{"AllNamesTaken", Truncated(), TakenUpTo(5), TakenUpTo(5),
                                CSettingsFile::failed}),
     [](const testing::TestParamInfo<BackupCase>& row) { return row.param.name; });
 
@@ -317,10 +312,7 @@ struct UnreadableCase {
 
 void PrintTo(const UnreadableCase& c, std::ostream* out) { *out << c.name; }
 
-class SettingsUnreadableTest : public testing::TestWithParam<UnreadableCase> {
-  protected:
-    test::TempDir m_dir;
-};
+using SettingsUnreadableTest = InTempDirTest<UnreadableCase>;
 
 // Guards against saving the defaults over a file that could not be read at
 // start: the run's settings are read-only, the file and its folder stay as
