@@ -397,6 +397,38 @@ TEST(SettingsUnreadableByUser, NoPermissionMakesTheSettingsReadOnly) {
     EXPECT_EQ(test::FolderNames(dir.path()), std::vector<std::string>{"Folvex.cfg"});
 }
 
+// Any other failure is named by the system's text for it: here the open
+// fails because the process may open no further file.
+TEST_F(SettingsFileTest, OutOfFileDescriptorsIsNamedByTheSystemText) {
+    WriteFile(Cfg(), test::WorkedExampleBytes());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The sanitizer checks the types of the sheet's objects through a
+        // pipe the first time it meets them, so it meets them before the
+        // limit.
+        CSheetData warmUp;
+        if (CSettingsFile(Cfg()).Load(warmUp) != CSettingsFile::loaded) ::_exit(12);
+        const int lowestFree = ::dup(0);
+        if (lowestFree < 0) ::_exit(10);
+        ::close(lowestFree);
+        const rlimit limit{static_cast<rlim_t>(lowestFree), static_cast<rlim_t>(lowestFree)};
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(11);
+        CSettingsFile file(Cfg());
+        CSheetData sheet;
+        if (file.Load(sheet) != CSettingsFile::unreadable) ::_exit(1);
+        if (file.UnreadableCause() != "the system reported \"Too many open files\"") ::_exit(2);
+        if (file.Save(sheet) != CSettingsFile::readOnly) ::_exit(3);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Hex(ReadFile(Cfg())), Hex(test::WorkedExampleBytes()));
+    EXPECT_EQ(test::FolderNames(m_dir.path()), std::vector<std::string>{"Folvex.cfg"});
+}
+
 // The user's rules survive any number of runs that start while another
 // program holds the file locked, and come back with the first run that can
 // read them. A shared lock lets the file be read, but not replaced.
