@@ -42,6 +42,9 @@ CPageAbout::CPageAbout(const SystemVersionSource& systemVersion, QWidget* parent
     m_labelSysVersion->setWordWrap(true);
     m_labelSysVersion->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_labelSysVersion->setTextFormat(Qt::PlainText);
+    // It wraps at the width the other pages give the sheet, on as many
+    // lines as it needs.
+    m_labelSysVersion->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     m_labelVersion = new QLabel(QString::fromStdString(hasTitle ? title : "Folvex"), this);
     m_labelVersion->setObjectName("version");

@@ -23,6 +23,8 @@ CPageHelp::CPageHelp(QWidget* parent) : QWidget(parent) {
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     text->setFrameStyle(QFrame::Box | QFrame::Plain);
     text->setMargin(3);
+    // The text wraps at the width the other pages give the sheet.
+    text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto* link = new CLinkLabel(QStringLiteral("View User Manual"), this);
     link->setObjectName("manualLink");

@@ -31,6 +31,14 @@ int FindExact(const QListWidget* list, const std::string& text) {
     return -1;
 }
 
+// A list box that asks for no more room than its least; it grows with the
+// page.
+class ListBox : public QListWidget {
+  public:
+    explicit ListBox(QWidget* parent) : QListWidget(parent) {}
+    QSize sizeHint() const override { return minimumSize(); }
+};
+
 void AddEntry(QListWidget* list, const std::string& text) {
     list->addItem(QString::fromStdString(text));
 }
@@ -58,14 +66,14 @@ void CPageSet::BuildControls() {
     m_editRuleName = new CFilterEdit(m_groupPreset);
     m_btnAddRule = new QPushButton(QStringLiteral("Add"), m_groupPreset);
     m_btnDeleteRule = new QPushButton(QStringLiteral("Delete"), m_groupPreset);
-    m_listRules = new QListWidget(m_groupPreset);
+    m_listRules = new ListBox(m_groupPreset);
     // The extension list stays usable while its group is disabled, so the
     // group's controls are the page's own, laid over the group's frame.
     m_groupProperties = new QGroupBox(QStringLiteral("Rule's properties"), this);
     m_editExt = new CFilterEdit(this);
     m_btnAddExt = new QPushButton(QStringLiteral("Add"), this);
     m_btnDeleteExt = new QPushButton(QStringLiteral("Delete"), this);
-    m_listExt = new QListWidget(this);
+    m_listExt = new ListBox(this);
     auto* extPrefix = new QLabel(QString::fromLatin1(kExtPrefix), this);
     m_btnEditRule = new QPushButton(QStringLiteral("Edit"), m_groupPreset);
     m_btnCloneRule = new QPushButton(QStringLiteral("Clone"), m_groupPreset);
@@ -91,8 +99,12 @@ void CPageSet::BuildControls() {
     // A click toggles an extension's selection; several can be deleted at
     // once.
     m_listExt->setSelectionMode(QAbstractItemView::MultiSelection);
+    // The lists take the room the page has, not the room a list asks for;
+    // their least is a built-in name across and six entries down.
+    const int entryHeight = fontMetrics().height();
     const int listWidth = fontMetrics().horizontalAdvance(QStringLiteral("All Dirs and Files")) +
                           fontMetrics().averageCharWidth() * 4;
+    for (QListWidget* list : {m_listRules, m_listExt}) list->setMinimumHeight(entryHeight * 6);
     m_listRules->setMinimumWidth(listWidth);
     m_listExt->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("*.html")) +
                                fontMetrics().averageCharWidth() * 4);
