@@ -6,6 +6,9 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QRadioButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <string>
 #include <vector>
 
@@ -367,6 +370,89 @@ TEST_F(MakePageTest, SettingsComeBackIntoTheControls) {
     // The arrows start from the restored limit.
     StepLevels(+1);
     EXPECT_EQ(Text("levels"), "4");
+}
+
+// ---------------------------------------------------------------------------
+// Page changes and the exchange.
+
+// Guards the refused change: a level outside 1 to 10 keeps the page, says
+// why, focuses the level box with its text selected and leaves the members
+// after it in the exchange alone.
+TEST_F(MakePageTest, ALevelOutsideItsRangeKeepsThePage) {
+    for (const int level : {42, 0}) {
+        SCOPED_TRACE(level);
+        m_sheet = std::make_unique<CMyPropertySheet>(m_dir / "none.cfg");
+        Page().Data().m_nLevels = level;
+        Page().Data().m_nLevelMode = 0;
+        Page().Data().m_nRule = 1;
+        Show();
+        Type("folder", m_dir / "kept");
+        Click("limitedLevels");
+        m_seam.Clear();
+        Page().Data().m_nLevelMode = 0;
+
+        QTabBar* tabs = Sheet().GetTabControl()->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+
+        EXPECT_EQ(Sheet().GetActiveIndex(), 0);
+        EXPECT_EQ(Sheet().GetTabControl()->currentIndex(), 0);
+        const auto messages = Messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, "Please enter an integer between 1 and 10.");
+        EXPECT_EQ(KindOf(messages[0]), BoxKind(QMessageBox::Ok, QMessageBox::Warning));
+        EXPECT_EQ(messages[0].caption, ApplicationName());
+        auto* levels = Control<QSpinBox>("levels");
+        EXPECT_EQ(Focused(), levels);
+        auto* levelText = levels->findChild<QLineEdit*>();
+        ASSERT_NE(levelText, nullptr);
+        EXPECT_EQ(levelText->selectedText(), levels->text());
+        EXPECT_EQ(Page().Data().m_strFolder, m_dir / "kept");  // taken before the level
+        EXPECT_EQ(Page().Data().m_nLevelMode, 0);              // after it: untouched
+    }
+}
+
+// A page shows its members each time it is shown and takes its controls
+// each time it is left.
+TEST_F(MakePageTest, PagesShowTheirMembersWhenShownAndTakeTheirControlsWhenLeft) {
+    Show();
+    SetUseDefault(false);
+    Type("listPath", m_dir / "a.txt");
+    ASSERT_TRUE(Sheet().SetActivePage(2));
+    EXPECT_EQ(Page().Data().m_strListPath, m_dir / "a.txt");
+    EXPECT_FALSE(Page().Data().m_bUseDefault);
+    Page().Data().m_strListPath = m_dir / "b.txt";
+    Page().Data().m_nLevels = 5;
+    ASSERT_TRUE(Sheet().SetActivePage(0));
+    EXPECT_EQ(Text("listPath"), m_dir / "b.txt");
+    EXPECT_EQ(Text("levels"), "5");
+}
+
+TEST_F(MakePageTest, ShowingTheSameTextKeepsTheCaret) {
+    Show();
+    SetUseDefault(false);
+    QLineEdit* edit = Edit("listPath");
+    Type("listPath", "/abcd");
+    edit->setCursorPosition(2);
+    Page().ShowMembers();
+    EXPECT_EQ(edit->cursorPosition(), 2);
+}
+
+// Tab steps through the controls that have a tab stop, in their order; the
+// radio buttons and the labels have none.
+TEST_F(MakePageTest, TabOrderFollowsTheTabStops) {
+    Show();
+    std::vector<std::string> order;
+    QWidget* first = Control("folder");
+    QWidget* widget = first;
+    do {
+        if ((widget->focusPolicy() & Qt::TabFocus) != 0 && Page().isAncestorOf(widget) &&
+            !widget->objectName().isEmpty() && !widget->objectName().startsWith("qt_"))
+            order.push_back(widget->objectName().toStdString());
+        widget = widget->nextInFocusChain();
+    } while (widget != first);
+    EXPECT_EQ(order, (std::vector<std::string>{"folder", "browseFolder", "listPath", "browseList",
+                                               "levels", "makeList", "useDefault", "editRules",
+                                               "ruleCombo"}));
 }
 
 TEST_F(MakePageTest, EditRulesShowsTheRulesPage) {
