@@ -129,10 +129,9 @@ TEST(SheetData, ListModeAndCurrentRuleOfEveryIndex) {
 // A choice pushed from the Make page reaches the Rules page's own index;
 // nothing else moves it.
 TEST(SheetData, PushCurRuleReachesOnlyTheRulesPage) {
-    CMakePageData make;
-    CSetPageData set;
-    CSheetData sheet(make, set);
-    EXPECT_EQ(&sheet.GetSetData(), &set);
+    CSheetData sheet;
+    CMakePageData& make = sheet.GetMakeData();
+    CSetPageData& set = sheet.GetSetData();
 
     make.m_nRule = 1;
     sheet.SetCurRule(make.m_nRule);
@@ -148,15 +147,6 @@ TEST(SheetData, PushCurRuleReachesOnlyTheRulesPage) {
     sheet.SetCurRule(make.m_nRule);
     EXPECT_EQ(sheet.GetListMode(), 1);
     EXPECT_EQ(set.m_nRuleSel, 3);
-
-    // A sheet whose pages come after it pushes into the pages it was given.
-    CSheetData later;
-    CSetPageData laterSet;
-    later.AttachPageData(make, laterSet);
-    later.SetCurRule(4);
-    later.PushCurRule(1);
-    EXPECT_EQ(laterSet.m_nRuleSel, 4);
-    EXPECT_EQ(&later.GetMakeData(), &make);
 }
 
 }  // namespace
