@@ -59,8 +59,7 @@ void CRuleList::Serialize(CArchive& ar) {
     // Every entry starts with a tag of at least two bytes.
     ar.CheckCount(count, 2);
     for (std::uint32_t i = 0; i < count; ++i) {
-        std::unique_ptr<CObject> object = ar.ReadObject(CRule::classCRule);
-        if (object) AddTail(std::unique_ptr<CRule>(static_cast<CRule*>(object.release())));
+        if (std::unique_ptr<CRule> rule = ar.ReadObject<CRule>()) AddTail(std::move(rule));
     }
 }
 

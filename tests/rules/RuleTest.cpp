@@ -21,11 +21,8 @@ TEST(Rule, ConstructorsStartEmpty) {
     EXPECT_EQ(plain.GetCount(), 0);
     const CRule named("Web");
     EXPECT_EQ(Describe(named), "Web:");
-    EXPECT_EQ(named.GetRuntimeClass(), &CRule::classCRule);
-    EXPECT_STREQ(CRule::classCRule.m_lpszClassName, "CRule");
-    EXPECT_EQ(CRule::classCRule.m_wSchema, 1);
-    EXPECT_EQ(FindSerialClass("CRule"), &CRule::classCRule);
-    EXPECT_EQ(FindSerialClass("crule"), nullptr);
+    EXPECT_STREQ(CRule::kArchiveClass.name, "CRule");
+    EXPECT_EQ(CRule::kArchiveClass.schema, 1);
 }
 
 // Guards against a clone that shares its extension storage with its source.
