@@ -102,7 +102,7 @@ CMyPropertySheet::CMyPropertySheet(std::string settingsPath, SystemVersionSource
     m_pExitButton = new QPushButton(QStringLiteral("Exit"), m_pTabs);
     m_pExitButton->setObjectName("exit");
     m_pExitButton->setAutoDefault(false);
-    m_pExitButton->setFocusPolicy(Qt::TabFocus);
+    m_pExitButton->setFocusPolicy(Qt::ClickFocus);
     m_pTabs->setCornerWidget(m_pExitButton, Qt::TopRightCorner);
 
     m_pTitle = new CEngravedTitle(this);
