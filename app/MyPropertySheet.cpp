@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "pages/PageHelp.h"
+#include "platform/ProgramFiles.h"
 #include "pages/PageMake.h"
 #include "pages/PageSet.h"
 #include "platform/SystemVersion.h"

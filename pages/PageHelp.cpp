@@ -4,14 +4,12 @@
 #include <QVBoxLayout>
 
 #include "controls/LinkLabel.h"
-#include "platform/ModuleFolder.h"
+#include "platform/ProgramFiles.h"
 #include "platform/gui/Icons.h"
 #include "res/Resource.h"
 #include "res/StringTable.h"
 
 namespace folvex {
-
-std::string ManualPath() { return ModuleFolder() + "User Manual.htm"; }
 
 CPageHelp::CPageHelp(QWidget* parent) : QWidget(parent) {
     std::string help;
@@ -31,8 +29,8 @@ CPageHelp::CPageHelp(QWidget* parent) : QWidget(parent) {
     link->setAlignment(Qt::AlignCenter);
     link->setFrameStyle(QFrame::Box | QFrame::Plain);
     link->setMargin(2);
-    // Taken from the executable's folder, so the link works whichever folder
-    // the program was started from.
+    // Beside the executable, or in the documentation folder of an installed
+    // copy, whichever folder the program was started from.
     link->SetLink(true, ManualPath()).SetUnderline(true).SetLinkCursor(LoadCursor(IDC_HAND_CURSOR));
 
     auto* column = new QVBoxLayout(this);
