@@ -40,11 +40,9 @@ int Fail(const std::string& message) {
 }
 
 std::string Absolute(const std::string& path) {
-    if (path.empty() || std::filesystem::path(path).is_absolute()) return path;
     std::error_code error;
     const auto cwd = std::filesystem::current_path(error);
-    if (error) return path;
-    return (cwd / path).lexically_normal().string();
+    return MakeAbsolutePath(path, error ? std::string() : cwd.string());
 }
 
 // The rule's name in a derived list-file name: the rule's own name in
