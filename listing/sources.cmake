@@ -1,7 +1,12 @@
 target_sources(folvex_core PRIVATE
   listing/DefaultListPath.cpp
+  listing/EntryDetails.cpp
+  listing/HtmlListWriter.cpp
+  listing/JsonListWriter.cpp
   listing/ListCharset.cpp
   listing/ListJob.cpp
   listing/PathCheck.cpp
+  listing/SnapshotFormat.cpp
   listing/TreeWalk.cpp
 )
+include(res/snapshot_viewer.cmake)

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace folvex {
+
+class CFileFind;
+
+// Counts of the entries listed so far (skipped and ignored entries are not
+// counted), for progress lines and summaries.
+struct WalkProgress {
+    std::uint64_t folders = 0;
+    std::uint64_t files = 0;
+};
+
+// The job's request as a list shows it in its header. Host texts are the
+// host's bytes (UTF-8 on Linux); a writer encodes them.
+struct ListRoot {
+    std::string_view path;      // the listed folder as given to the job
+    std::string_view fullPath;  // the same, made absolute
+    std::string_view name;      // the root line: last component, "/" or "C:"
+    std::string_view title;     // program title
+    std::string_view ruleName;  // "All Dirs and Files", "Dirs only" or the rule's own
+    int levelMode = 0;          // 0 all levels, 1 limited, other: unknown
+    int levels = 0;             // limit when levelMode is 1
+    std::tm created{};          // local time of the job
+};
+
+// One listed entry, reported before anything below it.
+struct ListEntry {
+    std::string_view name;  // the entry's own name, host bytes, no path
+    // The folder enumeration whose current entry this is, for what a writer
+    // wants beyond the name: find.GetFilePath() is the entry's full path.
+    const CFileFind& find;
+    bool isFolder;
+    int depth;    // 0 for the listed folder's own entries
+    bool isLast;  // no later listed entry in the same folder
+    // The walk lists what is below this folder next, then reports
+    // LeaveFolder for it. False for files, for folders at the depth limit
+    // or the level limit, and for folders that cannot be opened, are links
+    // that are not followed, would close a loop or lie on another file
+    // system when the walk stays on one.
+    bool entered;
+};
+
+// What the walk reports, and one implementation per output format: the text
+// list file is one (TextListWriter), others may compute sizes or sums as
+// entries stream by. Calls come in walk order:
+//
+//   Begin(root)
+//   Entry(e) for each listed entry, depth first, pre-order; when
+//     e.entered, the entries below it follow and then LeaveFolder(e.depth)
+//   End(counts)
+//
+// Whether an entry is the last listed one of its folder is known when it is
+// reported, so a writer never needs to go back over what it wrote. A writer
+// signals a failure of its output by throwing (the text writer throws
+// CFileException); the walk stops there, and End is not called.
+class ListOutput {
+  public:
+    virtual ~ListOutput() = default;
+    virtual void Begin(const ListRoot& root) = 0;
+    virtual void Entry(const ListEntry& entry) = 0;
+    // The walk is done with the folder of the Entry at `depth` that was
+    // reported last and had `entered` set.
+    virtual void LeaveFolder(int depth) = 0;
+    virtual void End(const WalkProgress& counts) = 0;
+};
+
+}  // namespace folvex
