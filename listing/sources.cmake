@@ -7,6 +7,7 @@ target_sources(folvex_core PRIVATE
   listing/ListJob.cpp
   listing/PathCheck.cpp
   listing/SnapshotFormat.cpp
+  listing/TextDetailsWriter.cpp
   listing/TreeWalk.cpp
 )
 include(res/snapshot_viewer.cmake)

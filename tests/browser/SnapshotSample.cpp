@@ -23,9 +23,10 @@ Node SampleTree() {
     return Node::Folder(
         "Sample",
         {Node::Folder("Docs", {Node::File("a.txt"), Node::File("notes <b>bold</b>.md")}),
-         Node::Folder("Photos",
-                      {Node::Folder("2024", {Node::File("IMG_0001.JPG"), Node::File("IMG_0002.JPG")}),
-                       Node::Folder("2025", {Node::Folder("deep", {Node::File("needle.txt")})})}),
+         Node::Folder(
+             "Photos",
+             {Node::Folder("2024", {Node::File("IMG_0001.JPG"), Node::File("IMG_0002.JPG")}),
+              Node::Folder("2025", {Node::Folder("deep", {Node::File("needle.txt")})})}),
          Node::File("</script><script>window.__pwned=1</script>"),
          Node::File("<img src=x onerror=window.__pwned=2>"), Node::File("quote\"back\\slash"),
          Node::File("line\nbreak"), Node::File("bad\xFF"), Node::File("readme.txt")});

@@ -5,6 +5,7 @@
 
 #include "listing/HtmlListWriter.h"
 #include "listing/JsonListWriter.h"
+#include "listing/TextDetailsWriter.h"
 #include "res/SnapshotViewer.h"
 #include "support/SnapshotWalk.h"
 #include "support/TempDir.h"
@@ -236,6 +237,75 @@ TEST(HtmlListWriterTest, BuiltInViewerHoldsTheMarkerOnceInItsDataBlock) {
     // Self-contained: nothing is loaded from elsewhere.
     for (const char* reference : {"src=", "href=", "url(", "@import", "http:", "https:"}) {
         EXPECT_EQ(page.find(reference), std::string_view::npos) << reference;
+    }
+}
+
+// Writes what the text writer is told, one line per call.
+class RecordingOutput final : public ListOutput {
+  public:
+    std::string lines;
+
+    void Begin(const ListRoot& root) override { lines += "begin " + std::string(root.name) + "\n"; }
+    void Entry(const ListEntry& e) override {
+        lines += std::string(static_cast<std::size_t>(e.depth) * 2, ' ') + std::string(e.details) +
+                 std::string(e.name) + (e.isFolder ? "/" : "") + (e.isLast ? " last" : "") +
+                 (e.entered ? " entered" : "") + "\n";
+    }
+    void LeaveFolder(int depth) override { lines += "leave " + std::to_string(depth) + "\n"; }
+    void End(const WalkProgress& counts) override {
+        lines +=
+            "end " + std::to_string(counts.folders) + " " + std::to_string(counts.files) + "\n";
+    }
+};
+
+std::string TextCalls(const Node& root, EntryDetailOptions options, EntryStatusSource* status) {
+    RecordingOutput text;
+    TextDetailsWriter writer(text, options, status);
+    test::ReportSnapshot(root, writer, 0);
+    return text.lines;
+}
+
+TEST(TextDetailsWriterTest, BracketsBeforeEachNameInTheWalksOrder) {
+    UseUtc();
+    TableStatus status = DuSizes();
+    status.entries.erase("e");  // vanished while the walk ran
+    struct Case {
+        const char* name;
+        EntryDetailOptions options;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"bytes and times",
+         {true, false, false, true, {}},
+         "begin root\n"
+         "[       4096 1970-01-01T00:33:20+00:00]  d/ entered\n"
+         "  [          3 1970-01-01T00:50:00+00:00]  a.txt\n"
+         "  [       3000 1970-01-01T00:50:00+00:00]  big\n"
+         "  [       4096 1970-01-01T00:33:20+00:00]  sub/ last entered\n"
+         "leave 1\n"
+         "leave 0\n"
+         "[          0 ?]  e/ entered\n"
+         "leave 0\n"
+         "[          2 1970-01-02T00:00:00+00:00]  f last\n"
+         "end 3 3\n"},
+        // The sums come before the entries that make them up: the calls of a
+        // folder are held until it is left, then passed on in order.
+        {"du, human",
+         {false, true, true, false, {}},
+         "begin root\n"
+         "[ 11K]  d/ entered\n"
+         "  [   3]  a.txt\n"
+         "  [2.9K]  big\n"
+         "  [4.0K]  sub/ last entered\n"
+         "leave 1\n"
+         "leave 0\n"
+         "[   0]  e/ entered\n"
+         "leave 0\n"
+         "[   2]  f last\n"
+         "end 3 3\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TextCalls(DuTree(), c.options, &status), c.expected) << c.name;
     }
 }
 
