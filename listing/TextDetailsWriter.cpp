@@ -19,9 +19,9 @@ class PassedOnEntry final : public CFileFind {
 
 }  // namespace
 
-TextDetailsWriter::TextDetailsWriter(ListOutput& textWriter, EntryDetailOptions options,
-                                     EntryStatusSource* statusSource)
-    : m_text(textWriter), m_details(std::move(options), statusSource) {}
+TextDetailsWriter::TextDetailsWriter(std::unique_ptr<ListOutput> textWriter,
+                                     EntryDetailOptions options, EntryStatusSource* statusSource)
+    : m_text(std::move(textWriter)), m_details(std::move(options), statusSource) {}
 
 void TextDetailsWriter::AppendBrackets(std::string& out) {
     const EntryDetailOptions& options = m_details.Options();
@@ -39,7 +39,7 @@ void TextDetailsWriter::Begin(const ListRoot& root) {
     m_heldText.clear();
     m_held.clear();
     m_waiting.clear();
-    m_text.Begin(root);
+    m_text->Begin(root);
 }
 
 void TextDetailsWriter::Entry(const ListEntry& entry) {
@@ -49,7 +49,7 @@ void TextDetailsWriter::Entry(const ListEntry& entry) {
         AppendBrackets(m_brackets);
         ListEntry withBrackets = entry;
         withBrackets.details = m_brackets;
-        m_text.Entry(withBrackets);
+        m_text->Entry(withBrackets);
         return;
     }
     Held held{static_cast<std::uint32_t>(entry.name.size()),
@@ -75,7 +75,7 @@ void TextDetailsWriter::Entry(const ListEntry& entry) {
 void TextDetailsWriter::LeaveFolder(int depth) {
     m_details.LeaveFolder();
     if (m_waiting.empty()) {
-        m_text.LeaveFolder(depth);
+        m_text->LeaveFolder(depth);
         return;
     }
     Held& folder = m_held[m_waiting.back()];
@@ -91,13 +91,13 @@ void TextDetailsWriter::PassHeldOn() {
     const PassedOnEntry passedOn;
     for (const Held& held : m_held) {
         if (held.leave) {
-            m_text.LeaveFolder(held.depth);
+            m_text->LeaveFolder(held.depth);
             continue;
         }
         const std::string_view text = m_heldText;
-        m_text.Entry(ListEntry{text.substr(held.nameOffset, held.nameLength), passedOn,
-                               held.isFolder, held.depth, held.isLast, held.entered,
-                               text.substr(held.detailsOffset, held.detailsLength)});
+        m_text->Entry(ListEntry{text.substr(held.nameOffset, held.nameLength), passedOn,
+                                held.isFolder, held.depth, held.isLast, held.entered,
+                                text.substr(held.detailsOffset, held.detailsLength)});
     }
     m_held.clear();
     m_heldText.clear();
@@ -105,7 +105,7 @@ void TextDetailsWriter::PassHeldOn() {
 
 void TextDetailsWriter::End(const WalkProgress& counts) {
     m_details.End();
-    m_text.End(counts);
+    m_text->End(counts);
 }
 
 }  // namespace folvex

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,7 @@ namespace folvex {
 // order. Without --du nothing is held.
 class TextDetailsWriter final : public ListOutput {
   public:
-    TextDetailsWriter(ListOutput& textWriter, EntryDetailOptions options,
+    TextDetailsWriter(std::unique_ptr<ListOutput> textWriter, EntryDetailOptions options,
                       EntryStatusSource* statusSource);
 
     void Begin(const ListRoot& root) override;
@@ -43,7 +44,7 @@ class TextDetailsWriter final : public ListOutput {
     void AppendBrackets(std::string& out);
     void PassHeldOn();
 
-    ListOutput& m_text;
+    std::unique_ptr<ListOutput> m_text;
     EntryDetails m_details;
     std::string m_brackets;
     std::string m_heldText;

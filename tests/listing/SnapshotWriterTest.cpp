@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "listing/HtmlListWriter.h"
@@ -259,10 +260,11 @@ class RecordingOutput final : public ListOutput {
 };
 
 std::string TextCalls(const Node& root, EntryDetailOptions options, EntryStatusSource* status) {
-    RecordingOutput text;
-    TextDetailsWriter writer(text, options, status);
+    auto text = std::make_unique<RecordingOutput>();
+    const RecordingOutput& recorded = *text;
+    TextDetailsWriter writer(std::move(text), options, status);
     test::ReportSnapshot(root, writer, 0);
-    return text.lines;
+    return recorded.lines;
 }
 
 TEST(TextDetailsWriterTest, BracketsBeforeEachNameInTheWalksOrder) {
