@@ -1,24 +1,77 @@
 #include "cli/ListOptions.h"
 
+#include <getopt.h>
+
 #include <charconv>
+#include <cstring>
 
 namespace folvex {
 
 const char* const kListUsage =
-    "usage: folvex-list [options] FOLDER [LISTFILE]\n"
-    "Writes the tree list file of FOLDER to LISTFILE. Without LISTFILE the list\n"
-    "goes beside FOLDER as FOLDER_List[RULE].txt, or onto the desktop when FOLDER\n"
-    "is on a read-only drive; the path is named on standard error.\n"
+    "Usage: folvex-list [OPTION]... FOLDER [LISTFILE]\n"
+    "Draw the folder structure of FOLDER as a tree list: one line per folder or\n"
+    "file, with box-drawing glyphs in front of each name, below a header with the\n"
+    "date, the title, the rule and the depth.\n"
+    "\n"
+    "With no LISTFILE, or when LISTFILE is -, the list goes to standard output\n"
+    "(UTF-8, LF line ends). A LISTFILE is written in the window's format\n"
+    "(GB18030, CR LF line ends) and replaced without a question.\n"
+    "\n"
+    "Output:\n"
+    "  -o FILE                write the list to FILE (same as LISTFILE)\n"
+    "      --default-name     write it where the window's \"Use default \" would:\n"
+    "                         beside FOLDER as FOLDER_List[RULE].txt, or on the\n"
+    "                         desktop for a read-only drive; the path is named on\n"
+    "                         standard error\n"
+    "      --charset NAME     gb18030, utf-8 or ascii\n"
+    "      --eol crlf|lf      line ends\n"
+    "      --no-header        only the root line and the entries\n"
+    "      --format FORMAT    list (the tree list file, the default), json (one\n"
+    "                         document shaped as tree -J) or html (one page that\n"
+    "                         folds, unfolds and searches, offline); json and\n"
+    "                         html are UTF-8 with LF line ends\n"
+    "\n"
+    "Sizes and dates (in brackets before each name in the list, as tree prints\n"
+    "them; members of each entry in json and html):\n"
+    "  -s                     the size in bytes\n"
+    "  -h                     the size in human form, 1024-based (2.9K, 10M)\n"
+    "      --du               a folder's size is its own and all listed below it\n"
+    "  -D                     the modification time, ISO 8601 local time with\n"
+    "                         the offset from UTC\n"
+    "      --timefmt FORMAT   the modification time in this strftime format\n"
+    "\n"
+    "Rule (one of them; default \"All Dirs and Files\"):\n"
     "  -d, --dirs-only        rule \"Dirs Only\"\n"
-    "  -r, --rule NAME        a user rule from Folvex.cfg beside the executable\n"
-    "                         (or one of the two built-in names)\n"
-    "  -e, --ext LIST         an ad-hoc rule of these extensions (comma list)\n"
-    "      --rule-name NAME   the header's rule name for --ext (default: LIST)\n"
+    "  -r, --rule NAME        a user rule from the settings file (or one of the\n"
+    "                         two built-in names), matched without case\n"
+    "  -e, --ext LIST         an ad-hoc rule of these extensions (txt,h,c),\n"
+    "                         compared without case\n"
+    "  -P, --pattern GLOBS    list only files matching one of the globs (a|b|c);\n"
+    "                         folders are always listed, as with a rule\n"
+    "      --rule-name NAME   the header's rule name for -e or -P (default: the\n"
+    "                         list or the globs as given)\n"
+    "\n"
+    "Walk:\n"
+    "  -I, --ignore GLOBS     leave out entries matching one of the globs, and\n"
+    "                         what is below them\n"
+    "      --ignore-case      globs match without regard to case\n"
     "  -L, --level N          limit to N levels (N >= 1); default all levels\n"
-    "      --charset NAME     gb18030 (default), utf-8 or ascii\n"
+    "  -l, --follow           enter links to folders (loops are detected)\n"
+    "  -x, --one-file-system  stay on the listed folder's file system\n"
+    "  -a                     accepted for habit: every entry is listed anyway\n"
+    "\n"
+    "Messages:\n"
+    "      --noreport         no summary line at the end\n"
     "  -q, --quiet            no progress line and no summary\n"
-    "  -h, --help             this text\n"
-    "Exit status: 0 written, 1 the job failed, 2 bad usage.\n";
+    "      --config FILE      the settings file to read rules from\n"
+    "      --help             display this help and exit\n"
+    "      --version          output version information and exit\n"
+    "\n"
+    "Entries are sorted by name, letters compared without regard to case. Links\n"
+    "to folders are listed as folders and, without -l, not entered.\n"
+    "\n"
+    "Exit status: 0 written, 1 the job failed (the message says why), 2 bad\n"
+    "usage.\n";
 
 namespace {
 
@@ -29,6 +82,63 @@ bool ParseLevel(const std::string& text, int& levels) {
     if (ec != std::errc() || ptr != end || value < 1) return false;
     levels = value;
     return true;
+}
+
+// Values of the long options without a short form.
+enum LongOnly : int {
+    optRuleName = 256,
+    optCharset,
+    optEol,
+    optNoHeader,
+    optNoReport,
+    optDefaultName,
+    optIgnoreCase,
+    optConfig,
+    optVersion,
+    optFormat,
+    optDu,
+    optTimeFormat,
+    optHelp,
+};
+
+const option kLongOptions[] = {
+    {"dirs-only", no_argument, nullptr, 'd'},
+    {"rule", required_argument, nullptr, 'r'},
+    {"ext", required_argument, nullptr, 'e'},
+    {"pattern", required_argument, nullptr, 'P'},
+    {"ignore", required_argument, nullptr, 'I'},
+    {"ignore-case", no_argument, nullptr, optIgnoreCase},
+    {"rule-name", required_argument, nullptr, optRuleName},
+    {"level", required_argument, nullptr, 'L'},
+    {"follow", no_argument, nullptr, 'l'},
+    {"one-file-system", no_argument, nullptr, 'x'},
+    {"charset", required_argument, nullptr, optCharset},
+    {"eol", required_argument, nullptr, optEol},
+    {"no-header", no_argument, nullptr, optNoHeader},
+    {"noreport", no_argument, nullptr, optNoReport},
+    {"default-name", no_argument, nullptr, optDefaultName},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"config", required_argument, nullptr, optConfig},
+    {"format", required_argument, nullptr, optFormat},
+    {"du", no_argument, nullptr, optDu},
+    {"timefmt", required_argument, nullptr, optTimeFormat},
+    {"help", no_argument, nullptr, optHelp},
+    {"version", no_argument, nullptr, optVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+// Leading ':' makes a missing value its own answer; '+' is not used, so
+// options may follow FOLDER as they may with tree.
+constexpr const char* kShortOptions = ":dr:e:P:I:L:lxo:aqshD";
+
+std::string OptionName(int value) {
+    for (const option& o : kLongOptions) {
+        if (o.name != nullptr && o.val == value) {
+            return value < 256 ? std::string("-") + static_cast<char>(value) + " (--" + o.name + ")"
+                               : std::string("--") + o.name;
+        }
+    }
+    return std::string("-") + static_cast<char>(value);
 }
 
 }  // namespace
@@ -56,89 +166,157 @@ std::vector<std::string> SplitExtensionList(const std::string& list) {
 
 std::optional<ListOptions> ParseListOptions(const std::vector<std::string>& args,
                                             std::string& error) {
+    // getopt_long permutes its argv: it gets copies.
+    std::vector<std::string> storage;
+    storage.reserve(args.size() + 1);
+    storage.emplace_back("folvex-list");
+    storage.insert(storage.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : storage) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(storage.size());
+
     ListOptions options;
-    std::vector<std::string> positional;
-    bool onlyPositional = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string arg = args[i];
-        if (onlyPositional || arg.empty() || arg[0] != '-' || arg == "-") {
-            positional.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            onlyPositional = true;
-            continue;
-        }
-        // "--name=value" carries its value inline.
-        std::optional<std::string> inlineValue;
-        if (arg.starts_with("--")) {
-            const auto eq = arg.find('=');
-            if (eq != std::string::npos) {
-                inlineValue = arg.substr(eq + 1);
-                arg.resize(eq);
-            }
-        }
-        auto value = [&](std::string& out) {
-            if (inlineValue) {
-                out = *inlineValue;
-                return true;
-            }
-            if (i + 1 >= args.size()) {
-                error = "option " + arg + " needs a value";
-                return false;
-            }
-            out = args[++i];
-            return true;
-        };
-        std::string v;
-        if (arg == "-h" || arg == "--help") {
-            options.help = true;
-        } else if (arg == "-d" || arg == "--dirs-only") {
-            options.dirsOnly = true;
-        } else if (arg == "-q" || arg == "--quiet") {
-            options.quiet = true;
-        } else if (arg == "-r" || arg == "--rule") {
-            if (!value(v)) return std::nullopt;
-            options.ruleName = v;
-        } else if (arg == "-e" || arg == "--ext") {
-            if (!value(v)) return std::nullopt;
-            options.extensionList = v;
-        } else if (arg == "--rule-name") {
-            if (!value(v)) return std::nullopt;
-            options.extRuleName = v;
-        } else if (arg == "-L" || arg == "--level") {
-            if (!value(v)) return std::nullopt;
-            if (!ParseLevel(v, options.levels)) {
-                error = "the level must be a whole number of 1 or more: " + v;
+    std::optional<std::string> outputFile;
+    optind = 0;  // start afresh, also after an earlier parse
+    opterr = 0;
+    for (;;) {
+        int longIndex = -1;
+        const int c = getopt_long(argc, argv.data(), kShortOptions, kLongOptions, &longIndex);
+        if (c == -1) break;
+        const std::string value = optarg != nullptr ? optarg : "";
+        switch (c) {
+            case 'd':
+                options.dirsOnly = true;
+                break;
+            case 'r':
+                options.ruleName = value;
+                break;
+            case 'e':
+                options.extensionList = value;
+                break;
+            case 'P':
+                options.patterns = value;
+                break;
+            case 'I':
+                options.ignores = options.ignores ? *options.ignores + "|" + value : value;
+                break;
+            case optIgnoreCase:
+                options.ignoreCase = true;
+                break;
+            case optRuleName:
+                options.extRuleName = value;
+                break;
+            case 'L':
+                if (!ParseLevel(value, options.levels)) {
+                    error = "the level must be a whole number of 1 or more: '" + value + "'";
+                    return std::nullopt;
+                }
+                break;
+            case 'l':
+                options.follow = true;
+                break;
+            case 'x':
+                options.oneFileSystem = true;
+                break;
+            case 'o':
+                outputFile = value;
+                break;
+            case 'a':
+                break;
+            case optCharset:
+                options.charset = ParseListCharset(value);
+                if (!options.charset) {
+                    error = "unknown charset '" + value + "' (gb18030, utf-8 or ascii)";
+                    return std::nullopt;
+                }
+                break;
+            case optEol:
+                if (value == "crlf" || value == "CRLF") {
+                    options.crlf = true;
+                } else if (value == "lf" || value == "LF") {
+                    options.crlf = false;
+                } else {
+                    error = "unknown line end '" + value + "' (crlf or lf)";
+                    return std::nullopt;
+                }
+                break;
+            case optNoHeader:
+                options.noHeader = true;
+                break;
+            case optNoReport:
+                options.noReport = true;
+                break;
+            case optDefaultName:
+                options.defaultName = true;
+                break;
+            case 'q':
+                options.quiet = true;
+                break;
+            case optConfig:
+                options.configFile = value;
+                break;
+            case optHelp:
+                options.help = true;
+                break;
+            case optFormat:
+                if (value == "list") {
+                    options.kind = ListKind::list;
+                } else if (value == "json") {
+                    options.kind = ListKind::json;
+                } else if (value == "html") {
+                    options.kind = ListKind::html;
+                } else {
+                    error = "unknown format '" + value + "' (list, json or html)";
+                    return std::nullopt;
+                }
+                break;
+            case 's':
+                options.details.size = true;
+                break;
+            case 'h':
+                options.details.human = true;
+                break;
+            case optDu:
+                options.details.du = true;
+                break;
+            case 'D':
+                options.details.time = true;
+                break;
+            case optTimeFormat:
+                if (value.empty()) {
+                    error = "the time format is empty";
+                    return std::nullopt;
+                }
+                options.details.time = true;
+                options.details.timeFormat = value;
+                break;
+            case optVersion:
+                options.version = true;
+                break;
+            case ':':
+                error = "option " + OptionName(optopt) + " needs a value";
+                return std::nullopt;
+            default: {
+                const char* arg =
+                    optind > 0 && optind <= argc ? argv[static_cast<std::size_t>(optind - 1)] : "";
+                error = optopt != 0 ? std::string("unknown option -") + static_cast<char>(optopt)
+                                    : std::string("unknown option ") + arg;
                 return std::nullopt;
             }
-        } else if (arg == "--charset") {
-            if (!value(v)) return std::nullopt;
-            if (v == "gb18030" || v == "GB18030") {
-                options.charset = ListCharset::gb18030;
-            } else if (v == "utf-8" || v == "utf8" || v == "UTF-8") {
-                options.charset = ListCharset::utf8;
-            } else if (v == "ascii" || v == "ASCII") {
-                options.charset = ListCharset::ascii;
-            } else {
-                error = "unknown charset: " + v + " (gb18030, utf-8 or ascii)";
-                return std::nullopt;
-            }
-        } else {
-            error = "unknown option: " + arg;
-            return std::nullopt;
         }
     }
-    if (options.help) return options;
+    if (options.help || options.version) return options;
 
-    const int rules =
-        (options.dirsOnly ? 1 : 0) + (options.ruleName ? 1 : 0) + (options.extensionList ? 1 : 0);
+    std::vector<std::string> positional(argv.begin() + optind, argv.begin() + argc);
+    const int rules = (options.dirsOnly ? 1 : 0) + (options.ruleName ? 1 : 0) +
+                      (options.extensionList ? 1 : 0) + (options.patterns ? 1 : 0);
     if (rules > 1) {
-        error = "choose one of --dirs-only, --rule and --ext";
+        error = "choose one of --dirs-only, --rule, --ext and --pattern";
         return std::nullopt;
     }
-    if (options.extRuleName && !options.extensionList) {
-        error = "--rule-name goes with --ext";
+    if (options.extRuleName && !options.extensionList && !options.patterns) {
+        error = "--rule-name goes with --ext or --pattern";
         return std::nullopt;
     }
     if (positional.empty()) {
@@ -146,11 +324,26 @@ std::optional<ListOptions> ParseListOptions(const std::vector<std::string>& args
         return std::nullopt;
     }
     if (positional.size() > 2) {
-        error = "too many arguments";
+        error = "too many arguments: '" + positional[2] + "'";
         return std::nullopt;
     }
     options.folder = positional[0];
     if (positional.size() == 2) options.listFile = positional[1];
+    if (outputFile) {
+        if (options.listFile) {
+            error = "give the list file once: -o or LISTFILE";
+            return std::nullopt;
+        }
+        options.listFile = outputFile;
+    }
+    if (options.kind != ListKind::list && (options.charset || options.crlf || options.noHeader)) {
+        error = "--charset, --eol and --no-header go with --format list";
+        return std::nullopt;
+    }
+    if (options.defaultName && options.listFile) {
+        error = "--default-name and a list file exclude each other";
+        return std::nullopt;
+    }
     return options;
 }
 

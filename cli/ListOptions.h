@@ -5,24 +5,48 @@
 #include <vector>
 
 #include "listing/ListCharset.h"
+#include "listing/SnapshotFormat.h"
 
 namespace folvex {
+
+// What folvex-list writes: the tree list file, or a snapshot.
+enum class ListKind { list, json, html };
 
 // The command line of folvex-list, as given.
 struct ListOptions {
     std::string folder;
+    // LISTFILE or -o FILE; "-" is standard output, as is no list file at all
+    // (unless defaultName).
     std::optional<std::string> listFile;
+    bool defaultName = false;  // --default-name: the window's derived path
     bool dirsOnly = false;
     std::optional<std::string> ruleName;       // --rule
     std::optional<std::string> extensionList;  // --ext
-    std::optional<std::string> extRuleName;    // --rule-name
-    int levels = 0;                            // 0: all levels
-    ListCharset charset = ListCharset::gb18030;
+    std::optional<std::string> patterns;       // --pattern
+    std::optional<std::string> ignores;        // --ignore
+    bool ignoreCase = false;
+    std::optional<std::string> extRuleName;  // --rule-name
+    std::optional<std::string> configFile;   // --config
+    int levels = 0;                          // 0: all levels
+    bool follow = false;
+    bool oneFileSystem = false;
+    std::optional<ListCharset> charset;
+    std::optional<bool> crlf;
+    bool noHeader = false;
+    ListKind kind = ListKind::list;  // --format
+    EntryDetailOptions details;      // -s, -h, --du, -D, --timefmt
+    bool noReport = false;
     bool quiet = false;
     bool help = false;
+    bool version = false;
+
+    // Whether the list goes to standard output.
+    bool ToStandardOutput() const { return !defaultName && (!listFile || *listFile == "-"); }
 };
 
-// Parses argv[1..]; on a usage fault returns nothing and sets `error`.
+// Parses argv[1..] with getopt_long conventions (bundled short options,
+// attached values, --name=value, "--"); on a usage fault returns nothing
+// and sets `error` to one line naming the problem.
 std::optional<ListOptions> ParseListOptions(const std::vector<std::string>& args,
                                             std::string& error);
 

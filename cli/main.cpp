@@ -2,18 +2,28 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/ListOptions.h"
 #include "listing/DefaultListPath.h"
-#include "listing/ListCharset.h"
+#include "listing/EntryDetails.h"
+#include "listing/HtmlListWriter.h"
+#include "listing/JsonListWriter.h"
 #include "listing/ListJob.h"
+#include "listing/NameGlob.h"
 #include "listing/PathCheck.h"
+#include "listing/TextDetailsWriter.h"
+#include "listing/TextListWriter.h"
 #include "platform/Console.h"
 #include "platform/DesktopFolder.h"
 #include "platform/Encoding.h"
 #include "platform/FileFind.h"
+#include "platform/StdioFile.h"
+#include "res/SnapshotViewer.h"
 #include "res/StringTable.h"
 #include "rules/Rule.h"
 #include "rules/SettingsFile.h"
@@ -28,7 +38,7 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 int Usage(const std::string& error) {
-    std::fprintf(stderr, "folvex-list: %s\n%s", error.c_str(), kListUsage);
+    std::fprintf(stderr, "folvex-list: %s\nTry 'folvex-list --help'.\n", error.c_str());
     return kExitUsage;
 }
 
@@ -56,13 +66,15 @@ struct ChosenRule {
     int mode = 0;
     std::string name;
     std::vector<std::string> extensions;
+    std::optional<GlobList> patterns;  // -P: admits files instead of the extensions
 };
 
-// A user rule of the settings file beside the executable, which
-// folvex-list reads and never writes. An unknown name gets a message that
-// lists the rules there are.
-bool ChooseUserRule(const std::string& name, ChosenRule& rule, std::string& error) {
-    CSettingsFile file;
+// A user rule of the settings file (beside the executable, or --config),
+// which folvex-list reads and never writes. An unknown name gets a message
+// that lists the rules there are.
+bool ChooseUserRule(const std::string& name, const std::optional<std::string>& config,
+                    ChosenRule& rule, std::string& error) {
+    CSettingsFile file(config ? *config : DefaultSettingsPath());
     CSheetData settings;
     const CSettingsFile::LoadResult loaded = file.Load(settings);
     const CRuleList& userRules = *settings.GetRuleList();
@@ -97,13 +109,17 @@ bool ChooseRule(const ListOptions& options, ChosenRule& rule, std::string& error
         rule.mode = 2;
         rule.extensions = SplitExtensionList(*options.extensionList);
         rule.name = options.extRuleName ? *options.extRuleName : *options.extensionList;
+    } else if (options.patterns) {
+        rule.mode = 2;
+        rule.patterns.emplace(*options.patterns, options.ignoreCase);
+        rule.name = options.extRuleName ? *options.extRuleName : *options.patterns;
     } else if (options.ruleName) {
         if (EqualNoCase(*options.ruleName, kBuiltInRuleNames[0])) {
             rule.mode = 0;
         } else if (EqualNoCase(*options.ruleName, kBuiltInRuleNames[1])) {
             rule.mode = 1;
         } else {
-            return ChooseUserRule(*options.ruleName, rule, error);
+            return ChooseUserRule(*options.ruleName, options.configFile, rule, error);
         }
     }
     return true;
@@ -133,6 +149,54 @@ class Progress {
     double m_next = 0;
 };
 
+ListFormat OutputFormat(const ListOptions& options, bool toStandardOutput) {
+    ListFormat format;
+    // A file is the window's file; a terminal or a pipe gets what the tools
+    // there read.
+    format.charset =
+        options.charset.value_or(toStandardOutput ? ListCharset::utf8 : ListCharset::gb18030);
+    format.crlf = options.crlf.value_or(!toStandardOutput);
+    format.header = !options.noHeader;
+    return format;
+}
+
+using MakeWriter = std::function<std::unique_ptr<ListOutput>(CStdioFile& file)>;
+
+// The writer of --format with the sizes and times asked for; none for the
+// plain list, which the job makes itself.
+MakeWriter ChooseWriter(const ListOptions& options, const ListFormat& format,
+                        EntryStatusSource& status) {
+    const EntryDetailOptions& details = options.details;
+    const auto sinkInto = [](CStdioFile& file) {
+        return [&file](std::string_view bytes) { file.WriteString(bytes); };
+    };
+    switch (options.kind) {
+        case ListKind::json:
+            return [=, &status](CStdioFile& file) {
+                return std::make_unique<JsonListWriter>(sinkInto(file), details, &status);
+            };
+        case ListKind::html:
+            return [=, &status](CStdioFile& file) {
+                return std::make_unique<HtmlListWriter>(sinkInto(file), details, &status,
+                                                        SnapshotViewerPage());
+            };
+        case ListKind::list:
+            break;
+    }
+    if (!details.Any()) return {};
+    return [=, &status](CStdioFile& file) {
+        return std::make_unique<TextDetailsWriter>(std::make_unique<TextListWriter>(file, format),
+                                                   details, &status);
+    };
+}
+
+// A derived list-file name for a snapshot: its own extension instead of .txt.
+void SnapshotExtension(ListKind kind, std::string& path) {
+    if (kind == ListKind::list || !path.ends_with(".txt")) return;
+    path.resize(path.size() - 4);
+    path += kind == ListKind::json ? ".json" : ".html";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,6 +207,14 @@ int main(int argc, char** argv) {
         std::fputs(kListUsage, stdout);
         return kExitWritten;
     }
+    if (options->version) {
+        // "program (package) version", the form manual-page tools read.
+        std::string title;
+        if (!LoadString(IDS_TITLE, title)) title = "Folvex";
+        const std::string version = title.starts_with("Folvex") ? title.substr(6) : title;
+        std::printf("folvex-list (Folvex) %s\n", version.c_str());
+        return kExitWritten;
+    }
 
     ChosenRule rule;
     if (!ChooseRule(*options, rule, error)) {
@@ -150,13 +222,16 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
 
-    // The checks of "Make list", in their order. Without LISTFILE the path
-    // is derived as the window derives it with "Use default " on.
+    // The checks of "Make list", in their order. With --default-name the
+    // path is derived as the window derives it with "Use default " on.
+    const bool toStandardOutput = options->ToStandardOutput();
     CPathChecker checker;
     const std::string folder = Absolute(options->folder);
     if (folder.empty()) return Fail("Please select a folder first.");
     std::string listPath;
-    if (options->listFile) {
+    if (toStandardOutput) {
+        listPath = "standard output";
+    } else if (options->listFile) {
         listPath = Absolute(*options->listFile);
     } else {
         std::string desktop;
@@ -165,16 +240,38 @@ int main(int argc, char** argv) {
                                  DerivedPathRuleName(rule.mode, rule.name), listPath)) {
             return Fail("Invalid path!");
         }
+        SnapshotExtension(options->kind, listPath);
         std::fprintf(stderr, "List file: %s\n", listPath.c_str());
     }
     if (listPath.empty()) return Fail("Please specify the list file path and name.");
     if (!checker.IsValidPath(folder, false)) return Fail("Invalid path!");
-    if (!checker.IsValidPath(listPath, true)) return Fail("Invalid file path!");
+    if (!toStandardOutput && !checker.IsValidPath(listPath, true)) {
+        return Fail("Invalid file path!");
+    }
     if (!CanListFolder(folder)) return Fail("The folder does not exists.");
 
-    Progress progress(!options->quiet && StderrIsTerminal());
+    // The progress line shares the terminal with the list only when the
+    // list goes elsewhere.
+    Progress progress(!options->quiet && StderrIsTerminal() &&
+                      !(toStandardOutput && StdoutIsTerminal()));
+    DiskFolderSource::Options walk;
+    walk.followLinks = options->follow || DiskFolderSource::kFollowLinksByDefault;
+    walk.oneFileSystem = options->oneFileSystem;
+    DiskFolderSource source(walk);
+    std::optional<GlobList> ignores;
+    if (options->ignores) ignores.emplace(*options->ignores, options->ignoreCase);
+
     ListJobEnvironment environment;
     environment.pump = [&progress](const WalkProgress& p) { progress.Update(p); };
+    environment.source = &source;
+    environment.format = OutputFormat(*options, toStandardOutput);
+    // Snapshots are UTF-8 and LF wherever they go.
+    if (options->kind != ListKind::list) environment.format.crlf = false;
+    HostEntryStatus hostStatus;
+    environment.makeWriter = ChooseWriter(*options, environment.format, hostStatus);
+    environment.standardOutput = toStandardOutput;
+    environment.ignore = ignores ? &*ignores : nullptr;
+    environment.admit = rule.patterns ? &*rule.patterns : nullptr;
     const int levelMode = options->levels > 0 ? 1 : 0;
     const ListJobResult result =
         WriteTreeList(folder, listPath, rule.mode, rule.name, rule.extensions, levelMode,
@@ -188,10 +285,7 @@ int main(int argc, char** argv) {
         case ListJobResult::success:
             break;
     }
-    if (!ConvertListFile(listPath, options->charset)) {
-        return Fail("The list was written, but could not be converted: " + listPath);
-    }
-    if (!options->quiet) {
+    if (!options->quiet && !options->noReport) {
         const auto folders = static_cast<unsigned long long>(result.progress.folders);
         const auto files = static_cast<unsigned long long>(result.progress.files);
         std::fprintf(stderr, "%llu %s, %llu %s\n", folders, folders == 1 ? "folder" : "folders",

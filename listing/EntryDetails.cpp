@@ -1,6 +1,20 @@
 #include "listing/EntryDetails.h"
 
+#include "platform/FileFind.h"
+
 namespace folvex {
+
+EntryStatus HostEntryStatus::RootStatus(const ListRoot& root) {
+    FileStatus status;
+    if (!GetFileStatus(std::string(root.fullPath), status)) return {};
+    return {status.size, status.mtime, true};
+}
+
+EntryStatus HostEntryStatus::Status(const ListEntry& entry) {
+    FileStatus status;
+    if (!entry.find.GetStatus(status)) return {};
+    return {status.size, status.mtime, true};
+}
 
 EntryDetails::EntryDetails(EntryDetailOptions options, EntryStatusSource* source)
     : m_options(std::move(options)), m_source(source), m_times(m_options.timeFormat) {}

@@ -18,6 +18,14 @@ class EntryStatusSource {
     virtual EntryStatus Status(const ListEntry& entry) = 0;
 };
 
+// Sizes and times from the host: one query per entry, asked of the walk's
+// own enumeration, so the entry is found relative to its folder.
+class HostEntryStatus final : public EntryStatusSource {
+  public:
+    EntryStatus RootStatus(const ListRoot& root) override;
+    EntryStatus Status(const ListEntry& entry) override;
+};
+
 // The size and time of each entry as the walk reports them, for the
 // writers. Only what the options ask for is looked up: without -s, -h, --du
 // and -D no entry is asked about at all. The details of every folder the

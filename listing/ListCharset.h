@@ -1,20 +1,23 @@
 #pragma once
 
-#include <string>
+#include <optional>
+#include <string_view>
 
 namespace folvex {
 
+// How a text list is encoded. gb18030: the window's format, glyphs as the
+// code page 936 pairs A9 C0, A9 B8, A9 A6 and host texts in GB18030.
+// utf8: glyphs U+251C, U+2514, U+2502 and host texts in UTF-8. ascii: "|-",
+// "`-" and "| " in the glyph slots, host texts as in utf8.
 enum class ListCharset { gb18030, utf8, ascii };
 
-// Rewrites a finished list file in another charset. The walk always writes
-// GB18030 with the two-byte glyphs, so its in-place glyph fixes keep their
-// widths; this turns the result into UTF-8 (glyphs U+251C, U+2514, U+2502)
-// or ASCII glyphs ("|-", "`-", "| ", names as in UTF-8). Names that were
-// written byte for byte stay as they are. Returns false, with the file
-// unchanged, when it cannot be read or replaced.
-bool ConvertListFile(const std::string& path, ListCharset charset);
+struct ListFormat {
+    ListCharset charset = ListCharset::gb18030;
+    bool crlf = true;    // line ends CR LF, else LF
+    bool header = true;  // the four lines above the root line
+};
 
-// One line, without its line end; `treeLine` tells a tree line from a header line.
-std::string ConvertListLine(const std::string& line, bool treeLine, ListCharset charset);
+// "gb18030", "utf-8" (or "utf8") and "ascii", letters in any case.
+std::optional<ListCharset> ParseListCharset(std::string_view name);
 
 }  // namespace folvex

@@ -5,6 +5,9 @@
 #include <ctime>
 #include <limits>
 
+#include "platform/Console.h"
+#include "platform/Encoding.h"
+
 namespace folvex {
 
 namespace {
@@ -54,51 +57,7 @@ void AppendEscape(std::string& out, unsigned char c) {
     }
 }
 
-// Days since 1970-01-01 of a date in the proleptic Gregorian calendar.
-std::int64_t DaysFromCivil(std::int64_t year, int month, int day) {
-    year -= month <= 2 ? 1 : 0;
-    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const std::int64_t yearOfEra = year - era * 400;
-    const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
-
-std::int64_t SecondsOf(const std::tm& t) {
-    return DaysFromCivil(std::int64_t{t.tm_year} + 1900, t.tm_mon + 1, t.tm_mday) * 86400 +
-           t.tm_hour * 3600 + t.tm_min * 60 + t.tm_sec;
-}
-
 }  // namespace
-
-std::size_t Utf8SequenceLength(std::string_view text) {
-    if (text.empty()) return 0;
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80;  // allowed range of the second byte
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;   // overlong
-        if (lead == 0xED) high = 0x9F;  // surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;   // overlong
-        if (lead == 0xF4) high = 0x8F;  // beyond U+10FFFF
-    } else {
-        return 0;
-    }
-    if (text.size() < length) return 0;
-    if (byte(1) < low || byte(1) > high) return 0;
-    for (std::size_t i = 2; i < length; ++i) {
-        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-    }
-    return length;
-}
 
 void AppendJsonString(std::string& out, std::string_view hostText, JsonFlavor flavor) {
     const auto& classes = flavor == JsonFlavor::html ? kHtmlClasses : kPlainClasses;
@@ -175,19 +134,10 @@ const std::string& EntryTimeFormatter::Format(std::int64_t seconds) {
     m_seconds = seconds;
     m_valid = true;
     m_text.clear();
-    if (seconds < std::numeric_limits<std::time_t>::min() ||
-        seconds > std::numeric_limits<std::time_t>::max()) {
-        return m_text;
-    }
-    const auto time = static_cast<std::time_t>(seconds);
-    // Copied at once: both calls hand out the same static record.
-    const std::tm* localRecord = std::localtime(&time);
-    if (localRecord == nullptr) return m_text;
-    const std::tm local = *localRecord;
+    std::tm local{};
+    long offset = 0;
+    if (!LocalTimeOf(seconds, local, offset)) return m_text;
     if (m_format.empty()) {
-        const std::tm* utcRecord = std::gmtime(&time);
-        if (utcRecord == nullptr) return m_text;
-        const long offset = static_cast<long>(SecondsOf(local) - SecondsOf(*utcRecord));
         m_text = IsoLocalTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                               local.tm_min, local.tm_sec, offset);
         return m_text;

@@ -20,11 +20,6 @@ enum class JsonFlavor { plain, html };
 void AppendJsonString(std::string& out, std::string_view hostText,
                       JsonFlavor flavor = JsonFlavor::plain);
 
-// The length of the valid UTF-8 sequence that starts `text`, 0 when the
-// first byte does not start one (stray continuation byte, overlong form,
-// surrogate, beyond U+10FFFF, cut short).
-std::size_t Utf8SequenceLength(std::string_view text);
-
 // A size as `tree -h` prints it: bytes below 1024 as a number, else one
 // decimal below 10 units and none from 10 on, with the 1024-based unit
 // letter (K, M, G, T, P, E). No padding: 3, 2.9K, 10K, 1.0M.

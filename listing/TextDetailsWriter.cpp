@@ -14,6 +14,9 @@ class PassedOnEntry final : public CFileFind {
     bool IsDots() const override { return false; }
     bool IsDirectory() const override { return false; }
     std::string_view GetFileName() const override { return {}; }
+    std::size_t GetCount() const override { return 0; }
+    std::string_view GetFileNameAt(std::size_t) const override { return {}; }
+    bool IsDirectoryAt(std::size_t) const override { return false; }
     std::string GetFilePath() const override { return {}; }
 };
 

@@ -3,11 +3,12 @@ target_sources(folvex_core PRIVATE
   listing/EntryDetails.cpp
   listing/HtmlListWriter.cpp
   listing/JsonListWriter.cpp
-  listing/ListCharset.cpp
   listing/ListJob.cpp
+  listing/NameGlob.cpp
   listing/PathCheck.cpp
   listing/SnapshotFormat.cpp
   listing/TextDetailsWriter.cpp
+  listing/TextListWriter.cpp
   listing/TreeWalk.cpp
 )
 include(res/snapshot_viewer.cmake)

@@ -12,14 +12,12 @@
 
 #include "platform/WinText.h"
 #else
-#include <pwd.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <vector>
+
+#include "platform/UserFolders.h"
 #endif
 
 namespace folvex {
@@ -107,19 +105,6 @@ bool IsFolder(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string HomeFolder() {
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/') return home;
-    std::vector<char> buffer(16 * 1024);
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-        found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] == '/') {
-        return found->pw_dir;
-    }
-    return "/";
-}
-
 void CutTrailingSlashes(std::string& path) {
     while (!path.empty() && path.back() == '/') path.pop_back();
 }
@@ -127,18 +112,21 @@ void CutTrailingSlashes(std::string& path) {
 }  // namespace
 
 bool LoadDesktopFolder(std::string& desktop) {
-    const std::string home = HomeFolder();
-    const char* configHome = std::getenv("XDG_CONFIG_HOME");
-    const std::string config =
-        configHome != nullptr && configHome[0] == '/' ? configHome : home + "/.config";
-    std::ifstream in(config + "/user-dirs.dirs", std::ios::binary);
+    const std::string home = UserHomeFolder();
+    std::ifstream in(UserConfigFolder() + "/user-dirs.dirs", std::ios::binary);
     std::optional<std::string> named;
     if (in) {
         std::ostringstream text;
         text << in.rdbuf();
         named = DesktopFromUserDirs(text.str(), home);
     }
-    const bool found = named && IsFolder(*named);
+    // Without a named desktop, the XDG default "$HOME/Desktop" stands.
+    if (!named) {
+        std::string base = home;
+        CutTrailingSlashes(base);
+        named = base + "/Desktop";
+    }
+    const bool found = IsFolder(*named);
     desktop = found ? *named : home;
     CutTrailingSlashes(desktop);
     return found;

@@ -13,8 +13,9 @@ namespace folvex {
 std::optional<std::string> DesktopFromUserDirs(std::string_view userDirs, const std::string& home);
 
 // Fills `desktop` with the user's desktop folder, trailing separators cut.
-// Linux: the XDG desktop folder when it is named and exists; otherwise the
-// home folder, and the result is false. Windows: the shell's desktop folder;
+// Linux: the desktop folder that user-dirs.dirs names, or "$HOME/Desktop"
+// when it names none; when that folder does not exist, the home folder, and
+// the result is false. Windows: the shell's desktop folder;
 // when the shell names none, "c:" and false.
 bool LoadDesktopFolder(std::string& desktop);
 

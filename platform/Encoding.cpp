@@ -1,5 +1,6 @@
 #include "platform/Encoding.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #ifdef _WIN32
@@ -41,9 +42,6 @@ bool Convert(UINT from, UINT to, std::string_view in, std::string& out) {
 bool AppendGb18030(std::string_view utf8, std::string& out) {
     return Convert(CP_UTF8, kCodePageGb18030, utf8, out);
 }
-bool AppendUtf8(std::string_view gb18030, std::string& out) {
-    return Convert(kCodePageGb18030, CP_UTF8, gb18030, out);
-}
 
 #else
 
@@ -82,36 +80,113 @@ bool AppendGb18030(std::string_view utf8, std::string& out) {
     static thread_local Converter toList("GB18030", "UTF-8");
     return toList.Append(utf8, out);
 }
-bool AppendUtf8(std::string_view gb18030, std::string& out) {
-    static thread_local Converter toUtf8("UTF-8", "GB18030");
-    return toUtf8.Append(gb18030, out);
-}
 
 #endif
 
-}  // namespace
+void AppendEscapedByte(std::string& out, unsigned char c) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out += "\\x";
+    out += kHex[c >> 4];
+    out += kHex[c & 0x0F];
+}
 
-void AppendListText(std::string& out, std::string_view hostText) {
-    bool ascii = true;
-    bool control = false;
-    for (const char ch : hostText) {
-        const auto c = static_cast<unsigned char>(ch);
-        ascii = ascii && c < 0x80;
-        control = control || IsControl(c);
-    }
+// Splits the host text into runs of valid UTF-8 and the bytes between them;
+// `run` gets each run, the stray bytes are escaped.
+template <typename AppendRun>
+void AppendWithEscapes(std::string& out, std::string_view hostText, AppendRun run) {
     const std::size_t start = out.size();
-    if (ascii) {
-        out.append(hostText);
-    } else {
-        if (!AppendGb18030(hostText, out)) out.append(hostText);
+    bool control = false;
+    while (!hostText.empty()) {
+        std::size_t valid = 0;
+        while (valid < hostText.size()) {
+            const auto c = static_cast<unsigned char>(hostText[valid]);
+            if (c < 0x80) {
+                control = control || IsControl(c);
+                ++valid;
+                continue;
+            }
+            const std::size_t length = Utf8SequenceLength(hostText.substr(valid));
+            if (length == 0) break;
+            valid += length;
+        }
+        if (valid > 0) run(out, hostText.substr(0, valid));
+        if (valid < hostText.size())
+            AppendEscapedByte(out, static_cast<unsigned char>(hostText[valid]));
+        hostText.remove_prefix(std::min(valid + 1, hostText.size()));
     }
-    // GB18030 never uses these bytes inside a multi-byte character, so they
-    // can be replaced after the conversion as well as before it.
+    // GB18030 never uses these bytes inside a multi-byte character, and an
+    // escape holds none, so they can be replaced after the conversion.
     if (control) {
         for (std::size_t i = start; i < out.size(); ++i) {
             if (IsControl(static_cast<unsigned char>(out[i]))) out[i] = '?';
         }
     }
+}
+
+bool IsAscii(std::string_view text) {
+    for (const char ch : text) {
+        if (static_cast<unsigned char>(ch) >= 0x80) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::size_t Utf8SequenceLength(std::string_view text) {
+    if (text.empty()) return 0;
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char c = at(0);
+    if (c < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        if (c == 0xE0) low = 0xA0;   // overlong
+        if (c == 0xED) high = 0x9F;  // surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        if (c == 0xF0) low = 0x90;   // overlong
+        if (c == 0xF4) high = 0x8F;  // past U+10FFFF
+    } else {
+        return 0;
+    }
+    if (text.size() < length) return 0;
+    if (at(1) < low || at(1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if (at(i) < 0x80 || at(i) > 0xBF) return 0;
+    }
+    return length;
+}
+
+void AppendListText(std::string& out, std::string_view hostText) {
+    if (IsAscii(hostText)) {
+        AppendWithEscapes(out, hostText, [](std::string& o, std::string_view r) { o.append(r); });
+        return;
+    }
+    AppendWithEscapes(out, hostText, [](std::string& o, std::string_view run) {
+        if (IsAscii(run)) {
+            o.append(run);
+            return;
+        }
+        if (AppendGb18030(run, o)) return;
+        // Valid UTF-8 that the converter refuses: its bytes are escaped, so
+        // the file stays valid text.
+        for (const char ch : run) {
+            const auto c = static_cast<unsigned char>(ch);
+            if (c < 0x80) {
+                o += ch;
+            } else {
+                AppendEscapedByte(o, c);
+            }
+        }
+    });
+}
+
+void AppendUtf8ListText(std::string& out, std::string_view hostText) {
+    AppendWithEscapes(out, hostText, [](std::string& o, std::string_view run) { o.append(run); });
 }
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
@@ -129,10 +204,6 @@ std::string ToListText(std::string_view hostText) {
     std::string out;
     AppendListText(out, hostText);
     return out;
-}
-
-bool ListTextToUtf8(std::string_view listText, std::string& out) {
-    return AppendUtf8(listText, out);
 }
 
 }  // namespace folvex

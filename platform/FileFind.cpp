@@ -45,6 +45,13 @@ bool NameOrderLess(std::string_view a, std::string_view b) {
 
 namespace {
 
+// FILETIME counts 100 ns steps from 1601-01-01 UTC.
+std::int64_t UnixSeconds(const FILETIME& time) {
+    const std::uint64_t ticks =
+        (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    return static_cast<std::int64_t>(ticks / 10000000) - 11644473600;
+}
+
 // One folder's entries through FindFirstFile, read whole and sorted like the
 // POSIX side. Links and junctions carry the directory attribute and are
 // entered; paths past the API's limit cannot be searched, which ends loops.
@@ -63,12 +70,15 @@ class WinFileFind final : public CFileFind {
             const std::wstring_view name = data.cFileName;
             if (name == L"." || name == L"..") continue;
             m_entries.push_back(
-                {WideToUtf8(name), (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+                {WideToUtf8(name),
+                 (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                 {(static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
+                  UnixSeconds(data.ftLastWriteTime)}});
         } while (::FindNextFileW(find, &data));
         ::FindClose(find);
         std::sort(m_entries.begin(), m_entries.end(),
                   [](const Entry& a, const Entry& b) { return NameOrderLess(a.name, b.name); });
-        return !m_entries.empty();
+        return true;
     }
 
     bool FindNextFile() override {
@@ -78,14 +88,23 @@ class WinFileFind final : public CFileFind {
     bool IsDots() const override { return false; }
     bool IsDirectory() const override { return m_entries[m_current].isDirectory; }
     std::string_view GetFileName() const override { return m_entries[m_current].name; }
+    std::size_t GetCount() const override { return m_entries.size(); }
+    std::string_view GetFileNameAt(std::size_t i) const override { return m_entries[i].name; }
+    bool IsDirectoryAt(std::size_t i) const override { return m_entries[i].isDirectory; }
     std::string GetFilePath() const override {
         return WithSeparator(m_folder) + m_entries[m_current].name;
+    }
+    // The enumeration already told: no further query.
+    bool GetStatus(FileStatus& status) const override {
+        status = m_entries[m_current].status;
+        return true;
     }
 
   private:
     struct Entry {
         std::string name;
         bool isDirectory;
+        FileStatus status;
     };
 
     static std::string WithSeparator(std::string path) {
@@ -100,6 +119,11 @@ class WinFileFind final : public CFileFind {
 
 }  // namespace
 
+DiskFolderSource::DiskFolderSource() = default;
+DiskFolderSource::DiskFolderSource(const Options& options) : m_options(options) {}
+
+// Paths past the API's limit cannot be searched, which ends loops through
+// links and junctions.
 std::unique_ptr<CFileFind> DiskFolderSource::FindFile(const std::string& folder) {
     auto find = std::make_unique<WinFileFind>(folder);
     if (!find->Load()) return nullptr;
@@ -108,6 +132,17 @@ std::unique_ptr<CFileFind> DiskFolderSource::FindFile(const std::string& folder)
 
 std::unique_ptr<CFileFind> DiskFolderSource::FindFileBelow(const CFileFind& parent) {
     return FindFile(parent.GetFilePath());
+}
+
+bool GetFileStatus(const std::string& path, FileStatus& status) {
+    const std::wstring wide = Utf8ToWide(path);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (wide.empty() || !::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
+        return false;
+    }
+    status.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    status.mtime = UnixSeconds(data.ftLastWriteTime);
+    return true;
 }
 
 bool CanListFolder(const std::string& folder) {
@@ -133,8 +168,19 @@ bool RaiseOpenFileLimit() {
     return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
 }
 
-int OpenFolder(int dirFd, const char* name) {
-    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
+// One statx: only size and modification time are asked for, and a network
+// file system need not fetch fresh values for them.
+bool StatusAt(int dirFd, const char* name, bool followLink, FileStatus& status) {
+    struct statx st {};
+    const int flags = AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC | (followLink ? 0 : AT_SYMLINK_NOFOLLOW);
+    if (::statx(dirFd, name, flags, STATX_SIZE | STATX_MTIME, &st) != 0) return false;
+    status.size = st.stx_size;
+    status.mtime = st.stx_mtime.tv_sec;
+    return true;
+}
+
+int OpenFolder(int dirFd, const char* name, bool followLink = true) {
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW);
     int fd = ::openat(dirFd, name, flags);
     if (fd < 0 && (errno == EMFILE || errno == ENFILE) && RaiseOpenFileLimit()) {
         fd = ::openat(dirFd, name, flags);
@@ -153,12 +199,14 @@ class DiskFileFind final : public CFileFind {
     DiskFileFind& operator=(const DiskFileFind&) = delete;
 
     // Reads and sorts every entry; false when the folder cannot be read, is
-    // the same folder as one of its ancestors, or holds no entries.
-    bool Load() {
+    // the same folder as one of its ancestors, or is on another device than
+    // `onlyDevice` - 1 (when that is not 0).
+    bool Load(std::uint64_t onlyDevice) {
         struct stat st {};
         if (::fstat(m_fd, &st) != 0) return false;
         m_dev = st.st_dev;
         m_ino = st.st_ino;
+        if (onlyDevice != 0 && static_cast<std::uint64_t>(m_dev) + 1 != onlyDevice) return false;
         for (const DiskFileFind* up = m_parent; up != nullptr; up = up->m_parent) {
             if (up->m_dev == m_dev && up->m_ino == m_ino) return false;
         }
@@ -166,7 +214,7 @@ class DiskFileFind final : public CFileFind {
         std::sort(m_entries.begin(), m_entries.end(), [this](const Entry& a, const Entry& b) {
             return NameOrderLess(Name(a), Name(b));
         });
-        return !m_entries.empty();
+        return true;
     }
 
     bool FindNextFile() override {
@@ -179,6 +227,11 @@ class DiskFileFind final : public CFileFind {
     }
     bool IsDirectory() const override { return m_entries[m_current].isDirectory; }
     std::string_view GetFileName() const override { return Name(m_entries[m_current]); }
+    std::size_t GetCount() const override { return m_entries.size(); }
+    std::string_view GetFileNameAt(std::size_t i) const override { return Name(m_entries[i]); }
+    bool IsDirectoryAt(std::size_t i) const override { return m_entries[i].isDirectory; }
+    bool IsLink() const { return m_entries[m_current].isLink; }
+    dev_t Device() const { return m_dev; }
     std::string GetFilePath() const override {
         std::string path = m_parent != nullptr ? m_parent->GetFilePath() : m_rootFolder;
         if (path.empty() || path.back() != '/') path += '/';
@@ -188,11 +241,16 @@ class DiskFileFind final : public CFileFind {
 
     int Fd() const { return m_fd; }
 
+    bool GetStatus(FileStatus& status) const override {
+        return StatusAt(m_fd, m_names.data() + m_entries[m_current].offset, false, status);
+    }
+
   private:
     struct Entry {
         std::uint32_t offset;
         std::uint32_t length;
         bool isDirectory;
+        bool isLink;
     };
 
     std::string_view Name(const Entry& e) const { return {m_names.data() + e.offset, e.length}; }
@@ -217,14 +275,18 @@ class DiskFileFind final : public CFileFind {
     void Add(const char* name, unsigned char type) {
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) return;
         bool isDirectory = type == DT_DIR;
-        if (type == DT_LNK || type == DT_UNKNOWN) {
-            struct stat st {};
-            isDirectory = ::fstatat(m_fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        bool isLink = type == DT_LNK;
+        struct stat st {};
+        if (type == DT_UNKNOWN && ::fstatat(m_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            isLink = S_ISLNK(st.st_mode);
+            isDirectory = S_ISDIR(st.st_mode);
         }
+        if (isLink) isDirectory = ::fstatat(m_fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
         const std::size_t length = std::strlen(name);
         m_entries.push_back({static_cast<std::uint32_t>(m_names.size()),
-                             static_cast<std::uint32_t>(length), isDirectory});
-        m_names.insert(m_names.end(), name, name + length);
+                             static_cast<std::uint32_t>(length), isDirectory, isLink});
+        // With its NUL, so the name can be passed to the host as it is.
+        m_names.insert(m_names.end(), name, name + length + 1);
     }
 
     int m_fd;
@@ -237,24 +299,39 @@ class DiskFileFind final : public CFileFind {
     std::size_t m_current = static_cast<std::size_t>(-1);
 };
 
-std::unique_ptr<CFileFind> Start(int fd, std::string folder, const DiskFileFind* parent) {
+std::unique_ptr<DiskFileFind> Start(int fd, std::string folder, const DiskFileFind* parent,
+                                    std::uint64_t onlyDevice) {
     if (fd < 0) return nullptr;
     auto find = std::make_unique<DiskFileFind>(fd, std::move(folder), parent);
-    if (!find->Load()) return nullptr;
+    if (!find->Load(onlyDevice)) return nullptr;
     return find;
 }
 
 }  // namespace
 
+DiskFolderSource::DiskFolderSource() = default;
+DiskFolderSource::DiskFolderSource(const Options& options) : m_options(options) {}
+
 std::unique_ptr<CFileFind> DiskFolderSource::FindFile(const std::string& folder) {
     if (folder.empty() || folder.find('\0') != std::string::npos) return nullptr;
-    return Start(OpenFolder(AT_FDCWD, folder.c_str()), folder, nullptr);
+    auto find = Start(OpenFolder(AT_FDCWD, folder.c_str()), folder, nullptr, 0);
+    // The listed folder's device, kept in its encoded form; 0 is a valid
+    // device number, so one is added.
+    if (find) m_rootDevice = static_cast<std::uint64_t>(find->Device()) + 1;
+    return find;
 }
 
 std::unique_ptr<CFileFind> DiskFolderSource::FindFileBelow(const CFileFind& parent) {
     const auto& disk = static_cast<const DiskFileFind&>(parent);
+    if (disk.IsLink() && !m_options.followLinks) return nullptr;
     const std::string name(disk.GetFileName());
-    return Start(OpenFolder(disk.Fd(), name.c_str()), std::string(), &disk);
+    return Start(OpenFolder(disk.Fd(), name.c_str(), disk.IsLink()), std::string(), &disk,
+                 m_options.oneFileSystem ? m_rootDevice : 0);
+}
+
+bool GetFileStatus(const std::string& path, FileStatus& status) {
+    if (path.empty() || path.find('\0') != std::string::npos) return false;
+    return StatusAt(AT_FDCWD, path.c_str(), true, status);
 }
 
 bool CanListFolder(const std::string& folder) {

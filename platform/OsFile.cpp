@@ -58,14 +58,14 @@ int OpenErrorCause(int osError) {
 OsHandle OsOpenListFile(const std::string& path, int& cause, int& osError) {
     const std::wstring wide = Utf8ToWide(path);
     // No sharing: the open itself fails while another program holds the file.
-    HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+    HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         osError = static_cast<int>(::GetLastError());
         cause = OpenErrorCause(osError);
         return kNoFile;
     }
-    if (!::SetEndOfFile(file)) {
+    if (::GetFileType(file) == FILE_TYPE_DISK && !::SetEndOfFile(file)) {
         osError = static_cast<int>(::GetLastError());
         cause = OpenErrorCause(osError);
         ::CloseHandle(file);
@@ -74,35 +74,14 @@ OsHandle OsOpenListFile(const std::string& path, int& cause, int& osError) {
     return reinterpret_cast<OsHandle>(file);
 }
 
-namespace {
-OVERLAPPED At(std::uint64_t offset) {
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    return at;
-}
-DWORD Chunk(std::size_t size) {
-    return static_cast<DWORD>(size > 0x40000000u ? 0x40000000u : size);
-}
-}  // namespace
-
-std::int64_t OsReadAt(OsHandle file, char* data, std::size_t size, std::uint64_t offset,
-                      int& osError) {
-    OVERLAPPED at = At(offset);
-    DWORD done = 0;
-    if (!::ReadFile(reinterpret_cast<HANDLE>(file), data, Chunk(size), &done, &at)) {
-        osError = static_cast<int>(::GetLastError());
-        if (osError == ERROR_HANDLE_EOF) return 0;
-        return -1;
-    }
-    return done;
+OsHandle OsStandardOutput() {
+    return reinterpret_cast<OsHandle>(::GetStdHandle(STD_OUTPUT_HANDLE));
 }
 
-std::int64_t OsWriteAt(OsHandle file, const char* data, std::size_t size, std::uint64_t offset,
-                       int& osError) {
-    OVERLAPPED at = At(offset);
+std::int64_t OsWrite(OsHandle file, const char* data, std::size_t size, int& osError) {
+    const DWORD chunk = static_cast<DWORD>(size > 0x40000000u ? 0x40000000u : size);
     DWORD done = 0;
-    if (!::WriteFile(reinterpret_cast<HANDLE>(file), data, Chunk(size), &done, &at)) {
+    if (!::WriteFile(reinterpret_cast<HANDLE>(file), data, chunk, &done, nullptr)) {
         osError = static_cast<int>(::GetLastError());
         return -1;
     }
@@ -153,15 +132,18 @@ OsHandle OsOpenListFile(const std::string& path, int& cause, int& osError) {
     if (path.find('\0') != std::string::npos) return fail(ENOENT);
     // Open without truncating: a file that another program holds locked
     // must come out of a failed open unchanged.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) return fail(errno);
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    // Only a lock that someone holds refuses a device or a pipe; some of
+    // them cannot be locked at all.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && (regular || errno == EWOULDBLOCK)) {
         const int error = errno;
         ::close(fd);
         return fail(error);
     }
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+    if (regular && ::ftruncate(fd, 0) != 0) {
         const int error = errno;
         ::close(fd);
         return fail(error);
@@ -169,23 +151,11 @@ OsHandle OsOpenListFile(const std::string& path, int& cause, int& osError) {
     return fd;
 }
 
-std::int64_t OsReadAt(OsHandle file, char* data, std::size_t size, std::uint64_t offset,
-                      int& osError) {
-    for (;;) {
-        const ssize_t got = ::pread(static_cast<int>(file), data, size, static_cast<off_t>(offset));
-        if (got >= 0) return got;
-        if (errno != EINTR) {
-            osError = errno;
-            return -1;
-        }
-    }
-}
+OsHandle OsStandardOutput() { return STDOUT_FILENO; }
 
-std::int64_t OsWriteAt(OsHandle file, const char* data, std::size_t size, std::uint64_t offset,
-                       int& osError) {
+std::int64_t OsWrite(OsHandle file, const char* data, std::size_t size, int& osError) {
     for (;;) {
-        const ssize_t put =
-            ::pwrite(static_cast<int>(file), data, size, static_cast<off_t>(offset));
+        const ssize_t put = ::write(static_cast<int>(file), data, size);
         if (put >= 0) return put;
         if (errno != EINTR) {
             osError = errno;

@@ -10,8 +10,11 @@ target_sources(folvex_core PRIVATE
   platform/MountTable.cpp
   platform/Object.cpp
   platform/OsFile.cpp
+  platform/ProgramFiles.cpp
+  platform/SaveFailure.cpp
   platform/StdioFile.cpp
   platform/SystemVersion.cpp
+  platform/UserFolders.cpp
   platform/WholeFile.cpp
   platform/WindowsDriveSource.cpp
   platform/WinText.cpp

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "platform/Archive.h"
+#include "platform/Encoding.h"
 
 namespace folvex {
 
@@ -62,6 +63,19 @@ void CRule::Serialize(CArchive& ar) {
         ar >> extension;
         AddExtension(std::move(extension));
     }
+}
+
+std::string_view FileExtension(std::string_view name) {
+    const auto dot = name.rfind('.');
+    return dot == std::string_view::npos ? name : name.substr(dot + 1);
+}
+
+bool AdmittedByExtensions(std::string_view fileName, const std::string* extensions, int count) {
+    const std::string_view extension = FileExtension(fileName);
+    for (int i = 0; i < count; ++i) {
+        if (EqualNoCase(extensions[i], extension)) return true;
+    }
+    return false;
 }
 
 }  // namespace folvex

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Object.h"
@@ -45,5 +46,14 @@ class CRule : public CObject {
     int m_nCount = 0;  // always m_extensions.size() between calls
     std::string m_strName;
 };
+
+// The extension of a file name as rules see it: the bytes after the last
+// '.', the whole name when it has none, empty after a final '.'.
+std::string_view FileExtension(std::string_view name);
+
+// Whether one of extensions[0 .. count-1] admits the file: its extension
+// equals the rule's with ASCII letters compared without case. The Rules page
+// stores extensions in lower case, and camera files end in ".JPG".
+bool AdmittedByExtensions(std::string_view fileName, const std::string* extensions, int count);
 
 }  // namespace folvex

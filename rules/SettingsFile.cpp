@@ -1,12 +1,12 @@
 #include "rules/SettingsFile.h"
 
 #include "platform/Archive.h"
-#include "platform/ModuleFolder.h"
+#include "platform/ProgramFiles.h"
 #include "rules/SheetData.h"
 
 namespace folvex {
 
-std::string DefaultSettingsPath() { return ModuleFolder() + "Folvex.cfg"; }
+std::string DefaultSettingsPath() { return SettingsFilePath(); }
 
 std::string WriteSettings(CSheetData& sheet) {
     std::string bytes;

@@ -10,7 +10,9 @@ namespace folvex {
 
 class CSheetData;
 
-// "Folvex.cfg" in the folder of the executable.
+// "Folvex.cfg" beside the executable of a portable copy; the per-user file
+// of an installed one (its folder made, and seeded from a file beside the
+// executable when there is none yet).
 std::string DefaultSettingsPath();
 
 // The settings record as bytes.

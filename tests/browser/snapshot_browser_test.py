@@ -172,6 +172,37 @@ class SnapshotBrowserTest(unittest.TestCase):
         WebDriverWait(self.driver, 20).until(lambda d: page.status() == "1 match")
         self.assertEqual(page.names(), ["file47_19_49.txt"])
 
+    def test_snapshot_of_a_folder_on_disk(self):
+        folder = os.path.join(self.work, "disk")
+        os.makedirs(os.path.join(folder, "Photos", "2024"))
+        for name in (b"<script>alert(1)", b"<img src=x onerror=alert(2)>", b"bad\xffname",
+                     b"Photos/2024/IMG_0001.JPG"):
+            with open(os.path.join(os.fsencode(folder), name), "wb") as f:
+                f.write(b"x" * 3000)
+        path = os.path.join(self.work, "disk.html")
+        rule = "</script><script>window.__pwned=3</script>"
+        subprocess.run([FOLVEX_LIST, "-q", "--format", "html", "-h", "-D", "-e", "jpg,JPG",
+                        "--rule-name", rule, folder, path], check=True)
+        page = SnapshotPage(self.driver, path)
+        page.assert_no_script_ran(self)
+        self.assertEqual(self.driver.find_element(By.ID, "heading").text, folder)
+        self.assertIn(rule, self.driver.find_element(By.ID, "facts").text)
+        self.assertEqual(page.names(), ["Photos/", "2024/"])
+        page.unfold("2024/")
+        self.assertEqual(page.names(), ["Photos/", "2024/", "IMG_0001.JPG"])
+        self.assertTrue(page.row_texts()[2].startswith("[2.9K 20"), page.row_texts())
+
+        subprocess.run([FOLVEX_LIST, "-q", "--format", "html", folder, path], check=True)
+        page = SnapshotPage(self.driver, path)
+        page.assert_no_script_ran(self)
+        page.search("<")
+        WebDriverWait(self.driver, 10).until(lambda d: page.status() == "2 matches")
+        self.assertEqual(sorted(page.names()),
+                         ["<img src=x onerror=alert(2)>", "<script>alert(1)"])
+        page.search("\\xFF")
+        WebDriverWait(self.driver, 10).until(lambda d: page.status() == "1 match")
+        self.assertEqual(page.names(), ["bad\\xFFname"])
+
 
 if __name__ == "__main__":
     SAMPLE = sys.argv[1]

@@ -84,6 +84,28 @@ TEST_F(RuleOptionTest, UnknownRuleListsTheRulesThereAre) {
     EXPECT_FALSE(std::filesystem::exists(m_dir / "l.txt"));
 }
 
+// --config reads the rules from another file than the one beside the
+// program; that one is not looked at.
+TEST_F(RuleOptionTest, ConfigOptionNamesTheSettingsFile) {
+    WriteFile(m_dir / "other.cfg", test::WorkedExampleBytes());
+    auto run = test::RunProcess({m_dir / "bin/folvex-list", "-q", "--config", m_dir / "other.cfg",
+                                 "-r", "web", m_dir / "Demo", m_dir / "cli.txt"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_TRUE(WriteTreeList(m_dir / "Demo", m_dir / "job.txt", 2, "Web", {"htm", "css"}, 0, 0)
+                    .Succeeded());
+    EXPECT_EQ(test::AfterFirstLine(ReadFile(m_dir / "cli.txt")),
+              test::AfterFirstLine(ReadFile(m_dir / "job.txt")));
+
+    run = test::RunProcess({m_dir / "bin/folvex-list", "-q", "--config=" + (m_dir / "none.cfg"),
+                            "-r", "web", m_dir / "Demo", m_dir / "l.txt"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err,
+              "folvex-list: unknown rule: web\nrules: \"All Dirs and Files\", \"Dirs Only\"\n"
+              "(no settings file " +
+                  (m_dir / "none.cfg") + ")\n");
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "none.cfg"));
+}
+
 // folvex-list reads the settings file as far as it is sound and never
 // writes it: no save, no backup, not even of a damaged file.
 TEST_F(RuleOptionTest, SettingsFileIsReadAndNeverWritten) {

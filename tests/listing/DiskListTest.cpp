@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "listing/ListJob.h"
+#include "platform/Encoding.h"
 #include "platform/FileFind.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
@@ -33,8 +34,13 @@ std::string TreeLines(const std::string& list) {
 }
 
 std::string ListTree(const std::string& folder, const std::string& listPath, int mode = 0,
-                     std::vector<std::string> extensions = {}) {
-    const auto result = WriteTreeList(folder, listPath, mode, "rule", extensions, 0, 0);
+                     std::vector<std::string> extensions = {},
+                     const DiskFolderSource::Options& options = {}) {
+    DiskFolderSource source(options);
+    ListJobEnvironment environment;
+    environment.source = &source;
+    const auto result =
+        WriteTreeList(folder, listPath, mode, "rule", extensions, 0, 0, environment);
     EXPECT_TRUE(result.Succeeded()) << result.message << result.cause;
     return TreeLines(ReadFile(listPath));
 }
@@ -42,10 +48,20 @@ std::string ListTree(const std::string& folder, const std::string& listPath, int
 TEST(DiskListTest, EntriesComeInNameOrderWithoutRegardToLetterCase) {
     const std::vector<std::string> names = {"b", "B",   "_x", "a.txt", "A.TXT",
                                             "Z", "[1]", "10", "9",     "\xC3\xA9"};
+    const std::vector<std::string> expected = {"10", "9", "A.TXT", "a.txt", "B",
+                                               "b",  "Z", "[1]",   "_x",    "\xC3\xA9"};
     std::vector<std::string> sorted = names;
     std::sort(sorted.begin(), sorted.end(), NameOrderLess);
-    EXPECT_EQ(sorted, (std::vector<std::string>{"10", "9", "A.TXT", "a.txt", "B", "b", "Z", "[1]",
-                                                "_x", "\xC3\xA9"}));
+    EXPECT_EQ(sorted, expected);
+    // The same order from the folder itself, through the list.
+    TempDir dir;
+    MakeFolder(dir / "root");
+    for (const auto& name : names) WriteFile(dir / ("root/" + name), "");
+    std::string listed;
+    for (const auto& name : expected) {
+        listed += (name == expected.back() ? "\xA9\xB8" : "\xA9\xC0") + ToListText(name) + "\r\n";
+    }
+    EXPECT_EQ(ListTree(dir / "root", dir / "list.txt"), listed);
 }
 
 TEST(DiskListTest, GeneratedTreesOnDiskListAsTheGlyphRulesSay) {
@@ -64,15 +80,15 @@ TEST(DiskListTest, GeneratedTreesOnDiskListAsTheGlyphRulesSay) {
     }
 }
 
-TEST(DiskListTest, LinksToFoldersAreFoldersAndLoopsAreNotEntered) {
+TEST(DiskListTest, LinksToFoldersAreFoldersEnteredOnlyWhenFollowed) {
     TempDir dir;
     MakeFolder(dir / "root/a/b");
     WriteFile(dir / "root/a/b/f", "");
     ::symlink("..", (dir / "root/a/b/up").c_str());            // back to a: on the path
-    ::symlink("a", (dir / "root/link-to-a").c_str());          // a folder elsewhere: entered
+    ::symlink("a", (dir / "root/link-to-a").c_str());          // a folder elsewhere
     ::symlink("nowhere", (dir / "root/broken").c_str());       // broken: a file
     ::symlink("link-self", (dir / "root/link-self").c_str());  // a link loop: a file
-    const std::string expected =
+    const std::string head =
         "\xA9\xC0<a>\r\n"
         "\xA9\xA6\t\xA9\xB8<b>\r\n"
         "\xA9\xA6\t  \t\xA9\xC0"
@@ -82,13 +98,21 @@ TEST(DiskListTest, LinksToFoldersAreFoldersAndLoopsAreNotEntered) {
         "broken\r\n"
         "\xA9\xC0"
         "link-self\r\n"
-        "\xA9\xB8<link-to-a>\r\n"
-        "  \t\xA9\xB8<b>\r\n"
-        "  \t  \t\xA9\xC0"
-        "f\r\n"
-        "  \t  \t\xA9\xB8<up>\r\n";
-    const std::string got = ListTree(dir / "root", dir / "list.txt");
-    EXPECT_EQ(got, expected) << Hex(got);
+        "\xA9\xB8<link-to-a>\r\n";
+    // Followed: the link to a is entered; up leads back to a folder on the
+    // path, so the loop is listed once and not entered.
+    const std::string followed = head +
+                                 "  \t\xA9\xB8<b>\r\n"
+                                 "  \t  \t\xA9\xC0"
+                                 "f\r\n"
+                                 "  \t  \t\xA9\xB8<up>\r\n";
+    std::string got = ListTree(dir / "root", dir / "list.txt", 0, {}, {true, false});
+    EXPECT_EQ(got, followed) << Hex(got);
+    // Not followed (the Linux default): links to folders are folder lines
+    // with nothing below them.
+    got = ListTree(dir / "root", dir / "list.txt", 0, {}, {false, false});
+    EXPECT_EQ(got, head) << Hex(got);
+    EXPECT_EQ(ListTree(dir / "root", dir / "list.txt"), head);
 }
 
 TEST(DiskListTest, OddNamesStayOnOneLine) {
@@ -98,10 +122,11 @@ TEST(DiskListTest, OddNamesStayOnOneLine) {
                                  "\xE4\xB8\xAD"};
     for (const auto& name : names) WriteFile(dir / ("root/" + name), "");
     const std::string got = ListTree(dir / "root", dir / "list.txt");
-    // Sorted: "bad..", "caf..", "line..", "tab..", then the CJK name.
+    // Sorted: "bad..", "caf..", "line..", "tab..", then the CJK name. The
+    // bytes that are not UTF-8 are escaped, so the file stays GB18030.
     const std::string expected =
         "\xA9\xC0"
-        "bad\xFF\xFEutf8\r\n"
+        "bad\\xFF\\xFEutf8\r\n"
         "\xA9\xC0"
         "caf\xA8\xA6\r\n"
         "\xA9\xC0"

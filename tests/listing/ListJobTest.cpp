@@ -1,10 +1,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 
 #include "listing/ListJob.h"
@@ -32,11 +35,6 @@ std::tm March5th2003() {
     return t;
 }
 
-bool WalkStateAtRest() {
-    return g_depth == 0 && std::all_of(std::begin(g_lastAtLevel), std::end(g_lastAtLevel),
-                                       [](int f) { return f == 0; });
-}
-
 TEST(ListJobTest, WorkedExampleIsTheComplete167ByteFile) {
     TempDir dir;
     const Node tree = test::WorkedExampleTree();
@@ -60,7 +58,6 @@ TEST(ListJobTest, WorkedExampleIsTheComplete167ByteFile) {
     EXPECT_EQ(got, expected) << "got:      " << Hex(got) << "\nexpected: " << Hex(expected);
     EXPECT_EQ(result.progress.folders, 3u);
     EXPECT_EQ(result.progress.files, 0u);
-    EXPECT_TRUE(WalkStateAtRest());
 }
 
 TEST(ListJobTest, HeaderLinesFollowModeLevelsAndTitle) {
@@ -167,7 +164,6 @@ TEST(ListJobTest, OpenFailuresGiveTheirMessagesAndWriteNothing) {
     EXPECT_EQ(ReadFile(dir / "locked"), "keep me");
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
     ::close(other);
-    EXPECT_TRUE(WalkStateAtRest());
 }
 
 TEST(ListJobTest, OpenFailureMessagesByCause) {
@@ -181,27 +177,59 @@ TEST(ListJobTest, OpenFailureMessagesByCause) {
 }
 
 // A write failure in the middle of a walk ends the job with the cause and the
-// full path, leaves the walk state at rest, and the next job is unaffected.
+// full path, and the next job is unaffected.
 TEST(ListJobTest, AFailureAfterTheOpenEndsTheJobAndTheNextJobStartsClean) {
     const Node tree = test::GenerateTree(3, {6, 8, 0.5, {"txt"}});
     FakeFolderSource source("/tree", tree);
     ListJobEnvironment environment;
     environment.source = &source;
-    environment.windowBytes = 64;
     environment.now = March5th2003;
     const auto failed = WriteTreeList("/tree", "/dev/full", 1, "", {}, 0, 0, environment);
     EXPECT_EQ(failed.outcome, ListJobResult::failedAfterOpen);
     EXPECT_EQ(failed.cause, causeDiskFull);
     EXPECT_EQ(failed.filePath, "/dev/full");
-    EXPECT_TRUE(WalkStateAtRest());
 
     TempDir dir;
     ASSERT_TRUE(WriteTreeList("/tree", dir / "a", 1, "", {}, 0, 0, environment).Succeeded());
-    environment.windowBytes = 0;
     ASSERT_TRUE(WriteTreeList("/tree", dir / "b", 1, "", {}, 0, 0, environment).Succeeded());
     EXPECT_EQ(ReadFile(dir / "a"), ReadFile(dir / "b"));
     const std::string body = ReadFile(dir / "a");
     EXPECT_TRUE(body.ends_with(test::ExpectedTreeLines(tree, 1, {}, 0, 0)));
+}
+
+// A write that fails in the middle of the walk (here: the file may not grow
+// past a size limit) leaves every byte written before it, in order, and
+// reports the cause and the path.
+TEST(ListJobTest, AFailureMidWalkKeepsWhatWasWritten) {
+    TempDir dir;
+    const Node tree = test::GenerateTree(11, {7, 16, 0.4, {"txt", "c"}});
+    FakeFolderSource source("/tree", tree);
+    ListJobEnvironment environment;
+    environment.source = &source;
+    environment.now = March5th2003;
+    ASSERT_TRUE(WriteTreeList("/tree", dir / "whole", 0, "", {}, 0, 0, environment).Succeeded());
+    const std::string whole = ReadFile(dir / "whole");
+    constexpr rlim_t kLimit = 100000;
+    ASSERT_GT(whole.size(), 2 * kLimit) << "the tree must outgrow the write buffer";
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit { kLimit, kLimit };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const auto result = WriteTreeList("/tree", dir / "cut", 0, "", {}, 0, 0, environment);
+        const bool reported = result.outcome == ListJobResult::failedAfterOpen &&
+                              result.cause == causeDiskFull && result.filePath == dir / "cut";
+        ::_exit(reported ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "failure not reported with its cause and path";
+    const std::string cut = ReadFile(dir / "cut");
+    EXPECT_GT(cut.size(), 0u);
+    EXPECT_LE(cut.size(), kLimit);
+    EXPECT_TRUE(whole.starts_with(cut)) << "the bytes written are a prefix of the whole list";
 }
 
 TEST(ListJobTest, RelativeListPathIsReportedInFull) {
@@ -209,7 +237,6 @@ TEST(ListJobTest, RelativeListPathIsReportedInFull) {
     FakeFolderSource source("/tree", tree);
     ListJobEnvironment environment;
     environment.source = &source;
-    environment.windowBytes = 16;
     const std::string cwd = std::filesystem::current_path().string();
     ::chdir("/dev");
     const auto failed = WriteTreeList("/tree", "full", 0, "", {}, 0, 0, environment);

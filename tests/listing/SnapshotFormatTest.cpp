@@ -60,33 +60,6 @@ TEST(SnapshotFormatTest, JsonStringsEscapeWhatJsonAndTheListNeed) {
     }
 }
 
-TEST(SnapshotFormatTest, Utf8SequencesAtTheirBoundaries) {
-    struct Case {
-        const char* name;
-        std::string text;
-        std::size_t length;
-    };
-    const Case cases[] = {
-        {"ascii", "a", 1},
-        {"smallest two-byte", "\xC2\x80", 2},
-        {"overlong two-byte", "\xC1\xBF", 0},
-        {"largest two-byte", "\xDF\xBF", 2},
-        {"smallest three-byte", "\xE0\xA0\x80", 3},
-        {"overlong three-byte", "\xE0\x9F\xBF", 0},
-        {"last before surrogates", "\xED\x9F\xBF", 3},
-        {"first surrogate", "\xED\xA0\x80", 0},
-        {"after surrogates", "\xEE\x80\x80", 3},
-        {"smallest four-byte", "\xF0\x90\x80\x80", 4},
-        {"overlong four-byte", "\xF0\x8F\xBF\xBF", 0},
-        {"U+10FFFF", "\xF4\x8F\xBF\xBF", 4},
-        {"lead F5", "\xF5\x80\x80\x80", 0},
-        {"bad third byte", "\xE4\xB8\x41", 0},
-        {"cut short", "\xF0\x9F\x98", 0},
-        {"empty", "", 0},
-    };
-    for (const Case& c : cases) EXPECT_EQ(Utf8SequenceLength(c.text), c.length) << c.name;
-}
-
 // Expected texts are what tree -h printed for files of these sizes, its
 // quirk included: 10189 to 10239 bytes round up to "10.0K".
 TEST(SnapshotFormatTest, HumanSizesAsTreePrintsThem) {

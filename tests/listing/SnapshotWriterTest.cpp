@@ -6,7 +6,10 @@
 
 #include "listing/HtmlListWriter.h"
 #include "listing/JsonListWriter.h"
+#include "listing/ListJob.h"
 #include "listing/TextDetailsWriter.h"
+#include "listing/TextListWriter.h"
+#include "platform/StdioFile.h"
 #include "res/SnapshotViewer.h"
 #include "support/SnapshotWalk.h"
 #include "support/TempDir.h"
@@ -309,6 +312,51 @@ TEST(TextDetailsWriterTest, BracketsBeforeEachNameInTheWalksOrder) {
     for (const Case& c : cases) {
         EXPECT_EQ(TextCalls(DuTree(), c.options, &status), c.expected) << c.name;
     }
+}
+
+// The whole list file with brackets, from the job as the command line runs
+// it: the worked example's folder in mode 1, GB18030 and CR LF.
+TEST(TextDetailsWriterTest, ListFileBytesWithSizesAndTimes) {
+    UseUtc();
+    test::TempDir dir;
+    const Node tree = test::WorkedExampleTree();
+    test::FakeFolderSource source("/data/Demo", tree);
+    TableStatus status;
+    status.entries = {
+        {"Docs", {4096, 0, true}}, {"Src", {8192, 59, true}}, {"lib", {10240, 3600, true}}};
+    ListJobEnvironment environment;
+    environment.source = &source;
+    environment.now = [] {
+        std::tm t{};
+        t.tm_year = 103;
+        t.tm_mon = 2;
+        t.tm_mday = 5;
+        t.tm_hour = 9;
+        t.tm_min = 7;
+        return t;
+    };
+    environment.loadTitle = [](std::string& title) {
+        title = "Folvex1.0 beta3";
+        return true;
+    };
+    const EntryDetailOptions details{false, true, false, true, "%H:%M"};
+    environment.makeWriter = [&](CStdioFile& file) {
+        return std::make_unique<TextDetailsWriter>(
+            std::make_unique<TextListWriter>(file, environment.format), details, &status);
+    };
+    ASSERT_TRUE(
+        WriteTreeList("/data/Demo", dir / "list.txt", 1, "", {}, 0, 0, environment).Succeeded());
+    const std::string expected =
+        "This file was created on March 05, 2003, 09:07,\r\n"
+        "by Folvex1.0 beta3, using the rule [Dirs only].\r\n"
+        "Directory depth: all levels.\r\n"
+        "\r\n"
+        "Demo\r\n"
+        "\xA9\xC0[4.0K 00:00]  <Docs>\r\n"
+        "\xA9\xB8[8.0K 00:00]  <Src>\r\n"
+        "  \t\xA9\xB8[ 10K 01:00]  <lib>\r\n";
+    const std::string written = test::ReadFile(dir / "list.txt");
+    EXPECT_EQ(written, expected) << test::Hex(written);
 }
 
 }  // namespace

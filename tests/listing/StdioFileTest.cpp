@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <random>
 
 #include "platform/StdioFile.h"
 #include "support/Process.h"
@@ -19,103 +18,59 @@ using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
 
-TEST(StdioFileTest, TextModeWritesCrLfAndReadsLinesBack) {
+TEST(StdioFileTest, TextModeWritesCrLfBinaryModeWritesAsGiven) {
     TempDir dir;
-    const std::string path = dir / "list.txt";
-    CStdioFile file;
-    CFileException error;
-    ASSERT_TRUE(file.Open(path, &error));
-    file.WriteString("ab\n");
-    EXPECT_EQ(file.GetPosition(), 4u);
-    file.WriteString("\nc\nlast");
-    EXPECT_EQ(file.Seek(0, CStdioFile::end), 13u);
-
-    std::string line;
-    file.Seek(0, CStdioFile::begin);
-    ASSERT_TRUE(file.ReadString(line));
-    EXPECT_EQ(line, "ab\n");
-    EXPECT_EQ(file.GetPosition(), 4u);
-    ASSERT_TRUE(file.ReadString(line));
-    EXPECT_EQ(line, "\n");
-    file.Seek(-1, CStdioFile::current);  // inside the CR LF of line 2: reads just the LF
-    ASSERT_TRUE(file.ReadString(line));
-    EXPECT_EQ(line, "\n");
-    ASSERT_TRUE(file.ReadString(line));
-    EXPECT_EQ(line, "c\n");
-    ASSERT_TRUE(file.ReadString(line));
-    EXPECT_EQ(line, "last");
-    EXPECT_FALSE(file.ReadString(line));
-    file.Close();
-    EXPECT_EQ(ReadFile(path), std::string("ab\r\n\r\nc\r\nlast"));
-}
-
-TEST(StdioFileTest, SeekBeforeTheStartThrowsBadSeek) {
-    TempDir dir;
-    CStdioFile file;
-    ASSERT_TRUE(file.Open(dir / "f", nullptr));
-    file.WriteString("abc");
-    try {
-        file.Seek(-4, CStdioFile::end);
-        FAIL() << "no exception";
-    } catch (const CFileException& e) {
-        EXPECT_EQ(e.m_cause, causeBadSeek);
-        EXPECT_EQ(e.m_strFileName, dir / "f");
-    }
-}
-
-// Guards the window and block layer: whatever the buffer sizes, the bytes
-// that reach the file and every read are those of a plain byte model.
-TEST(StdioFileTest, BufferedOverwritesAndReadsMatchAPlainModel) {
-    struct Sizes {
-        std::size_t window, block;
-    };
-    for (const Sizes sizes :
-         {Sizes{16, 1}, Sizes{16, 7}, Sizes{40, 16}, Sizes{1000, 64},
-          Sizes{CStdioFile::kDefaultWindowBytes, CStdioFile::kDefaultBlockBytes}}) {
-        SCOPED_TRACE("window " + std::to_string(sizes.window) + " block " +
-                     std::to_string(sizes.block));
-        TempDir dir;
-        CStdioFile file(sizes.window, sizes.block);
-        ASSERT_TRUE(file.Open(dir / "f", nullptr));
-        std::string model;
-        std::mt19937 rng(7);
-        for (int step = 0; step < 3000; ++step) {
-            const int op = static_cast<int>(rng() % 10);
-            if (op < 5 || model.empty()) {
-                std::string text(rng() % 9, 'a');
-                for (char& c : text) c = static_cast<char>('a' + rng() % 26);
-                if (rng() % 3 == 0) text += '\n';
-                file.Seek(0, CStdioFile::end);
-                file.WriteString(text);
-                for (char c : text) model += c == '\n' ? std::string("\r\n") : std::string(1, c);
-            } else if (op < 8) {
-                // Overwrite two bytes anywhere, as the glyph fixes do.
-                const std::size_t at = rng() % model.size();
-                const std::string two = rng() % 2 ? "\xA9\xB8" : "  ";
-                file.Seek(static_cast<std::int64_t>(at), CStdioFile::begin);
-                file.WriteString(two);
-                model.replace(at, std::min<std::size_t>(2, model.size() - at), two);
-                if (at + 2 > model.size()) model.resize(at + 2);
-            } else {
-                const std::size_t at = rng() % model.size();
-                file.Seek(static_cast<std::int64_t>(at), CStdioFile::begin);
-                std::string line;
-                ASSERT_TRUE(file.ReadString(line));
-                const auto lf = model.find('\n', at);
-                std::string expected =
-                    model.substr(at, lf == std::string::npos ? std::string::npos : lf - at + 1);
-                if (expected.size() >= 2 && expected.ends_with("\r\n"))
-                    expected.erase(expected.size() - 2, 1);
-                ASSERT_EQ(line, expected) << "at " << at;
-                EXPECT_EQ(file.GetPosition(),
-                          at + (lf == std::string::npos ? model.size() - at : lf - at + 1));
-            }
-        }
+    for (const bool textMode : {true, false}) {
+        const std::string path = dir / (textMode ? "text.txt" : "binary.txt");
+        CStdioFile file(textMode);
+        ASSERT_TRUE(file.Open(path, nullptr));
+        file.WriteString("ab\n");
+        file.WriteString("\nc\nlast");
+        // More than one buffer's worth, so the order across flushes shows.
+        std::string big;
+        for (int i = 0; big.size() < 3 * CStdioFile::kBufferBytes; ++i)
+            big += std::to_string(i) + "\n";
+        file.WriteString(big);
         file.Close();
-        const std::string bytes = ReadFile(dir / "f");
-        ASSERT_EQ(bytes.size(), model.size());
-        EXPECT_TRUE(bytes == model);
+        std::string expected = "ab\n\nc\nlast" + big;
+        if (textMode) {
+            std::string crlf;
+            for (const char c : expected)
+                crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+            expected = crlf;
+        }
+        const std::string got = ReadFile(path);
+        ASSERT_EQ(got.size(), expected.size()) << textMode;
+        EXPECT_TRUE(got == expected) << textMode;
     }
+}
+
+// The list path is opened once and written in place: no second file, no
+// rename, so what the path names stays what it was.
+TEST(StdioFileTest, TheListPathIsWrittenInPlace) {
+    TempDir dir;
+    WriteFile(dir / "target.txt", "old contents that are longer");
+    ::chmod((dir / "target.txt").c_str(), 0640);
+    ASSERT_EQ(::symlink("target.txt", (dir / "link.txt").c_str()), 0);
+
+    CStdioFile file;
+    ASSERT_TRUE(file.Open(dir / "link.txt", nullptr));
+    file.WriteString("new\n");
+    file.Close();
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir / "link.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+    EXPECT_EQ(ReadFile(dir / "target.txt"), "new\r\n");
+    ASSERT_EQ(::stat((dir / "target.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << "the file keeps its mode";
+    EXPECT_EQ(test::FolderNames(dir.path()), (std::vector<std::string>{"link.txt", "target.txt"}));
+
+    // A device is written and stays the device.
+    ASSERT_TRUE(file.Open("/dev/null", nullptr));
+    file.WriteString("into nothing\n");
+    file.Close();
+    ASSERT_EQ(::stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
 struct OpenFailureCase {
@@ -183,11 +138,11 @@ TEST(StdioFileTest, AReadOnlyFileIsAccessDenied) {
 }
 
 TEST(StdioFileTest, AWriteThatCannotReachTheDiskThrowsDiskFull) {
-    CStdioFile file(16, 8);
+    CStdioFile file;
     CFileException error;
     ASSERT_TRUE(file.Open("/dev/full", &error)) << error.m_cause;
     try {
-        for (int i = 0; i < 10; ++i) file.WriteString("0123456789\n");
+        for (int i = 0; i < 10000; ++i) file.WriteString("0123456789\n");
         file.Close();
         FAIL() << "no exception";
     } catch (const CFileException& e) {

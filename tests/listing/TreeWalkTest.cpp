@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "listing/TextListWriter.h"
 #include "listing/TreeWalk.h"
 #include "platform/StdioFile.h"
+#include "rules/Rule.h"
 #include "support/TempDir.h"
 #include "support/TreeGen.h"
 
@@ -16,26 +18,30 @@ using test::Node;
 using test::ReadFile;
 using test::TempDir;
 
-// Runs the walk over `root` into a file that holds `head` first, and
-// returns the bytes after the head.
+// Runs the walk over `root` through the text list writer into a file and
+// returns the tree lines (what follows the root line "root").
 std::string Walk(const Node& root, int mode, const std::vector<std::string>& extensions = {},
-                 int levelMode = 0, int levels = 0,
-                 std::size_t window = CStdioFile::kDefaultWindowBytes) {
+                 int levelMode = 0, int levels = 0, const ListFormat& format = {}) {
     TempDir dir;
-    const std::string head = "head\n";
-    CStdioFile file(window, std::max<std::size_t>(window / 4, 1));
+    CStdioFile file(format.crlf);
     EXPECT_TRUE(file.Open(dir / "list.txt", nullptr));
-    file.WriteString(head);
+    ListFormat noHeader = format;
+    noHeader.header = false;
+    TextListWriter writer(file, noHeader);
+    ListRoot listRoot;
+    listRoot.name = "root";
+    writer.Begin(listRoot);
     FakeFolderSource source("/root", root);
-    WalkContext context{&source, {}, {}};
-    ListFolder(mode, file, extensions.data(), static_cast<int>(extensions.size()), "/root",
+    WalkContext context;
+    context.source = &source;
+    ListFolder(mode, writer, extensions.data(), static_cast<int>(extensions.size()), "/root",
                levelMode, levels, context);
+    writer.End(context.progress);
     file.Close();
-    EXPECT_EQ(g_depth, 0);
-    EXPECT_TRUE(std::all_of(std::begin(g_lastAtLevel), std::end(g_lastAtLevel), [](int f) {
-        return f == 0;
-    })) << "walk state not at rest";
-    return ReadFile(dir / "list.txt").substr(head.size() + 1);
+    const std::string rootLine = format.crlf ? "root\r\n" : "root\n";
+    const std::string bytes = ReadFile(dir / "list.txt");
+    EXPECT_TRUE(bytes.starts_with(rootLine)) << Hex(bytes);
+    return bytes.substr(rootLine.size());
 }
 
 #define BAR "\xA9\xA6\t"
@@ -155,8 +161,11 @@ TEST(TreeWalkTest, ExtensionMatching) {
         bool listed;
     };
     const Case cases[] = {
-        {"Photo.JPG", {"jpg"}, false},
-        {"Photo.JPG", {"JPG"}, true},
+        {"Photo.JPG", {"jpg"}, true},
+        {"IMG_0001.JPG", {"png", "jpg"}, true},
+        {"Photo.jpg", {"JPG"}, true},
+        {"Photo.jpeg", {"jpg"}, false},
+        {"notes.Txt", {"tXT"}, true},
         {"archive.tar.gz", {"tar.gz"}, false},
         {"archive.tar.gz", {"gz"}, true},
         {"txt", {"txt"}, true},
@@ -170,12 +179,91 @@ TEST(TreeWalkTest, ExtensionMatching) {
     }
 }
 
+TEST(TreeWalkTest, ExtensionsAreComparedWithoutCase) {
+    struct Case {
+        const char* file;
+        std::vector<std::string> extensions;
+        bool admitted;
+    };
+    const Case cases[] = {
+        {"IMG_0001.JPG", {"jpg"}, true},
+        {"a.Tar.GZ", {"gz"}, true},
+        {"a.tar.gz", {"tar.gz"}, false},
+        {"README", {"readme"}, true},
+        {"x.", {""}, true},
+        {"x.c", {}, false},
+        {"x.\xC3\x89", {"\xC3\xA9"}, false},  // only ASCII letters fold
+        {"x.[", {"{"}, false},                // '[' and '{' differ by 0x20 but are no letters
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AdmittedByExtensions(c.file, c.extensions.data(),
+                                       static_cast<int>(c.extensions.size())),
+                  c.admitted)
+            << c.file;
+    }
+}
+
+// What other output formats rely on: the order of calls, `entered` exactly
+// when LeaveFolder follows, depth and last-ness on every entry.
+TEST(TreeWalkTest, TheOutputHearsEveryEntryOnceInWalkOrder) {
+    class Recorder : public ListOutput {
+      public:
+        std::string log;
+        void Begin(const ListRoot&) override { log += "begin\n"; }
+        void Entry(const ListEntry& e) override {
+            log += std::string(static_cast<std::size_t>(e.depth), ' ') + std::string(e.name) +
+                   (e.isFolder ? "/" : "") + (e.isLast ? " last" : "") +
+                   (e.entered ? " entered" : "") + " " + e.find.GetFilePath() + "\n";
+        }
+        void LeaveFolder(int depth) override { log += "leave " + std::to_string(depth) + "\n"; }
+        void End(const WalkProgress& counts) override {
+            log +=
+                "end " + std::to_string(counts.folders) + " " + std::to_string(counts.files) + "\n";
+        }
+    };
+    const Node tree =
+        Node::Folder("r", {Node::Folder("a", {Node::File("x.h"), Node::Folder("empty")}),
+                           [] {
+                               Node n = Node::Folder("closed", {Node::File("y")});
+                               n.unreadable = true;
+                               return n;
+                           }(),
+                           Node::Folder("skip", {Node::File("z.h")}), Node::File("w.c")});
+    class SkipMatcher : public NameMatcher {
+      public:
+        bool Matches(std::string_view name) const override { return name == "skip"; }
+    } skip;
+    FakeFolderSource source("/r", tree);
+    Recorder recorder;
+    WalkContext context;
+    context.source = &source;
+    context.ignore = &skip;
+    int pumps = 0;
+    context.pump = [&pumps](const WalkProgress&) { ++pumps; };
+    const std::string extensions[] = {"h"};
+    recorder.Begin({});
+    ListFolder(2, recorder, extensions, 1, "/r", 0, 0, context);
+    recorder.End(context.progress);
+    EXPECT_EQ(recorder.log,
+              "begin\n"
+              "a/ entered /r/a\n"
+              " x.h /r/a/x.h\n"
+              " empty/ last entered /r/a/empty\n"
+              "leave 1\n"
+              "leave 0\n"
+              "closed/ last /r/closed\n"
+              "end 3 1\n");
+    // The listed folder, a, empty and closed: one call each time the walk
+    // opens a folder.
+    EXPECT_EQ(pumps, 4);
+}
+
 // The glyph rules, checked on many generated trees against an independent
 // rendering: "└" exactly for the last listed entry of its folder, "│" in
 // column d exactly when the ancestor at depth d has a later listed sibling.
 TEST(TreeWalkTest, GeneratedTreesFollowTheGlyphRules) {
     const std::vector<std::vector<std::string>> extensionSets = {
-        {}, {"h"}, {"txt", "c"}, {"TXT", ""}};
+        {}, {"h"}, {"txt", "c"}, {"TXT", ""}, {"Txt"}};
     for (std::uint32_t seed = 1; seed <= 120; ++seed) {
         test::TreeShape shape;
         shape.maxDepth = 2 + static_cast<int>(seed % 5);
@@ -186,10 +274,9 @@ TEST(TreeWalkTest, GeneratedTreesFollowTheGlyphRules) {
             const auto& extensions = extensionSets[seed % extensionSets.size()];
             const int levelMode = seed % 3 == 0 ? 1 : 0;
             const int levels = 1 + static_cast<int>(seed % 4);
-            const std::size_t window = seed % 2 ? 32 : CStdioFile::kDefaultWindowBytes;
             const std::string expected =
                 test::ExpectedTreeLines(root, mode, extensions, levelMode, levels);
-            const std::string got = Walk(root, mode, extensions, levelMode, levels, window);
+            const std::string got = Walk(root, mode, extensions, levelMode, levels);
             ASSERT_EQ(got, expected) << "seed " << seed << " mode " << mode;
         }
     }

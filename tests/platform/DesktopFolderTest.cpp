@@ -79,6 +79,39 @@ TEST_F(DesktopFolderEnvironment, FallsBackToTheHomeFolder) {
     EXPECT_EQ(desktop, m_dir / "home");
 }
 
+// The XDG default stands when user-dirs.dirs names no desktop: a list from
+// a read-only drive went to the home folder although ~/Desktop existed.
+TEST_F(DesktopFolderEnvironment, WithoutANamedDesktopTheDesktopFolderInHome) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> userDirs;
+        bool desktopExists;
+        const char* expected;
+        bool found;
+    };
+    const Case cases[] = {
+        {"no user-dirs file", std::nullopt, true, "home/Desktop", true},
+        {"a file without the entry", "XDG_MUSIC_DIR=\"$HOME/Music\"\n", true, "home/Desktop", true},
+        {"a desktop that is not an absolute path", "XDG_DESKTOP_DIR=\"Desk\"\n", true,
+         "home/Desktop", true},
+        {"no user-dirs file and no Desktop", std::nullopt, false, "home", false},
+        // A named desktop that is missing falls to the home folder, not to
+        // ~/Desktop: the user moved the desktop away from there.
+        {"a named desktop that is missing", "XDG_DESKTOP_DIR=\"$HOME/Gone\"\n", true, "home",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        test::FakeHome home(dir.path());
+        if (c.desktopExists) test::MakeFolder(dir / "home/Desktop");
+        if (c.userDirs) test::WriteFile(dir / "config/user-dirs.dirs", *c.userDirs);
+        std::string desktop;
+        EXPECT_EQ(LoadDesktopFolder(desktop), c.found);
+        EXPECT_EQ(desktop, dir / c.expected);
+    }
+}
+
 TEST_F(DesktopFolderEnvironment, ConfigFolderDefaultsToDotConfig) {
     ::unsetenv("XDG_CONFIG_HOME");
     test::MakeFolder(m_dir / "home/.config");

@@ -1,12 +1,12 @@
 #include "support/TreeGen.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <random>
 #include <set>
 
-#include "listing/TreeWalk.h"
-#include "platform/Encoding.h"
 #include "support/TempDir.h"
 
 namespace folvex::test {
@@ -47,6 +47,11 @@ class FakeFileFind final : public CFileFind {
     bool IsDots() const override { return false; }
     bool IsDirectory() const override { return Current().folder; }
     std::string_view GetFileName() const override { return Current().name; }
+    std::size_t GetCount() const override { return m_folder.children.size(); }
+    std::string_view GetFileNameAt(std::size_t i) const override {
+        return m_folder.children[i].name;
+    }
+    bool IsDirectoryAt(std::size_t i) const override { return m_folder.children[i].folder; }
     std::string GetFilePath() const override {
         std::string path = m_folderPath;
         if (path.empty() || path.back() != '/') path += '/';
@@ -61,7 +66,7 @@ class FakeFileFind final : public CFileFind {
 };
 
 std::unique_ptr<CFileFind> Enumerate(std::string path, const Node& folder) {
-    if (folder.unreadable || folder.children.empty()) return nullptr;
+    if (folder.unreadable) return nullptr;
     return std::make_unique<FakeFileFind>(std::move(path), folder);
 }
 
@@ -106,6 +111,28 @@ void Generate(Node& folder, int depth, std::mt19937& rng, const TreeShape& shape
     }
 }
 
+// The renderer shares no code with the product: its own extension cut, its
+// own case folding, its own name text and its own order, so a fault in the
+// product's versions shows as a difference instead of passing both sides.
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+std::string LowerCopy(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) c = LowerAscii(c);
+    return lower;
+}
+
+// Generated names are ASCII; the list text of an ASCII name is the name with
+// control bytes as '?'.
+std::string AsciiListText(std::string_view name) {
+    std::string text;
+    for (const char c : name) {
+        EXPECT_LT(static_cast<unsigned char>(c), 0x80) << "the renderer takes ASCII names only";
+        text += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+    }
+    return text;
+}
+
 struct Renderer {
     int mode;
     const std::vector<std::string>& extensions;
@@ -117,8 +144,13 @@ struct Renderer {
     bool Listed(const Node& n) const {
         if (n.folder || mode == 0) return true;
         if (mode == 1) return false;
-        const std::string_view ext = FileExtension(n.name);
-        return std::find(extensions.begin(), extensions.end(), ext) != extensions.end();
+        const std::size_t dot = n.name.find_last_of('.');
+        const std::string ext =
+            LowerCopy(dot == std::string::npos ? n.name : n.name.substr(dot + 1));
+        for (const std::string& e : extensions) {
+            if (LowerCopy(e) == ext) return true;
+        }
+        return false;
     }
 
     void Render(const Node& folder, int depth) {
@@ -134,17 +166,18 @@ struct Renderer {
             for (int d = 0; d < depth; ++d)
                 out += open[static_cast<std::size_t>(d)] ? "\xA9\xA6\t" : "  \t";
             out += last ? "\xA9\xB8" : "\xA9\xC0";
-            if (n.folder) out += '<';
-            AppendListText(out, n.name);
-            if (n.folder) out += '>';
+            out += n.folder ? "<" + AsciiListText(n.name) + ">" : AsciiListText(n.name);
             out += "\r\n";
-            if (n.folder && depth + 1 < kMaxDepth) {
+            if (n.folder && depth + 1 < kDepthBound) {
                 open.resize(static_cast<std::size_t>(depth) + 1);
                 open[static_cast<std::size_t>(depth)] = !last;
                 Render(n, depth + 1);
             }
         }
     }
+
+    // Folders at this depth are listed but not entered.
+    static constexpr int kDepthBound = 4096;
 };
 
 }  // namespace
@@ -156,9 +189,25 @@ Node GenerateTree(std::uint32_t seed, const TreeShape& shape) {
     return root;
 }
 
+bool DiskOrderLess(const std::string& a, const std::string& b) {
+    std::string upperA = a;
+    std::string upperB = b;
+    for (auto* text : {&upperA, &upperB}) {
+        for (char& c : *text) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
+    }
+    const auto byteLess = [](char x, char y) {
+        return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    };
+    if (upperA != upperB) {
+        return std::lexicographical_compare(upperA.begin(), upperA.end(), upperB.begin(),
+                                            upperB.end(), byteLess);
+    }
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), byteLess);
+}
+
 void SortLikeDisk(Node& root) {
     std::sort(root.children.begin(), root.children.end(),
-              [](const Node& a, const Node& b) { return NameOrderLess(a.name, b.name); });
+              [](const Node& a, const Node& b) { return DiskOrderLess(a.name, b.name); });
     for (Node& child : root.children) SortLikeDisk(child);
 }
 

@@ -48,15 +48,20 @@ struct TreeShape {
 // shape's extensions ("" gives a name without a dot).
 Node GenerateTree(std::uint32_t seed, const TreeShape& shape = {});
 
-// Sorts every folder's children into the order the disk enumeration
-// delivers, so a tree written to disk reads back in the same order.
+// The order the disk enumeration delivers names in, written apart from the
+// product's: ASCII letters without case, ties byte by byte.
+bool DiskOrderLess(const std::string& a, const std::string& b);
+
+// Sorts every folder's children into that order, so a tree written to disk
+// reads back in the same order.
 void SortLikeDisk(Node& root);
 
 // Creates the tree's children inside `folder`.
 void WriteTree(const Node& root, const std::string& folder);
 
 // The tree lines that the glyph rules give for `root`, each with its CR LF,
-// worked out from which entries are listed, independently of the walk.
+// worked out from which entries are listed (extensions compared without
+// case), independently of the walk and of the product's helpers.
 std::string ExpectedTreeLines(const Node& root, int mode,
                               const std::vector<std::string>& extensions, int levelMode,
                               int levels);

@@ -1,0 +1,112 @@
+#include "listing/TextListWriter.h"
+
+#include <array>
+#include <cstdio>
+
+#include "platform/Encoding.h"
+#include "platform/StdioFile.h"
+
+namespace folvex {
+
+namespace {
+
+struct Glyphs {
+    std::string_view branch;
+    std::string_view lastBranch;
+    std::string_view barGroup;
+};
+
+constexpr std::string_view kSpaceGroup = "  \t";
+
+constexpr Glyphs kGlyphs[] = {
+    {"\xA9\xC0", "\xA9\xB8", "\xA9\xA6\t"},              // gb18030
+    {"\xE2\x94\x9C", "\xE2\x94\x94", "\xE2\x94\x82\t"},  // utf8
+    {"|-", "`-", "| \t"},                                // ascii
+};
+
+const Glyphs& GlyphsOf(ListCharset charset) { return kGlyphs[static_cast<std::size_t>(charset)]; }
+
+std::string DepthText(int levelMode, int levels) {
+    if (levelMode == 0) return "all levels.";
+    if (levelMode == 1) return std::to_string(levels) + " level(s).";
+    return "unknown error.";
+}
+
+}  // namespace
+
+std::optional<ListCharset> ParseListCharset(std::string_view name) {
+    if (EqualNoCase(name, "gb18030")) return ListCharset::gb18030;
+    if (EqualNoCase(name, "utf-8") || EqualNoCase(name, "utf8")) return ListCharset::utf8;
+    if (EqualNoCase(name, "ascii")) return ListCharset::ascii;
+    return std::nullopt;
+}
+
+std::string CreationLine(const std::tm& t) {
+    static constexpr std::array<const char*, 12> kMonths = {
+        "January", "February", "March",     "April",   "May",      "June",
+        "July",    "August",   "September", "October", "November", "December"};
+    const int month = t.tm_mon >= 0 && t.tm_mon < 12 ? t.tm_mon : 0;
+    char text[128];
+    std::snprintf(text, sizeof text, "This file was created on %s %02d, %d, %02d:%02d,\n",
+                  kMonths[static_cast<std::size_t>(month)], t.tm_mday, t.tm_year + 1900, t.tm_hour,
+                  t.tm_min);
+    return text;
+}
+
+TextListWriter::TextListWriter(CStdioFile& file, const ListFormat& format)
+    : m_file(file), m_format(format) {}
+
+void TextListWriter::AppendText(std::string& out, std::string_view hostText) const {
+    if (m_format.charset == ListCharset::gb18030) {
+        AppendListText(out, hostText);
+    } else {
+        AppendUtf8ListText(out, hostText);
+    }
+}
+
+void TextListWriter::Begin(const ListRoot& root) {
+    m_prefix.clear();
+    m_prefixLengths.clear();
+    m_line.clear();
+    if (m_format.header) {
+        m_line = CreationLine(root.created);
+        m_line += "by ";
+        m_line += root.title;
+        m_line += ", using the rule [";
+        AppendText(m_line, root.ruleName);
+        m_line += "].\nDirectory depth: ";
+        m_line += DepthText(root.levelMode, root.levels);
+        m_line += "\n\n";
+    }
+    AppendText(m_line, root.name);
+    m_line += '\n';
+    m_file.WriteString(m_line);
+}
+
+void TextListWriter::Entry(const ListEntry& entry) {
+    const Glyphs& glyphs = GlyphsOf(m_format.charset);
+    m_line.assign(m_prefix);
+    m_line += entry.isLast ? glyphs.lastBranch : glyphs.branch;
+    if (!entry.details.empty()) AppendText(m_line, entry.details);
+    if (entry.isFolder) m_line += '<';
+    AppendText(m_line, entry.name);
+    if (entry.isFolder) m_line += '>';
+    m_line += '\n';
+    m_file.WriteString(m_line);
+    if (entry.entered) {
+        m_prefixLengths.push_back(m_prefix.size());
+        m_prefix += entry.isLast ? kSpaceGroup : glyphs.barGroup;
+    }
+}
+
+void TextListWriter::LeaveFolder(int depth) {
+    const auto level = static_cast<std::size_t>(depth);
+    if (level < m_prefixLengths.size()) {
+        m_prefix.resize(m_prefixLengths[level]);
+        m_prefixLengths.resize(level);
+    }
+}
+
+void TextListWriter::End(const WalkProgress&) {}
+
+}  // namespace folvex

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "listing/ListCharset.h"
+#include "listing/ListOutput.h"
+
+namespace folvex {
+
+class CStdioFile;
+
+// The tree list file as text: the header, the root line, and one line per
+// entry with its prefix groups and branch glyph. Each line is final when it
+// is written, so the file may be a pipe or standard output.
+//
+// A prefix group is two glyph bytes (or two columns of one UTF-8 glyph) and
+// a TAB: the bar while the ancestor at that depth has a later listed
+// sibling, two blanks once it was the last.
+class TextListWriter : public ListOutput {
+  public:
+    // `file` is open; with crlf the file must be in text mode, without it in
+    // binary mode (the writer writes LF and the file turns it into CR LF).
+    TextListWriter(CStdioFile& file, const ListFormat& format);
+
+    void Begin(const ListRoot& root) override;
+    void Entry(const ListEntry& entry) override;
+    void LeaveFolder(int depth) override;
+    void End(const WalkProgress& counts) override;
+
+  private:
+    void AppendText(std::string& out, std::string_view hostText) const;
+
+    CStdioFile& m_file;
+    ListFormat m_format;
+    // The prefix groups of the entries being written: one per folder
+    // entered, spacer and TAB where that folder was the last listed one of
+    // its own folder, bar and TAB where it was not.
+    std::string m_prefix;
+    std::vector<std::size_t> m_prefixLengths;  // m_prefix's length before each group
+    std::string m_line;                        // reused for every line
+};
+
+// The header's first line, "This file was created on %B %d, %Y, %H:%M,"
+// with its line feed, in the POSIX locale whatever the process locale is.
+std::string CreationLine(const std::tm& t);
+
+}  // namespace folvex

@@ -1,0 +1,244 @@
+#!/usr/bin/env python3
+"""Installs a build into a temporary prefix and checks the installation.
+
+  install_test.py --build BUILD_DIR --window yes|no
+
+The desktop entry, the AppStream data and the manual pages are judged by
+the tools a distribution judges them with (desktop-file-validate,
+appstreamcli, man); the completion is loaded the way bash-completion loads
+it for a command on the PATH.
+"""
+
+import argparse
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ARGS = None
+APP_ID = "org.folvex.Folvex"
+ICON_SIZES = (16, 32, 48, 64, 128, 256)
+
+
+def settings_bytes(rules):
+    """A settings record with these (name, extensions) user rules."""
+    def string(text):
+        data = text.encode()
+        assert len(data) < 255
+        return bytes([len(data)]) + data
+
+    record = struct.pack("<iiii", 1, 3, 1, 2) + string("") + string("")
+    record += struct.pack("<ii", -1, 2) + struct.pack("<H", len(rules))
+    for index, (name, extensions) in enumerate(rules):
+        if index == 0:
+            record += struct.pack("<HHH", 0xFFFF, 1, 5) + b"CRule"
+        else:
+            record += struct.pack("<H", 0x8001)
+        record += struct.pack("<i", len(extensions)) + string(name)
+        record += b"".join(string(e) for e in extensions)
+    return record + struct.pack("<i", 2)
+
+
+def run(argv, **kwargs):
+    return subprocess.run(argv, capture_output=True, text=True, **kwargs)
+
+
+class Installation(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp(prefix="folvex-install-")
+        cls.prefix = os.path.join(cls.tmp, "prefix")
+        done = run(["cmake", "--install", ARGS.build, "--prefix", cls.prefix])
+        if done.returncode != 0:
+            raise AssertionError("cmake --install failed:\n" + done.stdout + done.stderr)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    def path(self, relative):
+        return os.path.join(self.prefix, relative)
+
+    def installed_files(self):
+        found = set()
+        for folder, _, names in os.walk(self.prefix):
+            for name in names:
+                found.add(os.path.relpath(os.path.join(folder, name), self.prefix))
+        return found
+
+    def test_layout(self):
+        expected = {
+            "bin/folvex-list",
+            "share/bash-completion/completions/folvex-list",
+            "share/doc/folvex/LICENSE",
+            "share/doc/folvex/README.md",
+            "share/doc/folvex/User Manual.htm",
+            "share/man/man1/folvex-list.1.gz",
+        }
+        if ARGS.window == "yes":
+            expected |= {
+                "bin/Folvex",
+                "share/applications/%s.desktop" % APP_ID,
+                "share/metainfo/%s.metainfo.xml" % APP_ID,
+                "share/icons/hicolor/scalable/apps/%s.svg" % APP_ID,
+                "share/man/man1/Folvex.1.gz",
+            }
+            expected |= {"share/icons/hicolor/%dx%d/apps/%s.png" % (s, s, APP_ID)
+                         for s in ICON_SIZES}
+        self.assertEqual(self.installed_files(), expected)
+        for program in ("bin/folvex-list", "bin/Folvex"):
+            if os.path.exists(self.path(program)):
+                self.assertTrue(os.access(self.path(program), os.X_OK), program)
+
+    def test_icons_have_their_sizes(self):
+        if ARGS.window != "yes":
+            self.skipTest("the window is not built")
+        for size in ICON_SIZES:
+            with open(self.path("share/icons/hicolor/%dx%d/apps/%s.png" % (size, size, APP_ID)),
+                      "rb") as f:
+                head = f.read(33)
+            self.assertEqual(head[:8], b"\x89PNG\r\n\x1a\n")
+            width, height, depth, colour = struct.unpack(">IIBB", head[16:26])
+            self.assertEqual((width, height, depth, colour), (size, size, 8, 6), size)
+        with open(self.path("share/icons/hicolor/scalable/apps/%s.svg" % APP_ID)) as f:
+            svg = f.read()
+        self.assertIn('viewBox="0 0 16 16"', svg)
+
+    def test_desktop_entry_and_appstream_data_validate(self):
+        if ARGS.window != "yes":
+            self.skipTest("the window is not built")
+        desktop = run(["desktop-file-validate",
+                       self.path("share/applications/%s.desktop" % APP_ID)])
+        self.assertEqual((desktop.returncode, desktop.stdout + desktop.stderr), (0, ""))
+        appstream = run(["appstreamcli", "validate", "--no-net", "--no-color",
+                         self.path("share/metainfo/%s.metainfo.xml" % APP_ID)])
+        self.assertEqual(appstream.returncode, 0, appstream.stdout + appstream.stderr)
+        complaints = [line for line in appstream.stdout.splitlines()
+                      if line[:2] in ("E:", "W:")]
+        self.assertEqual(complaints, [])
+
+    def test_manual_pages_render_without_warnings(self):
+        pages = ["folvex-list"] + (["Folvex"] if ARGS.window == "yes" else [])
+        for page in pages:
+            shown = run(["man", "--warnings", "-E", "UTF-8", "-l",
+                         self.path("share/man/man1/%s.1.gz" % page)],
+                        env=dict(os.environ, MANWIDTH="80", MAN_KEEP_STDERR="1"))
+            self.assertEqual(shown.returncode, 0, page)
+            self.assertEqual(shown.stderr, "", page)
+            for section in ("SYNOPSIS", "OPTIONS", "FILES", "EXIT STATUS", "EXAMPLES"):
+                self.assertIn("\n" + section + "\n", shown.stdout, page)
+
+    def complete(self, words, home):
+        """The words bash offers for the last of `words` (which may be
+        empty), with the completion loaded as bash-completion loads it."""
+        script = r'''
+            source /usr/share/bash-completion/bash_completion
+            __load_completion folvex-list || { echo "not loaded" >&2; exit 3; }
+            [[ $(complete -p folvex-list) == *"-F _folvex_list"* ]] || exit 4
+            COMP_WORDS=("$@"); COMP_CWORD=$(( $# - 1 ))
+            COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
+            _folvex_list folvex-list "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
+            printf '%s\n' "${COMPREPLY[@]}"
+        '''
+        env = dict(os.environ, HOME=home, XDG_DATA_DIRS=self.path("share"),
+                   PATH=self.path("bin") + os.pathsep + os.environ.get("PATH", ""))
+        env.pop("XDG_CONFIG_HOME", None)
+        env.pop("BASH_COMPLETION_USER_DIR", None)
+        done = run(["bash", "-c", script, "bash"] + words, env=env)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        return [line for line in done.stdout.splitlines() if line]
+
+    def test_completion_offers_charsets_options_and_rule_names(self):
+        home = os.path.join(self.tmp, "completion-home")
+        os.makedirs(os.path.join(home, ".config/folvex"), exist_ok=True)
+        with open(os.path.join(home, ".config/folvex/Folvex.cfg"), "wb") as f:
+            f.write(settings_bytes([("Web", ["htm", "css"]), ("My Docs", ["txt"])]))
+        other = os.path.join(self.tmp, "other.cfg")
+        with open(other, "wb") as f:
+            f.write(settings_bytes([("Photos", ["jpg"])]))
+        cases = [
+            (["folvex-list", "--charset", ""], ["gb18030", "utf-8", "ascii"]),
+            (["folvex-list", "--charset", "=", "u"], ["utf-8"]),
+            (["folvex-list", "--eol", ""], ["crlf", "lf"]),
+            (["folvex-list", "--cha"], ["--charset"]),
+            (["folvex-list", "--rule", ""],
+             ["All\\ Dirs\\ and\\ Files", "Dirs\\ Only", "Web", "My\\ Docs"]),
+            (["folvex-list", "-r", "M"], ["My\\ Docs"]),
+            (["folvex-list", "-r", "\"D"], ["\"Dirs Only\""]),
+            (["folvex-list", "--config", other, "--rule", ""],
+             ["All\\ Dirs\\ and\\ Files", "Dirs\\ Only", "Photos"]),
+        ]
+        for words, expected in cases:
+            self.assertEqual(self.complete(words, home), expected, words)
+
+    def test_completion_offers_folders_first(self):
+        home = os.path.join(self.tmp, "folder-home")
+        os.makedirs(os.path.join(home, "Photos 2002"), exist_ok=True)
+        open(os.path.join(home, "Photos.txt"), "w").close()
+        folder = os.path.join(home, "Pho")
+        self.assertEqual(self.complete(["folvex-list", "-q", folder], home),
+                         [os.path.join(home, "Photos 2002")])
+        self.assertEqual(
+            sorted(self.complete(["folvex-list", os.path.join(home, "Photos 2002"), folder],
+                                 home)),
+            [os.path.join(home, "Photos 2002"), os.path.join(home, "Photos.txt")])
+
+    def test_installed_folvex_list_keeps_the_settings_per_user(self):
+        # Starting settings left beside the program, as an old version run
+        # as root left them: read once into the user's file, never written.
+        starting = settings_bytes([("Web", ["htm", "css"])])
+        with open(self.path("bin/Folvex.cfg"), "wb") as f:
+            f.write(starting)
+        bin_before = sorted(os.listdir(self.path("bin")))
+        try:
+            home = os.path.join(self.tmp, "user-home")
+            demo = os.path.join(self.tmp, "Demo")
+            os.makedirs(os.path.join(demo, "Sub"), exist_ok=True)
+            for name in ("a.htm", "b.txt", "Sub/c.css"):
+                open(os.path.join(demo, name), "w").close()
+            os.makedirs(home, exist_ok=True)
+            env = dict(os.environ, HOME=home)
+            env.pop("XDG_CONFIG_HOME", None)
+            out = os.path.join(self.tmp, "list.txt")
+            done = run([self.path("bin/folvex-list"), "-q", "--rule", "web", demo, out],
+                       env=env)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            with open(out, "rb") as f:
+                listed = f.read()
+            self.assertIn(b"using the rule [Web]", listed)
+            self.assertIn(b"a.htm", listed)
+            self.assertNotIn(b"b.txt", listed)
+            user_file = os.path.join(home, ".config/folvex/Folvex.cfg")
+            with open(user_file, "rb") as f:
+                self.assertEqual(f.read(), starting)
+            self.assertEqual(os.stat(os.path.dirname(user_file)).st_mode & 0o777, 0o700)
+            self.assertEqual(sorted(os.listdir(self.path("bin"))), bin_before)
+
+            # The user's own file wins over the starting settings from now on.
+            with open(user_file, "wb") as f:
+                f.write(settings_bytes([("Docs", ["txt"])]))
+            done = run([self.path("bin/folvex-list"), "-q", "--rule", "docs", demo, out],
+                       env=env)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            with open(out, "rb") as f:
+                self.assertIn(b"using the rule [Docs]", f.read())
+            with open(self.path("bin/Folvex.cfg"), "rb") as f:
+                self.assertEqual(f.read(), starting)
+        finally:
+            os.remove(self.path("bin/Folvex.cfg"))
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--window", choices=("yes", "no"), required=True)
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
