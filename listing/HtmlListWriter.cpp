@@ -6,8 +6,6 @@ namespace folvex {
 
 namespace {
 
-constexpr std::size_t kFlushBytes = 64 * 1024;
-
 void AppendKey(std::string& out, const char* key) {
     out += ",\"";
     out += key;
@@ -18,14 +16,13 @@ void AppendKey(std::string& out, const char* key) {
 
 HtmlListWriter::HtmlListWriter(SnapshotSink sink, EntryDetailOptions options,
                                EntryStatusSource* statusSource, std::string_view page)
-    : m_sink(std::move(sink)), m_details(std::move(options), statusSource) {
+    : m_out(std::move(sink)), m_details(std::move(options), statusSource) {
     const std::size_t marker = page.find(kDataMarker);
     // A page without the marker would lose the data: it is a build fault,
     // and the data goes at the end rather than nowhere.
     m_pageHead = marker == std::string_view::npos ? page : page.substr(0, marker);
     m_pageTail = marker == std::string_view::npos ? std::string_view{}
                                                   : page.substr(marker + kDataMarker.size());
-    m_buffer.reserve(kFlushBytes + 4096);
 }
 
 void HtmlListWriter::AppendDetails() {
@@ -88,7 +85,7 @@ void HtmlListWriter::Entry(const ListEntry& entry) {
         AppendDetails();
         m_buffer += entry.isLast ? "]" : "],";
     }
-    Flush(false);
+    m_out.Flush(false);
 }
 
 void HtmlListWriter::LeaveFolder(int depth) {
@@ -123,13 +120,7 @@ void HtmlListWriter::End(const WalkProgress& counts) {
     m_buffer += std::to_string(counts.files);
     m_buffer += "}}";
     m_buffer.append(m_pageTail);
-    Flush(true);
-}
-
-void HtmlListWriter::Flush(bool always) {
-    if (m_buffer.empty() || (!always && m_buffer.size() < kFlushBytes)) return;
-    m_sink(m_buffer);
-    m_buffer.clear();
+    m_out.Flush(true);
 }
 
 }  // namespace folvex

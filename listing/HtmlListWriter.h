@@ -39,13 +39,12 @@ class HtmlListWriter final : public ListOutput {
 
   private:
     void AppendDetails();
-    void Flush(bool always);
 
-    SnapshotSink m_sink;
+    SnapshotBuffer m_out;
+    std::string& m_buffer = m_out.Text();
     EntryDetails m_details;
     std::string_view m_pageHead;
     std::string_view m_pageTail;
-    std::string m_buffer;
     std::vector<char> m_openIsLast;  // per open folder below the root
 };
 

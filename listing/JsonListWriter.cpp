@@ -8,11 +8,19 @@ constexpr std::size_t kFlushBytes = 64 * 1024;
 
 }  // namespace
 
+SnapshotBuffer::SnapshotBuffer(SnapshotSink sink) : m_sink(std::move(sink)) {
+    m_text.reserve(kFlushBytes + 4096);
+}
+
+void SnapshotBuffer::Flush(bool always) {
+    if (m_text.empty() || (!always && m_text.size() < kFlushBytes)) return;
+    m_sink(m_text);
+    m_text.clear();
+}
+
 JsonListWriter::JsonListWriter(SnapshotSink sink, EntryDetailOptions options,
                                EntryStatusSource* statusSource)
-    : m_sink(std::move(sink)), m_details(std::move(options), statusSource) {
-    m_buffer.reserve(kFlushBytes + 4096);
-}
+    : m_out(std::move(sink)), m_details(std::move(options), statusSource) {}
 
 void JsonListWriter::Indent(std::size_t level) { m_buffer.append(2 * level, ' '); }
 
@@ -64,7 +72,7 @@ void JsonListWriter::Entry(const ListEntry& entry) {
     } else {
         m_buffer += entry.isLast ? "}\n" : "},\n";
     }
-    Flush(false);
+    m_out.Flush(false);
 }
 
 void JsonListWriter::CloseFolder(std::size_t level) {
@@ -102,13 +110,7 @@ void JsonListWriter::End(const WalkProgress& counts) {
     m_buffer += ",\"files\":";
     m_buffer += std::to_string(counts.files);
     m_buffer += "}\n]\n";
-    Flush(true);
-}
-
-void JsonListWriter::Flush(bool always) {
-    if (m_buffer.empty() || (!always && m_buffer.size() < kFlushBytes)) return;
-    m_sink(m_buffer);
-    m_buffer.clear();
+    m_out.Flush(true);
 }
 
 }  // namespace folvex

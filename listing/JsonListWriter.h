@@ -14,6 +14,19 @@ namespace folvex {
 // failure is thrown; the walk stops there.
 using SnapshotSink = std::function<void(std::string_view bytes)>;
 
+// A snapshot writer's bytes on their way to the sink: collected, and handed
+// on in pieces of some tens of kilobytes (or at once when `always`).
+class SnapshotBuffer {
+  public:
+    explicit SnapshotBuffer(SnapshotSink sink);
+    std::string& Text() { return m_text; }
+    void Flush(bool always);
+
+  private:
+    SnapshotSink m_sink;
+    std::string m_text;
+};
+
 // The listing as one JSON document in the shape of `tree -J`: an array of
 // the listed folder as a "directory" object (its "name" the folder's full
 // path) and a final "report" object with "directories" (the listed folder
@@ -42,11 +55,10 @@ class JsonListWriter final : public ListOutput {
     void OpenContentsOfParent(std::size_t level);
     void AppendDetails();
     void CloseFolder(std::size_t level);
-    void Flush(bool always);
 
-    SnapshotSink m_sink;
+    SnapshotBuffer m_out;
+    std::string& m_buffer = m_out.Text();
     EntryDetails m_details;
-    std::string m_buffer;
     std::vector<OpenFolder> m_open;  // the root first
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -176,6 +177,28 @@ TEST(JsonListWriterTest, UnknownStatusGivesNoTime) {
         Json(Node::Folder("root", {Node::File("gone")}), {true, false, false, true, {}}, &status);
     EXPECT_NE(json.find("{\"type\":\"file\",\"name\":\"gone\",\"size\":0}"), std::string::npos)
         << json;
+}
+
+// Streams: the sink gets the document in pieces while the walk goes on,
+// never the whole of it at the end.
+TEST(JsonListWriterTest, LargeListingsReachTheSinkInPieces) {
+    Node root = Node::Folder("root");
+    for (int i = 0; i < 20000; ++i) root.children.push_back(Node::File("file" + std::to_string(i)));
+    std::size_t pieces = 0;
+    std::size_t largest = 0;
+    std::string out;
+    JsonListWriter writer(
+        [&](std::string_view bytes) {
+            ++pieces;
+            largest = std::max(largest, bytes.size());
+            out += bytes;
+        },
+        {}, nullptr);
+    test::ReportSnapshot(root, writer, 0);
+    EXPECT_GT(out.size(), 600000u);
+    EXPECT_GE(pieces, out.size() / (70 * 1024));
+    EXPECT_LT(largest, 70u * 1024);
+    EXPECT_TRUE(out.ends_with("{\"type\":\"report\",\"directories\":1,\"files\":20000}\n]\n"));
 }
 
 // The data block between the viewer page's head and tail.
