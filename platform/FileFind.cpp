@@ -45,6 +45,13 @@ bool NameOrderLess(std::string_view a, std::string_view b) {
 
 namespace {
 
+// FILETIME counts 100 ns steps from 1601-01-01 UTC.
+std::int64_t UnixSeconds(const FILETIME& time) {
+    const std::uint64_t ticks =
+        (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    return static_cast<std::int64_t>(ticks / 10000000) - 11644473600;
+}
+
 // One folder's entries through FindFirstFile, read whole and sorted like the
 // POSIX side. Links and junctions carry the directory attribute and are
 // entered; paths past the API's limit cannot be searched, which ends loops.
@@ -63,7 +70,10 @@ class WinFileFind final : public CFileFind {
             const std::wstring_view name = data.cFileName;
             if (name == L"." || name == L"..") continue;
             m_entries.push_back(
-                {WideToUtf8(name), (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+                {WideToUtf8(name),
+                 (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                 {(static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
+                  UnixSeconds(data.ftLastWriteTime)}});
         } while (::FindNextFileW(find, &data));
         ::FindClose(find);
         std::sort(m_entries.begin(), m_entries.end(),
@@ -84,11 +94,17 @@ class WinFileFind final : public CFileFind {
     std::string GetFilePath() const override {
         return WithSeparator(m_folder) + m_entries[m_current].name;
     }
+    // The enumeration already told: no further query.
+    bool GetStatus(FileStatus& status) const override {
+        status = m_entries[m_current].status;
+        return true;
+    }
 
   private:
     struct Entry {
         std::string name;
         bool isDirectory;
+        FileStatus status;
     };
 
     static std::string WithSeparator(std::string path) {
@@ -118,6 +134,17 @@ std::unique_ptr<CFileFind> DiskFolderSource::FindFileBelow(const CFileFind& pare
     return FindFile(parent.GetFilePath());
 }
 
+bool GetFileStatus(const std::string& path, FileStatus& status) {
+    const std::wstring wide = Utf8ToWide(path);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (wide.empty() || !::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
+        return false;
+    }
+    status.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    status.mtime = UnixSeconds(data.ftLastWriteTime);
+    return true;
+}
+
 bool CanListFolder(const std::string& folder) {
     const std::wstring wide = Utf8ToWide(folder);
     if (wide.empty()) return false;
@@ -139,6 +166,17 @@ bool RaiseOpenFileLimit() {
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return false;
     limit.rlim_cur = limit.rlim_max;
     return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
+// One statx: only size and modification time are asked for, and a network
+// file system need not fetch fresh values for them.
+bool StatusAt(int dirFd, const char* name, bool followLink, FileStatus& status) {
+    struct statx st {};
+    const int flags = AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC | (followLink ? 0 : AT_SYMLINK_NOFOLLOW);
+    if (::statx(dirFd, name, flags, STATX_SIZE | STATX_MTIME, &st) != 0) return false;
+    status.size = st.stx_size;
+    status.mtime = st.stx_mtime.tv_sec;
+    return true;
 }
 
 int OpenFolder(int dirFd, const char* name, bool followLink = true) {
@@ -203,6 +241,10 @@ class DiskFileFind final : public CFileFind {
 
     int Fd() const { return m_fd; }
 
+    bool GetStatus(FileStatus& status) const override {
+        return StatusAt(m_fd, m_names.data() + m_entries[m_current].offset, false, status);
+    }
+
   private:
     struct Entry {
         std::uint32_t offset;
@@ -243,7 +285,8 @@ class DiskFileFind final : public CFileFind {
         const std::size_t length = std::strlen(name);
         m_entries.push_back({static_cast<std::uint32_t>(m_names.size()),
                              static_cast<std::uint32_t>(length), isDirectory, isLink});
-        m_names.insert(m_names.end(), name, name + length);
+        // With its NUL, so the name can be passed to the host as it is.
+        m_names.insert(m_names.end(), name, name + length + 1);
     }
 
     int m_fd;
@@ -284,6 +327,11 @@ std::unique_ptr<CFileFind> DiskFolderSource::FindFileBelow(const CFileFind& pare
     const std::string name(disk.GetFileName());
     return Start(OpenFolder(disk.Fd(), name.c_str(), disk.IsLink()), std::string(), &disk,
                  m_options.oneFileSystem ? m_rootDevice : 0);
+}
+
+bool GetFileStatus(const std::string& path, FileStatus& status) {
+    if (path.empty() || path.find('\0') != std::string::npos) return false;
+    return StatusAt(AT_FDCWD, path.c_str(), true, status);
 }
 
 bool CanListFolder(const std::string& folder) {

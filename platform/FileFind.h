@@ -13,6 +13,12 @@ namespace folvex {
 // and tells whether a further entry follows it. The entries can also be
 // looked at by index, so a caller can tell which is the last one it will
 // list before it handles the first.
+// What one query of the host tells of an entry.
+struct FileStatus {
+    std::uint64_t size = 0;
+    std::int64_t mtime = 0;  // modification time, seconds since 1970-01-01 UTC
+};
+
 class CFileFind {
   public:
     virtual ~CFileFind() = default;
@@ -25,6 +31,12 @@ class CFileFind {
     virtual bool IsDirectoryAt(std::size_t i) const = 0;
     // The folder's path, a separator unless it already ends with one, the name.
     virtual std::string GetFilePath() const = 0;
+    // The current entry's own size and modification time (a link's, not its
+    // target's); false when the host cannot tell or the entry is gone.
+    virtual bool GetStatus(FileStatus& status) const {
+        (void)status;
+        return false;
+    }
 };
 
 // Starts enumerations; an empty folder gives an enumeration of no entries.
@@ -67,6 +79,10 @@ class DiskFolderSource : public FolderSource {
     Options m_options;
     std::uint64_t m_rootDevice = 0;
 };
+
+// The size and modification time of the file or folder at `path`, through
+// a link; false when the host cannot tell.
+bool GetFileStatus(const std::string& path, FileStatus& status);
 
 // Whether the path names a folder that can be opened for listing.
 bool CanListFolder(const std::string& folder);
