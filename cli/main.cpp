@@ -60,7 +60,7 @@ struct ChosenRule {
     std::optional<GlobList> patterns;  // -P: admits files instead of the extensions
 };
 
-// A user rule of the settings file (beside the executable, or --config),
+// A user rule of the settings file (the one the window uses, or --config),
 // which folvex-list reads and never writes. An unknown name gets a message
 // that lists the rules there are.
 bool ChooseUserRule(const std::string& name, const std::optional<std::string>& config,
@@ -88,7 +88,7 @@ bool ChooseUserRule(const std::string& name, const std::optional<std::string>& c
                                : loaded == CSettingsFile::missing ? "no settings file " + path
                                : loaded == CSettingsFile::damaged
                                    ? "user rules from " + path + ", read up to a damaged part"
-                                   : path + " could not be read";
+                                   : path + " could not be read: " + file.UnreadableCause();
     error = "unknown rule: " + name + "\nrules: " + known + "\n(" + source + ")";
     return false;
 }
