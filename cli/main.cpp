@@ -9,6 +9,7 @@
 #include "cli/ListOptions.h"
 #include "listing/DefaultListPath.h"
 #include "listing/ListJob.h"
+#include "listing/MakeListCheck.h"
 #include "listing/NameGlob.h"
 #include "listing/PathCheck.h"
 #include "platform/Console.h"
@@ -181,7 +182,7 @@ int main(int argc, char** argv) {
     const bool toStandardOutput = options->ToStandardOutput();
     CPathChecker checker;
     const std::string folder = Absolute(options->folder);
-    if (folder.empty()) return Fail("Please select a folder first.");
+    if (folder.empty()) return Fail(MakeListCheckMessage(MakeListCheck::noFolder));
     std::string listPath;
     if (toStandardOutput) {
         listPath = "standard output";
@@ -192,16 +193,20 @@ int main(int argc, char** argv) {
         LoadDesktopFolder(desktop);
         if (!MakeDefaultListPath(checker, folder, desktop,
                                  DerivedPathRuleName(rule.mode, rule.name), listPath)) {
-            return Fail("Invalid path!");
+            return Fail(MakeListCheckMessage(MakeListCheck::invalidFolder));
         }
         std::fprintf(stderr, "List file: %s\n", listPath.c_str());
     }
-    if (listPath.empty()) return Fail("Please specify the list file path and name.");
-    if (!checker.IsValidPath(folder, false)) return Fail("Invalid path!");
-    if (!toStandardOutput && !checker.IsValidPath(listPath, true)) {
-        return Fail("Invalid file path!");
+    if (toStandardOutput) {
+        // Standard output has no path to judge; the folder's checks stay in
+        // the window's order.
+        if (!checker.IsValidPath(folder, false))
+            return Fail(MakeListCheckMessage(MakeListCheck::invalidFolder));
+        if (!CanListFolder(folder))
+            return Fail(MakeListCheckMessage(MakeListCheck::folderNotSearchable));
+    } else if (auto verdict = CheckMakeList(checker, folder, listPath, 0); !verdict) {
+        return Fail(MakeListCheckMessage(verdict.check));
     }
-    if (!CanListFolder(folder)) return Fail("The folder does not exists.");
 
     // The progress line shares the terminal with the list only when the
     // list goes elsewhere.
