@@ -22,6 +22,7 @@
 #include "rules/Rule.h"
 #include "rules/SettingsFile.h"
 #include "rules/SheetData.h"
+#include "support/Process.h"
 #include "support/TempDir.h"
 
 namespace folvex {
@@ -97,6 +98,31 @@ int WaitFor(pid_t pid, int seconds) {
     return -1;
 }
 
+// Starts a program headless; its pid, or -1.
+pid_t Start(std::vector<std::string> argv) {
+    // The leak check of a whole window run belongs to the in-process tests,
+    // whose system-library caches are excused.
+    std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "ASAN_OPTIONS=detect_leaks=0"};
+    for (char** var = environ; *var != nullptr; ++var) {
+        const std::string text = *var;
+        if (text.rfind("QT_QPA_PLATFORM=", 0) != 0 && text.rfind("ASAN_OPTIONS=", 0) != 0)
+            env.push_back(text);
+    }
+    std::vector<char*> envp;
+    for (auto& text : env) envp.push_back(text.data());
+    envp.push_back(nullptr);
+    std::vector<char*> args;
+    for (auto& arg : argv) args.push_back(arg.data());
+    args.push_back(nullptr);
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execve(args[0], args.data(), envp.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
 // Guards against a logout or kill that ends the window without saving the
 // run's settings.
 TEST_P(QuitSignalTest, IdleWindowEndsNormallyAndSavesItsSettings) {
@@ -107,25 +133,8 @@ TEST_P(QuitSignalTest, IdleWindowEndsNormallyAndSavesItsSettings) {
     const std::string record = SettingsWithOneRule();
     test::WriteFile(cfg, record + "bytes after the record");
 
-    // Headless; the leak check of a whole window run belongs to the
-    // in-process tests, whose system-library caches are excused.
-    std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "ASAN_OPTIONS=detect_leaks=0"};
-    for (char** var = environ; *var != nullptr; ++var) {
-        const std::string text = *var;
-        if (text.rfind("QT_QPA_PLATFORM=", 0) != 0 && text.rfind("ASAN_OPTIONS=", 0) != 0)
-            env.push_back(text);
-    }
-    std::vector<char*> envp;
-    for (auto& text : env) envp.push_back(text.data());
-    envp.push_back(nullptr);
-    char* argv[] = {exe.data(), nullptr};
-
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::execve(exe.c_str(), argv, envp.data());
-        ::_exit(127);
-    }
+    const pid_t pid = Start({exe});
+    ASSERT_GT(pid, 0);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!Catches(pid, GetParam().signal) && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -144,6 +153,68 @@ TEST_P(QuitSignalTest, IdleWindowEndsNormallyAndSavesItsSettings) {
     EXPECT_EQ(saved.GetMakeData().m_strFolder, "/srv/photos");
     ASSERT_EQ(saved.GetRuleList()->GetCount(), 1);
     EXPECT_EQ(saved.GetRuleList()->GetAt(0)->GetName(), "Web");
+}
+
+// Guards against a quit signal that kills a busy window mid-list or is held
+// off until the list is done: the walk stops at its next folder, the list
+// file keeps what was written (the beginning of the whole list), the
+// settings are saved and the process ends at once.
+TEST(BusyQuitSignalTest, SigtermWhileMakingAListEndsSoonWithAPrefixOfTheList) {
+    test::TempDir dir;
+    const std::string tree = dir / "tree";
+    test::MakeFolder(tree);
+    for (int i = 0; i < 60; ++i) {
+        const std::string top = tree + "/d" + std::to_string(100 + i);
+        test::MakeFolder(top);
+        for (int j = 0; j < 60; ++j) {
+            const std::string below = top + "/s" + std::to_string(100 + j);
+            test::MakeFolder(below);
+            test::WriteFile(below + "/file.txt", "");
+        }
+    }
+    const std::string whole = dir / "whole.txt";
+    const std::string list = dir / "list.txt";
+    CSheetData data;
+    data.GetMakeData().m_strFolder = tree;
+    data.GetMakeData().m_strListPath = list;
+    data.GetMakeData().m_bUseDefault = false;
+    data.GetMakeData().m_nRule = 0;
+    const std::string cfg = dir / "Folvex.cfg";
+    test::WriteFile(cfg, WriteSettings(data));
+
+    const pid_t pid = Start({FOLVEX_BUSY_EXE, cfg});
+    ASSERT_GT(pid, 0);
+    // The list file grows once the walk is under way.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    std::error_code error;
+    while (std::filesystem::file_size(list, error) == 0 || error) {
+        ASSERT_LT(std::chrono::steady_clock::now(), end) << "no list was begun";
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "ended before the signal";
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    const int status = WaitFor(pid, 60);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - sent);
+    ASSERT_NE(status, -1) << "still running";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a message was shown";
+    // A generous bound for a loaded machine; the walk stops at its next folder.
+    EXPECT_LT(took.count(), 3000);
+
+    const auto cli = test::RunProcess({FOLVEX_LIST_EXE, "-q", tree, whole});
+    ASSERT_EQ(cli.exitCode, 0) << cli.err;
+    const std::string full = test::AfterFirstLine(test::ReadFile(whole));
+    const std::string part = test::AfterFirstLine(test::ReadFile(list));
+    EXPECT_LT(part.size(), full.size()) << "the walk did not stop";
+    EXPECT_GT(part.size(), 0u);
+    EXPECT_TRUE(full.starts_with(part)) << "kept " << part.size() << " of " << full.size();
+
+    CSheetData saved;
+    EXPECT_TRUE(ReadSettings(test::ReadFile(cfg), saved));
+    EXPECT_EQ(saved.GetMakeData().m_strListPath, list);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, QuitSignalTest,
