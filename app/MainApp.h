@@ -8,8 +8,9 @@ namespace folvex {
 
 class CMyPropertySheet;
 
-// The application: loads the window icon, builds the main sheet, runs it
-// modally and lets the process end.
+// The application: loads the window icon, builds the main sheet, tells the
+// user when its settings are read-only for the run, runs it modally and
+// lets the process end.
 class CMainApp {
   public:
     virtual ~CMainApp() = default;
@@ -20,9 +21,14 @@ class CMainApp {
     // Icon 147, the main window's icon for the whole run; it becomes the
     // application's window icon.
     static QIcon LoadAppIcon();
+    // The window icon: an installed copy takes the desktop's themed icon,
+    // with the built-in one where the theme has none.
+    static QIcon WindowIcon(bool bInstalled);
     // Appends the description of the operating system to text; false, with
     // text unchanged, when none can be had.
     virtual bool GetSystemVersion(std::string& text) const;
+    // True when this copy runs from an installation.
+    virtual bool IsInstalled() const;
 
     // The settings file of the sheet that start-up builds; empty for the
     // default one.

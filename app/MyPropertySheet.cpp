@@ -10,9 +10,10 @@
 #include <QVBoxLayout>
 
 #include "pages/PageHelp.h"
-#include "platform/ProgramFiles.h"
 #include "pages/PageMake.h"
 #include "pages/PageSet.h"
+#include "platform/ProgramFiles.h"
+#include "platform/SaveFailure.h"
 #include "platform/SystemVersion.h"
 #include "platform/gui/DialogSeam.h"
 #include "res/StringTable.h"
@@ -119,6 +120,7 @@ CMyPropertySheet::CMyPropertySheet(std::string settingsPath, SystemVersionSource
     connect(m_pExitButton, &QPushButton::clicked, this, &CMyPropertySheet::OnExit);
     m_pPageMake->onEditRules = [this] { SetActivePage(pageSet); };
     m_pPageMake->onBusy = [this](bool bBusy) { EnableExit(!bBusy); };
+    m_pPageMake->stopRequested = [this] { return m_bQuitRequested; };
 
     m_pHelpKeyFilter = std::make_unique<HelpKeyFilter>(*this);
     qApp->installEventFilter(m_pHelpKeyFilter.get());
@@ -129,18 +131,19 @@ CMyPropertySheet::~CMyPropertySheet() {
     // The pages go before the tabs that show them; no page is left or
     // entered on the way.
     disconnect(m_pTabs, nullptr, this, nullptr);
-    // Written while the pages and the rules still exist.
-    SaveSettings();
 }
 
 void CMyPropertySheet::LoadSettings() {
-    // A missing or unreadable file leaves the defaults; nothing is reported.
+    // A missing or damaged file leaves the defaults; one that cannot be read
+    // now makes the run read-only, which start-up reports.
     m_settingsFile.Load(m_data);
 }
 
 void CMyPropertySheet::SaveSettings() {
-    // A file that cannot be written is not reported.
-    m_settingsFile.Save(m_data);
+    const CSettingsFile::SaveResult result = m_settingsFile.Save(m_data);
+    if (result == CSettingsFile::saved || result == CSettingsFile::readOnly) return;
+    const std::string& path = m_settingsFile.GetPath();
+    ShowMessage(this, SettingsNotSavedMessage(path, SaveFailureCause(path)));
 }
 
 void CMyPropertySheet::SetTitleText(const std::string& title) {
@@ -177,6 +180,7 @@ QRect CMyPropertySheet::GetTitleRect() const { return m_pTitle->geometry(); }
 void CMyPropertySheet::EnableExit(bool bEnable) {
     m_bBusy = !bEnable;
     m_pExitButton->setEnabled(bEnable);
+    if (bEnable && m_bQuitRequested && !m_bEnded) done(Rejected);
 }
 
 int CMyPropertySheet::GetPageCount() const { return m_pTabs->count(); }
@@ -237,7 +241,17 @@ void CMyPropertySheet::EnterPage(int nPage) {
     }
 }
 
-void CMyPropertySheet::OnHelp() { Seam().ShellOpen(ManualPath()); }
+void CMyPropertySheet::OnHelp() {
+    const std::string path = ManualPath();
+    if (!Seam().ShellOpen(path)) ShowMessage(this, ManualNotOpenedMessage(path));
+}
+
+void CMyPropertySheet::RequestQuit() {
+    m_bQuitRequested = true;
+    // While busy, the walk sees the request at its next folder and the
+    // sheet closes when the job has ended (EnableExit).
+    if (!m_bBusy && !m_bEnded) done(Rejected);
+}
 
 void CMyPropertySheet::OnExit() {
     if (!m_bBusy) done(Accepted);
@@ -249,7 +263,12 @@ void CMyPropertySheet::reject() {
 }
 
 void CMyPropertySheet::done(int result) {
-    m_bEnded = true;
+    // Every way of ending a run passes here once, while the window and the
+    // pages still exist: a failed save is told over the window.
+    if (!m_bEnded) {
+        m_bEnded = true;
+        SaveSettings();
+    }
     QDialog::done(result);
 }
 

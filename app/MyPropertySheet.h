@@ -23,7 +23,9 @@ class CPageSet;
 // tabs, an "Exit" button at the right end of the tab row, the program title
 // engraved into the row under the pages, and the user manual on F1. It owns
 // the pages and the sheet data (the pages' settings and the user rules),
-// reads the settings file when it is built and writes it when it goes.
+// reads the settings file when it is built and writes it when the run ends
+// (Exit, the close box, Esc, a quit request), telling the user when that
+// write fails.
 class CMyPropertySheet : public QDialog {
   public:
     enum Page { pageMake, pageSet, pageAbout, pageHelp };
@@ -63,8 +65,17 @@ class CMyPropertySheet : public QDialog {
     // Where the title is painted, in the sheet's coordinates.
     QRect GetTitleRect() const;
 
-    // Opens the user manual; a missing manual is not reported.
+    // Opens the user manual; when nothing can open it, says where it is.
     void OnHelp();
+
+    // The system asks the program to end (logout, kill): the run ends as
+    // the close box ends it; while a list is being made, the walk stops at
+    // its next folder, the list file keeps what was written, and the run
+    // ends when the job has.
+    void RequestQuit();
+    bool IsQuitRequested() const { return m_bQuitRequested; }
+
+    const CSettingsFile& GetSettingsFile() const { return m_settingsFile; }
 
     // Esc, the close box and the window manager's close request end here.
     void reject() override;
@@ -97,6 +108,7 @@ class CMyPropertySheet : public QDialog {
     int m_nActivePage = -1;
     bool m_bBusy = false;
     bool m_bEnded = false;
+    bool m_bQuitRequested = false;
 };
 
 }  // namespace folvex

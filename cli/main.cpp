@@ -14,6 +14,7 @@
 #include "listing/HtmlListWriter.h"
 #include "listing/JsonListWriter.h"
 #include "listing/ListJob.h"
+#include "listing/MakeListCheck.h"
 #include "listing/NameGlob.h"
 #include "listing/PathCheck.h"
 #include "listing/TextDetailsWriter.h"
@@ -67,7 +68,7 @@ struct ChosenRule {
     std::optional<GlobList> patterns;  // -P: admits files instead of the extensions
 };
 
-// A user rule of the settings file (beside the executable, or --config),
+// A user rule of the settings file (the one the window uses, or --config),
 // which folvex-list reads and never writes. An unknown name gets a message
 // that lists the rules there are.
 bool ChooseUserRule(const std::string& name, const std::optional<std::string>& config,
@@ -95,7 +96,7 @@ bool ChooseUserRule(const std::string& name, const std::optional<std::string>& c
                                : loaded == CSettingsFile::missing ? "no settings file " + path
                                : loaded == CSettingsFile::damaged
                                    ? "user rules from " + path + ", read up to a damaged part"
-                                   : path + " could not be read";
+                                   : path + " could not be read: " + file.UnreadableCause();
     error = "unknown rule: " + name + "\nrules: " + known + "\n(" + source + ")";
     return false;
 }
@@ -225,7 +226,7 @@ int main(int argc, char** argv) {
     const bool toStandardOutput = options->ToStandardOutput();
     CPathChecker checker;
     const std::string folder = Absolute(options->folder);
-    if (folder.empty()) return Fail("Please select a folder first.");
+    if (folder.empty()) return Fail(MakeListCheckMessage(MakeListCheck::noFolder));
     std::string listPath;
     if (toStandardOutput) {
         listPath = "standard output";
@@ -236,17 +237,21 @@ int main(int argc, char** argv) {
         LoadDesktopFolder(desktop);
         if (!MakeDefaultListPath(checker, folder, desktop,
                                  DerivedPathRuleName(rule.mode, rule.name), listPath)) {
-            return Fail("Invalid path!");
+            return Fail(MakeListCheckMessage(MakeListCheck::invalidFolder));
         }
         SnapshotExtension(options->kind, listPath);
         std::fprintf(stderr, "List file: %s\n", listPath.c_str());
     }
-    if (listPath.empty()) return Fail("Please specify the list file path and name.");
-    if (!checker.IsValidPath(folder, false)) return Fail("Invalid path!");
-    if (!toStandardOutput && !checker.IsValidPath(listPath, true)) {
-        return Fail("Invalid file path!");
+    if (toStandardOutput) {
+        // Standard output has no path to judge; the folder's checks stay in
+        // the window's order.
+        if (!checker.IsValidPath(folder, false))
+            return Fail(MakeListCheckMessage(MakeListCheck::invalidFolder));
+        if (!CanListFolder(folder))
+            return Fail(MakeListCheckMessage(MakeListCheck::folderNotSearchable));
+    } else if (auto verdict = CheckMakeList(checker, folder, listPath, 0); !verdict) {
+        return Fail(MakeListCheckMessage(verdict.check));
     }
-    if (!CanListFolder(folder)) return Fail("The folder does not exists.");
 
     // The progress line shares the terminal with the list only when the
     // list goes elsewhere.

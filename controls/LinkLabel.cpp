@@ -39,8 +39,10 @@ CLinkLabel& CLinkLabel::SetLinkCursor(const std::optional<QCursor>& cursor) {
 }
 
 void CLinkLabel::mousePressEvent(QMouseEvent* event) {
-    if (m_bNotify && event->button() == Qt::LeftButton)
-        Seam().ShellOpen(m_strLink.empty() ? text().toStdString() : m_strLink);
+    if (m_bNotify && event->button() == Qt::LeftButton) {
+        const std::string target = m_strLink.empty() ? text().toStdString() : m_strLink;
+        if (!Seam().ShellOpen(target) && onOpenFailed) onOpenFailed(target);
+    }
     QLabel::mousePressEvent(event);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QLabel>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -22,6 +23,9 @@ class CLinkLabel : public QLabel {
     CLinkLabel& SetLinkCursor(const std::optional<QCursor>& cursor);
 
     const std::string& GetLink() const { return m_strLink; }
+
+    // Called with the target when the shell could open nothing for it.
+    std::function<void(const std::string& target)> onOpenFailed;
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;

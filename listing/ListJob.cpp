@@ -98,6 +98,7 @@ ListJobResult WriteTreeList(const std::string& folder, const std::string& listPa
     WalkContext context;
     context.source = environment.source != nullptr ? environment.source : &disk;
     context.pump = environment.pump;
+    context.stopRequested = environment.stopRequested;
     context.ignore = environment.ignore;
     context.admit = environment.admit;
     try {

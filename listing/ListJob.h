@@ -35,6 +35,8 @@ struct ListJobEnvironment {
     // The program title of the header; false when it cannot be loaded.
     std::function<bool(std::string&)> loadTitle;
     std::function<void(const WalkProgress&)> pump;
+    // See WalkContext.
+    std::function<bool()> stopRequested;
     // Where folders come from; the host's file system (links as the host
     // treats them by default) when null.
     FolderSource* source = nullptr;

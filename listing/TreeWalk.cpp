@@ -32,6 +32,8 @@ struct Walker {
 
     std::unique_ptr<CFileFind> Open(const CFileFind* parent, const std::string* path) {
         if (context.pump) context.pump(context.progress);
+        if (context.stopRequested && context.stopRequested()) context.stopped = true;
+        if (context.stopped) return nullptr;
         return parent != nullptr ? context.source->FindFileBelow(*parent)
                                  : context.source->FindFile(*path);
     }
@@ -41,7 +43,7 @@ struct Walker {
         // branch, whatever is skipped after it.
         std::size_t end = find.GetCount();
         while (end > 0 && !Listed(find.GetFileNameAt(end - 1), find.IsDirectoryAt(end - 1))) --end;
-        for (std::size_t i = 0; i < end; ++i) {
+        for (std::size_t i = 0; i < end && !context.stopped; ++i) {
             find.FindNextFile();
             const std::string_view name = find.GetFileName();
             const bool isFolder = find.IsDirectory();

@@ -28,6 +28,10 @@ class NameMatcher {
 struct WalkContext {
     FolderSource* source = nullptr;
     std::function<void(const WalkProgress&)> pump;
+    // Asked after the pump: true ends the walk before that folder is read,
+    // so what was reported is a prefix of the whole walk.
+    std::function<bool()> stopRequested;
+    bool stopped = false;
     WalkProgress progress;
     // Entries whose name matches are not listed, and nothing below them.
     const NameMatcher* ignore = nullptr;

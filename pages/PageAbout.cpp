@@ -8,18 +8,13 @@
 
 #include "controls/LinkLabel.h"
 #include "platform/gui/Icons.h"
+#include "res/LicenceText.h"
 #include "res/Resource.h"
 #include "res/StringTable.h"
 
 namespace folvex {
 
-std::string Declaration(const std::string& title) {
-    std::string text = title.empty() ? std::string("This program") : title;
-    text +=
-        " is freeware.\n\nYou may use and copy it freely and free of charge, if every copy is "
-        "whole and unchanged.\n\nIt comes without any warranty.";
-    return text;
-}
+std::string Declaration() { return std::string(kLicenceDeclaration); }
 
 CPageAbout::CPageAbout(const SystemVersionSource& systemVersion, QWidget* parent)
     : QWidget(parent) {
@@ -63,8 +58,7 @@ CPageAbout::CPageAbout(const SystemVersionSource& systemVersion, QWidget* parent
         .SetUnderline(true)
         .SetLinkCursor(LoadCursor(IDC_HAND_CURSOR));
 
-    m_labelDeclaration =
-        new QLabel(QString::fromStdString(Declaration(hasTitle ? title : std::string())), this);
+    m_labelDeclaration = new QLabel(QString::fromStdString(Declaration()), this);
     m_labelDeclaration->setObjectName("declaration");
     m_labelDeclaration->setWordWrap(true);
     m_labelDeclaration->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -14,12 +14,12 @@ class CLinkLabel;
 // with it unchanged, when none can be had.
 using SystemVersionSource = std::function<bool(std::string&)>;
 
-// The freeware declaration, led by the title; without a title it is the
-// declaration alone.
-std::string Declaration(const std::string& title);
+// The licence declaration: free software under the licence in LICENSE,
+// without warranty.
+std::string Declaration();
 
 // The About page: the program's picture and title, the operating system,
-// the maker's notice, the freeware declaration, and the feedback link that
+// the maker's notice, the licence declaration, and the feedback link that
 // opens a mail to the makers.
 class CPageAbout : public QWidget {
   public:

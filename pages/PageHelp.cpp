@@ -5,6 +5,7 @@
 
 #include "controls/LinkLabel.h"
 #include "platform/ProgramFiles.h"
+#include "platform/gui/DialogSeam.h"
 #include "platform/gui/Icons.h"
 #include "res/Resource.h"
 #include "res/StringTable.h"
@@ -32,6 +33,10 @@ CPageHelp::CPageHelp(QWidget* parent) : QWidget(parent) {
     // Beside the executable, or in the documentation folder of an installed
     // copy, whichever folder the program was started from.
     link->SetLink(true, ManualPath()).SetUnderline(true).SetLinkCursor(LoadCursor(IDC_HAND_CURSOR));
+    // Without a program for .htm files the click would do nothing visible.
+    link->onOpenFailed = [this](const std::string& path) {
+        ShowMessage(this, ManualNotOpenedMessage(path));
+    };
 
     auto* column = new QVBoxLayout(this);
     column->addWidget(text, 1);

@@ -445,6 +445,7 @@ void CPageMake::RunListJob() {
     // Called each time the walk enters a folder: the icon turns, the window
     // repaints and answers.
     environment.pump = [](const WalkProgress&) { QCoreApplication::processEvents(); };
+    environment.stopRequested = stopRequested;
     // Desktops that show no window icons still show the pointer.
     QApplication::setOverrideCursor(Qt::BusyCursor);
     const ListJobResult result = WriteTreeList(folder, listPath, mode, ruleName, extensions,

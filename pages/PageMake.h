@@ -76,6 +76,9 @@ class CPageMake : public QWidget {
     // holds Exit and Close while a list is being made.
     std::function<void()> onEditRules;
     std::function<void(bool bBusy)> onBusy;
+    // Asked at each folder the walk enters: true stops the walk there, and
+    // the list file keeps what was written.
+    std::function<bool()> stopRequested;
 
   private:
     void BuildControls();

@@ -106,6 +106,20 @@ TEST_F(RuleOptionTest, ConfigOptionNamesTheSettingsFile) {
     EXPECT_FALSE(std::filesystem::exists(m_dir / "none.cfg"));
 }
 
+// A settings file that cannot be read is named with the reason, so the
+// user can tell it from one without the rule.
+TEST_F(RuleOptionTest, UnreadableSettingsFileIsNamedWithTheCause) {
+    MakeFolder(m_dir / "folder.cfg");
+    const auto run =
+        test::RunProcess({m_dir / "bin/folvex-list", "-q", "--config", m_dir / "folder.cfg", "-r",
+                          "web", m_dir / "Demo", m_dir / "l.txt"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err,
+              "folvex-list: unknown rule: web\nrules: \"All Dirs and Files\", \"Dirs Only\"\n"
+              "(" +
+                  (m_dir / "folder.cfg") + " could not be read: it is not a regular file)\n");
+}
+
 // folvex-list reads the settings file as far as it is sound and never
 // writes it: no save, no backup, not even of a damaged file.
 TEST_F(RuleOptionTest, SettingsFileIsReadAndNeverWritten) {

@@ -19,6 +19,7 @@
 #include "pages/CloneDlg.h"
 #include "platform/ModuleFolder.h"
 #include "platform/SystemVersion.h"
+#include "res/LicenceText.h"
 #include "res/StringTable.h"
 #include "support/TempDir.h"
 
@@ -83,7 +84,8 @@ TEST_F(AboutPageTest, ShowsTitleSystemDeclarationAndTheFeedbackLink) {
     Show(2);
     EXPECT_EQ(Text("version"), "Folvex1.0 beta3");
     EXPECT_EQ(Text("sysVersion"), "Test System 1.0 (Kernel 9.9)\n");
-    EXPECT_TRUE(Text("declaration").startsWith("Folvex1.0 beta3 is freeware."));
+    EXPECT_EQ(Text("declaration").toStdString(), kLicenceDeclaration);
+    EXPECT_TRUE(Text("declaration").contains("MIT License"));
     EXPECT_EQ(Text("feedback"), "Email: folvex@mail.test");
     EXPECT_EQ(Label("aboutIcon")->pixmap().size(), QSize(32, 32));
     for (const char* name : {"version", "sysVersion", "declaration", "feedback"})

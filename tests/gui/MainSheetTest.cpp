@@ -2,9 +2,15 @@
 // place of the standard buttons, the painted title, the busy state, F1, and
 // the settings file read at start and written at every way of closing.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
+#include <QIcon>
 #include <QImage>
 #include <QPushButton>
 #include <QTabBar>
@@ -18,8 +24,11 @@
 #include "app/MainApp.h"
 #include "app/MyPropertySheet.h"
 #include "gui/RecordingSeam.h"
+#include "pages/PageHelp.h"
 #include "pages/PageMake.h"
 #include "platform/ModuleFolder.h"
+#include "platform/ProgramFiles.h"
+#include "platform/SaveFailure.h"
 #include "rules/Rule.h"
 #include "rules/SettingsFile.h"
 #include "rules/SheetData.h"
@@ -159,7 +168,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 }},
                       CloseCase{"WindowClose", [](CMyPropertySheet& s) { s.close(); }},
                       CloseCase{"Escape",
-                                [](CMyPropertySheet& s) { QTest::keyClick(&s, Qt::Key_Escape); }}),
+                                [](CMyPropertySheet& s) { QTest::keyClick(&s, Qt::Key_Escape); }},
+                      // SIGTERM, SIGHUP or SIGINT while idle.
+                      CloseCase{"QuitRequest", [](CMyPropertySheet& s) { s.RequestQuit(); }}),
     [](const auto& row) { return std::string(row.param.name); });
 
 struct BadSettingsCase {
@@ -236,10 +247,8 @@ TEST_F(MainSheetTest, BusyStateHoldsExitAndEveryCloseRequest) {
 }
 
 // F1 on any page, whatever has the focus, opens the manual beside the
-// executable; with Shift, Ctrl or Alt it does nothing. A manual that cannot
-// be opened is not reported.
+// executable; with Shift, Ctrl or Alt it does nothing.
 TEST_F(MainSheetTest, F1OpensTheManualFromEveryPageWithoutModifiers) {
-    seam.SetShellResult(false);
     const std::string manual = ModuleFolder() + "User Manual.htm";
     RunStartUp([&](CMyPropertySheet& sheet) {
         for (int page = 0; page < sheet.GetPageCount(); ++page) {
@@ -262,6 +271,234 @@ TEST_F(MainSheetTest, F1OpensTheManualFromEveryPageWithoutModifiers) {
         }
         EXPECT_TRUE(sheet.isVisible());
     });
+}
+
+struct ManualOpenCase {
+    const char* name;
+    std::function<void(CMyPropertySheet&)> ask;
+};
+
+class ManualNotOpenedTest : public MainSheetTest,
+                            public ::testing::WithParamInterface<ManualOpenCase> {};
+
+// Guards against F1 and the manual link doing nothing visible where no
+// program opens .htm files: a message names the manual's path.
+TEST_P(ManualNotOpenedTest, SaysWhereTheManualIsWhenNothingOpensIt) {
+    const std::string manual = ModuleFolder() + "User Manual.htm";
+    for (const bool opened : {true, false}) {
+        SCOPED_TRACE(opened);
+        seam.Clear();
+        seam.SetShellResult(opened);
+        RunStartUp([&](CMyPropertySheet& sheet) {
+            GetParam().ask(sheet);
+            EXPECT_TRUE(sheet.isVisible());
+        });
+        const auto& requests = seam.Requests();
+        ASSERT_EQ(requests.size(), opened ? 1u : 2u);
+        EXPECT_EQ(requests[0].kind, RecordingSeam::Request::shellOpen);
+        EXPECT_EQ(requests[0].text, manual);
+        if (opened) continue;
+        EXPECT_EQ(requests[1].kind, RecordingSeam::Request::messageBox);
+        EXPECT_EQ(requests[1].text, ManualNotOpenedMessage(manual));
+        EXPECT_NE(requests[1].text.find(manual), std::string::npos);
+        EXPECT_EQ(KindOf(requests[1]), test::BoxKind(QMessageBox::Ok, QMessageBox::Warning));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ManualNotOpenedTest,
+    ::testing::Values(ManualOpenCase{"F1",
+                                     [](CMyPropertySheet& s) {
+                                         QTest::keyClick(s.GetTabControl()->tabBar(), Qt::Key_F1);
+                                     }},
+                      ManualOpenCase{"HelpPageLink",
+                                     [](CMyPropertySheet& s) {
+                                         ASSERT_TRUE(s.SetActivePage(CMyPropertySheet::pageHelp));
+                                         auto* link =
+                                             s.GetPageHelp()->findChild<QWidget*>("manualLink");
+                                         ASSERT_NE(link, nullptr);
+                                         QTest::mousePress(link, Qt::LeftButton);
+                                     }}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Holds an exclusive flock on a file from a child process until the object
+// goes, as another program would.
+class LockingChild {
+  public:
+    explicit LockingChild(const std::string& path) {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            const int fd = ::open(path.c_str(), O_RDONLY);
+            const char ok = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+            if (::write(ready[1], &ok, 1) != 1) ::_exit(1);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char answer = 'n';
+        m_locked = m_pid > 0 && ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+        ::close(ready[0]);
+    }
+    ~LockingChild() {
+        if (m_pid <= 0) return;
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    LockingChild(const LockingChild&) = delete;
+    LockingChild& operator=(const LockingChild&) = delete;
+
+    bool Locked() const { return m_locked; }
+
+  private:
+    pid_t m_pid = -1;
+    bool m_locked = false;
+};
+
+// Guards against the user's rules lost when another program holds the
+// settings file locked at start: the run says once that its settings are
+// read-only, and closing leaves the file as it was, however often it
+// happens; once the lock is gone, the rules come back.
+TEST_F(MainSheetTest, LockedSettingsFileMakesTheRunReadOnlyAndKeepsTheUsersRules) {
+    const std::string earlier = EarlierSettings();
+    test::WriteFile(SettingsPath(), earlier);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        seam.Clear();
+        LockingChild locker(SettingsPath());
+        ASSERT_TRUE(locker.Locked());
+        std::vector<RecordingSeam::Request> atStart;
+        RunStartUp([&](CMyPropertySheet& sheet) {
+            atStart = seam.Requests();
+            EXPECT_TRUE(sheet.isVisible());
+            EXPECT_EQ(sheet.GetRuleList()->GetCount(), 0) << "started with the defaults";
+            sheet.GetRuleList()->AddTail(std::make_unique<CRule>("Made while locked"));
+            QTest::mouseClick(sheet.GetExitButton(), Qt::LeftButton);
+            EXPECT_TRUE(sheet.HasEnded());
+        });
+        ASSERT_EQ(atStart.size(), 1u);
+        EXPECT_EQ(atStart[0].kind, RecordingSeam::Request::messageBox);
+        EXPECT_EQ(KindOf(atStart[0]), test::BoxKind(QMessageBox::Ok, QMessageBox::Warning));
+        EXPECT_NE(atStart[0].text.find(SettingsPath()), std::string::npos) << atStart[0].text;
+        EXPECT_NE(atStart[0].text.find("read-only"), std::string::npos) << atStart[0].text;
+        EXPECT_EQ(seam.Requests().size(), 1u) << "told once, nothing at exit";
+        EXPECT_EQ(test::Hex(test::ReadFile(SettingsPath())), test::Hex(earlier));
+        EXPECT_FALSE(std::filesystem::exists(SettingsPath() + ".bak"));
+    }
+
+    seam.Clear();
+    RunStartUp([&](CMyPropertySheet& sheet) {
+        ASSERT_EQ(sheet.GetRuleList()->GetCount(), 1);
+        EXPECT_EQ(sheet.GetRuleList()->GetAt(0)->GetName(), "Web");
+    });
+    EXPECT_TRUE(seam.Requests().empty());
+}
+
+struct FailedSaveCase {
+    const char* name;
+    // Returns what must live until the run has ended.
+    std::function<std::shared_ptr<void>(MainSheetTest&, const std::string& cfg)> prepare;
+};
+
+class FailedSaveTest : public MainSheetTest,
+                       public ::testing::WithParamInterface<FailedSaveCase> {};
+
+// Guards against settings lost at exit without a word: a save that fails
+// is told once, naming the file and the cause, while the window still
+// stands.
+TEST_P(FailedSaveTest, TellsOnceWithFileAndCauseBeforeTheWindowGoes) {
+    const std::string cfg = dir / "settings/Folvex.cfg";
+    app.m_strSettingsPath = cfg;
+    std::shared_ptr<void> hold;
+    bool shownAtMessage = false;
+    RunStartUp([&](CMyPropertySheet& sheet) {
+        hold = GetParam().prepare(*this, cfg);
+        const std::string cause = SaveFailureCause(cfg);
+        seam.Clear();
+        sheet.close();
+        EXPECT_TRUE(sheet.HasEnded());
+        const auto boxes = seam.RequestsOf(RecordingSeam::Request::messageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, SettingsNotSavedMessage(cfg, cause));
+        EXPECT_NE(boxes[0].text.find(cfg), std::string::npos);
+        EXPECT_EQ(KindOf(boxes[0]), test::BoxKind(QMessageBox::Ok, QMessageBox::Warning));
+        shownAtMessage = true;
+    });
+    EXPECT_TRUE(shownAtMessage);
+    EXPECT_EQ(seam.RequestsOf(RecordingSeam::Request::messageBox).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, FailedSaveTest,
+                         ::testing::Values(
+                             // The settings folder is missing.
+                             FailedSaveCase{"MissingFolder",
+                                            [](MainSheetTest&, const std::string&) {
+                                                return std::shared_ptr<void>();
+                                            }},
+                             // Read at start, then another program takes the file before exit.
+                             FailedSaveCase{"LockedAtExit",
+                                            [](MainSheetTest&, const std::string& cfg) {
+                                                test::MakeFolder(cfg.substr(0, cfg.rfind('/')));
+                                                test::WriteFile(cfg, EarlierSettings());
+                                                auto locker = std::make_shared<LockingChild>(cfg);
+                                                EXPECT_TRUE(locker->Locked());
+                                                return std::shared_ptr<void>(locker);
+                                            }}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+class InstalledApp : public CMainApp {
+  public:
+    bool IsInstalled() const override { return true; }
+};
+
+// An installed copy shows the desktop's themed icon and names its desktop
+// entry; where the theme has no such icon, the built-in one stays.
+TEST(InstalledIconTest, TakesTheThemedIconWithTheBuiltInOneAsFallback) {
+    test::TempDir themes;
+    const QStringList oldPaths = QIcon::themeSearchPaths();
+    const QString oldTheme = QIcon::themeName();
+    const QIcon builtIn = CMainApp::LoadAppIcon();
+
+    QIcon::setThemeSearchPaths({QString::fromStdString(themes.path())});
+    QIcon::setThemeName("folvexnone");
+    const QIcon none = CMainApp::WindowIcon(true);
+    EXPECT_FALSE(none.isNull());
+    EXPECT_EQ(none.pixmap(16, 16).toImage(), builtIn.pixmap(16, 16).toImage())
+        << "no themed icon: the built-in one";
+
+    test::MakeFolder(themes / "folvextest");
+    test::MakeFolder(themes / "folvextest/32x32");
+    test::MakeFolder(themes / "folvextest/32x32/apps");
+    test::WriteFile(themes / "folvextest/index.theme",
+                    "[Icon Theme]\nName=folvextest\nDirectories=32x32/apps\n\n"
+                    "[32x32/apps]\nSize=32\nType=Fixed\n");
+    QImage red(32, 32, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(QString::fromStdString(themes / "folvextest/32x32/apps/") +
+                         QString::fromLatin1(kDesktopId) + ".png"));
+    QIcon::setThemeName("folvextest");
+    const QIcon themed = CMainApp::WindowIcon(true);
+    EXPECT_EQ(themed.name(), QString::fromLatin1(kDesktopId));
+    EXPECT_EQ(themed.pixmap(32, 32).toImage().pixelColor(16, 16), QColor(Qt::red));
+    EXPECT_NE(CMainApp::WindowIcon(false).name(), QString::fromLatin1(kDesktopId))
+        << "a portable copy keeps the built-in icon";
+
+    test::TempDir settings;
+    RecordingSeam seam;
+    InstalledApp app;
+    app.m_strSettingsPath = settings / "Folvex.cfg";
+    QTimer::singleShot(0, [&] {
+        ASSERT_NE(app.m_pMainWnd, nullptr);
+        EXPECT_EQ(QGuiApplication::desktopFileName(), QString::fromLatin1(kDesktopId));
+        EXPECT_EQ(app.m_pMainWnd->windowIcon().name(), QString::fromLatin1(kDesktopId));
+        app.m_pMainWnd->done(QDialog::Rejected);
+    });
+    app.InitInstance();
+
+    QGuiApplication::setDesktopFileName(QString());
+    QApplication::setWindowIcon(builtIn);
+    QIcon::setThemeSearchPaths(oldPaths);
+    QIcon::setThemeName(oldTheme);
 }
 
 // The title in the row under the pages: a dark copy with a light one a pixel

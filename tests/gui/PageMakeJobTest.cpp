@@ -3,6 +3,8 @@
 // row compared with what folvex-list writes for the same choices, the rule
 // the job follows, and a window that keeps answering while the walk runs.
 
+#include <unistd.h>
+
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QListWidget>
@@ -13,13 +15,16 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "gui/MakePageFixture.h"
 #include "pages/PageSet.h"
+#include "platform/gui/QuitSignals.h"
 #include "support/Process.h"
 #include "support/TreeGen.h"
 
@@ -441,6 +446,57 @@ TEST_F(MakeListWalkTest, LargeTreeByHand) {
     ExpectResponsive(seen);
     EXPECT_GE(seen.frames.size(), static_cast<std::size_t>(elapsed / 200 / 2));
     EXPECT_LT(seen.longestGapMs, 200);
+}
+
+// Guards against a logout or kill that ends the process mid-list: SIGTERM
+// while a list is being made stops the walk at its next folder, keeps what
+// was written (a prefix of the whole list) and ends the run with the
+// settings saved; no message claims the list was made.
+TEST_F(MakeListJobTest, QuitSignalWhileBusyStopsTheWalkKeepsWhatWasWrittenAndEndsTheRun) {
+    // Many folders, so that the walk has folders left where it stops.
+    const std::string tree = m_dir / "tree";
+    MakeFolder(tree);
+    for (int i = 0; i < 30; ++i) {
+        const std::string folder = tree + "/d" + std::to_string(100 + i);
+        MakeFolder(folder);
+        for (const char* below : {"a", "b", "c"}) {
+            MakeFolder(folder + "/" + below);
+            WriteFile(folder + "/" + below + "/f.txt", "f");
+        }
+    }
+
+    Show();
+    ChooseRule(0);
+    Type("folder", tree);
+    SetUseDefault(false);
+    const std::string whole = m_dir / "whole.txt";
+    Retype("listPath", whole);
+    Click("makeList");
+    ASSERT_TRUE(Messages().empty()) << Messages()[0].text;
+    const std::string full = AfterFirstLine(ReadFile(whole));
+    ASSERT_GT(std::count(full.begin(), full.end(), '\n'), 40) << "a tree too small to stop in";
+
+    const std::string stopped = m_dir / "stopped.txt";
+    Retype("listPath", stopped);
+    QuitSignals quitSignals([this] { Sheet().RequestQuit(); });
+    ASSERT_TRUE(quitSignals.IsActive());
+    // Sent from the walk's first pump; seen at a later one.
+    QTimer::singleShot(0, [] { ::kill(::getpid(), SIGTERM); });
+    QElapsedTimer clock;
+    clock.start();
+    Click("makeList");
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(Sheet().HasEnded());
+    EXPECT_FALSE(Sheet().isVisible());
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "Folvex.cfg"))
+        << "settings saved as the close box saves them";
+
+    const std::string kept = ReadFile(stopped);
+    EXPECT_TRUE(kept.starts_with("This file was created on "));
+    const std::string part = AfterFirstLine(kept);
+    EXPECT_LT(part.size(), full.size()) << "the walk did not stop";
+    EXPECT_EQ(Hex(full.substr(0, part.size())), Hex(part));
 }
 
 }  // namespace

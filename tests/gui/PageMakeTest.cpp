@@ -346,7 +346,8 @@ TEST_F(MakePageTest, SettingsComeBackIntoTheControls) {
     StepLevels(+1);
     StepLevels(+1);
     ChooseRule(2);
-    m_sheet.reset();  // writes the settings file
+    m_sheet->done(QDialog::Rejected);  // writes the settings file
+    m_sheet.reset();
 
     m_sheet = std::make_unique<CMyPropertySheet>(m_dir / "Folvex.cfg");
     EXPECT_EQ(Page().Data().m_strFolder, m_dir / "data");

@@ -86,7 +86,7 @@ class PageSetTest : public testing::Test {
         ASSERT_TRUE(m_sheet->SetActivePage(page));
     }
 
-    // Ends the sheet as "Exit" does and destroys it, which writes Cfg().
+    // Ends the sheet as "Exit" does, which writes Cfg(), and destroys it.
     void Close() {
         QTest::mouseClick(m_sheet->GetExitButton(), Qt::LeftButton);
         ASSERT_TRUE(m_sheet->HasEnded());
