@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,11 +28,33 @@ class CFileFind {
     virtual std::string GetFilePath() const = 0;
 };
 
+// Thrown by a folder source when a folder can be neither opened nor read
+// for a reason other than its access rights or its disappearance: too many
+// open files, no memory, an I/O error. Going on as if the folder were empty
+// would hand out an incomplete list as a whole one.
+// A plain record without a virtual table: it is raised when the process may
+// have no descriptor left, and the sanitizers' type checks of polymorphic
+// objects need descriptors of their own.
+struct FolderReadError {
+    int m_cause;  // a FileCause
+    int m_lOsError;
+    std::string m_strFolder;
+};
+
+// The file layer's cause for an errno value from opening or reading a
+// folder: too many open files, a hardware I/O error, no memory, or generic.
+int FolderErrorCause(int osError);
+
+// What a source gives for a folder it could not open or read: nullptr
+// (the folder is listed with nothing below it) when access is refused or
+// the folder is gone; for any other errno value it throws FolderReadError.
+std::unique_ptr<CFileFind> FolderNotRead(int osError, const std::string& folder);
+
 // Starts enumerations; an empty folder gives an enumeration of no entries.
 // Each returns nullptr when the folder is not to be listed: it is missing,
 // cannot be read, or (below a parent) is a link that is not followed,
 // would close a loop, or lies on another file system when the walk keeps
-// to one.
+// to one. A folder that fails otherwise throws FolderReadError.
 class FolderSource {
   public:
     virtual ~FolderSource() = default;

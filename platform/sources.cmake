@@ -2,6 +2,7 @@ target_sources(folvex_core PRIVATE
   platform/Archive.cpp
   platform/Console.cpp
   platform/DesktopFolder.cpp
+  platform/DiskFolder.cpp
   platform/DriveSource.cpp
   platform/Encoding.cpp
   platform/FileFind.cpp

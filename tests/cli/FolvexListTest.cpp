@@ -127,6 +127,34 @@ TEST_F(FolvexListTest, FailuresGiveTheMessageAndStatus1) {
     EXPECT_FALSE(std::filesystem::exists(dir / "l.txt"));
 }
 
+// Out of descriptors partway down (a shell's ulimit -n): status 1, a message
+// that names the folder, and the list holds the lines before it. (Such a
+// walk used to end quietly with an incomplete list and status 0.)
+TEST_F(FolvexListTest, RunningOutOfDescriptorsFailsTheJob) {
+    std::string folder = dir / "chain";
+    MakeFolder(folder);
+    for (int level = 0; level < 40; ++level) {
+        folder += "/d";
+        MakeFolder(folder);
+        WriteFile(folder + "/z", "");
+    }
+    ASSERT_EQ(FolvexList({"-q", dir / "chain", dir / "full.txt"}).exitCode, 0);
+    const std::string full = test::AfterFirstLine(ReadFile(dir / "full.txt"));
+    for (const int limit : {12, 24}) {
+        const auto run = RunProcess(
+            {"/bin/sh", "-c", "ulimit -n " + std::to_string(limit) + " && exec \"$0\" \"$@\"",
+             FOLVEX_LIST_EXE, "-q", dir / "chain", dir / "cut.txt"});
+        EXPECT_EQ(run.exitCode, 1) << limit;
+        EXPECT_TRUE(run.err.starts_with(dir / "chain/d/d")) << run.err;
+        EXPECT_TRUE(
+            run.err.ends_with(" could not be opened because there are too many open files.\n"))
+            << run.err;
+        const std::string cut = test::AfterFirstLine(ReadFile(dir / "cut.txt"));
+        EXPECT_LT(cut.size(), full.size()) << limit;
+        EXPECT_TRUE(full.starts_with(cut)) << limit;
+    }
+}
+
 TEST_F(FolvexListTest, BadUsageGivesOneLineAndAHint) {
     struct Case {
         std::vector<std::string> args;
