@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "platform/FileFind.h"
 
@@ -80,8 +81,11 @@ int OpenFolder(int dirFd, const char* name, bool followLink) {
     }
 }
 
-DiskFolderRead ReadDiskFolder(int dirFd, const char* name, bool followLink,
-                              std::shared_ptr<const DiskFolder> parent, std::uint64_t onlyDevice) {
+namespace {
+
+DiskFolderRead Read(int dirFd, const char* name, bool followLink,
+                    const std::shared_ptr<const DiskFolder>& parent, std::size_t index,
+                    std::uint64_t onlyDevice) {
     const int fd = OpenFolder(dirFd, name, followLink);
     if (fd < 0) return {nullptr, errno};
     auto folder = std::make_shared<DiskFolder>();
@@ -94,7 +98,11 @@ DiskFolderRead ReadDiskFolder(int dirFd, const char* name, bool followLink,
     for (const DiskFolder* up = parent.get(); up != nullptr; up = up->parent.get()) {
         if (up->dev == folder->dev && up->ino == folder->ino) return {};
     }
-    folder->parent = std::move(parent);
+    if (parent) {
+        folder->parent = parent;
+        folder->index = static_cast<std::uint32_t>(index);
+        folder->depth = parent->depth + 1;
+    }
     if (const int error = ReadEntries(*folder)) return {nullptr, error};
     std::sort(folder->entries.begin(), folder->entries.end(),
               [&names = folder->names](const DiskFolder::Entry& a, const DiskFolder::Entry& b) {
@@ -102,6 +110,18 @@ DiskFolderRead ReadDiskFolder(int dirFd, const char* name, bool followLink,
                                        {names.data() + b.offset, b.length});
               });
     return {std::move(folder), 0};
+}
+
+}  // namespace
+
+DiskFolderRead ReadDiskFolder(const char* path) {
+    return Read(AT_FDCWD, path, true, nullptr, 0, 0);
+}
+
+DiskFolderRead ReadDiskFolder(const std::shared_ptr<const DiskFolder>& parent, std::size_t index,
+                              std::uint64_t onlyDevice) {
+    const std::string name(parent->Name(index));
+    return Read(parent->fd, name.c_str(), parent->entries[index].isLink, parent, index, onlyDevice);
 }
 
 }  // namespace folvex

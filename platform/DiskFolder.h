@@ -40,8 +40,11 @@ struct DiskFolder {
     ino_t ino = 0;
     std::vector<char> names;
     std::vector<Entry> entries;
-    // The folder it was opened below; null for the listed folder.
+    // The folder it was opened below, null for the listed folder; and its
+    // entry's index there. Together they give its place in walk order.
     std::shared_ptr<const DiskFolder> parent;
+    std::uint32_t index = 0;
+    int depth = 0;  // of its entries: 0 for the listed folder's
 };
 
 // What reading a folder gave: the folder; or nothing with error 0 when it
@@ -52,11 +55,13 @@ struct DiskFolderRead {
     int error = 0;
 };
 
-// Opens `name` below dirFd (AT_FDCWD for a path) and reads it. followLink
-// false refuses a link in the last component. onlyDevice 0 accepts every
-// device. Safe to call from several threads at once.
-DiskFolderRead ReadDiskFolder(int dirFd, const char* name, bool followLink,
-                              std::shared_ptr<const DiskFolder> parent, std::uint64_t onlyDevice);
+// Opens and reads the listed folder `path`.
+DiskFolderRead ReadDiskFolder(const char* path);
+
+// Opens and reads the folder of entry `index` of `parent`. onlyDevice 0
+// accepts every device. Safe to call from several threads at once.
+DiskFolderRead ReadDiskFolder(const std::shared_ptr<const DiskFolder>& parent, std::size_t index,
+                              std::uint64_t onlyDevice);
 
 // Opens a folder for listing; -1 with errno on failure. When the process has
 // run out of descriptors, raises its soft limit once and tries again.

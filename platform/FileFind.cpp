@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "platform/FileException.h"
@@ -18,7 +19,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include "platform/DiskFolder.h"
+#include "platform/FolderReadAhead.h"
 #endif
 
 namespace folvex {
@@ -57,6 +61,11 @@ std::unique_ptr<CFileFind> FolderNotRead(int osError, const std::string& folder)
         default:
             throw FolderReadError{FolderErrorCause(osError), osError, folder};
     }
+}
+
+unsigned DiskFolderSource::DefaultReadThreads() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : std::min(cores, 8u);
 }
 
 bool NameOrderLess(std::string_view a, std::string_view b) {
@@ -135,6 +144,11 @@ class WinFileFind final : public CFileFind {
 DiskFolderSource::DiskFolderSource() = default;
 DiskFolderSource::DiskFolderSource(const Options& options) : m_options(options) {}
 
+// Folders are read one at a time here.
+void DiskFolderSource::SetWalkFilter(std::function<bool(std::string_view, int)> enters) {
+    m_walkFilter = std::move(enters);
+}
+
 // Paths past the API's limit cannot be searched, which ends loops through
 // links and junctions.
 std::unique_ptr<CFileFind> DiskFolderSource::FindFile(const std::string& folder) {
@@ -161,10 +175,14 @@ namespace {
 class DiskFileFind final : public CFileFind {
   public:
     // The root enumeration keeps its folder's path; the others ask their
-    // parent, whose current entry is their folder while they exist.
+    // parent, whose current entry is their folder while they exist. All of
+    // one walk share its read-ahead, which ends with the last of them.
     DiskFileFind(std::shared_ptr<const DiskFolder> folder, std::string rootFolder,
-                 const DiskFileFind* parent)
-        : m_folder(std::move(folder)), m_rootFolder(std::move(rootFolder)), m_parent(parent) {}
+                 const DiskFileFind* parent, std::shared_ptr<FolderReadAhead> readAhead)
+        : m_folder(std::move(folder)),
+          m_rootFolder(std::move(rootFolder)),
+          m_parent(parent),
+          m_readAhead(std::move(readAhead)) {}
 
     bool FindNextFile() override {
         ++m_current;
@@ -187,11 +205,14 @@ class DiskFileFind final : public CFileFind {
         return path;
     }
     const std::shared_ptr<const DiskFolder>& Folder() const { return m_folder; }
+    std::size_t Current() const { return m_current; }
+    const std::shared_ptr<FolderReadAhead>& ReadAhead() const { return m_readAhead; }
 
   private:
     std::shared_ptr<const DiskFolder> m_folder;
     std::string m_rootFolder;
     const DiskFileFind* m_parent;
+    std::shared_ptr<FolderReadAhead> m_readAhead;
     std::size_t m_current = static_cast<std::size_t>(-1);
 };
 
@@ -200,25 +221,56 @@ class DiskFileFind final : public CFileFind {
 DiskFolderSource::DiskFolderSource() = default;
 DiskFolderSource::DiskFolderSource(const Options& options) : m_options(options) {}
 
+void DiskFolderSource::SetWalkFilter(std::function<bool(std::string_view, int)> enters) {
+    m_walkFilter = std::move(enters);
+}
+
 std::unique_ptr<CFileFind> DiskFolderSource::FindFile(const std::string& folder) {
     if (folder.empty() || folder.find('\0') != std::string::npos) return nullptr;
-    DiskFolderRead read = ReadDiskFolder(AT_FDCWD, folder.c_str(), true, nullptr, 0);
+    DiskFolderRead read = ReadDiskFolder(folder.c_str());
     if (!read.folder) return read.error != 0 ? FolderNotRead(read.error, folder) : nullptr;
     // The listed folder's device, kept in its encoded form; 0 is a valid
     // device number, so one is added.
     m_rootDevice = static_cast<std::uint64_t>(read.folder->dev) + 1;
-    return std::make_unique<DiskFileFind>(std::move(read.folder), folder, nullptr);
+    std::shared_ptr<FolderReadAhead> readAhead;
+    if (m_options.threads > 1) {
+        const bool follow = m_options.followLinks;
+        auto wanted = [follow, filter = m_walkFilter](const DiskFolder& parent, std::size_t i) {
+            const DiskFolder::Entry& entry = parent.entries[i];
+            if (!entry.isDirectory || (entry.isLink && !follow)) return false;
+            return !filter || filter(parent.Name(i), parent.depth);
+        };
+        const FolderReadAhead::Limits limits{m_options.aheadFolders, m_options.aheadBytes};
+        readAhead = std::make_shared<FolderReadAhead>(m_options.threads, limits, std::move(wanted),
+                                                      m_options.oneFileSystem ? m_rootDevice : 0);
+        readAhead->Add(read.folder);
+    }
+    return std::make_unique<DiskFileFind>(std::move(read.folder), folder, nullptr,
+                                          std::move(readAhead));
 }
 
 std::unique_ptr<CFileFind> DiskFolderSource::FindFileBelow(const CFileFind& parent) {
     const auto& disk = static_cast<const DiskFileFind&>(parent);
     if (disk.IsLink() && !m_options.followLinks) return nullptr;
-    const std::string name(disk.GetFileName());
-    DiskFolderRead read = ReadDiskFolder(disk.Folder()->fd, name.c_str(), disk.IsLink(),
-                                         disk.Folder(), m_options.oneFileSystem ? m_rootDevice : 0);
+    const std::shared_ptr<FolderReadAhead>& readAhead = disk.ReadAhead();
+    std::optional<DiskFolderRead> ahead;
+    if (readAhead) ahead = readAhead->Take(*disk.Folder(), disk.Current());
+    const std::uint64_t onlyDevice = m_options.oneFileSystem ? m_rootDevice : 0;
+    const bool readHere = !ahead;
+    DiskFolderRead read =
+        readHere ? ReadDiskFolder(disk.Folder(), disk.Current(), onlyDevice) : std::move(*ahead);
+    if (!read.folder && readAhead &&
+        (read.error == EMFILE || read.error == ENFILE || read.error == ENOMEM)) {
+        // What the folders read ahead hold may be what is missing: give it
+        // back and go on as a walk without read-ahead, which then fails
+        // where such a walk fails, or not at all.
+        readAhead->Stop();
+        read = ReadDiskFolder(disk.Folder(), disk.Current(), onlyDevice);
+    }
     if (!read.folder)
         return read.error != 0 ? FolderNotRead(read.error, disk.GetFilePath()) : nullptr;
-    return std::make_unique<DiskFileFind>(std::move(read.folder), std::string(), &disk);
+    if (readHere && readAhead) readAhead->Add(read.folder);
+    return std::make_unique<DiskFileFind>(std::move(read.folder), std::string(), &disk, readAhead);
 }
 
 bool CanListFolder(const std::string& folder) {

@@ -61,6 +61,13 @@ class FolderSource {
     virtual std::unique_ptr<CFileFind> FindFile(const std::string& folder) = 0;
     // The entries of `parent`'s current entry, which is a folder.
     virtual std::unique_ptr<CFileFind> FindFileBelow(const CFileFind& parent) = 0;
+    // The walk's own test of the folders it goes below (by name, and by the
+    // depth of the folder's line), given before FindFile so that a source
+    // that reads ahead reads only what the walk will ask for. It may be
+    // called from other threads while the walk runs.
+    virtual void SetWalkFilter(std::function<bool(std::string_view name, int depth)> enters) {
+        (void)enters;
+    }
 };
 
 // The host's file system. Entries of a folder come sorted by name, ASCII
@@ -79,16 +86,28 @@ class DiskFolderSource : public FolderSource {
     struct Options {
         bool followLinks = kFollowLinksByDefault;
         bool oneFileSystem = false;  // do not enter folders on other file systems
+        // Threads that read folders ahead of the walk; 1 (or 0): the walk
+        // reads each folder itself when it gets there.
+        unsigned threads = DefaultReadThreads();
+        // What may be read ahead of the folder the walk is in: folders, and
+        // bytes of their entries (a larger folder is still read whole).
+        std::size_t aheadFolders = 64;
+        std::size_t aheadBytes = std::size_t{4} << 20;
     };
 
     DiskFolderSource();
     explicit DiskFolderSource(const Options& options);
     std::unique_ptr<CFileFind> FindFile(const std::string& folder) override;
     std::unique_ptr<CFileFind> FindFileBelow(const CFileFind& parent) override;
+    void SetWalkFilter(std::function<bool(std::string_view, int)> enters) override;
+
+    // The number of cores, at most 8.
+    static unsigned DefaultReadThreads();
 
   private:
     Options m_options;
     std::uint64_t m_rootDevice = 0;
+    std::function<bool(std::string_view, int)> m_walkFilter;
 };
 
 // Whether the path names a folder that can be opened for listing.

@@ -6,6 +6,7 @@ target_sources(folvex_core PRIVATE
   platform/DriveSource.cpp
   platform/Encoding.cpp
   platform/FileFind.cpp
+  platform/FolderReadAhead.cpp
   platform/LinuxDriveSource.cpp
   platform/ModuleFolder.cpp
   platform/MountTable.cpp

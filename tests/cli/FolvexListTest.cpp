@@ -129,7 +129,10 @@ TEST_F(FolvexListTest, FailuresGiveTheMessageAndStatus1) {
 
 // Out of descriptors partway down (a shell's ulimit -n): status 1, a message
 // that names the folder, and the list holds the lines before it. (Such a
-// walk used to end quietly with an incomplete list and status 0.)
+// walk used to end quietly with an incomplete list and status 0.) The walk
+// reads its folders itself here: under the sanitizers a thread's first
+// virtual call needs descriptors of its own; that read-ahead fails exactly
+// where this walk fails is checked in the enumeration's tests.
 TEST_F(FolvexListTest, RunningOutOfDescriptorsFailsTheJob) {
     std::string folder = dir / "chain";
     MakeFolder(folder);
@@ -143,7 +146,7 @@ TEST_F(FolvexListTest, RunningOutOfDescriptorsFailsTheJob) {
     for (const int limit : {12, 24}) {
         const auto run = RunProcess(
             {"/bin/sh", "-c", "ulimit -n " + std::to_string(limit) + " && exec \"$0\" \"$@\"",
-             FOLVEX_LIST_EXE, "-q", dir / "chain", dir / "cut.txt"});
+             FOLVEX_LIST_EXE, "-q", "--threads", "1", dir / "chain", dir / "cut.txt"});
         EXPECT_EQ(run.exitCode, 1) << limit;
         EXPECT_TRUE(run.err.starts_with(dir / "chain/d/d")) << run.err;
         EXPECT_TRUE(
