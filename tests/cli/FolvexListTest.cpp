@@ -168,6 +168,12 @@ TEST_F(FolvexListTest, BadUsageGivesOneLineAndAHint) {
         {{"--level", "0", dir / "Demo", dir / "l"},
          "the level must be a whole number of 1 or more: '0'"},
         {{"-Lx", dir / "Demo", dir / "l"}, "the level must be a whole number of 1 or more: 'x'"},
+        {{"--threads", "0", dir / "Demo", dir / "l"},
+         "the number of threads must be a whole number from 1 to 64: '0'"},
+        {{"--threads=65", dir / "Demo", dir / "l"},
+         "the number of threads must be a whole number from 1 to 64: '65'"},
+        {{"--threads", "2x", dir / "Demo", dir / "l"},
+         "the number of threads must be a whole number from 1 to 64: '2x'"},
         {{"-d", "-e", "txt", dir / "Demo", dir / "l"},
          "choose one of --dirs-only, --rule, --ext and --pattern"},
         {{"-P", "*.c", "-r", "web", dir / "Demo", dir / "l"},
@@ -196,8 +202,9 @@ TEST_F(FolvexListTest, BadUsageGivesOneLineAndAHint) {
     const auto help = FolvexList({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.starts_with("Usage: folvex-list [OPTION]... FOLDER [LISTFILE]\n"));
-    for (const char* option : {"--dirs-only", "--follow", "--ignore", "--pattern", "--charset",
-                               "--eol", "--noreport", "--no-header", "--default-name", "--version"})
+    for (const char* option :
+         {"--dirs-only", "--follow", "--ignore", "--pattern", "--charset", "--eol", "--noreport",
+          "--no-header", "--default-name", "--version", "--threads"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     const auto version = FolvexList({"--version"});
     EXPECT_EQ(version.exitCode, 0);
@@ -215,6 +222,8 @@ TEST_F(FolvexListTest, OptionSpellingsOfOneRequestGiveOneList) {
         {"--dirs-only", "--level=2", dir / "Demo"},
         {dir / "Demo", "-a", "--level", "2", "-d"},
         {"-adL2", "--", dir / "Demo", "-"},
+        {"-dL2", "--threads", "1", dir / "Demo"},
+        {"-dL2", "--threads=5", dir / "Demo"},
     };
     std::string first;
     for (const auto& args : spellings) {
