@@ -2,65 +2,155 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
+#include <QVBoxLayout>
 
-#include "app/MainApp.h"
-#include "pages/PageAbout.h"
 #include "pages/PageHelp.h"
+#include "platform/ProgramFiles.h"
 #include "pages/PageMake.h"
-#include "platform/ModuleFolder.h"
+#include "pages/PageSet.h"
+#include "platform/SystemVersion.h"
 #include "platform/gui/DialogSeam.h"
-#include "platform/gui/Gdi.h"
-#include "platform/gui/WinApp.h"
-#include "res/Resource.h"
 #include "res/StringTable.h"
-#include "rules/PageSet.h"
-#include "rules/SheetData.h"
 
 namespace folvex {
 
-CMyPropertySheet::CMyPropertySheet(CWnd* pParentWnd, std::string settingsPath)
-    : CPropertySheet(IDS_SHEET_CAPTION, pParentWnd, 0), m_settingsFile(std::move(settingsPath)) {
-    m_pPageMake = new CPageMake;
-    m_pPageSet = new CPageSet;
-    m_pPageAbout = new CPageAbout;
-    m_pPageHelp = new CPageHelp;
-    m_pData = std::make_unique<CSheetData>(*m_pPageMake, *m_pPageSet);
-    // A missing or unreadable file leaves the defaults; nothing is reported.
-    m_settingsFile.Load(*m_pData);
-    AddPage(m_pPageMake);
-    AddPage(m_pPageSet);
-    AddPage(m_pPageAbout);
-    AddPage(m_pPageHelp);
-    m_pExitButton = new CButton;
+// The program title under the pages: a dark copy with a light one a pixel
+// right and below, so it looks engraved into the window's face.
+class CEngravedTitle : public QWidget {
+  public:
+    explicit CEngravedTitle(QWidget* parent) : QWidget(parent) {}
+
+    void SetText(const QString& text) {
+        m_text = text;
+        update();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        if (m_text.isEmpty()) return;
+        QPainter painter(this);
+        painter.setFont(font());
+        const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+        const QRect text = rect().adjusted(0, 0, -1, -1);
+        painter.setClipRect(rect());
+        painter.setPen(palette().color(QPalette::Light));
+        painter.drawText(text.translated(1, 1), flags, m_text);
+        painter.setPen(palette().color(QPalette::Dark));
+        painter.drawText(text, flags, m_text);
+    }
+
+  private:
+    QString m_text;
+};
+
+namespace {
+
+// F1 without Shift, Ctrl or Alt, whatever widget of the sheet has the focus.
+class HelpKeyFilter : public QObject {
+  public:
+    explicit HelpKeyFilter(CMyPropertySheet& sheet) : m_sheet(sheet) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_F1) return false;
+        if ((key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) != 0)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget == nullptr || widget->window() != &m_sheet) return false;
+        m_sheet.OnHelp();
+        return true;
+    }
+
+  private:
+    CMyPropertySheet& m_sheet;
+};
+
+}  // namespace
+
+CMyPropertySheet::CMyPropertySheet(std::string settingsPath, SystemVersionSource systemVersion,
+                                   QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_settingsFile(std::move(settingsPath)) {
+    LoadSettings();
+
+    std::string title;
+    if (!LoadString(IDS_TITLE, title)) title = "Folvex";
+    // The caption bar shows the title.
+    setWindowTitle(QString::fromStdString(title));
+    setWindowIcon(QApplication::windowIcon());
+
+    m_pPageMake = std::make_unique<CPageMake>(m_data);
+    m_pPageSet = std::make_unique<CPageSet>(m_data);
+    if (!systemVersion) systemVersion = [](std::string& text) { return GetSystemVersion(text); };
+    m_pPageAbout = std::make_unique<CPageAbout>(systemVersion);
+    m_pPageHelp = std::make_unique<CPageHelp>();
+
+    m_pTabs = new QTabWidget(this);
+    m_pTabs->addTab(m_pPageMake.get(), QStringLiteral("Make"));
+    m_pTabs->addTab(m_pPageSet.get(), QStringLiteral("Rules"));
+    m_pTabs->addTab(m_pPageAbout.get(), QStringLiteral("About"));
+    m_pTabs->addTab(m_pPageHelp.get(), QStringLiteral("Help"));
+
+    // Exit is no default button and takes no focus from the pages.
+    m_pExitButton = new QPushButton(QStringLiteral("Exit"), m_pTabs);
+    m_pExitButton->setObjectName("exit");
+    m_pExitButton->setAutoDefault(false);
+    m_pExitButton->setFocusPolicy(Qt::ClickFocus);
+    m_pTabs->setCornerWidget(m_pExitButton, Qt::TopRightCorner);
+
+    m_pTitle = new CEngravedTitle(this);
+    CreateTitleFont("Arial", 24, 700, true, false);
+    SetTitleText(title);
+
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(m_pTabs, 1);
+    column->addWidget(m_pTitle);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(m_pTabs, &QTabWidget::currentChanged, this, &CMyPropertySheet::OnTabChanged);
+    connect(m_pExitButton, &QPushButton::clicked, this, &CMyPropertySheet::OnExit);
+    m_pPageMake->onEditRules = [this] { SetActivePage(pageSet); };
+    m_pPageMake->onBusy = [this](bool bBusy) { EnableExit(!bBusy); };
+
+    m_pHelpKeyFilter = std::make_unique<HelpKeyFilter>(*this);
+    qApp->installEventFilter(m_pHelpKeyFilter.get());
 }
 
 CMyPropertySheet::~CMyPropertySheet() {
-    // A sheet still showing (one made by Create) goes first, while its pages
-    // exist.
-    DestroyWindow();
-    delete m_pExitButton;
-    m_pExitButton = nullptr;
-    // Written while the pages and the rules still exist; a file that cannot
-    // be written is not reported.
-    m_settingsFile.Save(*m_pData);
-    delete m_pPageMake;
-    delete m_pPageSet;
-    delete m_pPageAbout;
-    delete m_pPageHelp;
-    m_pPageMake = nullptr;
-    m_pPageSet = nullptr;
-    m_pPageAbout = nullptr;
-    m_pPageHelp = nullptr;
-    m_pData.reset();
+    m_pHelpKeyFilter.reset();
+    // The pages go before the tabs that show them; no page is left or
+    // entered on the way.
+    disconnect(m_pTabs, nullptr, this, nullptr);
+    // Written while the pages and the rules still exist.
+    SaveSettings();
 }
 
-void CMyPropertySheet::MessageMap() { MapClicked(IDC_EXIT, &CMyPropertySheet::OnExit); }
+void CMyPropertySheet::LoadSettings() {
+    // A missing or unreadable file leaves the defaults; nothing is reported.
+    m_settingsFile.Load(m_data);
+}
+
+void CMyPropertySheet::SaveSettings() {
+    // A file that cannot be written is not reported.
+    m_settingsFile.Save(m_data);
+}
+
+void CMyPropertySheet::SetTitleText(const std::string& title) {
+    m_pTitle->SetText(QString::fromStdString(title));
+}
 
 void CMyPropertySheet::CreateTitleFont(const std::string& face, int height, int weight,
                                        bool bItalic, bool bUnderline) {
     QFont font;
-    QStringList families{ToQt(face)};
+    QStringList families{QString::fromStdString(face)};
     // Hosts without the face get one of its metric twins before anything
     // wider: the title is sized for it.
     if (face == "Arial")
@@ -78,91 +168,89 @@ void CMyPropertySheet::CreateTitleFont(const std::string& face, int height, int 
     font.setPixelSize(pixelSize);
     while (pixelSize > 1 && QFontMetrics(font).height() > height) font.setPixelSize(--pixelSize);
     m_fontTitle = font;
+    m_pTitle->setFont(font);
+    m_pTitle->setMinimumHeight(QFontMetrics(font).height() + 2);
 }
 
-bool CMyPropertySheet::OnInitDialog() {
-    const bool result = CPropertySheet::OnInitDialog();
-
-    const auto* app = dynamic_cast<const CMainApp*>(AfxGetApp());
-    CWnd* mainWnd = AfxGetMainWnd();
-    (mainWnd != nullptr ? mainWnd : this)
-        ->SetIcon(app != nullptr ? app->GetAppIcon() : nullptr, true);
-
-    CreateTitleFont("Arial", 24, 700, true, false);
-
-    CWnd* ok = GetDlgItem(IDOK);
-    CWnd* cancel = GetDlgItem(IDCANCEL);
-    CWnd* help = GetDlgItem(IDHELP);
-    if (ok != nullptr) {
-        ok->EnableWindow(false);
-        ok->ShowWindow(SW_HIDE);
-        // 12 pixels narrower and 3 shorter than OK, at the right end of the
-        // tab row.
-        const QRect okRect = ok->GetSafeHwnd()->geometry();
-        const QRect tabs = GetTabControl()->geometry();
-        QRect exitRect(0, 0, okRect.width() - 12, okRect.height() - 3);
-        exitRect.moveTopRight(QPoint(tabs.right() - 1, tabs.top()));
-        m_pExitButton->Create("Exit", WS_CHILD | WS_VISIBLE, exitRect, this, IDC_EXIT);
-        // The templates' "MS Sans Serif" 8 stands for the dialog font here.
-        m_fontExit = GetSafeHwnd()->font();
-        m_pExitButton->SetFont(m_fontExit, true);
-        m_pExitButton->ShowWindow(SW_SHOW);
-    }
-    if (cancel != nullptr) {
-        cancel->ShowWindow(SW_HIDE);
-        cancel->EnableWindow(false);
-    }
-    if (help != nullptr) help->ShowWindow(SW_HIDE);
-    return result;
-}
-
-void CMyPropertySheet::OnPaint() {
-    CPaintDC dc(this);
-    if (m_strTitle.empty()) return;
-    CWnd* ok = GetDlgItem(IDOK);
-    QTabWidget* tabs = GetTabControl();
-    if (ok == nullptr || tabs == nullptr) return;
-    // OK is hidden but keeps its place, the leftmost slot of the button row:
-    // the title fills the bottom left up to 10 pixels past OK's left edge.
-    const QRect okRect = ok->GetSafeHwnd()->geometry();
-    const QRect text(QPoint(tabs->geometry().left(), okRect.top()),
-                     QPoint(okRect.left() + 9, okRect.bottom()));
-    const QString title = ToQt(m_strTitle);
-    const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
-    dc.setFont(m_fontTitle);
-    // The light copy one pixel right and down of the dark one: engraved.
-    const QRect light = text.translated(1, 1);
-    dc.setClipRect(light);
-    dc.setPen(GetSysColor(COLOR_BTNHIGHLIGHT));
-    dc.drawText(light, flags, title);
-    dc.setClipRect(text);
-    dc.setPen(GetSysColor(COLOR_BTNSHADOW));
-    dc.drawText(text, flags, title);
-}
+QRect CMyPropertySheet::GetTitleRect() const { return m_pTitle->geometry(); }
 
 void CMyPropertySheet::EnableExit(bool bEnable) {
-    if (CWnd* exitButton = GetDlgItem(IDC_EXIT)) exitButton->EnableWindow(bEnable);
-    CMenu* menu = GetSystemMenu(false);
-    const unsigned close = menu->GetMenuItemID(1);
-    menu->EnableMenuItem(close, MF_BYCOMMAND | (bEnable ? MF_ENABLED : MF_DISABLED));
+    m_bBusy = !bEnable;
+    m_pExitButton->setEnabled(bEnable);
 }
 
-int CMyPropertySheet::GetListMode() const { return m_pData->GetListMode(); }
+int CMyPropertySheet::GetPageCount() const { return m_pTabs->count(); }
 
-CRule* CMyPropertySheet::GetCurRule() const { return m_pData->GetCurRule(); }
+QWidget* CMyPropertySheet::GetPage(int nPage) const { return m_pTabs->widget(nPage); }
 
-void CMyPropertySheet::SetCurRule(int nRule) { m_pData->SetCurRule(nRule); }
-
-int CMyPropertySheet::GetCurRuleIndex() const { return m_pData->GetCurRuleIndex(); }
-
-void CMyPropertySheet::PushCurRule(int nPage) { m_pData->PushCurRule(nPage); }
-
-CRuleList* CMyPropertySheet::GetRuleList() { return m_pData->GetRuleList(); }
-
-void CMyPropertySheet::WinHelp(unsigned long, unsigned) {
-    Seam().ShellOpen(ModuleFolder() + "User Manual.htm");
+bool CMyPropertySheet::SetActivePage(int nPage) {
+    if (nPage < 0 || nPage >= GetPageCount()) return false;
+    if (nPage == m_nActivePage) return true;
+    if (m_nActivePage < 0) {
+        // Not shown yet: the page is entered when the sheet shows.
+        const QSignalBlocker block(m_pTabs);
+        m_pTabs->setCurrentIndex(nPage);
+        return true;
+    }
+    m_pTabs->setCurrentIndex(nPage);
+    return m_nActivePage == nPage;
 }
 
-void CMyPropertySheet::OnExit() { EndDialog(IDOK); }
+void CMyPropertySheet::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (m_nActivePage < 0) EnterPage(m_pTabs->currentIndex());
+}
+
+void CMyPropertySheet::OnTabChanged(int nIndex) {
+    if (m_nActivePage < 0) return;
+    if (!LeavePage(m_nActivePage)) {
+        // The page keeps its tab, with its message and focus.
+        const QSignalBlocker block(m_pTabs);
+        m_pTabs->setCurrentIndex(m_nActivePage);
+        return;
+    }
+    EnterPage(nIndex);
+}
+
+bool CMyPropertySheet::LeavePage(int nPage) {
+    switch (nPage) {
+        case pageMake:
+            return m_pPageMake->OnKillActive();
+        case pageSet:
+            return m_pPageSet->OnKillActive();
+        default:
+            return true;
+    }
+}
+
+void CMyPropertySheet::EnterPage(int nPage) {
+    m_nActivePage = nPage;
+    switch (nPage) {
+        case pageMake:
+            m_pPageMake->OnSetActive();
+            break;
+        case pageSet:
+            m_pPageSet->OnSetActive();
+            break;
+        default:
+            break;
+    }
+}
+
+void CMyPropertySheet::OnHelp() { Seam().ShellOpen(ManualPath()); }
+
+void CMyPropertySheet::OnExit() {
+    if (!m_bBusy) done(Accepted);
+}
+
+void CMyPropertySheet::reject() {
+    // Close stays offered while busy but does nothing.
+    if (!m_bBusy) done(Rejected);
+}
+
+void CMyPropertySheet::done(int result) {
+    m_bEnded = true;
+    QDialog::done(result);
+}
 
 }  // namespace folvex

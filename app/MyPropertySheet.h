@@ -1,81 +1,102 @@
 #pragma once
 
+#include <QDialog>
 #include <QFont>
 #include <memory>
 #include <string>
 
-#include "platform/gui/Controls.h"
-#include "platform/gui/PropertySheet.h"
+#include "pages/PageAbout.h"
 #include "rules/SettingsFile.h"
+#include "rules/SheetData.h"
+
+class QPushButton;
+class QTabWidget;
 
 namespace folvex {
 
-class CPageAbout;
+class CEngravedTitle;
 class CPageHelp;
 class CPageMake;
 class CPageSet;
-class CRule;
-class CRuleList;
-class CSheetData;
 
-// The main window: the pages Make, Rules, About and Help, an "Exit" button
-// at the right end of the tab row in place of the standard buttons, the
-// program title painted engraved into the empty button row, and the user
-// manual on every help request. It owns the pages and the user rules, reads
-// the settings file when it is built and writes it when it goes.
-class CMyPropertySheet : public CPropertySheet {
+// The main window: the pages Make, Rules, About and Help under a row of
+// tabs, an "Exit" button at the right end of the tab row, the program title
+// engraved into the row under the pages, and the user manual on F1. It owns
+// the pages and the sheet data (the pages' settings and the user rules),
+// reads the settings file when it is built and writes it when it goes.
+class CMyPropertySheet : public QDialog {
   public:
-    explicit CMyPropertySheet(CWnd* pParentWnd = nullptr,
-                              std::string settingsPath = DefaultSettingsPath());
+    enum Page { pageMake, pageSet, pageAbout, pageHelp };
+
+    explicit CMyPropertySheet(std::string settingsPath = DefaultSettingsPath(),
+                              SystemVersionSource systemVersion = nullptr,
+                              QWidget* parent = nullptr);
     ~CMyPropertySheet() override;
 
-    void SetTitleText(const std::string& title) { m_strTitle = title; }
+    void SetTitleText(const std::string& title);
     // height is the cell height in pixels, weight 100..900.
     void CreateTitleFont(const std::string& face, int height, int weight, bool bItalic,
                          bool bUnderline);
-    // The busy state: false disables the Exit button and the Close command
-    // while a list is being made, true enables both again.
+    // The busy state: false disables the Exit button and refuses every
+    // close request while a list is being made, true allows both again.
     void EnableExit(bool bEnable);
+    bool IsExitEnabled() const { return !m_bBusy; }
 
-    // The rule index and the rule list (see CSheetData).
-    int GetListMode() const;
-    CRule* GetCurRule() const;
-    void SetCurRule(int nRule);
-    int GetCurRuleIndex() const;
-    // Page 1, the Rules page, selects the current rule at its next exchange.
-    void PushCurRule(int nPage);
-    CRuleList* GetRuleList();
+    int GetPageCount() const;
+    int GetActiveIndex() const { return m_nActivePage; }
+    // False when the current page refuses to be left.
+    bool SetActivePage(int nPage);
+    QWidget* GetPage(int nPage) const;
 
-    // Opens the user manual beside the executable; both arguments are
-    // ignored and a missing manual is not reported.
-    void WinHelp(unsigned long dwData, unsigned nCmd = HELP_CONTEXT) override;
+    // True once Exit, the close box or Esc has ended the run.
+    bool HasEnded() const { return m_bEnded; }
 
-    CPageMake* GetPageMake() const { return m_pPageMake; }
-    CPageSet* GetPageSet() const { return m_pPageSet; }
-    CPageAbout* GetPageAbout() const { return m_pPageAbout; }
-    CPageHelp* GetPageHelp() const { return m_pPageHelp; }
+    CSheetData& GetData() { return m_data; }
+    CRuleList* GetRuleList() { return m_data.GetRuleList(); }
+    CPageMake* GetPageMake() const { return m_pPageMake.get(); }
+    CPageSet* GetPageSet() const { return m_pPageSet.get(); }
+    CPageAbout* GetPageAbout() const { return m_pPageAbout.get(); }
+    CPageHelp* GetPageHelp() const { return m_pPageHelp.get(); }
+    QTabWidget* GetTabControl() const { return m_pTabs; }
+    QPushButton* GetExitButton() const { return m_pExitButton; }
     const QFont& GetTitleFont() const { return m_fontTitle; }
+    // Where the title is painted, in the sheet's coordinates.
+    QRect GetTitleRect() const;
+
+    // Opens the user manual; a missing manual is not reported.
+    void OnHelp();
+
+    // Esc, the close box and the window manager's close request end here.
+    void reject() override;
+    void done(int result) override;
 
   protected:
-    bool OnInitDialog() override;
-    void OnPaint() override;
-    void MessageMap() override;
+    void showEvent(QShowEvent* event) override;
 
   private:
+    void LoadSettings();
+    void SaveSettings();
+    void OnTabChanged(int nIndex);
     void OnExit();
+    bool LeavePage(int nPage);
+    void EnterPage(int nPage);
 
-    CPageMake* m_pPageMake = nullptr;
-    CPageSet* m_pPageSet = nullptr;
-    CPageAbout* m_pPageAbout = nullptr;
-    CPageHelp* m_pPageHelp = nullptr;
-    // The user rules (m_ruleList) and the current rule index (m_nCurRule),
-    // with the settings record around them.
-    std::unique_ptr<CSheetData> m_pData;
-    QFont m_fontTitle;
-    std::string m_strTitle;
-    QFont m_fontExit;
-    CButton* m_pExitButton = nullptr;
     CSettingsFile m_settingsFile;
+    // The settings of the Make and Rules pages, the user rules and the
+    // current rule index; the pages work on it and outlive none of it.
+    CSheetData m_data;
+    QTabWidget* m_pTabs = nullptr;
+    QPushButton* m_pExitButton = nullptr;
+    CEngravedTitle* m_pTitle = nullptr;
+    std::unique_ptr<CPageMake> m_pPageMake;
+    std::unique_ptr<CPageSet> m_pPageSet;
+    std::unique_ptr<CPageAbout> m_pPageAbout;
+    std::unique_ptr<CPageHelp> m_pPageHelp;
+    std::unique_ptr<QObject> m_pHelpKeyFilter;
+    QFont m_fontTitle;
+    int m_nActivePage = -1;
+    bool m_bBusy = false;
+    bool m_bEnded = false;
 };
 
 }  // namespace folvex

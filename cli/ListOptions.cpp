@@ -26,6 +26,19 @@ const char* const kListUsage =
     "      --charset NAME     gb18030, utf-8 or ascii\n"
     "      --eol crlf|lf      line ends\n"
     "      --no-header        only the root line and the entries\n"
+    "      --format FORMAT    list (the tree list file, the default), json (one\n"
+    "                         document shaped as tree -J) or html (one page that\n"
+    "                         folds, unfolds and searches, offline); json and\n"
+    "                         html are UTF-8 with LF line ends\n"
+    "\n"
+    "Sizes and dates (in brackets before each name in the list, as tree prints\n"
+    "them; members of each entry in json and html):\n"
+    "  -s                     the size in bytes\n"
+    "  -h                     the size in human form, 1024-based (2.9K, 10M)\n"
+    "      --du               a folder's size is its own and all listed below it\n"
+    "  -D                     the modification time, ISO 8601 local time with\n"
+    "                         the offset from UTC\n"
+    "      --timefmt FORMAT   the modification time in this strftime format\n"
     "\n"
     "Rule (one of them; default \"All Dirs and Files\"):\n"
     "  -d, --dirs-only        rule \"Dirs Only\"\n"
@@ -54,7 +67,7 @@ const char* const kListUsage =
     "      --noreport         no summary line at the end\n"
     "  -q, --quiet            no progress line and no summary\n"
     "      --config FILE      the settings file to read rules from\n"
-    "  -h, --help             display this help and exit\n"
+    "      --help             display this help and exit\n"
     "      --version          output version information and exit\n"
     "\n"
     "Entries are sorted by name, letters compared without regard to case. Links\n"
@@ -89,6 +102,10 @@ enum LongOnly : int {
     optConfig,
     optVersion,
     optThreads,
+    optFormat,
+    optDu,
+    optTimeFormat,
+    optHelp,
 };
 
 const option kLongOptions[] = {
@@ -110,14 +127,17 @@ const option kLongOptions[] = {
     {"default-name", no_argument, nullptr, optDefaultName},
     {"quiet", no_argument, nullptr, 'q'},
     {"config", required_argument, nullptr, optConfig},
-    {"help", no_argument, nullptr, 'h'},
+    {"format", required_argument, nullptr, optFormat},
+    {"du", no_argument, nullptr, optDu},
+    {"timefmt", required_argument, nullptr, optTimeFormat},
+    {"help", no_argument, nullptr, optHelp},
     {"version", no_argument, nullptr, optVersion},
     {nullptr, 0, nullptr, 0},
 };
 
 // Leading ':' makes a missing value its own answer; '+' is not used, so
 // options may follow FOLDER as they may with tree.
-constexpr const char* kShortOptions = ":dr:e:P:I:L:lxo:aqh";
+constexpr const char* kShortOptions = ":dr:e:P:I:L:lxo:aqshD";
 
 std::string OptionName(int value) {
     for (const option& o : kLongOptions) {
@@ -254,8 +274,40 @@ std::optional<ListOptions> ParseListOptions(const std::vector<std::string>& args
             case optConfig:
                 options.configFile = value;
                 break;
-            case 'h':
+            case optHelp:
                 options.help = true;
+                break;
+            case optFormat:
+                if (value == "list") {
+                    options.kind = ListKind::list;
+                } else if (value == "json") {
+                    options.kind = ListKind::json;
+                } else if (value == "html") {
+                    options.kind = ListKind::html;
+                } else {
+                    error = "unknown format '" + value + "' (list, json or html)";
+                    return std::nullopt;
+                }
+                break;
+            case 's':
+                options.details.size = true;
+                break;
+            case 'h':
+                options.details.human = true;
+                break;
+            case optDu:
+                options.details.du = true;
+                break;
+            case 'D':
+                options.details.time = true;
+                break;
+            case optTimeFormat:
+                if (value.empty()) {
+                    error = "the time format is empty";
+                    return std::nullopt;
+                }
+                options.details.time = true;
+                options.details.timeFormat = value;
                 break;
             case optVersion:
                 options.version = true;
@@ -301,6 +353,10 @@ std::optional<ListOptions> ParseListOptions(const std::vector<std::string>& args
             return std::nullopt;
         }
         options.listFile = outputFile;
+    }
+    if (options.kind != ListKind::list && (options.charset || options.crlf || options.noHeader)) {
+        error = "--charset, --eol and --no-header go with --format list";
+        return std::nullopt;
     }
     if (options.defaultName && options.listFile) {
         error = "--default-name and a list file exclude each other";

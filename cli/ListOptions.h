@@ -5,8 +5,12 @@
 #include <vector>
 
 #include "listing/ListCharset.h"
+#include "listing/SnapshotFormat.h"
 
 namespace folvex {
+
+// What folvex-list writes: the tree list file, or a snapshot.
+enum class ListKind { list, json, html };
 
 // The command line of folvex-list, as given.
 struct ListOptions {
@@ -30,6 +34,8 @@ struct ListOptions {
     std::optional<ListCharset> charset;
     std::optional<bool> crlf;
     bool noHeader = false;
+    ListKind kind = ListKind::list;  // --format
+    EntryDetailOptions details;      // -s, -h, --du, -D, --timefmt
     bool noReport = false;
     bool quiet = false;
     bool help = false;

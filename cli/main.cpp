@@ -2,19 +2,28 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/ListOptions.h"
 #include "listing/DefaultListPath.h"
+#include "listing/EntryDetails.h"
+#include "listing/HtmlListWriter.h"
+#include "listing/JsonListWriter.h"
 #include "listing/ListJob.h"
 #include "listing/NameGlob.h"
 #include "listing/PathCheck.h"
+#include "listing/TextDetailsWriter.h"
+#include "listing/TextListWriter.h"
 #include "platform/Console.h"
 #include "platform/DesktopFolder.h"
 #include "platform/Encoding.h"
 #include "platform/FileFind.h"
+#include "platform/StdioFile.h"
+#include "res/SnapshotViewer.h"
 #include "res/StringTable.h"
 #include "rules/Rule.h"
 #include "rules/SettingsFile.h"
@@ -40,11 +49,9 @@ int Fail(const std::string& message) {
 }
 
 std::string Absolute(const std::string& path) {
-    if (path.empty() || std::filesystem::path(path).is_absolute()) return path;
     std::error_code error;
     const auto cwd = std::filesystem::current_path(error);
-    if (error) return path;
-    return (cwd / path).lexically_normal().string();
+    return MakeAbsolutePath(path, error ? std::string() : cwd.string());
 }
 
 // The rule's name in a derived list-file name: the rule's own name in
@@ -151,6 +158,43 @@ ListFormat OutputFormat(const ListOptions& options, bool toStandardOutput) {
     return format;
 }
 
+using MakeWriter = std::function<std::unique_ptr<ListOutput>(CStdioFile& file)>;
+
+// The writer of --format with the sizes and times asked for; none for the
+// plain list, which the job makes itself.
+MakeWriter ChooseWriter(const ListOptions& options, const ListFormat& format,
+                        EntryStatusSource& status) {
+    const EntryDetailOptions& details = options.details;
+    const auto sinkInto = [](CStdioFile& file) {
+        return [&file](std::string_view bytes) { file.WriteString(bytes); };
+    };
+    switch (options.kind) {
+        case ListKind::json:
+            return [=, &status](CStdioFile& file) {
+                return std::make_unique<JsonListWriter>(sinkInto(file), details, &status);
+            };
+        case ListKind::html:
+            return [=, &status](CStdioFile& file) {
+                return std::make_unique<HtmlListWriter>(sinkInto(file), details, &status,
+                                                        SnapshotViewerPage());
+            };
+        case ListKind::list:
+            break;
+    }
+    if (!details.Any()) return {};
+    return [=, &status](CStdioFile& file) {
+        return std::make_unique<TextDetailsWriter>(std::make_unique<TextListWriter>(file, format),
+                                                   details, &status);
+    };
+}
+
+// A derived list-file name for a snapshot: its own extension instead of .txt.
+void SnapshotExtension(ListKind kind, std::string& path) {
+    if (kind == ListKind::list || !path.ends_with(".txt")) return;
+    path.resize(path.size() - 4);
+    path += kind == ListKind::json ? ".json" : ".html";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -194,6 +238,7 @@ int main(int argc, char** argv) {
                                  DerivedPathRuleName(rule.mode, rule.name), listPath)) {
             return Fail("Invalid path!");
         }
+        SnapshotExtension(options->kind, listPath);
         std::fprintf(stderr, "List file: %s\n", listPath.c_str());
     }
     if (listPath.empty()) return Fail("Please specify the list file path and name.");
@@ -219,6 +264,10 @@ int main(int argc, char** argv) {
     environment.pump = [&progress](const WalkProgress& p) { progress.Update(p); };
     environment.source = &source;
     environment.format = OutputFormat(*options, toStandardOutput);
+    // Snapshots are UTF-8 and LF wherever they go.
+    if (options->kind != ListKind::list) environment.format.crlf = false;
+    HostEntryStatus hostStatus;
+    environment.makeWriter = ChooseWriter(*options, environment.format, hostStatus);
     environment.standardOutput = toStandardOutput;
     environment.ignore = ignores ? &*ignores : nullptr;
     environment.admit = rule.patterns ? &*rule.patterns : nullptr;

@@ -1,58 +1,48 @@
 #include "controls/AnimatedIcon.h"
 
-#include "app/MainApp.h"
-#include "platform/gui/WinApp.h"
+#include <QApplication>
+#include <QPixmap>
+#include <QWidget>
+
+#include "platform/gui/Icons.h"
 
 namespace folvex {
 
 namespace {
-
 constexpr int kFrameWidth = 16;
-
-HICON AppIcon() {
-    const auto* app = dynamic_cast<const CMainApp*>(AfxGetApp());
-    return app != nullptr ? app->GetAppIcon() : nullptr;
 }
 
-// Sets the main window's big icon and destroys the one it replaces, unless
-// that is the application's own icon, which lives for the whole run.
-void ReplaceMainIcon(HICON hIcon) {
-    CWnd* mainWnd = AfxGetMainWnd();
-    if (mainWnd == nullptr) return;
-    HICON replaced = mainWnd->SetIcon(hIcon, true);
-    if (replaced != nullptr && replaced != AppIcon()) DestroyIcon(replaced);
+CAnimatedIcon::CAnimatedIcon(QObject* parent) : QObject(parent) {
+    m_timer.setInterval(kInterval);
+    connect(&m_timer, &QTimer::timeout, this, [this] { ShowNextFrame(); });
 }
 
-}  // namespace
-
-CAnimatedIcon::~CAnimatedIcon() { m_imageList.DeleteImageList(); }
-
-bool CAnimatedIcon::LoadFrames(int nBitmapID, int nFrames, COLORREF crMask) {
+bool CAnimatedIcon::LoadFrames(int nBitmapID, int nFrames, QColor mask) {
     if (nFrames <= 0) return false;
     m_nFrames = nFrames;
-    m_imageList.Create(nBitmapID, kFrameWidth, 1, crMask);
+    m_frames.clear();
+    for (const QImage& frame : CutStrip(LoadPicture(nBitmapID), kFrameWidth, mask))
+        m_frames.emplace_back(QPixmap::fromImage(frame));
     return true;
 }
 
 bool CAnimatedIcon::ShowNextFrame() {
-    if (!m_imageList.IsCreated()) return false;
+    if (m_frames.empty()) return false;
     if (++m_nCurFrame >= m_nFrames) m_nCurFrame = 0;
-    m_hFrameIcon = m_imageList.ExtractIcon(m_nCurFrame);
-    ReplaceMainIcon(m_hFrameIcon);
+    if (m_window != nullptr && m_nCurFrame < static_cast<int>(m_frames.size()))
+        m_window->setWindowIcon(m_frames[static_cast<std::size_t>(m_nCurFrame)]);
     return true;
 }
 
-UINT_PTR StartIconAnimation(CWnd& page) {
-    return page.SetTimer(kAnimationTimer, kAnimationInterval);
+void CAnimatedIcon::Start(QWidget* window) {
+    m_window = window;
+    ++m_nStarts;
+    m_timer.start();
 }
 
-void StopIconAnimation(CWnd& page, UINT_PTR nTimer) {
-    page.KillTimer(nTimer);
-    ReplaceMainIcon(AppIcon());
-}
-
-void KillIconAnimation(CWnd& page, UINT_PTR nTimer) {
-    if (nTimer != 0) page.KillTimer(nTimer);
+void CAnimatedIcon::Stop() {
+    m_timer.stop();
+    if (m_window != nullptr) m_window->setWindowIcon(QApplication::windowIcon());
 }
 
 }  // namespace folvex

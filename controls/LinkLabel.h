@@ -1,44 +1,32 @@
 #pragma once
 
-#include <QColor>
-#include <QFont>
+#include <QCursor>
+#include <QLabel>
+#include <optional>
 #include <string>
-
-#include "platform/gui/Controls.h"
-
-class QCursor;
 
 namespace folvex {
 
-// A static text that acts as a hyperlink: drawn in a colour and font of its
-// own on the face of its dialog, with a cursor of its own over it, and opening its
-// target through the shell when the mouse button goes down on it.
-class CLinkLabel : public CStatic {
+// A text that acts as a hyperlink: drawn in the palette's link colour on the
+// face of its page, with a cursor of its own over it, and opening its target
+// through the shell when the mouse button goes down on it.
+class CLinkLabel : public QLabel {
   public:
-    CLinkLabel();
+    explicit CLinkLabel(const QString& text = QString(), QWidget* parent = nullptr);
 
     // bIsLink false makes the label inert: clicks and the cursor are those
-    // of the dialog behind it. An empty target opens the label's own text.
+    // of the page behind it. An empty target opens the label's own text.
     CLinkLabel& SetLink(bool bIsLink, const std::string& target);
-    CLinkLabel& SetLinkColor(COLORREF cr);
     CLinkLabel& SetUnderline(bool bUnderline);
-    // nullptr: the default cursor. The cursor is not owned.
-    CLinkLabel& SetLinkCursor(const QCursor* hCursor);
+    // Nothing: the default cursor.
+    CLinkLabel& SetLinkCursor(const std::optional<QCursor>& cursor);
+
+    const std::string& GetLink() const { return m_strLink; }
 
   protected:
-    void OnSubclassed() override;
-    bool PreTranslate(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
   private:
-    void ReconstructFont();
-    // What the colour request does: the label's font and text colour.
-    void ApplyLook();
-    void ApplyMouse();
-
-    COLORREF m_crText;
-    QFont m_lf;  // the desktop's GUI font; only the underline ever changes
-    QFont m_font;
-    const QCursor* m_hCursor = nullptr;
     std::string m_strLink;
     bool m_bNotify = false;  // answers the mouse
 };

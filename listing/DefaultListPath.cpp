@@ -126,6 +126,26 @@ std::string PosixBase(const DefaultListPathParts& parts, DriveSource& drives) {
     return parts.desktop + "/" + tag + below;
 }
 
+// The rule's name as part of a file name: a separator in it would lead the
+// list file into another folder, and a control character (a line feed from
+// a hand-edited settings file) has no place in a file name. Each becomes
+// "_". Under the Windows rules the backslash is a separator too; the second
+// byte of a double-byte character is left alone.
+std::string RuleNameForFileName(const std::string& ruleName, PathRules rules,
+                                const LeadByteTest& isLeadByte) {
+    std::string name = ruleName;
+    for (std::size_t at = 0; at < name.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(name[at]);
+        if (rules == PathRules::windows && isLeadByte(byte) && at + 1 < name.size()) {
+            ++at;
+            continue;
+        }
+        const bool separator = byte == '/' || (rules == PathRules::windows && byte == '\\');
+        if (separator || byte < 0x20 || byte == 0x7F) name[at] = '_';
+    }
+    return name;
+}
+
 }  // namespace
 
 std::string ListPathRuleName(const std::string* userRuleName, int nRule) {
@@ -140,7 +160,7 @@ std::string ComposeDefaultListPath(const DefaultListPathParts& parts, PathRules 
     if (parts.folder.empty()) return {};
     const std::string base = rules == PathRules::windows ? WindowsBase(parts, drives, isLeadByte)
                                                          : PosixBase(parts, drives);
-    return base + "_List[" + parts.ruleName + "].txt";
+    return base + "_List[" + RuleNameForFileName(parts.ruleName, rules, isLeadByte) + "].txt";
 }
 
 bool MakeDefaultListPath(CPathChecker& checker, const std::string& folder,

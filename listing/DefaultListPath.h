@@ -25,8 +25,10 @@ struct DefaultListPathParts {
 // The derived list-file path. On a writable drive the list file goes beside
 // the folder, named after it; on any other it goes onto the desktop, named
 // after the volume (its label from `drives`, else the drive letter or the
-// mount point's name) and the folder's path. An empty folder gives an empty
-// path. `isLeadByte` is the code page's test for the Windows rules.
+// mount point's name) and the folder's path. In the rule's name, "/" (and
+// under the Windows rules "\") and control characters become "_", so the
+// name stays one name in that folder. An empty folder gives an empty path.
+// `isLeadByte` is the code page's test for the Windows rules.
 std::string ComposeDefaultListPath(const DefaultListPathParts& parts, PathRules rules,
                                    DriveSource& drives, const LeadByteTest& isLeadByte);
 

@@ -44,6 +44,9 @@ struct ListEntry {
     // that are not followed, would close a loop or lie on another file
     // system when the walk stays on one.
     bool entered;
+    // Text that goes between the branch glyph and the name: the brackets
+    // of sizes and times that a writer in front of the text list adds.
+    std::string_view details{};
 };
 
 // What the walk reports, and one implementation per output format: the text

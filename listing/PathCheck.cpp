@@ -1,5 +1,7 @@
 #include "listing/PathCheck.h"
 
+#include <filesystem>
+
 namespace folvex {
 
 namespace {
@@ -107,6 +109,40 @@ std::string CPathChecker::DriveRootOf(const std::string& path) const {
         if (best == nullptr || root.size() > best->size()) best = &root;
     }
     return best != nullptr ? *best : std::string();
+}
+
+std::string MakeAbsolutePath(const std::string& path, const std::string& currentFolder) {
+    namespace fs = std::filesystem;
+    if (path.empty() || currentFolder.empty() || fs::path(path).is_absolute()) return path;
+    std::vector<fs::path> names;
+    std::size_t afterLastUp = 0;
+    bool endsInFolder = false;
+    for (const fs::path& name : fs::path(path)) {
+        // A final "." or separator says "a folder": kept as a final separator,
+        // so that a file named so still fails as the host fails it.
+        endsInFolder = name.empty() || name == ".";
+        if (endsInFolder) continue;
+        names.push_back(name);
+        if (name == "..") afterLastUp = names.size();
+    }
+    fs::path result = currentFolder;
+    std::size_t next = 0;
+    if (afterLastUp > 0) {
+        fs::path upTo = result;
+        for (std::size_t i = 0; i < afterLastUp; ++i) upTo /= names[i];
+        std::error_code error;
+        const fs::path resolved = fs::canonical(upTo, error);
+        if (!error) {
+            result = resolved;
+            next = afterLastUp;
+        }
+    }
+    for (; next < names.size(); ++next) result /= names[next];
+    std::string text = result.string();
+    if (endsInFolder && !text.empty() && text.back() != fs::path::preferred_separator) {
+        text += static_cast<char>(fs::path::preferred_separator);
+    }
+    return text;
 }
 
 }  // namespace folvex

@@ -87,6 +87,7 @@ void TextListWriter::Entry(const ListEntry& entry) {
     const Glyphs& glyphs = GlyphsOf(m_format.charset);
     m_line.assign(m_prefix);
     m_line += entry.isLast ? glyphs.lastBranch : glyphs.branch;
+    if (!entry.details.empty()) AppendText(m_line, entry.details);
     if (entry.isFolder) m_line += '<';
     AppendText(m_line, entry.name);
     if (entry.isFolder) m_line += '>';

@@ -1,12 +1,13 @@
 #include "pages/FolderBrowser.h"
 
+#include <QWidget>
+
 #include "platform/gui/DialogSeam.h"
-#include "platform/gui/Wnd.h"
 #include "res/StringTable.h"
 
 namespace folvex {
 
-CFolderBrowserBase::CFolderBrowserBase(CWnd* pOwner, int nIDTitle) : m_pOwner(pOwner) {
+CFolderBrowserBase::CFolderBrowserBase(QWidget* pOwner, int nIDTitle) : m_pOwner(pOwner) {
     SetTitle(nIDTitle);
 }
 
@@ -14,7 +15,7 @@ CFolderBrowserBase::CFolderBrowserBase(CWnd* pOwner, int nIDTitle) : m_pOwner(pO
 // runs when a derived one goes.
 CFolderBrowserBase::~CFolderBrowserBase() = default;
 
-void CFolderBrowserBase::SetOwner(CWnd* pOwner) {
+void CFolderBrowserBase::SetOwner(QWidget* pOwner) {
     if (!IsOpen()) m_pOwner = pOwner;
 }
 
@@ -35,9 +36,10 @@ bool CFolderBrowserBase::SetTitle(int nIDTitle) {
 
 bool CFolderBrowserBase::Browse() {
     FolderRequest request;
-    request.owner = m_pOwner != nullptr ? m_pOwner->GetSafeHwnd() : nullptr;
+    request.owner = m_pOwner != nullptr ? m_pOwner->window() : nullptr;
     request.title = m_title.value_or(std::string());
-    request.flags = m_nFlags;
+    request.bFileSystemOnly = (m_nFlags & BIF_RETURNONLYFSDIRS) != 0;
+    request.bStatusText = (m_nFlags & BIF_STATUSTEXT) != 0;
     // The picker is known from its first notification on.
     request.onInitialized = [this](FolderPicker& picker) {
         m_pPicker = &picker;
@@ -63,7 +65,8 @@ void CFolderBrowserBase::SetStatusText(const std::string& text) {
     if (m_pPicker != nullptr) m_pPicker->SetStatusText(text);
 }
 
-CFolderBrowser::CFolderBrowser(CWnd* pOwner, int nIDTitle) : CFolderBrowserBase(pOwner, nIDTitle) {}
+CFolderBrowser::CFolderBrowser(QWidget* pOwner, int nIDTitle)
+    : CFolderBrowserBase(pOwner, nIDTitle) {}
 
 CFolderBrowser::~CFolderBrowser() = default;
 

@@ -7,9 +7,10 @@
 #include <optional>
 #include <string>
 
+class QWidget;
+
 namespace folvex {
 
-class CWnd;
 class FolderPicker;
 
 // Flags of the picker.
@@ -25,7 +26,7 @@ class CFolderBrowserBase {
     virtual ~CFolderBrowserBase() = 0;
 
     // Each setter is ignored while the picker is open.
-    void SetOwner(CWnd* pOwner);
+    void SetOwner(QWidget* pOwner);
     void SetFlags(unsigned nFlags);
     void SetTitle(const std::string& title);
     // False, with the title unchanged, when nIDTitle is not above 0 or names
@@ -48,7 +49,7 @@ class CFolderBrowserBase {
 
   protected:
     // The title from string nIDTitle when that exists, else none.
-    CFolderBrowserBase(CWnd* pOwner, int nIDTitle);
+    CFolderBrowserBase(QWidget* pOwner, int nIDTitle);
 
     // The picker has opened.
     virtual void OnInitialized() {}
@@ -57,7 +58,7 @@ class CFolderBrowserBase {
     virtual void OnSelChanged(const std::string& /*path*/) {}
 
   private:
-    CWnd* m_pOwner = nullptr;
+    QWidget* m_pOwner = nullptr;
     std::optional<std::string> m_title;
     unsigned m_nFlags = 0;
     std::string m_strPath;
@@ -69,7 +70,7 @@ class CFolderBrowserBase {
 // selected folder in the picker's status line.
 class CFolderBrowser : public CFolderBrowserBase {
   public:
-    CFolderBrowser(CWnd* pOwner, int nIDTitle);
+    CFolderBrowser(QWidget* pOwner, int nIDTitle);
     ~CFolderBrowser() override;
 
     void SetInitialFolder(const std::string& path) { m_strInitialFolder = path; }

@@ -1,29 +1,35 @@
 #pragma once
 
+#include <QWidget>
+#include <functional>
 #include <string>
 
-#include "controls/LinkLabel.h"
-#include "platform/gui/PropertyPage.h"
+class QLabel;
 
 namespace folvex {
 
-// The About page (template 106): the program's picture and title, the
-// freeware declaration, the maker's notice, the operating system, and the
-// feedback link that opens a mail to the makers.
-class CPageAbout : public CPropertyPage {
-  public:
-    CPageAbout();
+class CLinkLabel;
 
-  protected:
-    void DoDataExchange(CDataExchange* pDX) override;
-    bool OnInitDialog() override;
+// Appends the description of the operating system to its argument; false,
+// with it unchanged, when none can be had.
+using SystemVersionSource = std::function<bool(std::string&)>;
+
+// The freeware declaration, led by the title; without a title it is the
+// declaration alone.
+std::string Declaration(const std::string& title);
+
+// The About page: the program's picture and title, the operating system,
+// the maker's notice, the freeware declaration, and the feedback link that
+// opens a mail to the makers.
+class CPageAbout : public QWidget {
+  public:
+    explicit CPageAbout(const SystemVersionSource& systemVersion, QWidget* parent = nullptr);
 
   private:
-    CStatic m_iconAbout;
-    CLinkLabel m_linkFeedback;
-    std::string m_strDeclaration;
-    std::string m_strVersion = "Folvex";
-    std::string m_strSysVersion;
+    QLabel* m_labelSysVersion = nullptr;
+    QLabel* m_labelVersion = nullptr;
+    QLabel* m_labelDeclaration = nullptr;
+    CLinkLabel* m_linkFeedback = nullptr;
 };
 
 }  // namespace folvex

@@ -1,33 +1,41 @@
 #include "pages/PageHelp.h"
 
-#include "platform/ModuleFolder.h"
-#include "platform/gui/DataExchange.h"
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "controls/LinkLabel.h"
+#include "platform/ProgramFiles.h"
 #include "platform/gui/Icons.h"
 #include "res/Resource.h"
 #include "res/StringTable.h"
 
 namespace folvex {
 
-namespace {
-constexpr COLORREF kLinkBlue = 0x00FF0000;
-}
+CPageHelp::CPageHelp(QWidget* parent) : QWidget(parent) {
+    std::string help;
+    LoadString(IDS_HELP_TEXT, help);
+    auto* text = new QLabel(QString::fromStdString(help), this);
+    text->setObjectName("helpText");
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    text->setFrameStyle(QFrame::Box | QFrame::Plain);
+    text->setMargin(3);
+    // The text wraps at the width the other pages give the sheet.
+    text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
-CPageHelp::CPageHelp() : CPropertyPage(IDD_PAGE_HELP) { LoadString(IDS_HELP_TEXT, m_strHelp); }
+    auto* link = new CLinkLabel(QStringLiteral("View User Manual"), this);
+    link->setObjectName("manualLink");
+    link->setAlignment(Qt::AlignCenter);
+    link->setFrameStyle(QFrame::Box | QFrame::Plain);
+    link->setMargin(2);
+    // Beside the executable, or in the documentation folder of an installed
+    // copy, whichever folder the program was started from.
+    link->SetLink(true, ManualPath()).SetUnderline(true).SetLinkCursor(LoadCursor(IDC_HAND_CURSOR));
 
-void CPageHelp::DoDataExchange(CDataExchange* pDX) {
-    DDX_Control(pDX, IDC_MANUAL_LINK, m_linkManual);
-    DDX_Text(pDX, IDC_HELP_TEXT, m_strHelp);
-}
-
-bool CPageHelp::OnInitDialog() {
-    CPropertyPage::OnInitDialog();
-    // Taken when the page is first shown, from the executable's folder, so
-    // the link works whichever folder the program was started from.
-    m_linkManual.SetLink(true, ModuleFolder() + "User Manual.htm")
-        .SetLinkColor(kLinkBlue)
-        .SetUnderline(true)
-        .SetLinkCursor(LoadCursor(IDC_HAND_CURSOR));
-    return true;
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(text, 1);
+    column->addWidget(link);
 }
 
 }  // namespace folvex

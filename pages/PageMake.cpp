@@ -1,39 +1,54 @@
 #include "pages/PageMake.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
-#include "app/MyPropertySheet.h"
+#include "controls/FilterEdit.h"
 #include "listing/DefaultListPath.h"
 #include "listing/ListJob.h"
 #include "pages/FolderBrowser.h"
 #include "platform/DesktopFolder.h"
-#include "platform/FileFind.h"
 #include "platform/HostPath.h"
-#include "platform/gui/DataExchange.h"
 #include "platform/gui/DialogSeam.h"
-#include "platform/gui/WinApp.h"
 #include "res/Resource.h"
 #include "res/StringTable.h"
 #include "rules/Rule.h"
+#include "rules/SheetData.h"
 
 namespace folvex {
 
 namespace {
 
-// Flags of the Save As dialog: no read-only box, sharing violations left to
-// the program, no network button.
-constexpr unsigned kSaveAsFlags = 0x00000004 | 0x00004000 | 0x00020000;
-
-constexpr COLORREF kFrameMask = RGB(0, 0, 255);
 constexpr int kFrameCount = 6;
 
 std::string StringResource(int id) {
     std::string text;
     LoadString(id, text);
     return text;
+}
+
+// "Please enter an integer between 1 and 10."
+std::string LevelRangeMessage() {
+    QString text = QString::fromStdString(StringResource(IDS_PARSE_INT_RANGE));
+    text.replace(QLatin1String("%1"), QString::number(kMinLevels));
+    text.replace(QLatin1String("%2"), QString::number(kMaxLevels));
+    return text.toStdString();
 }
 
 // The characters the path fields refuse as they are typed: those a file
@@ -63,122 +78,205 @@ bool PathExists(const std::string& path) {
     return std::filesystem::exists(std::filesystem::symlink_status(name, error));
 }
 
+// The level field: read-only, its arrows step within 1 to 10. It shows any
+// value it is given, so that a level outside the range can be seen and
+// refused by the page; the first step from there starts at the nearer end
+// of the range.
+class LevelSpinBox : public QSpinBox {
+  public:
+    explicit LevelSpinBox(QWidget* parent) : QSpinBox(parent) {
+        setRange(INT_MIN + 1, INT_MAX);
+        setAlignment(Qt::AlignCenter);
+        lineEdit()->setReadOnly(true);
+    }
+    void stepBy(int steps) override {
+        setValue(std::clamp(std::clamp(value(), kMinLevels, kMaxLevels) + steps, kMinLevels,
+                            kMaxLevels));
+    }
+    QSize sizeHint() const override {
+        // Wide enough for two digits, not for the whole integer range.
+        const QSize hint = QSpinBox::sizeHint();
+        return {fontMetrics().horizontalAdvance(QStringLiteral("0000")) + hint.height(),
+                hint.height()};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+  protected:
+    StepEnabled stepEnabled() const override {
+        if (!isEnabled()) return StepNone;
+        const int at = std::clamp(value(), kMinLevels, kMaxLevels);
+        StepEnabled enabled = StepNone;
+        if (at < kMaxLevels) enabled |= StepUpEnabled;
+        if (at > kMinLevels) enabled |= StepDownEnabled;
+        return enabled;
+    }
+};
+
+QLabel* ErrorLabel(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    // The row keeps its height while the label is empty.
+    label->setMinimumHeight(label->fontMetrics().height());
+    return label;
+}
+
 }  // namespace
 
-CPageMake::CPageMake() : CPropertyPage(IDD_PAGE_MAKE) {}
+CPageMake::CPageMake(CSheetData& sheetData, QWidget* parent)
+    : QWidget(parent), m_sheetData(sheetData), m_data(sheetData.GetMakeData()) {
+    BuildControls();
+    ConnectControls();
+    m_animIcon.LoadFrames(IDB_ANIMATION, kFrameCount, QColor(0, 0, 255));
+    const std::string forbidden = ForbiddenPathChars();
+    m_editFolder->SetForbiddenChars(forbidden);
+    m_editListPath->SetForbiddenChars(forbidden);
+    LoadDesktopFolder();
+}
 
 CPageMake::~CPageMake() = default;
 
+void CPageMake::BuildControls() {
+    // Built in tab order; the widgets without a tab stop keep the focus
+    // from Tab: the labels, the group and the radio buttons.
+    auto* folderLabel = new QLabel(QStringLiteral("Select destination folder:"), this);
+    m_labelFolderError = ErrorLabel(this);
+    m_editFolder = new CFilterEdit(this);
+    m_btnBrowseFolder = new QPushButton(QStringLiteral("Browse"), this);
+    auto* listLabel = new QLabel(QStringLiteral("Select list file name and path:"), this);
+    m_labelPathError = ErrorLabel(this);
+    m_editListPath = new CFilterEdit(this);
+    m_btnBrowseList = new QPushButton(QStringLiteral("Browse"), this);
+    auto* options = new QGroupBox(QStringLiteral("Options"), this);
+    m_radioAllLevels = new QRadioButton(QStringLiteral("All levels"), options);
+    m_radioLimitedLevels = new QRadioButton(QStringLiteral("Limited levels"), options);
+    m_spinLevels = new LevelSpinBox(options);
+    m_btnMakeList = new QPushButton(QStringLiteral("Make list"), this);
+    m_checkUseDefault = new QCheckBox(QStringLiteral("Use default "), this);
+    auto* ruleLabel = new QLabel(QStringLiteral("Current rule:"), options);
+    m_btnEditRules = new QPushButton(QStringLiteral("Edit rules"), this);
+    m_comboRule = new QComboBox(options);
+
+    m_editFolder->setObjectName("folder");
+    m_btnBrowseFolder->setObjectName("browseFolder");
+    m_btnMakeList->setObjectName("makeList");
+    m_editListPath->setObjectName("listPath");
+    m_btnBrowseList->setObjectName("browseList");
+    m_radioAllLevels->setObjectName("allLevels");
+    m_radioLimitedLevels->setObjectName("limitedLevels");
+    m_spinLevels->setObjectName("levels");
+    m_checkUseDefault->setObjectName("useDefault");
+    m_btnEditRules->setObjectName("editRules");
+    m_comboRule->setObjectName("ruleCombo");
+    m_labelFolderError->setObjectName("folderError");
+    m_labelPathError->setObjectName("pathError");
+
+    for (QRadioButton* radio : {m_radioAllLevels, m_radioLimitedLevels})
+        radio->setFocusPolicy(Qt::ClickFocus);
+    for (QPushButton* button : {m_btnBrowseFolder, m_btnBrowseList, m_btnMakeList, m_btnEditRules})
+        button->setAutoDefault(false);
+
+    auto* optionsGrid = new QGridLayout(options);
+    optionsGrid->addWidget(ruleLabel, 0, 0);
+    optionsGrid->addWidget(m_comboRule, 0, 1, 1, 3);
+    optionsGrid->addWidget(m_radioAllLevels, 1, 0);
+    optionsGrid->addWidget(m_radioLimitedLevels, 1, 1, 1, 2);
+    optionsGrid->addWidget(m_spinLevels, 1, 3);
+    optionsGrid->setColumnStretch(2, 1);
+
+    auto* listHead = new QHBoxLayout;
+    listHead->addWidget(listLabel);
+    listHead->addStretch(1);
+    listHead->addWidget(m_checkUseDefault);
+
+    auto* grid = new QGridLayout(this);
+    grid->setVerticalSpacing(2);
+    grid->addWidget(folderLabel, 0, 0);
+    grid->addWidget(m_labelFolderError, 1, 0);
+    grid->addWidget(m_editFolder, 2, 0);
+    grid->addWidget(m_btnBrowseFolder, 2, 1);
+    grid->addLayout(listHead, 3, 0, 1, 2);
+    grid->addWidget(m_labelPathError, 4, 0);
+    grid->addWidget(m_editListPath, 5, 0);
+    grid->addWidget(m_btnBrowseList, 5, 1);
+    grid->addItem(new QSpacerItem(0, 6), 6, 0);
+    grid->addWidget(options, 7, 0, 2, 1);
+    grid->addWidget(m_btnEditRules, 7, 1, Qt::AlignBottom);
+    grid->addWidget(m_btnMakeList, 8, 1, Qt::AlignBottom);
+    grid->setRowStretch(9, 1);
+    grid->setColumnStretch(0, 1);
+}
+
+void CPageMake::ConnectControls() {
+    connect(m_btnBrowseFolder, &QPushButton::clicked, this, &CPageMake::OnBrowseFolder);
+    connect(m_btnMakeList, &QPushButton::clicked, this, &CPageMake::OnMakeList);
+    connect(m_btnBrowseList, &QPushButton::clicked, this, &CPageMake::OnBrowseListFile);
+    connect(m_radioAllLevels, &QRadioButton::clicked, this, &CPageMake::OnAllLevels);
+    connect(m_radioLimitedLevels, &QRadioButton::clicked, this, &CPageMake::OnLimitedLevels);
+    connect(m_spinLevels, &QSpinBox::valueChanged, this, &CPageMake::OnLevelsStep);
+    connect(m_checkUseDefault, &QCheckBox::clicked, this, &CPageMake::OnUseDefault);
+    connect(m_btnEditRules, &QPushButton::clicked, this, [this] {
+        if (onEditRules) onEditRules();
+    });
+    connect(m_comboRule, &QComboBox::currentIndexChanged, this, &CPageMake::OnSelChangeRule);
+    connect(m_editFolder, &QLineEdit::textChanged, this, &CPageMake::OnChangeFolder);
+    connect(m_editListPath, &QLineEdit::textChanged, this, &CPageMake::OnChangeListPath);
+}
+
 void CPageMake::SetDriveSource(std::shared_ptr<DriveSource> drives, PathRules rules) {
-    static_cast<CPathChecker&>(*this) = CPathChecker(std::move(drives), rules);
+    m_pathChecker = CPathChecker(std::move(drives), rules);
 }
 
-void CPageMake::MessageMap() {
-    MapClicked(IDC_BROWSE_FOLDER, &CPageMake::OnBrowseFolder);
-    MapClicked(IDC_MAKE_LIST, &CPageMake::OnMakeList);
-    MapClicked(IDC_BROWSE_LIST, &CPageMake::OnBrowseListFile);
-    MapClicked(IDC_ALL_LEVELS, &CPageMake::OnAllLevels);
-    MapClicked(IDC_LIMITED_LEVELS, &CPageMake::OnLimitedLevels);
-    MapClicked(IDC_USE_DEFAULT, &CPageMake::OnUseDefault);
-    MapClicked(IDC_EDIT_RULES, &CPageMake::OnEditRules);
-    MapSelChange(IDC_RULE_COMBO, &CPageMake::OnSelChangeRule);
-    MapChange(IDC_FOLDER, &CPageMake::OnChangeFolder);
-    MapChange(IDC_LIST_PATH, &CPageMake::OnChangeListPath);
-    // WM_VSCROLL, WM_SHOWWINDOW, WM_TIMER and WM_DESTROY reach OnVScroll,
-    // OnShowWindow, OnTimer and OnDestroy.
+void CPageMake::ShowMembers() {
+    const QSignalBlocker blockFolder(m_editFolder);
+    const QSignalBlocker blockListPath(m_editListPath);
+    const QSignalBlocker blockLevels(m_spinLevels);
+    const QSignalBlocker blockRule(m_comboRule);
+    // An edit whose text stays the same keeps its caret and selection.
+    const auto setText = [](QLineEdit* edit, const std::string& text) {
+        const QString value = QString::fromStdString(text);
+        if (edit->text() != value) edit->setText(value);
+    };
+    setText(m_editFolder, m_data.m_strFolder);
+    setText(m_editListPath, m_data.m_strListPath);
+    m_spinLevels->setValue(m_data.m_nLevels);
+    // A mode of neither 0 nor 1 checks neither button.
+    for (QRadioButton* radio : {m_radioAllLevels, m_radioLimitedLevels})
+        radio->setAutoExclusive(false);
+    m_radioAllLevels->setChecked(m_data.m_nLevelMode == 0);
+    m_radioLimitedLevels->setChecked(m_data.m_nLevelMode == 1);
+    for (QRadioButton* radio : {m_radioAllLevels, m_radioLimitedLevels})
+        radio->setAutoExclusive(true);
+    m_checkUseDefault->setChecked(m_data.m_bUseDefault);
+    m_comboRule->setCurrentIndex(m_data.m_nRule < m_comboRule->count() ? m_data.m_nRule : -1);
+    m_labelFolderError->setText(QString::fromStdString(m_strFolderError));
+    m_labelPathError->setText(QString::fromStdString(m_strPathError));
+    // In both directions: the sheet's current rule is the page's, so the
+    // list job follows the rule box.
+    m_sheetData.SetCurRule(m_data.m_nRule);
 }
 
-void CPageMake::DoDataExchange(CDataExchange* pDX) {
-    CPropertyPage::DoDataExchange(pDX);
-    DDX_Control(pDX, IDC_RULE_COMBO, m_comboRule);
-    DDX_Control(pDX, IDC_BROWSE_LIST, m_btnBrowseList);
-    DDX_Control(pDX, IDC_LIST_PATH, m_editListPath);
-    DDX_Control(pDX, IDC_FOLDER, m_editFolder);
-    DDX_Control(pDX, IDC_LEVELS, m_editLevels);
-    DDX_Control(pDX, IDC_LEVELS_SPIN, m_spinLevels);
-    DDX_Text(pDX, IDC_FOLDER, m_strFolder);
-    DDX_Text(pDX, IDC_LIST_PATH, m_strListPath);
-    DDX_Text(pDX, IDC_LEVELS, m_nLevels);
-    DDV_MinMaxInt(pDX, m_nLevels, kMinLevels, kMaxLevels);
-    DDX_Radio(pDX, IDC_ALL_LEVELS, m_nLevelMode);
-    DDX_Check(pDX, IDC_USE_DEFAULT, m_bUseDefault);
-    DDX_CBIndex(pDX, IDC_RULE_COMBO, m_nRule);
-    DDX_Text(pDX, IDC_FOLDER_ERROR, m_strFolderError);
-    DDX_Text(pDX, IDC_PATH_ERROR, m_strPathError);
-    // In both directions: the sheet's current rule is the page's after any
-    // exchange, so the list job follows the rule box.
-    if (CMyPropertySheet* sheet = GetMySheet()) sheet->SetCurRule(m_nRule);
-}
-
-bool CPageMake::OnInitDialog() {
-    CPropertyPage::OnInitDialog();
-
-    m_animIcon.LoadFrames(IDB_ANIMATION, kFrameCount, kFrameMask);
-
-    m_spinLevels.SetRange(kMinLevels, kMaxLevels);
-    m_spinLevels.SetPos(m_nLevels);
-
-    m_editLevels.EnableWindow(m_nLevelMode != 0);
-    m_spinLevels.EnableWindow(m_nLevelMode != 0);
-
-    m_editListPath.SetReadOnly(m_bUseDefault);
-    m_btnBrowseList.EnableWindow(!m_bUseDefault);
-
-    FillRuleCombo();
-
-    const std::string forbidden = ForbiddenPathChars();
-    m_editFolder.SetForbiddenChars(forbidden);
-    m_editListPath.SetForbiddenChars(forbidden);
-
-    LoadDesktopFolder();
-
-    UpdateData(false);
+bool CPageMake::TakeControls() {
+    m_data.m_strFolder = m_editFolder->text().toStdString();
+    m_data.m_strListPath = m_editListPath->text().toStdString();
+    m_data.m_nLevels = m_spinLevels->value();
+    if (m_data.m_nLevels < kMinLevels || m_data.m_nLevels > kMaxLevels) {
+        ShowMessage(this, LevelRangeMessage());
+        m_spinLevels->setFocus();
+        m_spinLevels->selectAll();
+        return false;
+    }
+    m_data.m_nLevelMode =
+        m_radioAllLevels->isChecked() ? 0 : (m_radioLimitedLevels->isChecked() ? 1 : -1);
+    m_data.m_bUseDefault = m_checkUseDefault->isChecked();
+    m_data.m_nRule = m_comboRule->currentIndex();
+    m_sheetData.SetCurRule(m_data.m_nRule);
     return true;
 }
 
-void CPageMake::FillRuleCombo() {
-    m_comboRule.ResetContent();
-    m_comboRule.AddString(kBuiltInRuleNames[0]);
-    m_comboRule.AddString(kBuiltInRuleNames[1]);
-    CMyPropertySheet* sheet = GetMySheet();
-    m_pRuleList = sheet != nullptr ? sheet->GetRuleList() : nullptr;
-    if (m_pRuleList != nullptr) {
-        for (int i = 0; i < m_pRuleList->GetCount(); ++i)
-            m_comboRule.AddString(m_pRuleList->GetAt(i)->GetName());
-    }
-    UpdateData(false);
-}
-
-void CPageMake::MakeDefaultListPath() {
-    const CMyPropertySheet* sheet = GetMySheet();
-    const CRule* rule = sheet != nullptr ? sheet->GetCurRule() : nullptr;
-    const std::string userRuleName = rule != nullptr ? rule->GetName() : std::string();
-    const std::string ruleName =
-        ListPathRuleName(rule != nullptr ? &userRuleName : nullptr, m_nRule);
-    if (!folvex::MakeDefaultListPath(*this, m_strFolder, m_strDesktop, ruleName, m_strListPath))
-        return;
-    UpdateData(false);
-}
-
-bool CPageMake::LoadDesktopFolder() { return folvex::LoadDesktopFolder(m_strDesktop); }
-
-void CPageMake::StartAnimation() { m_nTimer = StartIconAnimation(*this); }
-
-void CPageMake::StopAnimation() { StopIconAnimation(*this, m_nTimer); }
-
-void CPageMake::OnTimer(UINT_PTR nIDEvent) {
-    m_animIcon.ShowNextFrame();
-    CPropertyPage::OnTimer(nIDEvent);
-}
-
-void CPageMake::OnDestroy() {
-    CPropertyPage::OnDestroy();
-    KillIconAnimation(*this, m_nTimer);
-}
-
-void CPageMake::OnShowWindow(bool bShow, unsigned nStatus) {
-    CPropertyPage::OnShowWindow(bShow, nStatus);
-    if (!bShow) return;
+void CPageMake::OnSetActive() {
+    ShowMembers();
+    m_editListPath->SetReadOnly(m_data.m_bUseDefault);
+    m_btnBrowseList->setEnabled(!m_data.m_bUseDefault);
+    EnableLevels(m_data.m_nLevelMode != 0);
     // Back from the Rules page: its rules, the labels and a derived path
     // are brought up to date.
     FillRuleCombo();
@@ -186,196 +284,217 @@ void CPageMake::OnShowWindow(bool bShow, unsigned nStatus) {
     OnChangeListPath();
 }
 
+void CPageMake::FillRuleCombo() {
+    {
+        const QSignalBlocker block(m_comboRule);
+        m_comboRule->clear();
+        m_comboRule->addItem(QString::fromUtf8(kBuiltInRuleNames[0]));
+        m_comboRule->addItem(QString::fromUtf8(kBuiltInRuleNames[1]));
+        const CRuleList& rules = *m_sheetData.GetRuleList();
+        for (int i = 0; i < rules.GetCount(); ++i)
+            m_comboRule->addItem(QString::fromStdString(rules.GetAt(i)->GetName()));
+    }
+    ShowMembers();
+}
+
+void CPageMake::MakeDefaultListPath() {
+    const CRule* rule = m_sheetData.GetCurRule();
+    const std::string userRuleName = rule != nullptr ? rule->GetName() : std::string();
+    const std::string ruleName =
+        ListPathRuleName(rule != nullptr ? &userRuleName : nullptr, m_data.m_nRule);
+    if (!folvex::MakeDefaultListPath(m_pathChecker, m_data.m_strFolder, m_strDesktop, ruleName,
+                                     m_data.m_strListPath))
+        return;
+    ShowMembers();
+}
+
+bool CPageMake::LoadDesktopFolder() { return folvex::LoadDesktopFolder(m_strDesktop); }
+
+void CPageMake::StartAnimation() { m_animIcon.Start(window()); }
+
+void CPageMake::StopAnimation() { m_animIcon.Stop(); }
+
+void CPageMake::EnableLevels(bool bEnable) { m_spinLevels->setEnabled(bEnable); }
+
 void CPageMake::OnChangeFolder() {
-    UpdateData(true);
-    if (IsValidPath(m_strFolder, false)) {
+    TakeControls();
+    if (m_pathChecker.IsValidPath(m_data.m_strFolder, false)) {
         m_strFolderError.clear();
-        UpdateData(false);
-        if (m_bUseDefault) MakeDefaultListPath();
+        ShowMembers();
+        if (m_data.m_bUseDefault) MakeDefaultListPath();
     } else {
         m_strFolderError = StringResource(IDS_ILLEGAL_PATH);
-        UpdateData(false);
+        ShowMembers();
     }
 }
 
 void CPageMake::OnChangeListPath() {
-    UpdateData(true);
-    if (m_strListPath.empty() || IsValidPath(m_strListPath, true)) {
+    TakeControls();
+    if (m_data.m_strListPath.empty() || m_pathChecker.IsValidPath(m_data.m_strListPath, true)) {
         m_strPathError.clear();
     } else {
         // The drive exists but cannot be written, or the path is no path.
-        m_strPathError = StringResource(m_bWritable ? IDS_ILLEGAL_PATH : IDS_UNWRITABLE_PATH);
+        m_strPathError =
+            StringResource(m_pathChecker.m_bWritable ? IDS_ILLEGAL_PATH : IDS_UNWRITABLE_PATH);
     }
-    UpdateData(false);
+    ShowMembers();
 }
 
 void CPageMake::OnUseDefault() {
-    UpdateData(true);
-    m_editListPath.SetReadOnly(m_bUseDefault);
-    m_btnBrowseList.EnableWindow(!m_bUseDefault);
+    TakeControls();
+    m_editListPath->SetReadOnly(m_data.m_bUseDefault);
+    m_btnBrowseList->setEnabled(!m_data.m_bUseDefault);
     OnChangeFolder();
     OnChangeListPath();
-    if (m_bUseDefault) MakeDefaultListPath();
+    if (m_data.m_bUseDefault) MakeDefaultListPath();
 }
 
 void CPageMake::OnAllLevels() {
-    m_editLevels.EnableWindow(false);
-    m_spinLevels.EnableWindow(false);
-    UpdateData(true);
+    EnableLevels(false);
+    TakeControls();
 }
 
 void CPageMake::OnLimitedLevels() {
-    m_editLevels.EnableWindow(true);
-    m_spinLevels.EnableWindow(true);
-    UpdateData(true);
+    EnableLevels(true);
+    TakeControls();
 }
 
-void CPageMake::OnVScroll(unsigned nSBCode, unsigned nPos, CWnd* pScrollBar) {
-    // The up-down control leaves its buddy's text to the page.
-    if (pScrollBar == &m_spinLevels)
-        m_editLevels.SetWindowText(std::to_string(static_cast<int>(nPos)));
-    UpdateData(true);
-    CPropertyPage::OnVScroll(nSBCode, nPos, pScrollBar);
-}
+void CPageMake::OnLevelsStep() { TakeControls(); }
 
 void CPageMake::OnSelChangeRule() {
-    UpdateData(true);
-    if (CMyPropertySheet* sheet = GetMySheet()) sheet->PushCurRule(1);
-    if (m_bUseDefault) MakeDefaultListPath();
-}
-
-void CPageMake::OnEditRules() {
-    if (CMyPropertySheet* sheet = GetMySheet()) sheet->SetActivePage(1);
+    TakeControls();
+    m_sheetData.PushCurRule(1);
+    if (m_data.m_bUseDefault) MakeDefaultListPath();
 }
 
 void CPageMake::OnBrowseFolder() {
-    UpdateData(true);
+    TakeControls();
     CFolderBrowser browser(this, IDS_PROGRAM_NAME);
     browser.SetFlags(BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT);
-    browser.SetInitialFolder(m_strFolder);
+    browser.SetInitialFolder(m_data.m_strFolder);
     browser.SetTitle(std::string("Select the destination folder"));
     if (!browser.Browse()) return;
-    m_strFolder = browser.GetPath();
-    if (m_bUseDefault) MakeDefaultListPath();
-    UpdateData(false);
+    m_data.m_strFolder = browser.GetPath();
+    if (m_data.m_bUseDefault) MakeDefaultListPath();
+    ShowMembers();
 }
 
 void CPageMake::OnBrowseListFile() {
-    std::string proposed = m_strListPath;
+    std::string proposed = m_data.m_strListPath;
     if (!proposed.ends_with(".txt")) proposed += ".txt";
 
     SaveAsRequest request;
-    request.owner = GetSafeHwnd();
+    request.owner = window();
     request.title = "Chose the path and name that the list file should be saved.";
     request.fileName = proposed;
     request.defaultExt = "txt";
-    request.filter = "Text Files (*.txt)|*.txt||";
-    request.flags = kSaveAsFlags;
+    request.filter = "Text Files (*.txt)";
     if (!Seam().SaveAs(request)) return;
 
-    m_strListPath = request.fileName;
-    if (ChosenFileExtension(m_strListPath) != "txt") m_strListPath += ".txt";
-    UpdateData(false);
+    m_data.m_strListPath = request.fileName;
+    if (ChosenFileExtension(m_data.m_strListPath) != "txt") m_data.m_strListPath += ".txt";
+    ShowMembers();
 }
 
 void CPageMake::OnMakeList() {
-    CMyPropertySheet* sheet = GetMySheet();
-    if (sheet == nullptr) return;
-    // Only a level outside 1 to 10 from a damaged settings file makes this
-    // exchange fail; its message has put the focus on the level field, and
-    // no list is made until the field is put right.
-    if (!UpdateData(true)) return;
+    // Only a level outside 1 to 10 makes this fail; its message has put the
+    // focus on the level field, and no list is made until it is put right.
+    if (!TakeControls()) return;
 
-    if (m_strFolder.empty()) {
-        AfxMessageBox("Please select a folder first.");
-        if (CWnd* browse = GetDlgItem(IDC_BROWSE_FOLDER)) browse->SetFocus();
+    const MakeListVerdict verdict =
+        CheckMakeList(m_pathChecker, m_data.m_strFolder, m_data.m_strListPath, m_data.m_nRule);
+    if (!verdict) {
+        ShowMessage(this, MakeListCheckMessage(verdict.check));
+        FocusCheckedField(verdict);
         return;
     }
-    if (m_strListPath.empty()) {
-        AfxMessageBox("Please specify the list file path and name.");
-        m_btnBrowseList.SetFocus();
-        return;
-    }
-    if (!IsValidPath(m_strFolder, false)) {
-        AfxMessageBox("Invalid path!");
-        FocusWholeText(m_editFolder);
-        return;
-    }
-    if (!IsValidPath(m_strListPath, true)) {
-        AfxMessageBox("Invalid file path!");
-        FocusWholeText(m_editListPath);
-        return;
-    }
-    if (m_nRule < 0) {
-        AfxMessageBox("Please select a rule first.");
-        m_comboRule.SetFocus();
-        return;
-    }
-    if (!CanListFolder(m_strFolder)) {
-        AfxMessageBox("The folder does not exists.");
-        FocusWholeText(m_editFolder);
-        return;
-    }
-    if (PathExists(m_strListPath) &&
-        AfxMessageBox("The file " + m_strListPath + " already exists.\n\nOverwrite it?",
-                      MB_YESNO) != IDYES) {
+    if (PathExists(m_data.m_strListPath) &&
+        ShowMessage(this, "The file " + m_data.m_strListPath + " already exists.\n\nOverwrite it?",
+                    QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
         return;
     }
 
-    CWnd* makeList = GetDlgItem(IDC_MAKE_LIST);
-    makeList->EnableWindow(false);
-    sheet->EnableExit(false);
+    m_btnMakeList->setEnabled(false);
+    if (onBusy) onBusy(true);
     StartAnimation();
+    RunListJob();
+    m_btnMakeList->setEnabled(true);
+    if (onBusy) onBusy(false);
+}
 
-    const int mode = sheet->GetListMode();
-    const CRule* rule = sheet->GetCurRule();
+void CPageMake::RunListJob() {
+    const int mode = m_sheetData.GetListMode();
+    const CRule* rule = m_sheetData.GetCurRule();
     if (rule == nullptr && mode != 0 && mode != 1) {
         // The index points past the user rules.
-        AfxMessageBox("An error occurs, the operation failed.");
+        ShowMessage(this, "An error occurs, the operation failed.");
         StopAnimation();
-    } else {
-        // The job works on copies taken now: while it runs, the window stays
-        // usable, and what the user changes meanwhile applies to the next job.
-        const std::string folder = m_strFolder;
-        const std::string listPath = m_strListPath;
-        std::string ruleName;
-        std::vector<std::string> extensions;
-        if (mode == 2) {
-            ruleName = rule->GetName();
-            for (int i = 0; i < rule->GetCount(); ++i) extensions.push_back(rule->GetExtension(i));
-        }
-        ListJobEnvironment environment;
-        // Called each time the walk enters a folder: the icon turns, the
-        // window repaints and answers.
-        environment.pump = [](const WalkProgress&) { QCoreApplication::processEvents(); };
-        const ListJobResult result = WriteTreeList(folder, listPath, mode, ruleName, extensions,
-                                                   m_nLevelMode, m_nLevels, environment);
-        StopAnimation();
-        if (result.outcome == ListJobResult::openFailed) {
-            AfxMessageBox(result.message);
-            // The user corrects the path: the field is theirs again.
-            m_btnBrowseList.EnableWindow(true);
-            m_editListPath.EnableWindow(true);
-            m_editListPath.SetReadOnly(false);
-            m_bUseDefault = false;
-            FocusWholeText(m_editListPath);
-            UpdateData(false);
-        } else if (result.outcome == ListJobResult::failedAfterOpen) {
-            AfxMessageBox(FileErrorText(result.cause, result.filePath), MB_ICONSTOP);
-        }
+        return;
     }
-
-    makeList->EnableWindow(true);
-    sheet->EnableExit(true);
+    // The job works on copies taken now: while it runs, the window stays
+    // usable, and what the user changes meanwhile applies to the next job.
+    const std::string folder = m_data.m_strFolder;
+    const std::string listPath = m_data.m_strListPath;
+    std::string ruleName;
+    std::vector<std::string> extensions;
+    if (mode == 2) {
+        ruleName = rule->GetName();
+        for (int i = 0; i < rule->GetCount(); ++i) extensions.push_back(rule->GetExtension(i));
+    }
+    ListJobEnvironment environment;
+    // Called each time the walk enters a folder: the icon turns, the window
+    // repaints and answers.
+    environment.pump = [](const WalkProgress&) { QCoreApplication::processEvents(); };
+    // Desktops that show no window icons still show the pointer.
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    const ListJobResult result = WriteTreeList(folder, listPath, mode, ruleName, extensions,
+                                               m_data.m_nLevelMode, m_data.m_nLevels, environment);
+    QApplication::restoreOverrideCursor();
+    StopAnimation();
+    if (result.outcome == ListJobResult::openFailed) {
+        ShowMessage(this, result.message);
+        // The user corrects the path: the field is theirs again.
+        m_btnBrowseList->setEnabled(true);
+        m_editListPath->setEnabled(true);
+        m_editListPath->SetReadOnly(false);
+        m_data.m_bUseDefault = false;
+        FocusWholeText(m_editListPath);
+        ShowMembers();
+    } else if (result.outcome == ListJobResult::failedAfterOpen) {
+        ShowMessage(this, FileErrorText(result.cause, result.filePath), QMessageBox::Ok,
+                    QMessageBox::Critical);
+    }
 }
 
-CMyPropertySheet* CPageMake::GetMySheet() const {
-    return dynamic_cast<CMyPropertySheet*>(GetSheet());
+void CPageMake::FocusCheckedField(const MakeListVerdict& verdict) {
+    // An empty field is filled through its Browse button; a refused one is
+    // corrected in place.
+    switch (verdict.field) {
+        case MakeListField::folder:
+            if (verdict.check == MakeListCheck::noFolder) {
+                m_btnBrowseFolder->setFocus();
+            } else {
+                FocusWholeText(m_editFolder);
+            }
+            break;
+        case MakeListField::listPath:
+            if (verdict.check == MakeListCheck::noListPath) {
+                m_btnBrowseList->setFocus();
+            } else {
+                FocusWholeText(m_editListPath);
+            }
+            break;
+        case MakeListField::rule:
+            m_comboRule->setFocus();
+            break;
+        case MakeListField::none:
+            break;
+    }
 }
 
-void CPageMake::FocusWholeText(CEdit& edit) {
-    edit.SetFocus();
-    edit.SetSel(0, -1);
+void CPageMake::FocusWholeText(CFilterEdit* edit) {
+    edit->setFocus();
+    edit->selectAll();
 }
 
 }  // namespace folvex

@@ -1,7 +1,5 @@
 #include "platform/Archive.h"
 
-#include "platform/Object.h"
-
 namespace folvex {
 
 namespace {
@@ -238,46 +236,42 @@ void CArchive::CheckCount(std::uint64_t count, std::size_t minBytesEach) const {
     }
 }
 
-void CArchive::WriteObject(CObject& object) {
+void CArchive::WriteObjectTag(const ArchiveClass& archiveClass) {
     RequireStoring();
-    const CRuntimeClass* runtimeClass = object.GetRuntimeClass();
-    const auto stored = m_storedClasses.find(runtimeClass);
+    const auto stored = m_storedClasses.find(&archiveClass);
     if (stored == m_storedClasses.end()) {
-        const std::string_view name = runtimeClass->m_lpszClassName;
-        *this << kNewClassTag << runtimeClass->m_wSchema << static_cast<std::uint16_t>(name.size());
+        const std::string_view name = archiveClass.name;
+        *this << kNewClassTag << archiveClass.schema << static_cast<std::uint16_t>(name.size());
         Put(name.data(), name.size());
-        m_storedClasses.emplace(runtimeClass, m_nMapCount++);
+        m_storedClasses.emplace(&archiveClass, m_nMapCount++);
     } else if (stored->second < kBigObjectTag) {
         *this << static_cast<std::uint16_t>(kClassTag | stored->second);
     } else {
         *this << kBigObjectTag << (kBigClassTag | stored->second);
     }
     ++m_nMapCount;
-    object.Serialize(*this);
 }
 
-// Class record: schema (16-bit), name length (16-bit), name bytes.
-const CRuntimeClass* CArchive::ReadClassRecord() {
+// Class record: schema (16-bit), name length (16-bit), name bytes. Only the
+// class the reader asks for is accepted.
+void CArchive::ReadClassRecord(const ArchiveClass& requested) {
     std::uint16_t schema = 0;
     std::uint16_t nameLength = 0;
     *this >> schema >> nameLength;
     if (nameLength > kMaxClassNameBytes) throw CArchiveException(CArchiveException::badClass);
     const std::string_view name(Take(nameLength), nameLength);
-    const CRuntimeClass* runtimeClass = FindSerialClass(name);
-    if (runtimeClass == nullptr) throw CArchiveException(CArchiveException::badClass);
-    if (runtimeClass->m_wSchema != schema) throw CArchiveException(CArchiveException::badSchema);
-    return runtimeClass;
+    if (name != requested.name) throw CArchiveException(CArchiveException::badClass);
+    if (schema != requested.schema) throw CArchiveException(CArchiveException::badSchema);
 }
 
-std::unique_ptr<CObject> CArchive::ReadObject(const CRuntimeClass& requested) {
+bool CArchive::ReadObjectTag(const ArchiveClass& requested) {
     RequireLoading();
     std::uint16_t tag = 0;
     *this >> tag;
 
-    const CRuntimeClass* runtimeClass = nullptr;
     if (tag == kNewClassTag) {
-        runtimeClass = ReadClassRecord();
-        m_loadMap.push_back({true, runtimeClass});
+        ReadClassRecord(requested);
+        m_loadMap.push_back({true, &requested});
     } else {
         bool isClass = (tag & kClassTag) != 0;
         std::uint32_t number = tag & 0x7FFFu;
@@ -287,25 +281,18 @@ std::unique_ptr<CObject> CArchive::ReadObject(const CRuntimeClass& requested) {
             isClass = (bigTag & kBigClassTag) != 0;
             number = bigTag & ~kBigClassTag;
         }
-        if (!isClass && number == kNullTag) return nullptr;
+        if (!isClass && number == kNullTag) return false;
         if (number == 0 || number >= m_loadMap.size() || m_loadMap[number].isClass != isClass) {
             throw CArchiveException(CArchiveException::badIndex);
         }
-        if (!isClass) {
-            // An object read before: its owner has it already.
-            if (m_loadMap[number].runtimeClass != &requested) {
-                throw CArchiveException(CArchiveException::badClass);
-            }
-            return nullptr;
+        if (m_loadMap[number].archiveClass != &requested) {
+            throw CArchiveException(CArchiveException::badClass);
         }
-        runtimeClass = m_loadMap[number].runtimeClass;
+        // An object read before: its owner has it already.
+        if (!isClass) return false;
     }
-    if (runtimeClass != &requested) throw CArchiveException(CArchiveException::badClass);
-
-    std::unique_ptr<CObject> object(runtimeClass->CreateObject());
-    m_loadMap.push_back({false, runtimeClass});
-    object->Serialize(*this);
-    return object;
+    m_loadMap.push_back({false, &requested});
+    return true;
 }
 
 }  // namespace folvex

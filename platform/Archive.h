@@ -11,8 +11,13 @@
 
 namespace folvex {
 
-class CObject;
-struct CRuntimeClass;
+// What the class record of an object's first tag holds: the class's name
+// and its schema. A class the archive writes and reads as objects has one,
+// as its kArchiveClass, and a Serialize(CArchive&).
+struct ArchiveClass {
+    const char* name;
+    std::uint16_t schema;
+};
 
 // Thrown by a loading archive when the bytes break the layout; the reader of
 // a whole record catches it (the settings file) and keeps what was read.
@@ -85,14 +90,24 @@ class CArchive {
     // Writes the object's tag (with its class record the first time the
     // class is written), then the object's own fields. Every call writes the
     // object whole: the lists this program writes hold distinct objects.
-    void WriteObject(CObject& object);
+    template <class T>
+    void WriteObject(T& object) {
+        WriteObjectTag(T::kArchiveClass);
+        object.Serialize(*this);
+    }
 
-    // Reads one object tag. A new object of class `requested` is made with
-    // the class's CreateObject, numbered, read with its Serialize and
-    // returned. The null tag and a reference to an object read before give
-    // nullptr: the caller gets no pointer twice. Any other class, an unknown
-    // class record, or a number not read yet throws.
-    std::unique_ptr<CObject> ReadObject(const CRuntimeClass& requested);
+    // Reads one object tag. A new object of class T is made, numbered, read
+    // with its Serialize and returned. The null tag and a reference to an
+    // object read before give nullptr: the caller gets no pointer twice. Any
+    // other class, a class record of another name or schema, or a number not
+    // read yet throws.
+    template <class T>
+    std::unique_ptr<T> ReadObject() {
+        if (!ReadObjectTag(T::kArchiveClass)) return nullptr;
+        auto object = std::make_unique<T>();
+        object->Serialize(*this);
+        return object;
+    }
 
   private:
     void Put(const void* data, std::size_t size);
@@ -100,12 +115,15 @@ class CArchive {
     void RequireLoading() const;
     void RequireStoring() const;
     std::uint64_t ReadStringLength(bool& wide);
-    const CRuntimeClass* ReadClassRecord();
+    void WriteObjectTag(const ArchiveClass& archiveClass);
+    // True when a new object of `requested` follows the tag.
+    bool ReadObjectTag(const ArchiveClass& requested);
+    void ReadClassRecord(const ArchiveClass& requested);
 
     // What a number of the load map stands for.
     struct LoadEntry {
         bool isClass;
-        const CRuntimeClass* runtimeClass;
+        const ArchiveClass* archiveClass;
     };
 
     Mode m_mode;
@@ -114,7 +132,7 @@ class CArchive {
     std::string* m_out = nullptr;
 
     std::vector<LoadEntry> m_loadMap;  // index 0: the null pointer
-    std::unordered_map<const CRuntimeClass*, std::uint32_t> m_storedClasses;
+    std::unordered_map<const ArchiveClass*, std::uint32_t> m_storedClasses;
     std::uint32_t m_nMapCount = 1;  // next number a storing archive gives
 };
 

@@ -44,7 +44,7 @@ void Add(DiskFolder& folder, const char* name, unsigned char type) {
     const std::size_t length = std::strlen(name);
     folder.entries.push_back({static_cast<std::uint32_t>(folder.names.size()),
                               static_cast<std::uint32_t>(length), isDirectory, isLink});
-    folder.names.insert(folder.names.end(), name, name + length);
+    folder.names.insert(folder.names.end(), name, name + length + 1);
 }
 
 // 0 when every entry has been read, else the errno value of the failure.

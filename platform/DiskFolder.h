@@ -18,7 +18,7 @@ namespace folvex {
 // share it.
 struct DiskFolder {
     struct Entry {
-        std::uint32_t offset;  // into names
+        std::uint32_t offset;  // into names, where the name ends with a NUL
         std::uint32_t length;
         bool isDirectory;
         bool isLink;
@@ -32,6 +32,7 @@ struct DiskFolder {
     std::string_view Name(std::size_t i) const {
         return {names.data() + entries[i].offset, entries[i].length};
     }
+    const char* CName(std::size_t i) const { return names.data() + entries[i].offset; }
     // Memory held for the entries, for the read-ahead's budget.
     std::size_t Bytes() const { return names.capacity() + entries.capacity() * sizeof(Entry); }
 

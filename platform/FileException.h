@@ -42,7 +42,9 @@ class CFileException : public std::runtime_error {
     std::string m_strFileName;
 };
 
-// Classifies an errno value from opening a file for writing.
+// Classifies the host's error number from opening a file for writing.
 int OpenErrorCause(int osError);
+// Classifies the host's error number from a write or close after the open.
+int WriteErrorCause(int osError);
 
 }  // namespace folvex

@@ -17,6 +17,7 @@
 #undef FindNextFile
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <optional>
@@ -83,6 +84,13 @@ bool NameOrderLess(std::string_view a, std::string_view b) {
 
 namespace {
 
+// FILETIME counts 100 ns steps from 1601-01-01 UTC.
+std::int64_t UnixSeconds(const FILETIME& time) {
+    const std::uint64_t ticks =
+        (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    return static_cast<std::int64_t>(ticks / 10000000) - 11644473600;
+}
+
 // One folder's entries through FindFirstFile, read whole and sorted like the
 // POSIX side. Links and junctions carry the directory attribute and are
 // entered; paths past the API's limit cannot be searched, which ends loops.
@@ -101,7 +109,10 @@ class WinFileFind final : public CFileFind {
             const std::wstring_view name = data.cFileName;
             if (name == L"." || name == L"..") continue;
             m_entries.push_back(
-                {WideToUtf8(name), (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+                {WideToUtf8(name),
+                 (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                 {(static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
+                  UnixSeconds(data.ftLastWriteTime)}});
         } while (::FindNextFileW(find, &data));
         ::FindClose(find);
         std::sort(m_entries.begin(), m_entries.end(),
@@ -122,11 +133,17 @@ class WinFileFind final : public CFileFind {
     std::string GetFilePath() const override {
         return WithSeparator(m_folder) + m_entries[m_current].name;
     }
+    // The enumeration already told: no further query.
+    bool GetStatus(FileStatus& status) const override {
+        status = m_entries[m_current].status;
+        return true;
+    }
 
   private:
     struct Entry {
         std::string name;
         bool isDirectory;
+        FileStatus status;
     };
 
     static std::string WithSeparator(std::string path) {
@@ -161,6 +178,17 @@ std::unique_ptr<CFileFind> DiskFolderSource::FindFileBelow(const CFileFind& pare
     return FindFile(parent.GetFilePath());
 }
 
+bool GetFileStatus(const std::string& path, FileStatus& status) {
+    const std::wstring wide = Utf8ToWide(path);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (wide.empty() || !::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
+        return false;
+    }
+    status.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    status.mtime = UnixSeconds(data.ftLastWriteTime);
+    return true;
+}
+
 bool CanListFolder(const std::string& folder) {
     const std::wstring wide = Utf8ToWide(folder);
     if (wide.empty()) return false;
@@ -171,6 +199,17 @@ bool CanListFolder(const std::string& folder) {
 #else
 
 namespace {
+
+// One statx: only size and modification time are asked for, and a network
+// file system need not fetch fresh values for them.
+bool StatusAt(int dirFd, const char* name, bool followLink, FileStatus& status) {
+    struct statx st {};
+    const int flags = AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC | (followLink ? 0 : AT_SYMLINK_NOFOLLOW);
+    if (::statx(dirFd, name, flags, STATX_SIZE | STATX_MTIME, &st) != 0) return false;
+    status.size = st.stx_size;
+    status.mtime = st.stx_mtime.tv_sec;
+    return true;
+}
 
 class DiskFileFind final : public CFileFind {
   public:
@@ -207,6 +246,10 @@ class DiskFileFind final : public CFileFind {
     const std::shared_ptr<const DiskFolder>& Folder() const { return m_folder; }
     std::size_t Current() const { return m_current; }
     const std::shared_ptr<FolderReadAhead>& ReadAhead() const { return m_readAhead; }
+
+    bool GetStatus(FileStatus& status) const override {
+        return StatusAt(m_folder->fd, m_folder->CName(m_current), false, status);
+    }
 
   private:
     std::shared_ptr<const DiskFolder> m_folder;
@@ -271,6 +314,11 @@ std::unique_ptr<CFileFind> DiskFolderSource::FindFileBelow(const CFileFind& pare
         return read.error != 0 ? FolderNotRead(read.error, disk.GetFilePath()) : nullptr;
     if (readHere && readAhead) readAhead->Add(read.folder);
     return std::make_unique<DiskFileFind>(std::move(read.folder), std::string(), &disk, readAhead);
+}
+
+bool GetFileStatus(const std::string& path, FileStatus& status) {
+    if (path.empty() || path.find('\0') != std::string::npos) return false;
+    return StatusAt(AT_FDCWD, path.c_str(), true, status);
 }
 
 bool CanListFolder(const std::string& folder) {

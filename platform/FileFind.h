@@ -14,6 +14,12 @@ namespace folvex {
 // and tells whether a further entry follows it. The entries can also be
 // looked at by index, so a caller can tell which is the last one it will
 // list before it handles the first.
+// What one query of the host tells of an entry.
+struct FileStatus {
+    std::uint64_t size = 0;
+    std::int64_t mtime = 0;  // modification time, seconds since 1970-01-01 UTC
+};
+
 class CFileFind {
   public:
     virtual ~CFileFind() = default;
@@ -26,6 +32,12 @@ class CFileFind {
     virtual bool IsDirectoryAt(std::size_t i) const = 0;
     // The folder's path, a separator unless it already ends with one, the name.
     virtual std::string GetFilePath() const = 0;
+    // The current entry's own size and modification time (a link's, not its
+    // target's); false when the host cannot tell or the entry is gone.
+    virtual bool GetStatus(FileStatus& status) const {
+        (void)status;
+        return false;
+    }
 };
 
 // Thrown by a folder source when a folder can be neither opened nor read
@@ -109,6 +121,10 @@ class DiskFolderSource : public FolderSource {
     std::uint64_t m_rootDevice = 0;
     std::function<bool(std::string_view, int)> m_walkFilter;
 };
+
+// The size and modification time of the file or folder at `path`, through
+// a link; false when the host cannot tell.
+bool GetFileStatus(const std::string& path, FileStatus& status);
 
 // Whether the path names a folder that can be opened for listing.
 bool CanListFolder(const std::string& folder);

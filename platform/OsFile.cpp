@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #endif
 
 namespace folvex {
@@ -55,7 +56,41 @@ int OpenErrorCause(int osError) {
     }
 }
 
-OsHandle OsOpenListFile(const std::string& path, int& cause, int& osError) {
+int WriteErrorCause(int osError) {
+    switch (static_cast<DWORD>(osError)) {
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return causeDiskFull;
+        case ERROR_CRC:
+        case ERROR_IO_DEVICE:
+        case ERROR_WRITE_FAULT:
+        case ERROR_SECTOR_NOT_FOUND:
+        case ERROR_GEN_FAILURE:
+            return causeHardIO;
+        case ERROR_SEEK:
+        case ERROR_NEGATIVE_SEEK:
+        case ERROR_SEEK_ON_DEVICE:
+            return causeBadSeek;
+        case ERROR_INVALID_HANDLE:
+            return causeInvalidFile;
+        default:
+            return causeGeneric;
+    }
+}
+
+namespace {
+
+bool IdentityOf(HANDLE file, OsListFile& identity) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file, &info)) return false;
+    identity.device = info.dwVolumeSerialNumber;
+    identity.index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    return true;
+}
+
+}  // namespace
+
+OsListFile OsOpenListFile(const std::string& path, int& cause, int& osError) {
     const std::wstring wide = Utf8ToWide(path);
     // No sharing: the open itself fails while another program holds the file.
     HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
@@ -63,15 +98,35 @@ OsHandle OsOpenListFile(const std::string& path, int& cause, int& osError) {
     if (file == INVALID_HANDLE_VALUE) {
         osError = static_cast<int>(::GetLastError());
         cause = OpenErrorCause(osError);
-        return kNoFile;
+        return {};
     }
+    OsListFile opened;
+    opened.handle = reinterpret_cast<OsHandle>(file);
+    opened.created = ::GetLastError() != ERROR_ALREADY_EXISTS;
+    if (opened.created) IdentityOf(file, opened);
     if (::GetFileType(file) == FILE_TYPE_DISK && !::SetEndOfFile(file)) {
         osError = static_cast<int>(::GetLastError());
         cause = OpenErrorCause(osError);
         ::CloseHandle(file);
-        return kNoFile;
+        if (opened.created) OsRemoveCreatedFile(path, opened);
+        return {};
     }
-    return reinterpret_cast<OsHandle>(file);
+    return opened;
+}
+
+bool OsRemoveCreatedFile(const std::string& path, const OsListFile& created) {
+    if (!created.created) return false;
+    const std::wstring wide = Utf8ToWide(path);
+    // Opened for no access at all, only to learn which file the path names.
+    HANDLE probe =
+        ::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) return false;
+    OsListFile now;
+    const bool same =
+        IdentityOf(probe, now) && now.device == created.device && now.index == created.index;
+    ::CloseHandle(probe);
+    return same && ::DeleteFileW(wide.c_str());
 }
 
 OsHandle OsStandardOutput() {
@@ -123,39 +178,153 @@ int OpenErrorCause(int osError) {
     }
 }
 
-OsHandle OsOpenListFile(const std::string& path, int& cause, int& osError) {
+int WriteErrorCause(int osError) {
+    switch (osError) {
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return causeDiskFull;
+        case EIO:
+            return causeHardIO;
+        case ESPIPE:
+            return causeBadSeek;
+        case EBADF:
+            return causeInvalidFile;
+        default:
+            return causeGeneric;
+    }
+}
+
+namespace {
+
+int SetWriteLock(int fd) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+#ifdef F_OFD_SETLK
+    // A lock of this open file, not of the process: closing another
+    // descriptor of the same file elsewhere in the program keeps it.
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return 0;
+    if (errno != EINVAL) return -1;
+#endif
+    return ::fcntl(fd, F_SETLK, &lock);
+}
+
+std::int64_t WriteSome(int fd, const char* data, std::size_t size) {
+    return ::write(fd, data, size);
+}
+
+const PosixFileCalls kHostCalls = {::flock, SetWriteLock, WriteSome, ::close};
+
+bool LockUnsupported(int error) {
+    // Some network and FUSE file systems know one kind of lock, or none.
+    return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL;
+}
+
+// 0 when the list file may be written, else why not. flock and fcntl locks
+// do not see each other on most file systems, and programs take either, so
+// both are taken: a file that another program holds by either is refused.
+// Where the file system supports neither, the file is written unlocked.
+int LockListFile(int fd) {
+    const PosixFileCalls& calls = ListFileCalls();
+    if (calls.flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        if (!LockUnsupported(error)) return error;
+    }
+    if (calls.setWriteLock(fd) != 0) {
+        const int error = errno;
+        // fcntl says EACCES or EAGAIN for a lock held by another program:
+        // that is the sharing failure, not a denied access.
+        if (error == EAGAIN || error == EACCES) return EWOULDBLOCK;
+        if (!LockUnsupported(error)) return error;
+    }
+    return 0;
+}
+
+// Opens an existing file as it is, or makes a missing one. A file is made
+// only where none was, so that the job can take away what it made and
+// nothing else.
+int OpenOrCreate(const std::string& path, bool& created) {
+    constexpr int kFlags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
+    created = false;
+    const int fd = ::open(path.c_str(), kFlags);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    const int made = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+    if (made >= 0 || errno != EEXIST) {
+        created = made >= 0;
+        return made;
+    }
+    // O_EXCL never follows a link: this is a link to a missing file (a
+    // shell redirection makes its target), or a file another program made
+    // in between, which is not ours.
+    struct stat st {};
+    const bool link = ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    const int opened = ::open(path.c_str(), kFlags | O_CREAT, 0666);
+    created = opened >= 0 && link;
+    return opened;
+}
+
+}  // namespace
+
+PosixFileCalls& ListFileCalls() {
+    static PosixFileCalls calls = kHostCalls;
+    return calls;
+}
+
+const PosixFileCalls& HostFileCalls() { return kHostCalls; }
+
+OsListFile OsOpenListFile(const std::string& path, int& cause, int& osError) {
     auto fail = [&](int error) {
         osError = error;
         cause = OpenErrorCause(error);
-        return kNoFile;
+        return OsListFile{};
     };
     if (path.find('\0') != std::string::npos) return fail(ENOENT);
     // Open without truncating: a file that another program holds locked
     // must come out of a failed open unchanged.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    OsListFile opened;
+    const int fd = OpenOrCreate(path, opened.created);
     if (fd < 0) return fail(errno);
+    opened.handle = fd;
     struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    // Only a lock that someone holds refuses a device or a pipe; some of
-    // them cannot be locked at all.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && (regular || errno == EWOULDBLOCK)) {
-        const int error = errno;
+    const bool known = ::fstat(fd, &st) == 0;
+    const bool regular = known && S_ISREG(st.st_mode);
+    if (known) {
+        opened.device = static_cast<std::uint64_t>(st.st_dev);
+        opened.index = static_cast<std::uint64_t>(st.st_ino);
+    }
+    const auto undo = [&](int error) {
+        if (opened.created) OsRemoveCreatedFile(path, opened);
         ::close(fd);
         return fail(error);
-    }
-    if (regular && ::ftruncate(fd, 0) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return fail(error);
-    }
-    return fd;
+    };
+    // A device or a pipe is everyone's, as for a shell redirection: another
+    // writer's lock on /dev/null or a terminal must not refuse a list.
+    if (!regular) return opened;
+    if (const int refused = LockListFile(fd); refused != 0) return undo(refused);
+    if (::ftruncate(fd, 0) != 0) return undo(errno);
+    return opened;
+}
+
+bool OsRemoveCreatedFile(const std::string& path, const OsListFile& file) {
+    if (!file.created) return false;
+    // Through a link the file made is the link's target, and the link stays.
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) return false;
+    struct stat st {};
+    const bool same = ::stat(real, &st) == 0 && S_ISREG(st.st_mode) &&
+                      static_cast<std::uint64_t>(st.st_dev) == file.device &&
+                      static_cast<std::uint64_t>(st.st_ino) == file.index;
+    const bool removed = same && ::unlink(real) == 0;
+    std::free(real);
+    return removed;
 }
 
 OsHandle OsStandardOutput() { return STDOUT_FILENO; }
 
 std::int64_t OsWrite(OsHandle file, const char* data, std::size_t size, int& osError) {
     for (;;) {
-        const ssize_t put = ::write(static_cast<int>(file), data, size);
+        const std::int64_t put = ListFileCalls().write(static_cast<int>(file), data, size);
         if (put >= 0) return put;
         if (errno != EINTR) {
             osError = errno;
@@ -165,7 +334,7 @@ std::int64_t OsWrite(OsHandle file, const char* data, std::size_t size, int& osE
 }
 
 bool OsClose(OsHandle file, int& osError) {
-    if (::close(static_cast<int>(file)) == 0 || errno == EINTR) return true;
+    if (ListFileCalls().close(static_cast<int>(file)) == 0 || errno == EINTR) return true;
     osError = errno;
     return false;
 }

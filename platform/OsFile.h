@@ -11,14 +11,30 @@ namespace folvex {
 using OsHandle = std::intptr_t;
 inline constexpr OsHandle kNoFile = -1;
 
+// An open list file, and what is needed to take it away again when the job
+// that made it could not write it.
+struct OsListFile {
+    OsHandle handle = kNoFile;
+    // The open made the file (through a link: the link's target).
+    bool created = false;
+    // The file's identity on its device, so that a file another program has
+    // put at the same path since is never taken for it.
+    std::uint64_t device = 0;
+    std::uint64_t index = 0;
+};
+
 // Opens for writing, creating the file when it is missing, shared with
 // nobody, and empties it. The path itself is opened, as a shell redirection
 // opens it: a link is written through to its target, a device or a pipe is
 // written and never replaced or emptied, an existing file keeps its mode.
 // A file held by another opener is neither emptied nor changed. On failure
-// returns kNoFile with the file-layer cause in `cause` and the host's error
-// number in `osError`.
-OsHandle OsOpenListFile(const std::string& path, int& cause, int& osError);
+// returns no handle, with the file-layer cause in `cause` and the host's
+// error number in `osError`, and a file the open made is gone again.
+OsListFile OsOpenListFile(const std::string& path, int& cause, int& osError);
+
+// Removes the file that OsOpenListFile made at `path`, when the path still
+// leads to that very file; open or closed. False when nothing was removed.
+bool OsRemoveCreatedFile(const std::string& path, const OsListFile& file);
 
 // The process's standard output; never closed through this layer.
 OsHandle OsStandardOutput();
@@ -29,5 +45,23 @@ std::int64_t OsWrite(OsHandle file, const char* data, std::size_t size, int& osE
 
 // False, with `osError` set, when the close reported a failure.
 bool OsClose(OsHandle file, int& osError);
+
+#ifndef _WIN32
+// The system calls of the list file that a file system may refuse, in one
+// table, so that a test can make each of them fail as a host would. Each
+// behaves as its namesake: -1 with errno set on failure. `setWriteLock`
+// takes a write lock on the whole file through fcntl, without waiting.
+struct PosixFileCalls {
+    int (*flock)(int fd, int operation);
+    int (*setWriteLock)(int fd);
+    std::int64_t (*write)(int fd, const char* data, std::size_t size);
+    int (*close)(int fd);
+};
+
+// The table in use: the host's calls unless a test has replaced some.
+PosixFileCalls& ListFileCalls();
+// The host's own calls, to put back.
+const PosixFileCalls& HostFileCalls();
+#endif
 
 }  // namespace folvex

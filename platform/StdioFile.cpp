@@ -13,12 +13,14 @@ bool CStdioFile::Open(const std::string& path, CFileException* error) {
     Abort();
     int cause = causeNone;
     int osError = 0;
-    const OsHandle file = OsOpenListFile(path, cause, osError);
-    if (file == kNoFile) {
+    const OsListFile opened = OsOpenListFile(path, cause, osError);
+    if (opened.handle == kNoFile) {
         if (error != nullptr) *error = CFileException(cause, osError, path);
         return false;
     }
-    m_file = file;
+    m_file = opened.handle;
+    m_opened = opened;
+    m_writeFailed = false;
     m_ownsFile = true;
     m_strPath = path;
     m_buffer.clear();
@@ -29,6 +31,8 @@ bool CStdioFile::Open(const std::string& path, CFileException* error) {
 void CStdioFile::OpenStandardOutput(const std::string& name) {
     Abort();
     m_file = OsStandardOutput();
+    m_opened = OsListFile{};
+    m_writeFailed = false;
     m_ownsFile = false;
     m_strPath = name;
     m_buffer.clear();
@@ -36,7 +40,7 @@ void CStdioFile::OpenStandardOutput(const std::string& name) {
 }
 
 void CStdioFile::WriteString(std::string_view text) {
-    if (m_file == kNoFile) throw CFileException(causeDiskFull, EBADF, m_strPath);
+    if (m_file == kNoFile) throw CFileException(causeInvalidFile, EBADF, m_strPath);
     if (!m_textMode) {
         Put(text.data(), text.size());
         return;
@@ -61,13 +65,14 @@ void CStdioFile::Flush() {
     const char* data = m_buffer.data();
     std::size_t left = m_buffer.size();
     while (left > 0) {
+        // A write that takes nothing and reports nothing has no room left.
         int osError = ENOSPC;
         const std::int64_t put = OsWrite(m_file, data, left, osError);
         if (put <= 0) {
             // What could not be written is dropped: a retry at the next
             // write would put bytes out of order.
             m_buffer.clear();
-            throw CFileException(causeDiskFull, osError, m_strPath);
+            Fail(WriteErrorCause(osError), osError);
         }
         data += put;
         left -= static_cast<std::size_t>(put);
@@ -96,6 +101,11 @@ void CStdioFile::Abort() {
     Release(false);
 }
 
+void CStdioFile::Fail(int cause, int osError) {
+    m_writeFailed = true;
+    throw CFileException(cause, osError, m_strPath);
+}
+
 void CStdioFile::Release(bool report) {
     const OsHandle file = m_file;
     const bool owns = m_ownsFile;
@@ -104,9 +114,12 @@ void CStdioFile::Release(bool report) {
     m_buffer.clear();
     m_buffer.shrink_to_fit();
     int osError = 0;
-    if (owns && !OsClose(file, osError) && report) {
-        throw CFileException(causeDiskFull, osError, m_strPath);
-    }
+    // A close can be where a network file system reports the failed write.
+    const bool closed = !owns || OsClose(file, osError);
+    if (!closed) m_writeFailed = true;
+    if (m_writeFailed && m_opened.created) OsRemoveCreatedFile(m_strPath, m_opened);
+    m_opened = OsListFile{};
+    if (!closed && report) throw CFileException(WriteErrorCause(osError), osError, m_strPath);
 }
 
 }  // namespace folvex

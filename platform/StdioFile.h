@@ -15,9 +15,11 @@ namespace folvex {
 // reaches the output as CR LF.
 //
 // Writes are gathered in a small buffer and go out in order; nothing is
-// written twice. After a successful Open, a failing write throws
-// CFileException with the cause of that failure (causeDiskFull) and the
-// path; what went out before stays.
+// written twice. After a successful Open, a failing write or close throws
+// CFileException with the cause of that failure (a full disk, a hardware
+// I/O error, a bad seek, or the generic cause) and the path. What went out
+// before stays, except in a file that this Open made: a list that could not
+// be written leaves no file behind that was not there before.
 class CStdioFile {
   public:
     static constexpr std::size_t kBufferBytes = std::size_t{64} << 10;
@@ -39,7 +41,8 @@ class CStdioFile {
 
     // Writes out what is buffered and closes; throws when that fails.
     void Close();
-    // Writes out what it can and closes, reporting nothing.
+    // Writes out what it can and closes, reporting nothing. A file that
+    // Open made and that a write failed on is removed.
     void Abort();
 
     bool IsOpen() const { return m_file != kNoFile; }
@@ -49,9 +52,12 @@ class CStdioFile {
     void Put(const char* data, std::size_t size);
     void Flush();
     void Release(bool report);
+    [[noreturn]] void Fail(int cause, int osError);
 
     bool m_textMode;
     OsHandle m_file = kNoFile;
+    OsListFile m_opened;
+    bool m_writeFailed = false;
     bool m_ownsFile = false;
     std::string m_strPath;
     std::vector<char> m_buffer;

@@ -20,17 +20,26 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <system_error>
 
 namespace folvex {
 
 namespace {
 
-enum class OpenStatus { opened, missing, locked, failed };
+enum class OpenStatus { opened, missing, locked, notRegular, failed };
+
+// What became of a name given to a file that was written beside it.
+enum class NameResult { named, taken, failed };
 
 // ---------------------------------------------------------------------------
 // Host primitives. POSIX: flock for the locks of other programs, fsync and
@@ -64,7 +73,7 @@ OpenStatus OpenFailure() {
 OpenStatus OpenExisting(const std::string& path, bool forReplace, int& fd) {
     const DWORD attributes = ::GetFileAttributesW(Utf8ToWide(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return OpenStatus::failed;
+        return OpenStatus::notRegular;
     }
     fd = forReplace ? OpenShared(path, _O_RDWR, _SH_DENYRW)
                     : OpenShared(path, _O_RDONLY, _SH_DENYWR);
@@ -99,12 +108,37 @@ bool RenameOver(const std::string& from, const std::string& to) {
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
+// Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken.
+NameResult RenameNoReplace(const std::string& from, const std::string& to) {
+    if (::MoveFileExW(Utf8ToWide(from).c_str(), Utf8ToWide(to).c_str(), MOVEFILE_WRITE_THROUGH)) {
+        return NameResult::named;
+    }
+    const DWORD error = ::GetLastError();
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? NameResult::taken
+                                                                       : NameResult::failed;
+}
+
+bool NameExists(const std::string& path) {
+    return ::GetFileAttributesW(Utf8ToWide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+int OpenToCompare(const std::string& path) { return OpenShared(path, _O_RDONLY, _SH_DENYNO); }
+
 void RemoveFile(const std::string& path) { ::DeleteFileW(Utf8ToWide(path).c_str()); }
 void SyncFolderOf(const std::string&) {}
 // The rename cannot replace a file that is open.
 constexpr bool kCloseOldBeforeRename = true;
 std::string ResolveLink(const std::string& path) { return path; }
 int ProcessId() { return static_cast<int>(::GetCurrentProcessId()); }
+
+constexpr const char* kSeparators = "\\/";
+std::filesystem::path FsPath(const std::string& path) {
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+std::string FsName(const std::filesystem::path& path) {
+    const std::u8string name = path.filename().u8string();
+    return std::string(name.begin(), name.end());
+}
 
 #else
 
@@ -137,7 +171,8 @@ OpenStatus OpenExisting(const std::string& path, bool forReplace, int& fd) {
                                                                     : OpenStatus::failed;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return OpenStatus::failed;
+    if (::fstat(fd, &st) != 0) return OpenStatus::failed;
+    if (!S_ISREG(st.st_mode)) return OpenStatus::notRegular;
     if (HeldByAnother(fd, forReplace ? LOCK_EX : LOCK_SH)) return OpenStatus::locked;
     return OpenStatus::opened;
 }
@@ -171,6 +206,35 @@ bool RenameOver(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
+// Gives `from` the name `to` only while no file has that name, in one step
+// where the file system can (renameat2), else by a hard link, which fails on
+// a taken name too. Where neither is supported, the name is checked first.
+NameResult RenameNoReplace(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return NameResult::named;
+    }
+    if (errno == EEXIST) return NameResult::taken;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return NameResult::failed;
+#endif
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return NameResult::named;
+    }
+    if (errno == EEXIST) return NameResult::taken;
+    if (errno != EPERM && errno != ENOTSUP && errno != ENOSYS) return NameResult::failed;
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) return NameResult::taken;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? NameResult::named : NameResult::failed;
+}
+
+bool NameExists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+int OpenToCompare(const std::string& path) { return OpenFile(path, O_RDONLY); }
+
 void RemoveFile(const std::string& path) { ::unlink(path.c_str()); }
 
 void SyncFolderOf(const std::string& path) {
@@ -198,6 +262,10 @@ std::string ResolveLink(const std::string& path) {
 }
 
 int ProcessId() { return static_cast<int>(::getpid()); }
+
+constexpr const char* kSeparators = "/";
+std::filesystem::path FsPath(const std::string& path) { return path; }
+std::string FsName(const std::filesystem::path& path) { return path.filename().string(); }
 
 #endif
 // ---------------------------------------------------------------------------
@@ -249,34 +317,41 @@ std::string UniqueSuffix() {
 }
 
 // Makes a new file beside `target`, fills it through `fill`, flushes it to
-// the disk and renames it to `target`. On any failure the new file goes
-// again and `target` is untouched.
-bool WriteBesideAndRename(const std::string& target, int mode, FileDescriptor* closeBeforeRename,
-                          const FileWriteFunction& write,
-                          const std::function<bool(const ChunkWriter&)>& fill) {
+// the disk and gives it the name `target`: over an existing file when
+// `replace` is set, else only while the name is free. On any failure the
+// new file goes again and `target` is untouched.
+NameResult WriteBesideAndName(const std::string& target, bool replace, int mode,
+                              FileDescriptor* closeBeforeRename, const FileWriteFunction& write,
+                              const std::function<bool(const ChunkWriter&)>& fill) {
     std::string newPath;
     FileDescriptor file;
     for (int attempt = 0; attempt < 100 && !file.IsOpen(); ++attempt) {
         newPath = target + UniqueSuffix();
         file.Reset(CreateNew(newPath));
-        if (!file.IsOpen() && errno != EEXIST) return false;
+        if (!file.IsOpen() && errno != EEXIST) return NameResult::failed;
     }
-    if (!file.IsOpen()) return false;
+    if (!file.IsOpen()) return NameResult::failed;
     TakeOverMode(file.Get(), mode);
 
     const ChunkWriter writeChunk = [&](const char* data, std::size_t size) {
         return WriteAll(file.Get(), data, size, write);
     };
-    bool written = fill(writeChunk) && FlushToDisk(file.Get()) && file.Close();
-    if (written && closeBeforeRename != nullptr) closeBeforeRename->Close();
-    written = written && RenameOver(newPath, target);
-    if (!written) {
+    NameResult result = NameResult::failed;
+    if (fill(writeChunk) && FlushToDisk(file.Get()) && file.Close()) {
+        if (closeBeforeRename != nullptr) closeBeforeRename->Close();
+        if (replace) {
+            result = RenameOver(newPath, target) ? NameResult::named : NameResult::failed;
+        } else {
+            result = RenameNoReplace(newPath, target);
+        }
+    }
+    if (result != NameResult::named) {
         file.Close();
         RemoveFile(newPath);
-        return false;
+        return result;
     }
     SyncFolderOf(target);
-    return true;
+    return NameResult::named;
 }
 
 bool CopyInto(int sourceFd, const ChunkWriter& writeChunk) {
@@ -291,60 +366,192 @@ bool CopyInto(int sourceFd, const ChunkWriter& writeChunk) {
     }
 }
 
-}  // namespace
-
-FileReadResult ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& bytes) {
-    bytes.clear();
-    int fd = -1;
-    const OpenStatus status = OpenExisting(path, false, fd);
-    FileDescriptor file(fd);
-    if (status == OpenStatus::missing) return FileReadResult::missing;
-    if (status != OpenStatus::opened) return FileReadResult::unavailable;
-
-    const std::uint64_t size = FileSize(file.Get());
-    bytes.resize(size < maxBytes ? static_cast<std::size_t>(size) : maxBytes);
+// Reads up to `size` bytes at `offset`, fewer only at the end of the file.
+long ReadFull(int fd, char* buffer, std::size_t size, std::uint64_t offset) {
     std::size_t have = 0;
-    while (have < maxBytes) {
-        if (have == bytes.size()) bytes.resize(std::min(maxBytes, bytes.size() + 4096));
-        const long got = ReadAt(file.Get(), bytes.data() + have, bytes.size() - have, have);
+    while (have < size) {
+        const long got = ReadAt(fd, buffer + have, size - have, offset + have);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            bytes.clear();
-            return FileReadResult::unavailable;
-        }
+        if (got < 0) return -1;
         if (got == 0) break;
         have += static_cast<std::size_t>(got);
     }
-    bytes.resize(have);
-    return FileReadResult::read;
+    return static_cast<long>(have);
+}
+
+// True when the file at `path` holds exactly the bytes of the open file.
+bool HoldsSameBytes(const std::string& path, int fd) {
+    FileDescriptor other(OpenToCompare(path));
+    if (!other.IsOpen() || FileSize(other.Get()) != FileSize(fd)) return false;
+    char mine[16 * 1024];
+    char theirs[sizeof mine];
+    for (std::uint64_t offset = 0;;) {
+        const long gotMine = ReadFull(fd, mine, sizeof mine, offset);
+        const long gotTheirs = ReadFull(other.Get(), theirs, sizeof theirs, offset);
+        if (gotMine < 0 || gotMine != gotTheirs) return false;
+        if (gotMine == 0) return true;
+        if (std::memcmp(mine, theirs, static_cast<std::size_t>(gotMine)) != 0) return false;
+        offset += static_cast<std::uint64_t>(gotMine);
+    }
+}
+
+// Keeps a copy of the open file under the first free name of `paths`. An
+// earlier backup is never replaced: it may hold what the user had before a
+// later file that holds less. A name that already holds these bytes keeps
+// them well enough.
+bool KeepBackup(int fd, int mode, const std::vector<std::string>& paths,
+                const FileWriteFunction& write) {
+    for (const std::string& path : paths) {
+        if (NameExists(path)) {
+            if (HoldsSameBytes(path, fd)) return true;
+            continue;
+        }
+        switch (WriteBesideAndName(
+            path, false, mode, nullptr, write,
+            [fd](const ChunkWriter& writeChunk) { return CopyInto(fd, writeChunk); })) {
+            case NameResult::named:
+                return true;
+            case NameResult::failed:
+                return false;
+            case NameResult::taken:  // by another process in the meantime
+                if (HoldsSameBytes(path, fd)) return true;
+                break;
+        }
+    }
+    return false;
+}
+
+// "<name>.new-<digits>-<digits>-<digits>", the shape UniqueSuffix gives.
+bool IsLeftoverOf(std::string_view entry, std::string_view name) {
+    constexpr std::string_view kMark = ".new-";
+    if (!entry.starts_with(name) || !entry.substr(name.size()).starts_with(kMark)) return false;
+    entry.remove_prefix(name.size() + kMark.size());
+    for (int group = 1;; ++group) {
+        std::size_t digits = 0;
+        while (digits < entry.size() && std::isdigit(static_cast<unsigned char>(entry[digits]))) {
+            ++digits;
+        }
+        if (digits == 0) return false;
+        entry.remove_prefix(digits);
+        if (entry.empty()) return group == 3;
+        if (group == 3 || entry.front() != '-') return false;
+        entry.remove_prefix(1);
+    }
+}
+
+// Removes the new files that killed saves left beside each of `paths`, once
+// they are older than `age`. Only regular files of exactly that shape go.
+void RemoveLeftovers(const std::vector<std::string>& paths, std::chrono::seconds age) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::vector<std::string>> namesByFolder;
+    for (const std::string& path : paths) {
+        const std::size_t cut = path.find_last_of(kSeparators);
+        const std::string folder = cut == std::string::npos ? "." : path.substr(0, cut + 1);
+        namesByFolder[folder].push_back(cut == std::string::npos ? path : path.substr(cut + 1));
+    }
+    const fs::file_time_type before = fs::file_time_type::clock::now() - age;
+    for (const auto& [folder, names] : namesByFolder) {
+        std::error_code error;
+        for (fs::directory_iterator it(FsPath(folder), error), end; !error && it != end;
+             it.increment(error)) {
+            const std::string entry = FsName(it->path());
+            const bool ours = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+                return IsLeftoverOf(entry, name);
+            });
+            if (!ours) continue;
+            std::error_code statError;
+            if (!fs::is_regular_file(it->symlink_status(statError))) continue;
+            const fs::file_time_type written = it->last_write_time(statError);
+            if (statError || written >= before) continue;
+            fs::remove(it->path(), statError);
+        }
+    }
+}
+
+FileReadFailure::Kind KindOfError(int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM:
+            return FileReadFailure::accessDenied;
+        case EIO:
+            return FileReadFailure::ioError;
+        default:
+            return FileReadFailure::other;
+    }
+}
+
+}  // namespace
+
+FileReadResult ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& bytes,
+                             FileReadFailure* failure) {
+    bytes.clear();
+    FileReadFailure why;
+    int fd = -1;
+    const OpenStatus status = OpenExisting(path, false, fd);
+    const int openError = errno;
+    FileDescriptor file(fd);
+    if (status == OpenStatus::missing) return FileReadResult::missing;
+    if (status == OpenStatus::opened) {
+        const std::uint64_t size = FileSize(file.Get());
+        bytes.resize(size < maxBytes ? static_cast<std::size_t>(size) : maxBytes);
+        std::size_t have = 0;
+        while (have < maxBytes) {
+            if (have == bytes.size()) bytes.resize(std::min(maxBytes, bytes.size() + 4096));
+            const long got = ReadAt(file.Get(), bytes.data() + have, bytes.size() - have, have);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                why.error = errno;
+                why.kind = KindOfError(why.error);
+                break;
+            }
+            if (got == 0) break;
+            have += static_cast<std::size_t>(got);
+        }
+        if (why.kind == FileReadFailure::none) {
+            bytes.resize(have);
+            return FileReadResult::read;
+        }
+        bytes.clear();
+    } else if (status == OpenStatus::locked) {
+        why.kind = FileReadFailure::locked;
+    } else if (status == OpenStatus::notRegular) {
+        why.kind = FileReadFailure::notRegularFile;
+    } else {
+        why.error = openError;
+        why.kind = KindOfError(openError);
+    }
+    if (failure != nullptr) *failure = why;
+    return FileReadResult::unavailable;
 }
 
 ReplaceResult ReplaceWholeFile(const std::string& path, std::string_view contents,
-                          const ReplaceOptions& options) {
+                               const ReplaceOptions& options) {
     const std::string target = ResolveLink(path);
 
     int fd = -1;
     const OpenStatus status = OpenExisting(target, true, fd);
     FileDescriptor old(fd);
     if (status == OpenStatus::locked) return ReplaceResult::locked;
-    if (status == OpenStatus::failed) return ReplaceResult::failed;
-    const int mode = old.IsOpen() ? FileMode(old.Get()) : -1;
-
-    if (old.IsOpen() && !options.backupPath.empty() && FileSize(old.Get()) > 0) {
-        const int oldFd = old.Get();
-        if (!WriteBesideAndRename(
-                ResolveLink(options.backupPath), mode, nullptr, options.write,
-                [oldFd](const ChunkWriter& writeChunk) { return CopyInto(oldFd, writeChunk); })) {
-            return ReplaceResult::failed;
-        }
+    if (status != OpenStatus::opened && status != OpenStatus::missing) {
+        return ReplaceResult::failed;
     }
 
-    const bool replaced =
-        WriteBesideAndRename(target, mode, kCloseOldBeforeRename ? &old : nullptr, options.write,
-                             [contents](const ChunkWriter& writeChunk) {
-                                 return writeChunk(contents.data(), contents.size());
-                             });
-    return replaced ? ReplaceResult::replaced : ReplaceResult::failed;
+    std::vector<std::string> ownNames = options.backupPaths;
+    ownNames.push_back(target);
+    RemoveLeftovers(ownNames, options.leftoverAge);
+
+    const int mode = old.IsOpen() ? FileMode(old.Get()) : -1;
+    if (old.IsOpen() && options.makeBackup && FileSize(old.Get()) > 0 &&
+        !KeepBackup(old.Get(), mode, options.backupPaths, options.write)) {
+        return ReplaceResult::failed;
+    }
+
+    const NameResult replaced =
+        WriteBesideAndName(target, true, mode, kCloseOldBeforeRename ? &old : nullptr,
+                           options.write, [contents](const ChunkWriter& writeChunk) {
+                               return writeChunk(contents.data(), contents.size());
+                           });
+    return replaced == NameResult::named ? ReplaceResult::replaced : ReplaceResult::failed;
 }
 
 }  // namespace folvex

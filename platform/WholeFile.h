@@ -1,9 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace folvex {
 
@@ -18,7 +20,22 @@ enum class FileReadResult {
                   // file, no permission, or a read failed
 };
 
-FileReadResult ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& bytes);
+// Why a file was unavailable.
+struct FileReadFailure {
+    enum Kind {
+        none,
+        locked,          // another program holds a lock that keeps readers out
+        notRegularFile,  // a folder, a FIFO, a device
+        accessDenied,    // EACCES, EPERM
+        ioError,         // EIO: the medium or the device failed
+        other,           // see `error`
+    };
+    Kind kind = none;
+    int error = 0;  // errno of the call that failed; 0 for a lock or a file kind
+};
+
+FileReadResult ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& bytes,
+                             FileReadFailure* failure = nullptr);
 
 // The one call through which ReplaceWholeFile's bytes reach the disk; like
 // ::write it returns the count written, or -1 with errno set. Tests put in
@@ -26,9 +43,19 @@ FileReadResult ReadWholeFile(const std::string& path, std::size_t maxBytes, std:
 using FileWriteFunction = std::function<long(int fd, const char* data, std::size_t size)>;
 
 struct ReplaceOptions {
-    // When set and the old file has content, a copy of the old file is made
-    // here (itself written beside and renamed) before the file is replaced.
-    std::string backupPath;
+    // The names a copy of the old file may be kept under, in the order they
+    // are tried.
+    std::vector<std::string> backupPaths;
+    // When set and the old file has content, a copy of it is kept under the
+    // first of `backupPaths` that is free (written beside and given its name
+    // only if the name is still free, so an existing backup is never
+    // replaced), unless one of them already holds the same bytes. When every
+    // name is taken by other contents, the old file is not replaced.
+    bool makeBackup = false;
+    // Saves that were killed leave "<name>.new-<pid>-<n>-<t>" files beside
+    // the file and its backups; those older than this are removed. Younger
+    // ones may belong to a save still running in another process.
+    std::chrono::seconds leftoverAge{60};
     FileWriteFunction write;  // empty: ::write
 };
 
@@ -45,6 +72,6 @@ enum class ReplaceResult {
 // takes the old file's permissions; a symbolic link is replaced at its
 // target.
 ReplaceResult ReplaceWholeFile(const std::string& path, std::string_view contents,
-                          const ReplaceOptions& options = {});
+                               const ReplaceOptions& options = {});
 
 }  // namespace folvex

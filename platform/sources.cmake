@@ -10,7 +10,6 @@ target_sources(folvex_core PRIVATE
   platform/LinuxDriveSource.cpp
   platform/ModuleFolder.cpp
   platform/MountTable.cpp
-  platform/Object.cpp
   platform/OsFile.cpp
   platform/ProgramFiles.cpp
   platform/SaveFailure.cpp

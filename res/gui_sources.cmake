@@ -1,7 +1,3 @@
-# Resources of the window: dialog templates, icons, bitmap and cursor.
-target_sources(folvex_gui PRIVATE
-  ${PROJECT_SOURCE_DIR}/res/DialogTemplates.cpp
-)
 # The pictures (drawn by res/images/make_images.py) as Qt resources named
 # ":/<kind>/<number>". The object library that this makes for a static
 # library is linked into every program that links folvex_gui, so the

@@ -7,26 +7,14 @@
 
 namespace folvex {
 
-const CRuntimeClass CRule::classCRule = {"CRule", 1, &CRule::CreateObject};
-
-namespace {
-// Before main runs, so the settings reader finds "CRule" by name.
-const SerialClassRegistration registerRule(CRule::classCRule);
-}  // namespace
-
 CRule::CRule() = default;
 
 CRule::CRule(const std::string& name) : m_strName(name) {}
 
 CRule::CRule(const CRule& source)
-    : CObject(source),
-      m_extensions(source.m_extensions),
-      m_nCount(source.m_nCount),
-      m_strName(source.m_strName) {}
+    : m_extensions(source.m_extensions), m_nCount(source.m_nCount), m_strName(source.m_strName) {}
 
 CRule::~CRule() = default;
-
-CObject* CRule::CreateObject() { return new CRule; }
 
 bool CRule::AddExtension(std::string extension) {
     m_extensions.push_back(std::move(extension));

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Object.h"
+#include "platform/Archive.h"
 
 namespace folvex {
 
@@ -16,7 +16,7 @@ inline constexpr const char* kBuiltInRuleNames[2] = {"All Dirs and Files", "Dirs
 // "*."). A list made with it shows every folder and the files whose
 // extension is in the list. The rule itself checks nothing; the Rules page
 // keeps names unique and extensions clean.
-class CRule : public CObject {
+class CRule {
   public:
     CRule();
     explicit CRule(const std::string& name);
@@ -24,7 +24,7 @@ class CRule : public CObject {
     // source share nothing afterwards.
     CRule(const CRule& source);
     CRule& operator=(const CRule&) = delete;
-    ~CRule() override;
+    ~CRule();
 
     std::string GetName() const { return m_strName; }
     void SetName(const std::string& name) { m_strName = name; }
@@ -35,11 +35,10 @@ class CRule : public CObject {
     void RemoveAllExtensions();
 
     // Fields: extension count (32-bit), name, then each extension.
-    void Serialize(CArchive& ar) override;
+    void Serialize(CArchive& ar);
 
-    static CObject* CreateObject();
-    static const CRuntimeClass classCRule;  // "CRule", schema 1
-    const CRuntimeClass* GetRuntimeClass() const override { return &classCRule; }
+    // The class record of its first object in the settings file.
+    static constexpr ArchiveClass kArchiveClass = {"CRule", 1};
 
   private:
     std::vector<std::string> m_extensions;

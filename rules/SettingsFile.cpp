@@ -1,5 +1,7 @@
 #include "rules/SettingsFile.h"
 
+#include <system_error>
+
 #include "platform/Archive.h"
 #include "platform/ProgramFiles.h"
 #include "rules/SheetData.h"
@@ -36,25 +38,34 @@ bool ReadSettings(std::string_view bytes, CSheetData& sheet) {
 
 CSettingsFile::CSettingsFile(std::string path) : m_strPath(std::move(path)) {}
 
+std::string CSettingsFile::GetBackupPath(int n) const {
+    return n == 0 ? m_strPath + ".bak" : m_strPath + ".bak." + std::to_string(n);
+}
+
 CSettingsFile::LoadResult CSettingsFile::Load(CSheetData& sheet) {
+    m_bKeepOld = false;
+    m_readFailure = {};
+    m_loadResult = missing;
     std::string bytes;
-    switch (ReadWholeFile(m_strPath, kMaxBytes, bytes)) {
+    switch (ReadWholeFile(m_strPath, kMaxBytes, bytes, &m_readFailure)) {
         case FileReadResult::missing:
-            return missing;
+            return m_loadResult = missing;
         case FileReadResult::unavailable:
-            m_bKeepOld = true;
-            return unreadable;
+            return m_loadResult = unreadable;
         case FileReadResult::read:
             break;
     }
     if (!ReadSettings(bytes, sheet)) {
         m_bKeepOld = true;
-        return damaged;
+        return m_loadResult = damaged;
     }
-    return loaded;
+    return m_loadResult = loaded;
 }
 
 CSettingsFile::SaveResult CSettingsFile::Save(CSheetData& sheet) {
+    // Defaults saved over a file that could not be read would put the
+    // user's settings out of reach; they stay as they are for the next run.
+    if (!WillSave()) return readOnly;
     std::string bytes;
     try {
         bytes = WriteSettings(sheet);
@@ -62,7 +73,8 @@ CSettingsFile::SaveResult CSettingsFile::Save(CSheetData& sheet) {
         return failed;  // a text too long for the layout
     }
     ReplaceOptions options;
-    if (m_bKeepOld) options.backupPath = GetBackupPath();
+    for (int n = 0; n <= kMaxNumberedBackups; ++n) options.backupPaths.push_back(GetBackupPath(n));
+    options.makeBackup = m_bKeepOld;
     options.write = m_write;
     switch (ReplaceWholeFile(m_strPath, bytes, options)) {
         case ReplaceResult::replaced:
@@ -74,6 +86,32 @@ CSettingsFile::SaveResult CSettingsFile::Save(CSheetData& sheet) {
             break;
     }
     return failed;
+}
+
+std::string CSettingsFile::UnreadableCause() const {
+    if (m_loadResult != unreadable) return {};
+    switch (m_readFailure.kind) {
+        case FileReadFailure::locked:
+            return "another program holds it locked";
+        case FileReadFailure::notRegularFile:
+            return "it is not a regular file";
+        case FileReadFailure::accessDenied:
+            return "access to it was denied";
+        case FileReadFailure::ioError:
+            return "a hardware I/O error was reported";
+        case FileReadFailure::none:
+        case FileReadFailure::other:
+            break;
+    }
+    if (m_readFailure.error == 0) return "an unknown error occurred";
+    return "the system reported \"" + std::generic_category().message(m_readFailure.error) + "\"";
+}
+
+std::string CSettingsFile::ReadOnlyMessage() const {
+    if (WillSave()) return {};
+    return "The settings file " + m_strPath + " could not be read: " + UnreadableCause() +
+           ".\n\nFolvex starts with the default settings. The settings are read-only for this "
+           "run: when Folvex closes, nothing is saved over that file.";
 }
 
 }  // namespace folvex

@@ -25,20 +25,31 @@ std::string WriteSettings(CSheetData& sheet);
 bool ReadSettings(std::string_view bytes, CSheetData& sheet);
 
 // The settings file: read once when the sheet is built, written once when
-// it goes. Nothing is reported either way; the results are for callers
-// that want them.
+// it goes. Nothing is reported here; the results are for callers that want
+// them.
 //
-// A file that could not be read whole (damaged, locked, unreadable) is kept
-// as "<path>.bak" before the next save replaces it, so nothing the user had
-// is lost. A save writes a new file beside the old one and renames it over
-// the old one, so an interrupted save leaves the old file whole.
+// A file that exists but cannot be read now (locked by another program, no
+// permission, an I/O error, not a regular file) makes the settings
+// read-only for the run: the defaults are used and Save leaves that file
+// alone, so the user's settings are there again once it can be read.
+//
+// A file that was read but is damaged is kept as a backup before the next
+// save replaces it: "<path>.bak", or, when that holds something else, the
+// first free one of "<path>.bak.1" to "<path>.bak.5". A backup is never
+// replaced; when all six hold other contents, the damaged file is not
+// replaced either. A save writes a new file beside the old one and renames
+// it over the old one, so an interrupted save leaves the old file whole;
+// leftovers of saves killed more than a minute ago are removed.
 class CSettingsFile {
   public:
     // Larger files are read up to this size; the record never needs more.
     static constexpr std::size_t kMaxBytes = std::size_t{64} << 20;
+    // Numbered backups after the first, ".bak.1" to ".bak.5".
+    static constexpr int kMaxNumberedBackups = 5;
 
     enum LoadResult { loaded, missing, unreadable, damaged };
-    enum SaveResult { saved, locked, failed };
+    // readOnly: the last load could not read the file; nothing was written.
+    enum SaveResult { saved, locked, failed, readOnly };
 
     explicit CSettingsFile(std::string path = DefaultSettingsPath());
 
@@ -46,9 +57,23 @@ class CSettingsFile {
     SaveResult Save(CSheetData& sheet);
 
     const std::string& GetPath() const { return m_strPath; }
-    std::string GetBackupPath() const { return m_strPath + ".bak"; }
-    // True after a load that found a file it could not read whole, until a
-    // save has kept that file as the backup.
+    // 0: "<path>.bak"; n from 1 to kMaxNumberedBackups: "<path>.bak.n".
+    std::string GetBackupPath(int n = 0) const;
+
+    // The result of the last load; `missing` before any.
+    LoadResult GetLoadResult() const { return m_loadResult; }
+    // False after a load that found a file it could not read: Save will not
+    // write this run.
+    bool WillSave() const { return m_loadResult != unreadable; }
+    // Why the file could not be read, as a clause ("another program holds
+    // it locked"); empty when it could.
+    std::string UnreadableCause() const;
+    // The message that tells the user, once at start, that the settings are
+    // read-only for this run, and why; empty when Save will write.
+    std::string ReadOnlyMessage() const;
+
+    // True after a load that found a damaged file, until a save has kept
+    // that file as a backup.
     bool MustKeepOldFile() const { return m_bKeepOld; }
 
     // Test seam: the writes of Save go through this function.
@@ -56,6 +81,8 @@ class CSettingsFile {
 
   private:
     std::string m_strPath;
+    LoadResult m_loadResult = missing;
+    FileReadFailure m_readFailure;
     bool m_bKeepOld = false;
     FileWriteFunction m_write;
 };

@@ -59,28 +59,13 @@ void CRuleList::Serialize(CArchive& ar) {
     // Every entry starts with a tag of at least two bytes.
     ar.CheckCount(count, 2);
     for (std::uint32_t i = 0; i < count; ++i) {
-        std::unique_ptr<CObject> object = ar.ReadObject(CRule::classCRule);
-        if (object) AddTail(std::unique_ptr<CRule>(static_cast<CRule*>(object.release())));
+        if (std::unique_ptr<CRule> rule = ar.ReadObject<CRule>()) AddTail(std::move(rule));
     }
 }
 
-CSheetData::CSheetData()
-    : m_ownMakeData(std::make_unique<CMakePageData>()),
-      m_ownSetData(std::make_unique<CSetPageData>()),
-      m_pMakeData(m_ownMakeData.get()),
-      m_pSetData(m_ownSetData.get()) {}
-
-CSheetData::CSheetData(CMakePageData& makeData, CSetPageData& setData)
-    : m_pMakeData(&makeData), m_pSetData(&setData) {}
+CSheetData::CSheetData() = default;
 
 CSheetData::~CSheetData() = default;
-
-void CSheetData::AttachPageData(CMakePageData& makeData, CSetPageData& setData) {
-    m_pMakeData = &makeData;
-    m_pSetData = &setData;
-    m_ownMakeData.reset();
-    m_ownSetData.reset();
-}
 
 CRule* CSheetData::GetCurRule() const {
     // Checked before the subtraction: a file may hold any 32-bit index.
@@ -94,12 +79,12 @@ int CSheetData::GetListMode() const {
 }
 
 void CSheetData::PushCurRule(int nPage) {
-    if (nPage == 1) m_pSetData->SetRuleSel(m_nCurRule);
+    if (nPage == 1) m_setData.SetRuleSel(m_nCurRule);
 }
 
 void CSheetData::Serialize(CArchive& ar) {
-    m_pMakeData->Serialize(ar);
-    m_pSetData->Serialize(ar);
+    m_makeData.Serialize(ar);
+    m_setData.Serialize(ar);
     m_ruleList.Serialize(ar);
     if (ar.IsStoring()) {
         ar << m_nCurRule;

@@ -19,8 +19,6 @@ inline constexpr int kMaxLevels = 10;
 // checks the rest when it shows them.
 class CMakePageData {
   public:
-    virtual ~CMakePageData() = default;
-
     // Settings-file fields 1 to 6, in this order.
     void Serialize(CArchive& ar);
 
@@ -35,8 +33,6 @@ class CMakePageData {
 // The persisted members of the Rules page.
 class CSetPageData {
   public:
-    virtual ~CSetPageData() = default;
-
     // Settings-file fields 7 and 8, in this order.
     void Serialize(CArchive& ar);
     // The page selects this index at its next data exchange.
@@ -81,19 +77,16 @@ class CRuleList {
 // of the Make and Rules pages.
 class CSheetData {
   public:
-    // Holds page data of its own (folvex-list, tests).
     CSheetData();
-    // Works on the pages' data, which outlive this object.
-    CSheetData(CMakePageData& makeData, CSetPageData& setData);
-    // The same for a sheet whose pages are made after it: call it before the
-    // settings are read. The page data held so far is dropped.
-    void AttachPageData(CMakePageData& makeData, CSetPageData& setData);
     CSheetData(const CSheetData&) = delete;
     CSheetData& operator=(const CSheetData&) = delete;
     ~CSheetData();
 
-    CMakePageData& GetMakeData() const { return *m_pMakeData; }
-    CSetPageData& GetSetData() const { return *m_pSetData; }
+    // The pages work on these; they outlive no sheet data.
+    CMakePageData& GetMakeData() { return m_makeData; }
+    const CMakePageData& GetMakeData() const { return m_makeData; }
+    CSetPageData& GetSetData() { return m_setData; }
+    const CSetPageData& GetSetData() const { return m_setData; }
 
     // The pages add, remove and read rules through this pointer.
     CRuleList* GetRuleList() { return &m_ruleList; }
@@ -115,10 +108,8 @@ class CSheetData {
     void Serialize(CArchive& ar);
 
   private:
-    std::unique_ptr<CMakePageData> m_ownMakeData;
-    std::unique_ptr<CSetPageData> m_ownSetData;
-    CMakePageData* m_pMakeData;
-    CSetPageData* m_pSetData;
+    CMakePageData m_makeData;
+    CSetPageData m_setData;
     CRuleList m_ruleList;
     int m_nCurRule = -1;
 };

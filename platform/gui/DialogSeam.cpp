@@ -1,44 +1,20 @@
 #include "platform/gui/DialogSeam.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QUrl>
-
-#include "platform/gui/WinTypes.h"
-#include "platform/gui/Wnd.h"
 
 namespace folvex {
 
 namespace {
 
-int ToResult(QMessageBox::StandardButton button) {
-    switch (button) {
-        case QMessageBox::Ok:
-            return IDOK;
-        case QMessageBox::Yes:
-            return IDYES;
-        case QMessageBox::No:
-            return IDNO;
-        default:
-            return IDCANCEL;
-    }
-}
-
-// "Text Files (*.txt)|*.txt||" -> "Text Files (*.txt)"
-QStringList NameFilters(const std::string& filter) {
-    QStringList filters;
-    const QStringList parts = ToQt(filter).split(QLatin1Char('|'));
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        if (parts[i].isEmpty()) break;
-        const QString patterns = parts[i + 1].split(QLatin1Char(';')).join(QLatin1Char(' '));
-        filters << (parts[i].contains(patterns) ? parts[i] : parts[i] + " (" + patterns + ")");
-    }
-    return filters;
-}
+QString ToQt(const std::string& text) { return QString::fromStdString(text); }
+std::string NativePath(const QString& path) { return QDir::toNativeSeparators(path).toStdString(); }
 
 class DesktopFolderPicker : public FolderPicker {
   public:
@@ -68,57 +44,27 @@ QUrl ShellUrl(const std::string& target) {
 
 class DesktopSeam : public DialogSeam {
   public:
-    int MessageBox(const MessageBoxRequest& request) override {
-        QMessageBox box(request.owner);
-        box.setWindowTitle(ToQt(request.caption));
-        box.setText(ToQt(request.text));
-        switch (request.type & MB_ICONMASK) {
-            case MB_ICONHAND:
-                box.setIcon(QMessageBox::Critical);
-                break;
-            case MB_ICONQUESTION:
-                box.setIcon(QMessageBox::Question);
-                break;
-            case MB_ICONEXCLAMATION:
-                box.setIcon(QMessageBox::Warning);
-                break;
-            case MB_ICONASTERISK:
-                box.setIcon(QMessageBox::Information);
-                break;
-            default:
-                box.setIcon(QMessageBox::NoIcon);
-                break;
-        }
-        switch (request.type & MB_TYPEMASK) {
-            case MB_OKCANCEL:
-                box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-                break;
-            case MB_YESNOCANCEL:
-                box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-                break;
-            case MB_YESNO:
-                box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-                break;
-            default:
-                box.setStandardButtons(QMessageBox::Ok);
-                break;
-        }
+    QMessageBox::StandardButton MessageBox(const MessageBoxRequest& request) override {
+        QMessageBox box(request.icon, ToQt(request.caption), ToQt(request.text), request.buttons,
+                        request.owner);
         box.exec();
-        auto* clicked = box.clickedButton();
-        if (clicked == nullptr) return (request.type & MB_TYPEMASK) == MB_OK ? IDOK : IDCANCEL;
-        return ToResult(box.standardButton(clicked));
+        if (auto* clicked = box.clickedButton()) return box.standardButton(clicked);
+        if (request.buttons == QMessageBox::Ok) return QMessageBox::Ok;
+        return request.buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel
+                                                             : QMessageBox::No;
     }
 
     bool SaveAs(SaveAsRequest& request) override {
         QFileDialog dialog(request.owner, ToQt(request.title));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
+        // The program asks before it replaces a file, when it makes the list.
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
-        dialog.setNameFilters(NameFilters(request.filter));
+        dialog.setNameFilter(ToQt(request.filter));
         dialog.setDefaultSuffix(ToQt(request.defaultExt));
         dialog.selectFile(ToQt(request.fileName));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-        request.fileName = FromQt(QDir::toNativeSeparators(dialog.selectedFiles().first()));
+        request.fileName = NativePath(dialog.selectedFiles().first());
         return true;
     }
 
@@ -130,20 +76,20 @@ class DesktopSeam : public DialogSeam {
         dialog.setOption(QFileDialog::ShowDirsOnly);
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         QLabel status;
-        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+            grid != nullptr && request.bStatusText)
             grid->addWidget(&status, grid->rowCount(), 0, 1, grid->columnCount());
         DesktopFolderPicker picker(dialog, status);
         if (request.onInitialized) request.onInitialized(picker);
         if (request.onSelChanged) {
             QObject::connect(
-                &dialog, &QFileDialog::currentChanged, &dialog, [&](const QString& path) {
-                    request.onSelChanged(picker, FromQt(QDir::toNativeSeparators(path)));
-                });
+                &dialog, &QFileDialog::currentChanged, &dialog,
+                [&](const QString& path) { request.onSelChanged(picker, NativePath(path)); });
         }
         const bool accepted = dialog.exec() == QDialog::Accepted;
         status.setParent(nullptr);
         if (!accepted || dialog.selectedFiles().isEmpty()) return false;
-        request.path = FromQt(QDir::toNativeSeparators(dialog.selectedFiles().first()));
+        request.path = NativePath(dialog.selectedFiles().first());
         return !request.path.empty();
     }
 
@@ -160,5 +106,23 @@ DialogSeam* g_pSeam = nullptr;
 DialogSeam& Seam() { return g_pSeam != nullptr ? *g_pSeam : g_desktopSeam; }
 
 void InstallSeam(DialogSeam* seam) { g_pSeam = seam; }
+
+std::string ApplicationName() {
+    // The program has no title string of its own, so the executable's name
+    // stands for it, as it lies on disk.
+    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toStdString();
+}
+
+QMessageBox::StandardButton ShowMessage(QWidget* owner, const std::string& text,
+                                        QMessageBox::StandardButtons buttons,
+                                        QMessageBox::Icon icon) {
+    MessageBoxRequest request;
+    request.owner = owner != nullptr ? owner->window() : nullptr;
+    request.text = text;
+    request.caption = ApplicationName();
+    request.icon = icon;
+    request.buttons = buttons;
+    return Seam().MessageBox(request);
+}
 
 }  // namespace folvex

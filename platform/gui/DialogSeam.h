@@ -5,6 +5,7 @@
 // folder picker and the shell's "open". The desktop answers by default;
 // tests install an answerer that records each request and answers at once.
 
+#include <QMessageBox>
 #include <functional>
 #include <string>
 
@@ -16,7 +17,8 @@ struct MessageBoxRequest {
     QWidget* owner = nullptr;
     std::string text;
     std::string caption;
-    unsigned type = 0;  // MB_ buttons and icon
+    QMessageBox::Icon icon = QMessageBox::Warning;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
 };
 
 struct SaveAsRequest {
@@ -25,8 +27,7 @@ struct SaveAsRequest {
     // The proposed file name on the way in; the chosen full path on the way out.
     std::string fileName;
     std::string defaultExt;  // without the dot; added to a name typed without one
-    std::string filter;      // "Text Files (*.txt)|*.txt||"
-    unsigned flags = 0;
+    std::string filter;      // "Text Files (*.txt)"
 };
 
 // The open folder picker, as its owner's callbacks see it.
@@ -40,7 +41,10 @@ class FolderPicker {
 struct FolderRequest {
     QWidget* owner = nullptr;
     std::string title;
-    unsigned flags = 0;
+    // Only folders of the file system can be confirmed; the picker has a
+    // status line.
+    bool bFileSystemOnly = false;
+    bool bStatusText = false;
     // Once, when the picker has opened.
     std::function<void(FolderPicker&)> onInitialized;
     // Each time the selection changes; the path is empty for an item that
@@ -53,8 +57,9 @@ struct FolderRequest {
 class DialogSeam {
   public:
     virtual ~DialogSeam() = default;
-    // IDOK, IDCANCEL, IDYES or IDNO.
-    virtual int MessageBox(const MessageBoxRequest& request) = 0;
+    // The button the user pressed; a box closed without one answers Ok for
+    // a box with only Ok, else Cancel (or No when there is no Cancel).
+    virtual QMessageBox::StandardButton MessageBox(const MessageBoxRequest& request) = 0;
     // True when the user confirmed a file name.
     virtual bool SaveAs(SaveAsRequest& request) = 0;
     // True when the user confirmed a folder that has a path.
@@ -67,5 +72,15 @@ class DialogSeam {
 DialogSeam& Seam();
 // Routes every later request to `seam`; nullptr restores the desktop.
 void InstallSeam(DialogSeam* seam);
+
+// The caption of the program's message boxes: the executable's file name
+// without its extension.
+std::string ApplicationName();
+
+// The program's message box: caption the application name, owned by the
+// window of `owner`.
+QMessageBox::StandardButton ShowMessage(QWidget* owner, const std::string& text,
+                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                        QMessageBox::Icon icon = QMessageBox::Warning);
 
 }  // namespace folvex

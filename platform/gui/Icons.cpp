@@ -1,19 +1,19 @@
 #include "platform/gui/Icons.h"
 
-#include <QCursor>
 #include <QFile>
 #include <QPixmap>
-#include <map>
-#include <memory>
+
+#include "res/Resource.h"
 
 namespace folvex {
 
 namespace {
 
-int g_nLiveIcons = 0;
-
 // Resources live in the Qt resource file as ":/<kind>/<number>".
-QString ResourcePath(const char* kind, int nResourceID) {
+QString ResourcePath(int nResourceID) {
+    const char* kind = "icon";
+    if (nResourceID == IDB_ANIMATION) kind = "bitmap";
+    if (nResourceID == IDC_HAND_CURSOR) kind = "cursor";
     return QStringLiteral(":/%1/%2").arg(QLatin1String(kind)).arg(nResourceID);
 }
 
@@ -36,87 +36,31 @@ QPoint XpmHotSpot(const QString& path) {
 
 }  // namespace
 
-HICON LoadIcon(int nResourceID) {
-    // Kept to the end of the process: pixmaps must not outlive the GUI
-    // library, which static destructors would make them do.
-    static auto* icons = new std::map<int, std::unique_ptr<IconObject>>;
-    auto& slot = (*icons)[nResourceID];
-    if (!slot) {
-        const QImage image(ResourcePath("icon", nResourceID));
-        if (image.isNull()) return nullptr;
-        slot = std::make_unique<IconObject>();
-        slot->image = image;
-        slot->icon = QIcon(QPixmap::fromImage(image));
-        slot->bShared = true;
-    }
-    return slot.get();
+QImage LoadPicture(int nResourceID) { return QImage(ResourcePath(nResourceID)); }
+
+std::optional<QCursor> LoadCursor(int nResourceID) {
+    const QString path = ResourcePath(nResourceID);
+    const QPixmap pixmap(path);
+    if (pixmap.isNull()) return std::nullopt;
+    const QPoint hotSpot = XpmHotSpot(path);
+    return QCursor(pixmap, hotSpot.x(), hotSpot.y());
 }
 
-HICON CreateIconFromImage(const QImage& image) {
-    auto* icon = new IconObject;
-    icon->image = image;
-    icon->icon = QIcon(QPixmap::fromImage(image));
-    ++g_nLiveIcons;
-    return icon;
-}
-
-bool DestroyIcon(HICON hIcon) {
-    if (hIcon == nullptr || hIcon->bShared) return false;
-    delete hIcon;
-    --g_nLiveIcons;
-    return true;
-}
-
-int LiveIconCount() { return g_nLiveIcons; }
-
-const QCursor* LoadCursor(int nResourceID) {
-    static auto* cursors = new std::map<int, std::unique_ptr<QCursor>>;
-    auto& slot = (*cursors)[nResourceID];
-    if (!slot) {
-        const QString path = ResourcePath("cursor", nResourceID);
-        const QPixmap pixmap(path);
-        if (pixmap.isNull()) return nullptr;
-        const QPoint hotSpot = XpmHotSpot(path);
-        slot = std::make_unique<QCursor>(pixmap, hotSpot.x(), hotSpot.y());
-    }
-    return slot.get();
-}
-
-QImage LoadBitmap(int nResourceID) { return QImage(ResourcePath("bitmap", nResourceID)); }
-
-bool CImageList::Create(int nBitmapID, int cx, int, COLORREF crMask) {
-    DeleteImageList();
-    const QImage strip = LoadBitmap(nBitmapID);
-    if (strip.isNull() || cx <= 0) return false;
-    const QRgb mask = qRgb(static_cast<int>(crMask & 0xFF), static_cast<int>((crMask >> 8) & 0xFF),
-                           static_cast<int>((crMask >> 16) & 0xFF));
+std::vector<QImage> CutStrip(const QImage& strip, int cx, QColor mask) {
+    std::vector<QImage> pictures;
+    if (strip.isNull() || cx <= 0) return pictures;
+    const QRgb maskRgb = mask.rgb();
     const QImage argb = strip.convertToFormat(QImage::Format_ARGB32);
     for (int left = 0; left + cx <= argb.width(); left += cx) {
-        QImage frame = argb.copy(left, 0, cx, argb.height());
-        for (int y = 0; y < frame.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(frame.scanLine(y));
-            for (int x = 0; x < frame.width(); ++x)
-                if ((line[x] | 0xFF000000u) == mask) line[x] = qRgba(0, 0, 0, 0);
+        QImage picture = argb.copy(left, 0, cx, argb.height());
+        for (int y = 0; y < picture.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+            for (int x = 0; x < picture.width(); ++x)
+                if ((line[x] | 0xFF000000u) == maskRgb) line[x] = qRgba(0, 0, 0, 0);
         }
-        m_images.push_back(frame);
+        pictures.push_back(picture);
     }
-    m_bCreated = true;
-    return true;
-}
-
-QImage CImageList::GetImage(int nImage) const {
-    if (nImage < 0 || nImage >= GetImageCount()) return {};
-    return m_images[static_cast<std::size_t>(nImage)];
-}
-
-HICON CImageList::ExtractIcon(int nImage) const {
-    if (nImage < 0 || nImage >= GetImageCount()) return nullptr;
-    return CreateIconFromImage(m_images[static_cast<std::size_t>(nImage)]);
-}
-
-void CImageList::DeleteImageList() {
-    m_images.clear();
-    m_bCreated = false;
+    return pictures;
 }
 
 }  // namespace folvex

@@ -78,12 +78,25 @@ TEST_F(FolvexListTest, WritesWhatTheListJobWrites) {
     }
 }
 
+// ".." is the host's: "lnk/.." is the parent of the link's target, as for
+// any program given that path, not the current folder.
 TEST_F(FolvexListTest, RelativePathsAreTakenFromTheCurrentFolder) {
-    const auto run = FolvexList({"-q", "Demo/./", "out/../list.txt"}, dir.path());
+    MakeFolder(dir / "out");
+    ASSERT_EQ(::symlink((dir / "Demo/Src/lib").c_str(), (dir / "out/lnk").c_str()), 0);
+    auto run = FolvexList({"-q", "Demo/./", "out/../list.txt"}, dir.path());
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    const std::string list = ReadFile(dir / "list.txt");
+    std::string list = ReadFile(dir / "list.txt");
     EXPECT_NE(list.find("\r\n\r\nDemo\r\n"), std::string::npos) << list;
+
+    run = FolvexList({"-q", "-d", "lnk/..", "lnk/../../list.txt"}, dir / "out");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    list = ReadFile(dir / "Demo/list.txt");
+    EXPECT_TRUE(list.ends_with("\r\n\r\nSrc\r\n\xA9\xB8<lib>\r\n")) << list;
+
+    run = FolvexList({"-q", "missing/..", "list.txt"}, dir / "out");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "The folder does not exists.\n");
 }
 
 TEST_F(FolvexListTest, AnExistingListFileIsReplacedWithoutAQuestion) {
@@ -404,6 +417,48 @@ TEST_F(FolvexListTest, OneFileSystemDoesNotEnterOtherMounts) {
     run = FolvexList({"-q", "--no-header", "-x", dir / "Demo/Docs"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "Docs\n\u251Ca.txt\n\u2514<mnt>\n");
+}
+
+// A list file that another program holds with an fcntl lock used to be
+// emptied and rewritten.
+TEST_F(FolvexListTest, AListFileHeldByAnFcntlLockIsAFileError) {
+    WriteFile(dir / "held.txt", "keep me");
+    test::FcntlLockHolder other(dir / "held.txt");
+    ASSERT_TRUE(other.Held());
+    const auto run = FolvexList({"-q", dir / "Demo", dir / "held.txt"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "File error.\n");
+    EXPECT_EQ(ReadFile(dir / "held.txt"), "keep me");
+}
+
+// A disk that fills up mid-list: status 1 and the cause, never success. A
+// list file that was there keeps what was written; one the run made goes.
+TEST_F(FolvexListTest, AFullDiskEndsTheRunWithItsMessage) {
+    if (const auto& why = test::EnterPrivateMountNamespace(); !why.empty()) GTEST_SKIP() << why;
+    MakeFolder(dir / "small");
+    test::ScopedMount mount;
+    if (auto failed = mount.Mount("tmpfs", dir / "small", "tmpfs", 0, "size=64k");
+        !failed.empty()) {
+        GTEST_SKIP() << "a file system cannot be mounted here: " << failed;
+    }
+    MakeFolder(dir / "many");
+    for (int i = 0; i < 4000; ++i)
+        WriteFile(dir / ("many/a file with a long name, number " + std::to_string(i)), "");
+    const auto whole = FolvexList({"-q", dir / "many", dir / "whole.txt"});
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    ASSERT_GT(ReadFile(dir / "whole.txt").size(), 2u * 64 * 1024);
+    WriteFile(dir / "small/old.txt", "the list of yesterday");
+    for (const char* name : {"old.txt", "new.txt"}) {
+        const std::string path = dir / (std::string("small/") + name);
+        const auto run = FolvexList({"-q", dir / "many", path});
+        EXPECT_EQ(run.exitCode, 1) << name;
+        EXPECT_EQ(run.err, "Disk full while accessing " + path + ".\n");
+    }
+    const std::string kept = ReadFile(dir / "small/old.txt");
+    EXPECT_GT(kept.size(), 0u);
+    EXPECT_TRUE(
+        test::AfterFirstLine(ReadFile(dir / "whole.txt")).starts_with(test::AfterFirstLine(kept)));
+    EXPECT_FALSE(std::filesystem::exists(dir / "small/new.txt"));
 }
 
 // /proc holds links back to / in every process (root, cwd): they are not

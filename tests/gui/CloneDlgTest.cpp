@@ -11,9 +11,7 @@
 
 #include "gui/ModalDriver.h"
 #include "gui/RecordingSeam.h"
-#include "platform/gui/WinTypes.h"
-#include "res/Resource.h"
-#include "rules/CloneDlg.h"
+#include "pages/CloneDlg.h"
 
 namespace folvex {
 namespace {
@@ -45,7 +43,7 @@ TEST(CloneDlgTest, EndsAsTheUserEndsIt) {
              ASSERT_EQ(dialog.focusWidget(), Button(dialog, "OK"));
              QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
          },
-         IDOK, "Copy of Web"},
+         QDialog::Accepted, "Copy of Web"},
         {"a typed name, Enter in the edit",
          [](QDialog& dialog) {
              QLineEdit* edit = NameEdit(dialog);
@@ -54,7 +52,7 @@ TEST(CloneDlgTest, EndsAsTheUserEndsIt) {
              QTest::keyClicks(edit, "Site v1.2");
              QTest::keyClick(edit, Qt::Key_Return);
          },
-         IDOK, "Site v1.2"},
+         QDialog::Accepted, "Site v1.2"},
         {"the forbidden nine are not typed",
          [](QDialog& dialog) {
              QLineEdit* edit = NameEdit(dialog);
@@ -63,26 +61,27 @@ TEST(CloneDlgTest, EndsAsTheUserEndsIt) {
              QTest::keyClicks(edit, "a\\b/c:d*e?f\"g<h>i|j");
              QTest::mouseClick(Button(dialog, "OK"), Qt::LeftButton);
          },
-         IDOK, "abcdefghij"},
+         QDialog::Accepted, "abcdefghij"},
         {"an empty name is accepted",
          [](QDialog& dialog) {
              NameEdit(dialog)->clear();
              QTest::mouseClick(Button(dialog, "OK"), Qt::LeftButton);
          },
-         IDOK, ""},
+         QDialog::Accepted, ""},
         {"Cancel keeps the name as it was",
          [](QDialog& dialog) {
              NameEdit(dialog)->setText("changed");
              QTest::mouseClick(Button(dialog, "Cancel"), Qt::LeftButton);
          },
-         IDCANCEL, "Copy of Web"},
+         QDialog::Rejected, "Copy of Web"},
         {"Esc",
          [](QDialog& dialog) {
              NameEdit(dialog)->setText("changed");
              QTest::keyClick(&dialog, Qt::Key_Escape);
          },
-         IDCANCEL, "Copy of Web"},
-        {"the close box", [](QDialog& dialog) { dialog.close(); }, IDCANCEL, "Copy of Web"},
+         QDialog::Rejected, "Copy of Web"},
+        {"the close box", [](QDialog& dialog) { dialog.close(); }, QDialog::Rejected,
+         "Copy of Web"},
     };
     test::RecordingSeam seam;
     for (const EndCase& c : cases) {
@@ -97,7 +96,7 @@ TEST(CloneDlgTest, EndsAsTheUserEndsIt) {
         });
         CCloneDlg dlg;
         dlg.m_strNewName = "Copy of Web";
-        EXPECT_EQ(dlg.DoModal(), c.result);
+        EXPECT_EQ(dlg.exec(), c.result);
         EXPECT_EQ(dlg.m_strNewName, c.newName);
         EXPECT_EQ(shown, "Copy of Web");
         EXPECT_EQ(caption, "Clone a rule");
@@ -120,8 +119,8 @@ TEST(CloneDlgTest, ASecondRunShowsTheNameOfTheFirst) {
     });
     CCloneDlg dlg;
     dlg.m_strNewName = "Copy of Web";
-    EXPECT_EQ(dlg.DoModal(), IDOK);
-    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(dlg.exec(), QDialog::Accepted);
+    EXPECT_EQ(dlg.exec(), QDialog::Rejected);
     EXPECT_EQ(shownSecond, "Docs");
     EXPECT_EQ(dlg.m_strNewName, "Docs");
 }

@@ -17,8 +17,6 @@
 
 #include "pages/FolderBrowser.h"
 #include "platform/gui/DialogSeam.h"
-#include "platform/gui/WinTypes.h"
-#include "platform/gui/Wnd.h"
 #include "res/StringTable.h"
 #include "support/TempDir.h"
 
@@ -33,13 +31,16 @@ class ScriptedPicker : public DialogSeam, public FolderPicker {
     ScriptedPicker() { InstallSeam(this); }
     ~ScriptedPicker() override { InstallSeam(nullptr); }
 
-    int MessageBox(const MessageBoxRequest&) override { return IDOK; }
+    QMessageBox::StandardButton MessageBox(const MessageBoxRequest&) override {
+        return QMessageBox::Ok;
+    }
     bool SaveAs(SaveAsRequest&) override { return false; }
     bool ShellOpen(const std::string&) override { return false; }
     bool BrowseFolder(FolderRequest& request) override {
         ++opened;
         title = request.title;
-        flags = request.flags;
+        fileSystemOnly = request.bFileSystemOnly;
+        statusText = request.bStatusText;
         owner = request.owner;
         if (request.onInitialized) request.onInitialized(*this);
         for (const std::string& path : walk)
@@ -56,7 +57,8 @@ class ScriptedPicker : public DialogSeam, public FolderPicker {
     std::optional<std::string> confirm;
     int opened = 0;
     std::string title;
-    unsigned flags = 0;
+    bool fileSystemOnly = false;
+    bool statusText = false;
     QWidget* owner = nullptr;
     std::vector<std::string> calls;
 };
@@ -92,8 +94,10 @@ TEST(FolderBrowserTest, OpensAtTheInitialFolderAndShowsTheSelectionInTheStatusLi
 
 TEST(FolderBrowserTest, HandsTitleFlagsAndOwnerToThePicker) {
     ScriptedPicker picker;
-    CWnd owner;
-    CFolderBrowser browser(&owner, IDS_PROGRAM_NAME);
+    // The picker belongs to the window of the control that asks.
+    QWidget window;
+    auto* control = new QWidget(&window);
+    CFolderBrowser browser(control, IDS_PROGRAM_NAME);
     ASSERT_TRUE(browser.GetTitle().has_value());
     EXPECT_EQ(*browser.GetTitle(), "Folvex") << "string 102";
     EXPECT_FALSE(browser.SetTitle(0));
@@ -103,8 +107,9 @@ TEST(FolderBrowserTest, HandsTitleFlagsAndOwnerToThePicker) {
     browser.SetFlags(BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT);
     browser.Browse();
     EXPECT_EQ(picker.title, "Select the destination folder");
-    EXPECT_EQ(picker.flags, 5u);
-    EXPECT_EQ(picker.owner, owner.GetSafeHwnd());
+    EXPECT_TRUE(picker.fileSystemOnly);
+    EXPECT_TRUE(picker.statusText);
+    EXPECT_EQ(picker.owner, &window);
 
     CFolderBrowser untitled(nullptr, 0);
     EXPECT_FALSE(untitled.GetTitle().has_value());

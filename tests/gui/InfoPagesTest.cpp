@@ -1,5 +1,6 @@
-// The About and Help pages, and the layout of every dialog template: no
-// control outside its dialog, none over another, no text cut off.
+// The About and Help pages, and the layout of every page and the clone
+// dialog: no control outside its page, none over another, no text cut off,
+// at any length of the system description.
 
 #include <gtest/gtest.h>
 
@@ -15,11 +16,9 @@
 #include "app/MainApp.h"
 #include "app/MyPropertySheet.h"
 #include "gui/RecordingSeam.h"
+#include "pages/CloneDlg.h"
 #include "platform/ModuleFolder.h"
 #include "platform/SystemVersion.h"
-#include "platform/gui/PropertyPage.h"
-#include "platform/gui/PropertySheet.h"
-#include "res/Resource.h"
 #include "res/StringTable.h"
 #include "support/TempDir.h"
 
@@ -32,10 +31,11 @@ class StubVersionApp : public CMainApp {
   public:
     bool GetSystemVersion(std::string& text) const override {
         if (m_bFail) return false;
-        text += "Test System 1.0 (Kernel 9.9)\n";
+        text += m_strSystem;
         return true;
     }
     bool m_bFail = false;
+    std::string m_strSystem = "Test System 1.0 (Kernel 9.9)\n";
 };
 
 template <class App>
@@ -43,18 +43,19 @@ class InfoPagesTest : public ::testing::Test {
   protected:
     // Shows page nPage of a sheet built as start-up builds it.
     void Show(int nPage) {
-        sheet = std::make_unique<CMyPropertySheet>(nullptr, dir / "Folvex.cfg");
-        app.m_pMainWnd = sheet.get();
-        sheet->Create();
+        sheet = std::make_unique<CMyPropertySheet>(
+            dir / "Folvex.cfg", [this](std::string& text) { return app.GetSystemVersion(text); });
+        sheet->show();
         sheet->SetActivePage(nPage);
         page = sheet->GetPage(nPage);
     }
-    void TearDown() override {
-        sheet.reset();
-        app.m_pMainWnd = nullptr;
+    void TearDown() override { sheet.reset(); }
+    QLabel* Label(const char* name) const {
+        auto* label = page->findChild<QLabel*>(name);
+        EXPECT_NE(label, nullptr) << name;
+        return label;
     }
-    QString Text(int id) const { return qobject_cast<QLabel*>(page->GetControlWidget(id))->text(); }
-    QLabel* Label(int id) const { return qobject_cast<QLabel*>(page->GetControlWidget(id)); }
+    QString Text(const char* name) const { return Label(name)->text(); }
     std::vector<std::string> Opened() const {
         std::vector<std::string> targets;
         for (const auto& request : seam.RequestsOf(RecordingSeam::Request::shellOpen))
@@ -71,7 +72,7 @@ class InfoPagesTest : public ::testing::Test {
     RecordingSeam seam;
     App app;
     std::unique_ptr<CMyPropertySheet> sheet;
-    CPropertyPage* page = nullptr;
+    QWidget* page = nullptr;
 };
 
 using AboutPageTest = InfoPagesTest<StubVersionApp>;
@@ -80,15 +81,16 @@ using HelpPageTest = InfoPagesTest<CMainApp>;
 
 TEST_F(AboutPageTest, ShowsTitleSystemDeclarationAndTheFeedbackLink) {
     Show(2);
-    EXPECT_EQ(Text(IDC_VERSION), "Folvex1.0 beta3");
-    EXPECT_EQ(Text(IDC_SYS_VERSION), "Test System 1.0 (Kernel 9.9)\n");
-    EXPECT_TRUE(Text(IDC_DECLARATION).startsWith("Folvex1.0 beta3 is freeware."));
-    EXPECT_EQ(Text(IDC_FEEDBACK), "Email: folvex@mail.test");
-    EXPECT_EQ(Label(IDC_ABOUT_ICON)->pixmap().size(), QSize(32, 32));
-    for (int id : {IDC_VERSION, IDC_DECLARATION, IDC_FEEDBACK}) ExpectFits(Label(id));
+    EXPECT_EQ(Text("version"), "Folvex1.0 beta3");
+    EXPECT_EQ(Text("sysVersion"), "Test System 1.0 (Kernel 9.9)\n");
+    EXPECT_TRUE(Text("declaration").startsWith("Folvex1.0 beta3 is freeware."));
+    EXPECT_EQ(Text("feedback"), "Email: folvex@mail.test");
+    EXPECT_EQ(Label("aboutIcon")->pixmap().size(), QSize(32, 32));
+    for (const char* name : {"version", "sysVersion", "declaration", "feedback"})
+        ExpectFits(Label(name));
 
-    QLabel* link = Label(IDC_FEEDBACK);
-    EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    QLabel* link = Label("feedback");
+    EXPECT_EQ(link->foregroundRole(), QPalette::Link);
     EXPECT_TRUE(link->font().underline());
     EXPECT_EQ(link->cursor().hotSpot(), QPoint(6, 0));
     QTest::mousePress(link, Qt::LeftButton);
@@ -100,14 +102,14 @@ TEST_F(AboutPageTest, ShowsTitleSystemDeclarationAndTheFeedbackLink) {
 TEST_F(AboutPageTest, SaysUnkownVersionWhenTheSystemCannotBeDescribed) {
     app.m_bFail = true;
     Show(2);
-    EXPECT_EQ(Text(IDC_SYS_VERSION), "Unkown version");
+    EXPECT_EQ(Text("sysVersion"), "Unkown version");
 }
 
 TEST_F(HostAboutPageTest, DescribesTheHostSystem) {
     Show(2);
     std::string expected;
     ASSERT_TRUE(GetSystemVersion(expected));
-    EXPECT_EQ(Text(IDC_SYS_VERSION).toStdString(), expected);
+    EXPECT_EQ(Text("sysVersion").toStdString(), expected);
 }
 
 // The help text as the program's string 115 holds it: leading blanks, the
@@ -124,90 +126,109 @@ TEST_F(HelpPageTest, ShowsTheHelpTextAndOpensTheManualBesideTheProgram) {
         "Folvex offers more options for users, such as tree level option and rules' "
         "customization.\n3. Not all "
         "Windows systems support tree.\n\n  For more detailed help,see user manual.");
-    EXPECT_EQ(Text(IDC_HELP_TEXT), help);
-    ExpectFits(Label(IDC_HELP_TEXT));
-    EXPECT_EQ(Text(IDC_MANUAL_LINK), "View User Manual");
-    ExpectFits(Label(IDC_MANUAL_LINK));
+    EXPECT_EQ(Text("helpText"), help);
+    ExpectFits(Label("helpText"));
+    EXPECT_EQ(Text("manualLink"), "View User Manual");
+    ExpectFits(Label("manualLink"));
 
-    QTest::mousePress(Label(IDC_MANUAL_LINK), Qt::LeftButton);
-    QTest::keyClick(sheet->GetSafeHwnd(), Qt::Key_F1);
+    QTest::mousePress(Label("manualLink"), Qt::LeftButton);
+    QTest::keyClick(sheet.get(), Qt::Key_F1);
     const std::string manual = ModuleFolder() + "User Manual.htm";
     EXPECT_EQ(Opened(),
               (std::vector<std::string>{manual, manual}));  // the link and F1 open the same file
 }
 
-// A page of any of the program's templates, with no behaviour of its own.
-class BarePage : public CPropertyPage {
-  public:
-    explicit BarePage(int nTemplate) : CPropertyPage(nTemplate) {}
-};
-
-class TemplateLayoutTest : public ::testing::TestWithParam<int> {};
-
-TEST_P(TemplateLayoutTest, ControlsFitTheirDialogAndEachOther) {
-    BarePage page(GetParam());
-    CPropertySheet sheet(IDS_TITLE);
-    sheet.AddPage(&page);
-    sheet.Create();
-    const DialogTemplate* tmpl = page.GetTemplate();
-    ASSERT_NE(tmpl, nullptr);
-    const QRect dialog(QPoint(0, 0), page.GetTemplateSize());
-
-    struct Placed {
-        const ControlTemplate* control;
-        QWidget* widget;
+// Every control of a window inside it, none over another but for a group
+// box round the ones it frames, and no text cut off.
+void ExpectLaidOut(QWidget& window) {
+    const QRect inside = window.rect();
+    std::vector<QWidget*> controls;
+    for (QWidget* child : window.findChildren<QWidget*>()) {
+        if (!child->isVisibleTo(&window)) continue;
+        // The parts of a compound control (a list's viewport, a spin box's
+        // edit) are its own business.
+        QWidget* parent = child->parentWidget();
+        if (parent != &window && qobject_cast<QGroupBox*>(parent) == nullptr) continue;
+        controls.push_back(child);
+    }
+    ASSERT_GT(controls.size(), 1u);
+    const auto where = [&](QWidget* w) { return QRect(w->mapTo(&window, QPoint()), w->size()); };
+    const auto what = [](QWidget* w) {
+        return w->objectName().toStdString() + " " + w->metaObject()->className();
     };
-    std::vector<Placed> placed;
-    const std::vector<QWidget*> widgets = page.GetControlWidgets();
-    ASSERT_EQ(widgets.size(), tmpl->controls.size());
-    for (std::size_t i = 0; i < widgets.size(); ++i)
-        placed.push_back({&tmpl->controls[i], widgets[i]});
-
-    for (const Placed& p : placed) {
-        const std::string what = std::to_string(p.control->id) + " \"" + p.control->text + "\"";
-        const QRect rect = p.widget->geometry();
-        EXPECT_TRUE(dialog.contains(rect)) << what;
-        const QFontMetrics metrics(p.widget->font());
-        const QString text = QString::fromUtf8(p.control->text);
-        if (auto* label = qobject_cast<QLabel*>(p.widget); label != nullptr && !text.isEmpty()) {
-            EXPECT_LE(label->heightForWidth(rect.width()), rect.height()) << what;
-        } else if (auto* check = qobject_cast<QCheckBox*>(p.widget)) {
-            EXPECT_LE(check->sizeHint().width(), rect.width()) << what;
-            EXPECT_LE(metrics.height(), rect.height()) << what;
-        } else if (auto* radio = qobject_cast<QRadioButton*>(p.widget)) {
-            EXPECT_LE(radio->sizeHint().width(), rect.width()) << what;
-            EXPECT_LE(metrics.height(), rect.height()) << what;
-        } else if (qobject_cast<QAbstractButton*>(p.widget) != nullptr) {
-            EXPECT_LE(metrics.horizontalAdvance(text) + 8, rect.width()) << what;
-            EXPECT_LE(metrics.height() + 4, rect.height()) << what;
-        } else if (qobject_cast<QGroupBox*>(p.widget) != nullptr) {
-            EXPECT_LE(metrics.averageCharWidth() + metrics.horizontalAdvance(text) + 4,
-                      rect.width())
-                << what;
-        } else if (qobject_cast<QLineEdit*>(p.widget) != nullptr) {
-            EXPECT_LE(metrics.height() + 4, rect.height()) << what;
+    for (QWidget* control : controls) {
+        const QRect rect = where(control);
+        EXPECT_TRUE(inside.contains(rect)) << what(control);
+        const QFontMetrics metrics(control->font());
+        if (auto* label = qobject_cast<QLabel*>(control);
+            label != nullptr && label->pixmap().isNull()) {
+            if (!label->text().isEmpty()) {
+                EXPECT_LE(
+                    label->heightForWidth(label->contentsRect().width()) - label->margin() * 2,
+                    label->contentsRect().height())
+                    << what(control) << " \"" << label->text().toStdString() << "\"";
+            }
+            if (!label->wordWrap()) {
+                EXPECT_LE(metrics.horizontalAdvance(label->text()), label->contentsRect().width())
+                    << what(control);
+            }
+        } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+            EXPECT_LE(button->sizeHint().width(), rect.width()) << what(control);
+            EXPECT_LE(metrics.height(), rect.height()) << what(control);
+        } else if (auto* group = qobject_cast<QGroupBox*>(control)) {
+            EXPECT_LE(metrics.horizontalAdvance(group->title()), rect.width()) << what(control);
+        } else if (qobject_cast<QLineEdit*>(control) != nullptr) {
+            EXPECT_LE(metrics.height(), rect.height()) << what(control);
         }
     }
-
-    // No control over another, but for a group box round the ones it holds.
-    for (std::size_t i = 0; i < placed.size(); ++i) {
-        for (std::size_t j = i + 1; j < placed.size(); ++j) {
-            const QRect a = placed[i].widget->geometry();
-            const QRect b = placed[j].widget->geometry();
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        for (std::size_t j = i + 1; j < controls.size(); ++j) {
+            const QRect a = where(controls[i]);
+            const QRect b = where(controls[j]);
             if (!a.intersects(b)) continue;
-            const bool aGroup = placed[i].control->kind == ControlKind::GroupBox;
-            const bool bGroup = placed[j].control->kind == ControlKind::GroupBox;
+            const bool aGroup = qobject_cast<QGroupBox*>(controls[i]) != nullptr;
+            const bool bGroup = qobject_cast<QGroupBox*>(controls[j]) != nullptr;
             if ((aGroup && a.contains(b)) || (bGroup && b.contains(a))) continue;
-            ADD_FAILURE() << placed[i].control->id << " \"" << placed[i].control->text
-                          << "\" overlaps " << placed[j].control->id << " \""
-                          << placed[j].control->text << "\"";
+            ADD_FAILURE() << what(controls[i]) << " overlaps " << what(controls[j]);
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Templates, TemplateLayoutTest,
-                         ::testing::Values(IDD_PAGE_MAKE, IDD_PAGE_SET, IDD_PAGE_ABOUT,
-                                           IDD_PAGE_HELP, IDD_CLONE));
+class PageLayoutTest : public InfoPagesTest<StubVersionApp>,
+                       public ::testing::WithParamInterface<int> {};
+
+TEST_P(PageLayoutTest, ControlsFitTheirPageAndEachOther) {
+    Show(GetParam());
+    QApplication::processEvents();
+    ExpectLaidOut(*page);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, PageLayoutTest, ::testing::Values(0, 1, 2, 3));
+
+// Guards against the system description running into the notice under it:
+// a long one wraps onto as many lines as it needs and the page grows.
+TEST_F(AboutPageTest, ALongSystemDescriptionPushesTheNoticeDown) {
+    app.m_strSystem = std::string(
+        "Example Enterprise Linux Server with a rather long distribution name, "
+        "release 24.10 long-term support edition for servers (Kernel 6.12.0-generic-x86)\n");
+    ASSERT_GE(app.m_strSystem.size(), 150u);
+    Show(2);
+    QApplication::processEvents();
+    EXPECT_EQ(Text("sysVersion").toStdString(), app.m_strSystem);
+    QLabel* system = Label("sysVersion");
+    EXPECT_GE(system->height(), 3 * system->fontMetrics().height());
+    ExpectFits(system);
+    const QRect below(Label("version")->mapTo(page, QPoint()), Label("version")->size());
+    EXPECT_GT(below.top(), system->mapTo(page, QPoint()).y() + system->height() - 1);
+    ExpectLaidOut(*page);
+}
+
+TEST(CloneDlgLayoutTest, ControlsFitTheDialogAndEachOther) {
+    CCloneDlg dialog;
+    dialog.show();
+    QApplication::processEvents();
+    ExpectLaidOut(dialog);
+}
 
 }  // namespace
 }  // namespace folvex

@@ -20,9 +20,6 @@
 #include "gui/RecordingSeam.h"
 #include "pages/PageMake.h"
 #include "platform/ModuleFolder.h"
-#include "platform/gui/Gdi.h"
-#include "platform/gui/PropertyPage.h"
-#include "res/Resource.h"
 #include "rules/Rule.h"
 #include "rules/SettingsFile.h"
 #include "rules/SheetData.h"
@@ -32,8 +29,6 @@ namespace folvex {
 namespace {
 
 using test::RecordingSeam;
-
-QWidget* Widget(CWnd* wnd) { return wnd != nullptr ? wnd->GetSafeHwnd() : nullptr; }
 
 class MainSheetTest : public ::testing::Test {
   protected:
@@ -45,11 +40,11 @@ class MainSheetTest : public ::testing::Test {
     // leaves open is ended afterwards, so no test waits.
     bool RunStartUp(const std::function<void(CMyPropertySheet&)>& during) {
         QTimer::singleShot(0, [&] {
-            auto* sheet = dynamic_cast<CMyPropertySheet*>(AfxGetMainWnd());
+            CMyPropertySheet* sheet = app.m_pMainWnd;
             ASSERT_NE(sheet, nullptr);
-            QApplication::setActiveWindow(sheet->GetSafeHwnd());
+            QApplication::setActiveWindow(sheet);
             during(*sheet);
-            if (sheet->GetResult() == 0) sheet->EndDialog(IDCANCEL);
+            if (!sheet->HasEnded()) sheet->done(QDialog::Rejected);
         });
         return app.InitInstance();
     }
@@ -61,10 +56,10 @@ class MainSheetTest : public ::testing::Test {
 
 TEST_F(MainSheetTest, StartUpShowsTheTitledSheetWithItsPagesAndOnlyExit) {
     EXPECT_FALSE(RunStartUp([&](CMyPropertySheet& sheet) {
-        QWidget* window = sheet.GetSafeHwnd();
-        EXPECT_EQ(window->windowTitle(), "Folvex1.0 beta3");
-        EXPECT_EQ(sheet.GetIcon(true), app.GetAppIcon());
-        ASSERT_NE(app.GetAppIcon(), nullptr);
+        EXPECT_EQ(sheet.windowTitle(), "Folvex1.0 beta3");
+        ASSERT_FALSE(QApplication::windowIcon().isNull());
+        EXPECT_EQ(sheet.windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+        EXPECT_EQ(QApplication::windowIcon().availableSizes().value(0), QSize(16, 16));
 
         QTabWidget* tabs = sheet.GetTabControl();
         ASSERT_EQ(tabs->count(), 4);
@@ -73,43 +68,41 @@ TEST_F(MainSheetTest, StartUpShowsTheTitledSheetWithItsPagesAndOnlyExit) {
         EXPECT_EQ(tabs->tabText(2), "About");
         EXPECT_EQ(tabs->tabText(3), "Help");
         EXPECT_EQ(sheet.GetActiveIndex(), 0);
-        EXPECT_EQ(sheet.GetPage(0), static_cast<CPropertyPage*>(sheet.GetPageMake()));
+        EXPECT_EQ(sheet.GetPage(0), static_cast<QWidget*>(sheet.GetPageMake()));
 
-        // OK and Cancel hidden and disabled, Help hidden, no Apply at all.
-        ASSERT_NE(sheet.GetDlgItem(IDOK), nullptr);
-        EXPECT_TRUE(Widget(sheet.GetDlgItem(IDOK))->isHidden());
-        EXPECT_FALSE(sheet.GetDlgItem(IDOK)->IsWindowEnabled());
-        EXPECT_TRUE(Widget(sheet.GetDlgItem(IDCANCEL))->isHidden());
-        EXPECT_FALSE(sheet.GetDlgItem(IDCANCEL)->IsWindowEnabled());
-        EXPECT_TRUE(Widget(sheet.GetDlgItem(IDHELP))->isHidden());
-        EXPECT_EQ(sheet.GetDlgItem(ID_APPLY_NOW), nullptr);
+        // The one button outside the pages.
         QStringList shown;
-        for (auto* button : window->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
-            if (!button->isHidden()) shown << button->text();
+        for (auto* button : sheet.findChildren<QPushButton*>()) {
+            bool onPage = false;
+            for (int page = 0; page < sheet.GetPageCount(); ++page)
+                onPage |= sheet.GetPage(page)->isAncestorOf(button);
+            if (!onPage && !button->isHidden()) shown << button->text();
+        }
         EXPECT_EQ(shown, QStringList{"Exit"});
 
-        // Exit: 12 pixels narrower and 3 shorter than OK, at the right end
-        // of the tab row, clear of the tabs; no default button, no tab stop.
-        QWidget* exitButton = Widget(sheet.GetDlgItem(IDC_EXIT));
-        ASSERT_NE(exitButton, nullptr);
-        const QRect ok = Widget(sheet.GetDlgItem(IDOK))->geometry();
-        const QRect exit = exitButton->geometry();
-        EXPECT_EQ(exit.width(), ok.width() - 12);
-        EXPECT_EQ(exit.height(), ok.height() - 3);
-        EXPECT_EQ(exit.top(), tabs->geometry().top());
-        EXPECT_EQ(exit.right(), tabs->geometry().right() - 1);
-        const QRect lastTab =
-            tabs->tabBar()->tabRect(3).translated(tabs->tabBar()->mapTo(window, QPoint()));
+        // Exit: at the right end of the tab row, clear of the tabs; no
+        // default button, no focus taken by a click.
+        QWidget* exitButton = sheet.findChild<QPushButton*>("exit");
+        ASSERT_EQ(exitButton, sheet.GetExitButton());
+        const QRect exit(exitButton->mapTo(&sheet, QPoint()), exitButton->size());
+        const QRect tabRow(tabs->tabBar()->mapTo(&sheet, QPoint()), tabs->tabBar()->size());
+        const QRect pane(tabs->mapTo(&sheet, QPoint()), tabs->size());
+        EXPECT_LT(exit.top(), tabRow.bottom());
+        EXPECT_GT(exit.bottom(), tabRow.top());
+        EXPECT_LE(exit.right(), pane.right());
+        EXPECT_GT(exit.left(), pane.center().x());
+        const QRect lastTab = tabs->tabBar()->tabRect(3).translated(tabRow.topLeft());
         EXPECT_LT(lastTab.right(), exit.left());
-        EXPECT_TRUE(window->rect().contains(exit));
+        EXPECT_TRUE(sheet.rect().contains(exit));
         EXPECT_TRUE(exitButton->isEnabled());
         EXPECT_FALSE(static_cast<QPushButton*>(exitButton)->isDefault());
         EXPECT_NE(exitButton->focusPolicy(), Qt::StrongFocus);
 
         QTest::mouseClick(exitButton, Qt::LeftButton);
-        EXPECT_EQ(sheet.GetResult(), IDOK);
+        EXPECT_TRUE(sheet.HasEnded());
+        EXPECT_EQ(sheet.result(), QDialog::Accepted);
     }));
-    EXPECT_EQ(AfxGetMainWnd(), nullptr);
+    EXPECT_EQ(app.m_pMainWnd, nullptr);
     EXPECT_TRUE(seam.Requests().empty());
 }
 
@@ -137,14 +130,14 @@ class SettingsAtCloseTest : public MainSheetTest,
 TEST_P(SettingsAtCloseTest, SettingsAreReadAtStartAndWrittenAtClose) {
     test::WriteFile(SettingsPath(), EarlierSettings());
     RunStartUp([&](CMyPropertySheet& sheet) {
-        EXPECT_EQ(sheet.GetPageMake()->m_strFolder, "/home/ann/Photos");
-        EXPECT_EQ(sheet.GetPageMake()->m_nLevels, 3);
+        EXPECT_EQ(sheet.GetPageMake()->Data().m_strFolder, "/home/ann/Photos");
+        EXPECT_EQ(sheet.GetPageMake()->Data().m_nLevels, 3);
         ASSERT_EQ(sheet.GetRuleList()->GetCount(), 1);
         EXPECT_EQ(sheet.GetRuleList()->GetAt(0)->GetName(), "Web");
-        sheet.GetPageMake()->m_strFolder = "/srv/data";
+        sheet.GetPageMake()->Data().m_strFolder = "/srv/data";
         sheet.GetRuleList()->AddTail(std::make_unique<CRule>("Added"));
         GetParam().close(sheet);
-        EXPECT_NE(sheet.GetResult(), 0);
+        EXPECT_TRUE(sheet.HasEnded());
     });
 
     CSheetData written;
@@ -160,14 +153,13 @@ TEST_P(SettingsAtCloseTest, SettingsAreReadAtStartAndWrittenAtClose) {
 
 INSTANTIATE_TEST_SUITE_P(
     Closes, SettingsAtCloseTest,
-    ::testing::Values(
-        CloseCase{"ExitButton",
-                  [](CMyPropertySheet& s) {
-                      QTest::mouseClick(Widget(s.GetDlgItem(IDC_EXIT)), Qt::LeftButton);
-                  }},
-        CloseCase{"WindowClose", [](CMyPropertySheet& s) { s.GetSafeHwnd()->close(); }},
-        CloseCase{"Escape",
-                  [](CMyPropertySheet& s) { QTest::keyClick(s.GetSafeHwnd(), Qt::Key_Escape); }}),
+    ::testing::Values(CloseCase{"ExitButton",
+                                [](CMyPropertySheet& s) {
+                                    QTest::mouseClick(s.GetExitButton(), Qt::LeftButton);
+                                }},
+                      CloseCase{"WindowClose", [](CMyPropertySheet& s) { s.close(); }},
+                      CloseCase{"Escape",
+                                [](CMyPropertySheet& s) { QTest::keyClick(&s, Qt::Key_Escape); }}),
     [](const auto& row) { return std::string(row.param.name); });
 
 struct BadSettingsCase {
@@ -184,11 +176,11 @@ class BadSettingsTest : public MainSheetTest,
 TEST_P(BadSettingsTest, StartsQuietlyAndLeavesASoundFile) {
     if (GetParam().bytes) test::WriteFile(SettingsPath(), GetParam().bytes());
     RunStartUp([&](CMyPropertySheet& sheet) {
-        EXPECT_TRUE(sheet.GetSafeHwnd()->isVisible());
-        EXPECT_TRUE(sheet.GetPageMake()->m_bUseDefault);
-        EXPECT_GE(sheet.GetPageMake()->m_nLevels, kMinLevels);
-        EXPECT_LE(sheet.GetPageMake()->m_nLevels, kMaxLevels);
-        QTest::mouseClick(Widget(sheet.GetDlgItem(IDC_EXIT)), Qt::LeftButton);
+        EXPECT_TRUE(sheet.isVisible());
+        EXPECT_TRUE(sheet.GetPageMake()->Data().m_bUseDefault);
+        EXPECT_GE(sheet.GetPageMake()->Data().m_nLevels, kMinLevels);
+        EXPECT_LE(sheet.GetPageMake()->Data().m_nLevels, kMaxLevels);
+        QTest::mouseClick(sheet.GetExitButton(), Qt::LeftButton);
     });
     for (const auto& request : seam.Requests()) ADD_FAILURE() << "asked: " << request.text;
     CSheetData written;
@@ -221,23 +213,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MainSheetTest, BusyStateHoldsExitAndEveryCloseRequest) {
     RunStartUp([&](CMyPropertySheet& sheet) {
-        QWidget* window = sheet.GetSafeHwnd();
-        QWidget* exitButton = Widget(sheet.GetDlgItem(IDC_EXIT));
+        QWidget* window = &sheet;
+        QWidget* exitButton = sheet.GetExitButton();
         sheet.EnableExit(false);
         EXPECT_FALSE(exitButton->isEnabled());
-        // Close stays on the menu, disabled but not grayed.
-        EXPECT_EQ(sheet.GetSystemMenu(false)->EnableMenuItem(SC_CLOSE, MF_DISABLED), MF_DISABLED);
+        EXPECT_FALSE(sheet.IsExitEnabled());
+        // The close box stays, but does nothing.
+        EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowCloseButtonHint));
         window->close();
         QTest::keyClick(window, Qt::Key_Escape);
         QTest::mouseClick(exitButton, Qt::LeftButton);
-        EXPECT_EQ(sheet.GetResult(), 0);
+        EXPECT_FALSE(sheet.HasEnded());
         EXPECT_TRUE(window->isVisible());
 
         sheet.EnableExit(true);
         EXPECT_TRUE(exitButton->isEnabled());
-        EXPECT_TRUE(sheet.GetSystemMenu(false)->IsItemEnabled(SC_CLOSE));
+        EXPECT_TRUE(sheet.IsExitEnabled());
         window->close();
-        EXPECT_EQ(sheet.GetResult(), IDCANCEL);
+        EXPECT_TRUE(sheet.HasEnded());
+        EXPECT_EQ(sheet.result(), QDialog::Rejected);
     });
 }
 
@@ -251,7 +245,7 @@ TEST_F(MainSheetTest, F1OpensTheManualFromEveryPageWithoutModifiers) {
         for (int page = 0; page < sheet.GetPageCount(); ++page) {
             SCOPED_TRACE(page);
             sheet.SetActivePage(page);
-            QWidget* pageWindow = sheet.GetPage(page)->GetSafeHwnd();
+            QWidget* pageWindow = sheet.GetPage(page);
             std::vector<QWidget*> targets = {sheet.GetTabControl()->tabBar(), pageWindow};
             for (auto* child : pageWindow->findChildren<QWidget*>())
                 if (child->focusPolicy() != Qt::NoFocus) targets.push_back(child);
@@ -266,20 +260,19 @@ TEST_F(MainSheetTest, F1OpensTheManualFromEveryPageWithoutModifiers) {
                 EXPECT_EQ(seam.Requests()[0].text, manual);
             }
         }
-        EXPECT_TRUE(sheet.GetSafeHwnd()->isVisible());
+        EXPECT_TRUE(sheet.isVisible());
     });
 }
 
-// The title in the empty button row: a dark copy with a light one a pixel
-// right and below, clipped 10 pixels past OK's left edge.
+// The title in the row under the pages: a dark copy with a light one a pixel
+// right and below, clipped to its row.
 class TitlePaint {
   public:
     explicit TitlePaint(CMyPropertySheet& sheet) {
-        QWidget* window = sheet.GetSafeHwnd();
-        const QRect ok = Widget(sheet.GetDlgItem(IDOK))->geometry();
-        text = QRect(QPoint(sheet.GetTabControl()->geometry().left(), ok.top()),
-                     QPoint(ok.left() + 9, ok.bottom()));
-        beyond = QRect(QPoint(ok.left() + 11, ok.top()), QPoint(window->width() - 1, ok.bottom()));
+        QWidget* window = &sheet;
+        text = sheet.GetTitleRect();
+        beyond =
+            QRect(QPoint(0, text.bottom() + 1), QPoint(window->width() - 1, window->height() - 1));
         image = window->grab().toImage();
         background = window->palette().color(QPalette::Window);
     }

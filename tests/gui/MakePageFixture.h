@@ -13,6 +13,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QTest>
 #include <QToolButton>
 #include <cstdlib>
@@ -25,8 +28,6 @@
 #include "app/MyPropertySheet.h"
 #include "gui/RecordingSeam.h"
 #include "pages/PageMake.h"
-#include "platform/gui/WinApp.h"
-#include "res/Resource.h"
 #include "rules/Rule.h"
 #include "rules/SheetData.h"
 #include "support/FakeDriveSource.h"
@@ -66,16 +67,13 @@ class MakePageFixture : public ::testing::Test {
     // Builds and shows the sheet. Before it, a test may add rules or set the
     // page's persisted members, as a settings file would.
     void Show() {
-        if (m_app.GetAppIcon() == nullptr) m_app.LoadAppIcon();
-        m_app.m_pMainWnd = m_sheet.get();
-        m_sheet->Create();
+        QApplication::setWindowIcon(CMainApp::LoadAppIcon());
+        m_sheet->setWindowIcon(QApplication::windowIcon());
+        m_sheet->show();
         QApplication::processEvents();
     }
 
-    void TearDown() override {
-        m_sheet.reset();
-        m_app.m_pMainWnd = nullptr;
-    }
+    void TearDown() override { m_sheet.reset(); }
 
     CPageMake& Page() const { return *m_sheet->GetPageMake(); }
     CMyPropertySheet& Sheet() const { return *m_sheet; }
@@ -96,35 +94,35 @@ class MakePageFixture : public ::testing::Test {
     }
 
     template <class W = QWidget>
-    W* Control(int id) const {
-        auto* widget = qobject_cast<W*>(Page().GetControlWidget(id));
-        EXPECT_NE(widget, nullptr) << "control " << id;
+    W* Control(const char* name) const {
+        auto* widget = Page().findChild<W*>(name);
+        EXPECT_NE(widget, nullptr) << "control " << name;
         return widget;
     }
-    QLineEdit* Edit(int id) const { return Control<QLineEdit>(id); }
-    std::string Text(int id) const {
-        if (auto* edit = qobject_cast<QLineEdit*>(Page().GetControlWidget(id)))
-            return edit->text().toStdString();
-        return Control<QLabel>(id)->text().toStdString();
+    QLineEdit* Edit(const char* name) const { return Control<QLineEdit>(name); }
+    std::string Text(const char* name) const {
+        if (auto* edit = Page().findChild<QLineEdit*>(name)) return edit->text().toStdString();
+        if (auto* spin = Page().findChild<QSpinBox*>(name)) return spin->text().toStdString();
+        return Control<QLabel>(name)->text().toStdString();
     }
-    bool Enabled(int id) const { return Control(id)->isEnabled(); }
+    bool Enabled(const char* name) const { return Control(name)->isEnabled(); }
 
-    void Type(int id, const std::string& text) {
-        QTest::keyClicks(Edit(id), QString::fromStdString(text));
+    void Type(const char* name, const std::string& text) {
+        QTest::keyClicks(Control(name), QString::fromStdString(text));
     }
     // Empties the field as a user does: all selected, then Backspace.
-    void Clear(int id) {
-        QLineEdit* edit = Edit(id);
+    void Clear(const char* name) {
+        QLineEdit* edit = Edit(name);
         edit->setFocus();
         QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(edit, Qt::Key_Backspace);
     }
-    void Retype(int id, const std::string& text) {
-        Clear(id);
-        Type(id, text);
+    void Retype(const char* name, const std::string& text) {
+        Clear(name);
+        Type(name, text);
     }
-    void Click(int id) {
-        QWidget* widget = Control(id);
+    void Click(const char* name) {
+        QWidget* widget = Control(name);
         // Check boxes and radio buttons take a click on their indicator.
         const bool box = qobject_cast<QAbstractButton*>(widget) != nullptr &&
                          qobject_cast<QPushButton*>(widget) == nullptr;
@@ -136,30 +134,36 @@ class MakePageFixture : public ::testing::Test {
     }
     // Picks entry `index` of the rule box with the arrow keys.
     void ChooseRule(int index) {
-        auto* combo = Control<QComboBox>(IDC_RULE_COMBO);
+        auto* combo = Control<QComboBox>("ruleCombo");
         for (int guard = 0; guard < 50 && combo->currentIndex() != index; ++guard)
             QTest::keyClick(combo, combo->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
         ASSERT_EQ(combo->currentIndex(), index);
     }
-    bool UseDefaultChecked() const { return Control<QCheckBox>(IDC_USE_DEFAULT)->isChecked(); }
+    bool UseDefaultChecked() const { return Control<QCheckBox>("useDefault")->isChecked(); }
     void SetUseDefault(bool on) {
-        if (UseDefaultChecked() != on) Click(IDC_USE_DEFAULT);
+        if (UseDefaultChecked() != on) Click("useDefault");
         ASSERT_EQ(UseDefaultChecked(), on);
     }
-    // One step of the level arrows, as a click on the up or down arrow.
+    // One step of the level arrows, as a click on the up or down arrow of
+    // the level box.
     void StepLevels(int delta) {
-        for (auto* arrow : Control(IDC_LEVELS_SPIN)->findChildren<QToolButton*>()) {
-            if (arrow->arrowType() == (delta > 0 ? Qt::UpArrow : Qt::DownArrow)) {
-                QTest::mouseClick(arrow, Qt::LeftButton);
-                return;
-            }
-        }
-        ADD_FAILURE() << "no arrow";
+        auto* spin = Control<QSpinBox>("levels");
+        QStyleOptionSpinBox option;
+        option.initFrom(spin);
+        option.subControls = QStyle::SC_All;
+        option.buttonSymbols = spin->buttonSymbols();
+        option.frame = spin->hasFrame();
+        const QRect arrow = spin->style()->subControlRect(
+            QStyle::CC_SpinBox, &option, delta > 0 ? QStyle::SC_SpinBoxUp : QStyle::SC_SpinBoxDown,
+            spin);
+        ASSERT_TRUE(arrow.isValid());
+        QTest::mouseClick(spin, Qt::LeftButton, {}, arrow.center());
     }
 
-    QWidget* Focused() const { return m_sheet->GetSafeHwnd()->focusWidget(); }
-    bool ExitEnabled() const { return m_sheet->GetDlgItem(IDC_EXIT)->IsWindowEnabled(); }
-    bool CloseEnabled() const { return m_sheet->GetSystemMenu(false)->IsItemEnabled(SC_CLOSE); }
+    QWidget* Focused() const { return m_sheet->focusWidget(); }
+    bool ExitEnabled() const { return m_sheet->GetExitButton()->isEnabled(); }
+    // Close requests are honoured (the busy state refuses them).
+    bool CloseEnabled() const { return m_sheet->IsExitEnabled(); }
 
     std::vector<RecordingSeam::Request> Messages() const {
         return m_seam.RequestsOf(RecordingSeam::Request::messageBox);
@@ -172,7 +176,6 @@ class MakePageFixture : public ::testing::Test {
 
     TempDir m_dir;
     RecordingSeam m_seam;
-    CMainApp m_app;
 
   private:
     static std::string Config(const TempDir& dir) {
@@ -188,7 +191,7 @@ class MakePageFixture : public ::testing::Test {
   protected:
     std::string m_desktop;
     std::unique_ptr<CMyPropertySheet> m_sheet =
-        std::make_unique<CMyPropertySheet>(nullptr, m_dir / "Folvex.cfg");
+        std::make_unique<CMyPropertySheet>(m_dir / "Folvex.cfg");
 };
 
 }  // namespace folvex::test

@@ -26,6 +26,9 @@ class ModalDriver : public QObject {
         m_timer.setInterval(5);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] { Poll(); });
         m_timer.start();
+        // A dialog run again (the same object) counts as a new one once it
+        // has been hidden.
+        qApp->installEventFilter(this);
     }
     ~ModalDriver() override {
         EXPECT_TRUE(m_actions.empty()) << m_actions.size() << " modal dialog(s) did not open";
@@ -36,6 +39,12 @@ class ModalDriver : public QObject {
     void Then(Action action) { m_actions.push_back(std::move(action)); }
     // The dialogs seen so far.
     int Opened() const { return m_nOpened; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide && watched == m_current.data()) m_current = nullptr;
+        return false;
+    }
 
   private:
     void Poll() {

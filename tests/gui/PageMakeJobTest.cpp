@@ -19,9 +19,7 @@
 #include <vector>
 
 #include "gui/MakePageFixture.h"
-#include "platform/gui/Icons.h"
-#include "platform/gui/WinTypes.h"
-#include "rules/PageSet.h"
+#include "pages/PageSet.h"
 #include "support/Process.h"
 #include "support/TreeGen.h"
 
@@ -41,12 +39,14 @@ class MakeListJobTest : public MakePageFixture {
 
     // The state every job leaves behind, whatever its outcome.
     void ExpectIdle() {
-        EXPECT_TRUE(Enabled(IDC_MAKE_LIST));
+        EXPECT_TRUE(Enabled("makeList"));
         EXPECT_TRUE(ExitEnabled());
         EXPECT_TRUE(CloseEnabled());
-        ASSERT_NE(m_app.GetAppIcon(), nullptr);
-        EXPECT_EQ(Sheet().GetIcon(true), m_app.GetAppIcon()) << "the application's icon is back";
-        EXPECT_EQ(LiveIconCount(), 0) << "no frame icon is left alive";
+        EXPECT_FALSE(QApplication::windowIcon().isNull());
+        EXPECT_EQ(Sheet().windowIcon().cacheKey(), QApplication::windowIcon().cacheKey())
+            << "the application's icon is back";
+        EXPECT_FALSE(Page().GetAnimIcon().IsRunning());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy pointer is gone";
     }
 };
 
@@ -56,31 +56,32 @@ TEST_F(MakeListJobTest, OverwriteQuestionNoChangesNothingYesReplaces) {
     WriteFile(list, "old contents");
     Show();
     ChooseRule(1);
-    Type(IDC_FOLDER, tree);
+    Type("folder", tree);
     SetUseDefault(false);
-    Retype(IDC_LIST_PATH, list);
+    Retype("listPath", list);
     m_seam.Clear();
 
-    m_seam.AnswerMessageBox(IDNO);
-    Click(IDC_MAKE_LIST);
+    m_seam.AnswerMessageBox(QMessageBox::No);
+    Click("makeList");
     auto messages = Messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "The file " + list + " already exists.\n\nOverwrite it?");
-    EXPECT_EQ(messages[0].caption, AfxGetAppName());
-    EXPECT_EQ(messages[0].type, MB_YESNO | MB_ICONEXCLAMATION);
+    EXPECT_EQ(messages[0].caption, ApplicationName());
+    EXPECT_EQ(KindOf(messages[0]),
+              BoxKind(QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning));
     EXPECT_EQ(ReadFile(list), "old contents");
-    EXPECT_EQ(Page().GetAnimationTimer(), 0u) << "the animation never started";
+    EXPECT_EQ(Page().GetAnimIcon().GetStartCount(), 0) << "the animation never started";
     ExpectIdle();
 
     m_seam.Clear();
-    m_seam.AnswerMessageBox(IDYES);
-    Click(IDC_MAKE_LIST);
+    m_seam.AnswerMessageBox(QMessageBox::Yes);
+    Click("makeList");
     messages = Messages();
     ASSERT_EQ(messages.size(), 1u) << "a list made is not announced";
     EXPECT_EQ(AfterFirstLine(ReadFile(list)),
               "by Folvex1.0 beta3, using the rule [Dirs only].\r\n"
               "Directory depth: all levels.\r\n\r\ntree\r\n\xA9\xB8<Docs>\r\n");
-    EXPECT_NE(Page().GetAnimationTimer(), 0u);
+    EXPECT_GT(Page().GetAnimIcon().GetStartCount(), 0);
     ExpectIdle();
 }
 
@@ -102,37 +103,37 @@ TEST_F(MakeListJobTest, FailedOpenHandsTheListPathBack) {
         // A fresh window and no settings from the row before.
         m_sheet.reset();
         std::remove((m_dir / "Folvex.cfg").c_str());
-        m_sheet = std::make_unique<CMyPropertySheet>(nullptr, m_dir / "Folvex.cfg");
+        m_sheet = std::make_unique<CMyPropertySheet>(m_dir / "Folvex.cfg");
         MakeFolder(row.folder);
         const std::string derived = ListName(row.folder, "All Dirs and Files");
         if (row.existsAsFolder) MakeFolder(derived);
         Show();
         ChooseRule(0);
-        Retype(IDC_FOLDER, row.folder);
-        ASSERT_EQ(Text(IDC_LIST_PATH), derived);
+        Retype("folder", row.folder);
+        ASSERT_EQ(Text("listPath"), derived);
         m_seam.Clear();
-        if (row.existsAsFolder) m_seam.AnswerMessageBox(IDYES);
+        if (row.existsAsFolder) m_seam.AnswerMessageBox(QMessageBox::Yes);
 
-        Click(IDC_MAKE_LIST);
+        Click("makeList");
 
         const auto messages = Messages();
         ASSERT_EQ(messages.size(), row.existsAsFolder ? 2u : 1u);
         EXPECT_EQ(messages.back().text, row.message);
-        EXPECT_EQ(messages.back().type, MB_OK | MB_ICONEXCLAMATION);
+        EXPECT_EQ(KindOf(messages.back()), BoxKind(QMessageBox::Ok, QMessageBox::Warning));
         EXPECT_FALSE(UseDefaultChecked());
-        EXPECT_FALSE(Page().m_bUseDefault);
-        QLineEdit* path = Edit(IDC_LIST_PATH);
+        EXPECT_FALSE(Page().Data().m_bUseDefault);
+        QLineEdit* path = Edit("listPath");
         EXPECT_TRUE(path->isEnabled());
         EXPECT_FALSE(path->isReadOnly());
-        EXPECT_TRUE(Enabled(IDC_BROWSE_LIST));
+        EXPECT_TRUE(Enabled("browseList"));
         EXPECT_EQ(Focused(), path);
         EXPECT_EQ(path->text().toStdString(), derived);
         EXPECT_EQ(path->selectedText(), path->text());
         ExpectIdle();
 
         // The path is the user's now: the folder no longer rewrites it.
-        Type(IDC_FOLDER, "x");
-        EXPECT_EQ(Text(IDC_LIST_PATH), derived);
+        Type("folder", "x");
+        EXPECT_EQ(Text("listPath"), derived);
     }
 }
 
@@ -140,25 +141,25 @@ TEST_F(MakeListJobTest, FailureAfterTheOpenShowsTheFileErrorWithTheStopIcon) {
     const std::string tree = SmallTree();
     Show();
     ChooseRule(0);
-    Type(IDC_FOLDER, tree);
+    Type("folder", tree);
     SetUseDefault(false);
-    Retype(IDC_LIST_PATH, "/dev/full");
+    Retype("listPath", "/dev/full");
     m_seam.Clear();
-    m_seam.AnswerMessageBox(IDYES);
+    m_seam.AnswerMessageBox(QMessageBox::Yes);
 
-    Click(IDC_MAKE_LIST);
+    Click("makeList");
 
     const auto messages = Messages();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].text, "The file /dev/full already exists.\n\nOverwrite it?");
     EXPECT_EQ(messages[1].text, "Disk full while accessing /dev/full.");
-    EXPECT_EQ(messages[1].caption, AfxGetAppName());
-    EXPECT_EQ(messages[1].type, MB_OK | MB_ICONSTOP);
+    EXPECT_EQ(messages[1].caption, ApplicationName());
+    EXPECT_EQ(KindOf(messages[1]), BoxKind(QMessageBox::Ok, QMessageBox::Critical));
     // Fields and options stay as they are.
-    EXPECT_EQ(Text(IDC_FOLDER), tree);
-    EXPECT_EQ(Text(IDC_LIST_PATH), "/dev/full");
+    EXPECT_EQ(Text("folder"), tree);
+    EXPECT_EQ(Text("listPath"), "/dev/full");
     EXPECT_FALSE(UseDefaultChecked());
-    EXPECT_NE(Page().GetAnimationTimer(), 0u);
+    EXPECT_GT(Page().GetAnimIcon().GetStartCount(), 0);
     ExpectIdle();
 }
 
@@ -166,28 +167,28 @@ TEST_F(MakeListJobTest, FailureAfterTheOpenShowsTheFileErrorWithTheStopIcon) {
 // exchange fail; the list then waits until the field is put right.
 TEST_F(MakeListJobTest, LevelOutsideItsRangeStopsTheList) {
     const std::string tree = SmallTree();
-    Page().m_nLevels = 12;
-    Page().m_nLevelMode = 1;
-    Page().m_bUseDefault = false;
-    Page().m_strFolder = tree;
-    Page().m_strListPath = m_dir / "list.txt";
-    Page().m_nRule = 0;
+    Page().Data().m_nLevels = 12;
+    Page().Data().m_nLevelMode = 1;
+    Page().Data().m_bUseDefault = false;
+    Page().Data().m_strFolder = tree;
+    Page().Data().m_strListPath = m_dir / "list.txt";
+    Page().Data().m_nRule = 0;
     Show();
-    EXPECT_EQ(Text(IDC_LEVELS), "12");
+    EXPECT_EQ(Text("levels"), "12");
     m_seam.Clear();
 
-    Click(IDC_MAKE_LIST);
+    Click("makeList");
     auto messages = Messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Please enter an integer between 1 and 10.");
-    EXPECT_EQ(Focused(), Control(IDC_LEVELS));
+    EXPECT_EQ(Focused(), Control("levels"));
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(m_dir / "list.txt")));
 
     // The arrows start at the top of the range.
     StepLevels(-1);
-    EXPECT_EQ(Text(IDC_LEVELS), "9");
+    EXPECT_EQ(Text("levels"), "9");
     m_seam.Clear();
-    Click(IDC_MAKE_LIST);
+    Click("makeList");
     EXPECT_TRUE(Messages().empty());
     EXPECT_TRUE(AfterFirstLine(ReadFile(m_dir / "list.txt"))
                     .starts_with("by Folvex1.0 beta3, using the rule [All Dirs and Files].\r\n"
@@ -201,28 +202,28 @@ TEST_F(MakeListJobTest, ListFollowsTheMakePagesRule) {
     AddUserRule("Code", {"h"});
     Show();
     ChooseRule(1);
-    EXPECT_EQ(Sheet().GetPageSet()->m_nRuleSel, 1);
-    EXPECT_EQ(Sheet().GetCurRuleIndex(), 1);
+    EXPECT_EQ(Sheet().GetPageSet()->Data().m_nRuleSel, 1);
+    EXPECT_EQ(Sheet().GetData().GetCurRuleIndex(), 1);
 
-    Click(IDC_EDIT_RULES);
+    Click("editRules");
     ASSERT_EQ(Sheet().GetActiveIndex(), 1);
-    auto* rules = qobject_cast<QListWidget*>(Sheet().GetPageSet()->GetControlWidget(IDC_RULE_LIST));
+    auto* rules = Sheet().GetPageSet()->findChild<QListWidget*>("ruleList");
     ASSERT_NE(rules, nullptr);
     EXPECT_EQ(rules->currentRow(), 1) << "the Rules page shows the Make page's choice";
     // A choice on the Rules page is the sheet's current rule at once ...
     QTest::mouseClick(rules->viewport(), Qt::LeftButton, {},
                       rules->visualItemRect(rules->item(2)).center());
-    ASSERT_EQ(Sheet().GetCurRuleIndex(), 2);
+    ASSERT_EQ(Sheet().GetData().GetCurRuleIndex(), 2);
     // ... until the Make page is shown again with its own.
     QTabBar* tabs = Sheet().GetTabControl()->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
     ASSERT_EQ(Sheet().GetActiveIndex(), 0);
-    EXPECT_EQ(Sheet().GetCurRuleIndex(), 1);
-    EXPECT_EQ(Control<QComboBox>(IDC_RULE_COMBO)->currentIndex(), 1);
+    EXPECT_EQ(Sheet().GetData().GetCurRuleIndex(), 1);
+    EXPECT_EQ(Control<QComboBox>("ruleCombo")->currentIndex(), 1);
 
-    Type(IDC_FOLDER, tree);
+    Type("folder", tree);
     m_seam.Clear();
-    Click(IDC_MAKE_LIST);
+    Click("makeList");
     EXPECT_TRUE(Messages().empty());
     EXPECT_TRUE(AfterFirstLine(ReadFile(ListName(tree, "Dirs Only")))
                     .starts_with("by Folvex1.0 beta3, using the rule [Dirs only].\r\n"));
@@ -257,23 +258,23 @@ TEST_F(MakeListJobTest, JobsInARowWriteWhatFolvexListWrites) {
 
     AddUserRule("Code", {"h", "c"});
     Show();
-    Type(IDC_FOLDER, tree);
+    Type("folder", tree);
     for (const Choice& choice : choices) {
         SCOPED_TRACE(choice.ruleName + std::string(" ") + std::to_string(choice.levels));
         ChooseRule(choice.rule);
         if (choice.levels == 0) {
-            Click(IDC_ALL_LEVELS);
+            Click("allLevels");
         } else {
-            Click(IDC_LIMITED_LEVELS);
-            while (Text(IDC_LEVELS) != std::to_string(choice.levels))
-                StepLevels(std::stoi(Text(IDC_LEVELS)) < choice.levels ? +1 : -1);
+            Click("limitedLevels");
+            while (Text("levels") != std::to_string(choice.levels))
+                StepLevels(std::stoi(Text("levels")) < choice.levels ? +1 : -1);
         }
         const std::string list = ListName(tree, choice.ruleName);
-        ASSERT_EQ(Text(IDC_LIST_PATH), list);
+        ASSERT_EQ(Text("listPath"), list);
         std::remove(list.c_str());
         m_seam.Clear();
 
-        Click(IDC_MAKE_LIST);
+        Click("makeList");
         ASSERT_TRUE(Messages().empty()) << Messages()[0].text;
         ExpectIdle();
 
@@ -288,10 +289,9 @@ TEST_F(MakeListJobTest, JobsInARowWriteWhatFolvexListWrites) {
         const std::string made = ReadFile(list);
         const std::string expected = ReadFile(cliList);
         EXPECT_TRUE(made.starts_with("This file was created on "));
-        EXPECT_EQ(AfterFirstLine(made), AfterFirstLine(expected))
-            << "window:\n"
-            << Hex(made) << "\nfolvex-list:\n"
-            << Hex(expected);
+        EXPECT_EQ(AfterFirstLine(made), AfterFirstLine(expected)) << "window:\n"
+                                                                  << Hex(made) << "\nfolvex-list:\n"
+                                                                  << Hex(expected);
         EXPECT_GT(std::count(made.begin(), made.end(), '\n'), 5);
     }
 }
@@ -319,9 +319,9 @@ struct WalkObservation {
     bool makeListEnabledSeen = false;
     bool closeRefused = true;
     bool frameIconShown = false;  // the main window showed a frame, not the application's icon
+    bool busyPointerSeen = true;  // the busy pointer was on at every look
     std::vector<int> frames;      // each frame shown, in order
-    int maxLiveIcons = 0;
-    qint64 longestGapMs = 0;  // between two handlings of the window's events
+    qint64 longestGapMs = 0;      // between two handlings of the window's events
     int paints = 0;
 };
 
@@ -336,10 +336,11 @@ class MakeListWalkTest : public MakeListJobTest {
         CPageMake& page = Page();
         WalkObservation seen;
         PaintCounter counter;
-        QWidget* window = sheet.GetSafeHwnd();
+        QWidget* window = &sheet;
         window->installEventFilter(&counter);
-        auto* exitButton = qobject_cast<QPushButton*>(sheet.GetDlgItem(IDC_EXIT)->GetSafeHwnd());
-        QWidget* makeList = page.GetControlWidget(IDC_MAKE_LIST);
+        QPushButton* exitButton = sheet.GetExitButton();
+        QWidget* makeList = page.findChild<QWidget*>("makeList");
+        const qint64 appIcon = QApplication::windowIcon().cacheKey();
         QElapsedTimer clock;
         QTimer tick;
         tick.setInterval(0);
@@ -347,13 +348,14 @@ class MakeListWalkTest : public MakeListJobTest {
             if (seen.ticks > 0) seen.longestGapMs = std::max(seen.longestGapMs, clock.elapsed());
             ++seen.ticks;
             seen.exitEnabledSeen |= exitButton->isEnabled();
-            seen.closeEnabledSeen |= sheet.GetSystemMenu(false)->IsItemEnabled(SC_CLOSE);
+            seen.closeEnabledSeen |= sheet.IsExitEnabled();
             seen.makeListEnabledSeen |= makeList->isEnabled();
-            seen.frameIconShown |= sheet.GetIcon(true) != m_app.GetAppIcon();
+            seen.frameIconShown |= sheet.windowIcon().cacheKey() != appIcon;
+            seen.busyPointerSeen &= QApplication::overrideCursor() != nullptr &&
+                                    QApplication::overrideCursor()->shape() == Qt::BusyCursor;
             const int frame = page.GetAnimIcon().GetCurFrame();
             if (frame >= 0 && (seen.frames.empty() || seen.frames.back() != frame))
                 seen.frames.push_back(frame);
-            seen.maxLiveIcons = std::max(seen.maxLiveIcons, LiveIconCount());
             if (seen.ticks % 50 == 1) {
                 window->close();
                 exitButton->click();
@@ -378,10 +380,10 @@ class MakeListWalkTest : public MakeListJobTest {
         EXPECT_FALSE(seen.closeEnabledSeen);
         EXPECT_FALSE(seen.makeListEnabledSeen);
         EXPECT_TRUE(seen.closeRefused);
-        EXPECT_TRUE(Sheet().GetSafeHwnd()->isVisible());
+        EXPECT_TRUE(Sheet().isVisible());
         EXPECT_GT(seen.paints, 0) << "the window repainted during the walk";
         EXPECT_TRUE(seen.frameIconShown);
-        EXPECT_LE(seen.maxLiveIcons, 1);
+        EXPECT_TRUE(seen.busyPointerSeen);
         EXPECT_TRUE(Messages().empty()) << Messages()[0].text;
         ExpectIdle();
     }
@@ -402,7 +404,7 @@ TEST_F(MakeListWalkTest, WindowAnswersWhileTheWalkRuns) {
     }
     Show();
     ChooseRule(0);
-    Type(IDC_FOLDER, tree);
+    Type("folder", tree);
 
     const WalkObservation seen = ObserveWalk(8);
 
@@ -423,8 +425,8 @@ TEST_F(MakeListWalkTest, LargeTreeByHand) {
     Show();
     ChooseRule(0);
     SetUseDefault(false);
-    Type(IDC_FOLDER, bigTree);
-    Type(IDC_LIST_PATH, m_dir / "big.txt");
+    Type("folder", bigTree);
+    Type("listPath", m_dir / "big.txt");
 
     QElapsedTimer job;
     job.start();

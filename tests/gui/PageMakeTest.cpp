@@ -6,12 +6,13 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QRadioButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <string>
 #include <vector>
 
 #include "gui/MakePageFixture.h"
-#include "platform/gui/ControlWidgets.h"
-#include "platform/gui/WinTypes.h"
 
 namespace folvex::test {
 namespace {
@@ -32,25 +33,25 @@ struct CheckCase {
     const char* listPath;  // typed with "Use default " off
     int rule;              // -1: none chosen
     const char* message;
-    int focus;
+    const char* focus;
     bool selectsAll;  // the focused edit has all its text selected
 };
 
 // Each row also fails a later check, so the row's message shows that the
 // checks run in their order and stop at the first failure.
 const CheckCase kChecks[] = {
-    {"BothEmptyReportsFolderFirst", "", "", 0, "Please select a folder first.", IDC_BROWSE_FOLDER,
+    {"BothEmptyReportsFolderFirst", "", "", 0, "Please select a folder first.", "browseFolder",
      false},
     {"ListPathEmpty", "$/missing", "", -1, "Please specify the list file path and name.",
-     IDC_BROWSE_LIST, false},
-    {"FolderRefused", "rel/tree", "rel.txt", -1, "Invalid path!", IDC_FOLDER, true},
-    {"FolderWithDoubleSlash", "$//tree", "$/out.txt", 0, "Invalid path!", IDC_FOLDER, true},
-    {"ListPathRefused", "$/missing", "out.txt", -1, "Invalid file path!", IDC_LIST_PATH, true},
-    {"ListPathOnReadOnlyDrive", "$/tree", "$/ro/out.txt", 0, "Invalid file path!", IDC_LIST_PATH,
+     "browseList", false},
+    {"FolderRefused", "rel/tree", "rel.txt", -1, "Invalid path!", "folder", true},
+    {"FolderWithDoubleSlash", "$//tree", "$/out.txt", 0, "Invalid path!", "folder", true},
+    {"ListPathRefused", "$/missing", "out.txt", -1, "Invalid file path!", "listPath", true},
+    {"ListPathOnReadOnlyDrive", "$/tree", "$/ro/out.txt", 0, "Invalid file path!", "listPath",
      true},
-    {"NoRule", "$/missing", "$/out.txt", -1, "Please select a rule first.", IDC_RULE_COMBO, false},
-    {"FolderMissing", "$/missing", "$/tree", 0, "The folder does not exists.", IDC_FOLDER, true},
-    {"FolderIsAFile", "$/tree/a.txt", "$/out.txt", 1, "The folder does not exists.", IDC_FOLDER,
+    {"NoRule", "$/missing", "$/out.txt", -1, "Please select a rule first.", "ruleCombo", false},
+    {"FolderMissing", "$/missing", "$/tree", 0, "The folder does not exists.", "folder", true},
+    {"FolderIsAFile", "$/tree/a.txt", "$/out.txt", 1, "The folder does not exists.", "folder",
      true},
 };
 
@@ -64,18 +65,18 @@ TEST_P(MakeListCheckTest, ShowsItsMessageAndFocusesItsControl) {
     UseFakeDrives();
     Show();
     SetUseDefault(false);
-    Type(IDC_FOLDER, Expand(row.folder, m_dir.path()));
-    Type(IDC_LIST_PATH, Expand(row.listPath, m_dir.path()));
+    Type("folder", Expand(row.folder, m_dir.path()));
+    Type("listPath", Expand(row.listPath, m_dir.path()));
     if (row.rule >= 0) ChooseRule(row.rule);
     m_seam.Clear();
 
-    Click(IDC_MAKE_LIST);
+    Click("makeList");
 
     const auto messages = Messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, row.message);
-    EXPECT_EQ(messages[0].caption, AfxGetAppName());
-    EXPECT_EQ(messages[0].type, MB_OK | MB_ICONEXCLAMATION);
+    EXPECT_EQ(messages[0].caption, ApplicationName());
+    EXPECT_EQ(KindOf(messages[0]), BoxKind(QMessageBox::Ok, QMessageBox::Warning));
     EXPECT_EQ(Focused(), Control(row.focus));
     if (row.selectsAll) {
         QLineEdit* edit = Edit(row.focus);
@@ -83,8 +84,8 @@ TEST_P(MakeListCheckTest, ShowsItsMessageAndFocusesItsControl) {
         EXPECT_EQ(edit->selectedText(), edit->text());
     }
     // Nothing was started.
-    EXPECT_EQ(Page().GetAnimationTimer(), 0u);
-    EXPECT_TRUE(Enabled(IDC_MAKE_LIST));
+    EXPECT_EQ(Page().GetAnimIcon().GetStartCount(), 0);
+    EXPECT_TRUE(Enabled("makeList"));
     EXPECT_TRUE(ExitEnabled());
     EXPECT_TRUE(CloseEnabled());
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(m_dir / "out.txt")));
@@ -101,26 +102,26 @@ using MakePageTest = MakePageFixture;
 TEST_F(MakePageTest, ErrorLabelsFollowTheTyping) {
     UseFakeDrives();
     Show();
-    EXPECT_EQ(Text(IDC_FOLDER_ERROR), "");
+    EXPECT_EQ(Text("folderError"), "");
 
-    Type(IDC_FOLDER, "r");
-    EXPECT_EQ(Text(IDC_FOLDER_ERROR), "Illegal path name!");
-    Clear(IDC_FOLDER);
-    EXPECT_EQ(Text(IDC_FOLDER_ERROR), "") << "an empty folder is no error for the label";
-    Type(IDC_FOLDER, m_dir / "ro/disc");
-    EXPECT_EQ(Text(IDC_FOLDER_ERROR), "") << "a folder may be on a read-only drive";
+    Type("folder", "r");
+    EXPECT_EQ(Text("folderError"), "Illegal path name!");
+    Clear("folder");
+    EXPECT_EQ(Text("folderError"), "") << "an empty folder is no error for the label";
+    Type("folder", m_dir / "ro/disc");
+    EXPECT_EQ(Text("folderError"), "") << "a folder may be on a read-only drive";
 
     SetUseDefault(false);
-    Retype(IDC_LIST_PATH, "x");
-    EXPECT_EQ(Text(IDC_PATH_ERROR), "Illegal path name!");
-    Retype(IDC_LIST_PATH, m_dir / "ro/list.txt");
-    EXPECT_EQ(Text(IDC_PATH_ERROR), "Un-writable path!");
-    Retype(IDC_LIST_PATH, m_dir / "list.txt");
-    EXPECT_EQ(Text(IDC_PATH_ERROR), "");
-    Retype(IDC_LIST_PATH, m_dir / "a//list.txt");
-    EXPECT_EQ(Text(IDC_PATH_ERROR), "Illegal path name!");
-    Clear(IDC_LIST_PATH);
-    EXPECT_EQ(Text(IDC_PATH_ERROR), "");
+    Retype("listPath", "x");
+    EXPECT_EQ(Text("pathError"), "Illegal path name!");
+    Retype("listPath", m_dir / "ro/list.txt");
+    EXPECT_EQ(Text("pathError"), "Un-writable path!");
+    Retype("listPath", m_dir / "list.txt");
+    EXPECT_EQ(Text("pathError"), "");
+    Retype("listPath", m_dir / "a//list.txt");
+    EXPECT_EQ(Text("pathError"), "Illegal path name!");
+    Clear("listPath");
+    EXPECT_EQ(Text("pathError"), "");
 }
 
 // The exchange that shows a browsed path sends no change notification, so
@@ -128,25 +129,25 @@ TEST_F(MakePageTest, ErrorLabelsFollowTheTyping) {
 TEST_F(MakePageTest, ErrorLabelsDoNotFollowABrowse) {
     Show();
     SetUseDefault(false);
-    Type(IDC_FOLDER, "rel");
-    Type(IDC_LIST_PATH, "rel");
-    ASSERT_EQ(Text(IDC_FOLDER_ERROR), "Illegal path name!");
-    ASSERT_EQ(Text(IDC_PATH_ERROR), "Illegal path name!");
+    Type("folder", "rel");
+    Type("listPath", "rel");
+    ASSERT_EQ(Text("folderError"), "Illegal path name!");
+    ASSERT_EQ(Text("pathError"), "Illegal path name!");
 
     m_seam.AnswerFolder(m_dir / "data");
-    Click(IDC_BROWSE_FOLDER);
+    Click("browseFolder");
     m_seam.AnswerSaveAs(m_dir / "list.txt");
-    Click(IDC_BROWSE_LIST);
-    EXPECT_EQ(Text(IDC_FOLDER), m_dir / "data");
-    EXPECT_EQ(Text(IDC_LIST_PATH), m_dir / "list.txt");
-    EXPECT_EQ(Text(IDC_FOLDER_ERROR), "Illegal path name!");
-    EXPECT_EQ(Text(IDC_PATH_ERROR), "Illegal path name!");
+    Click("browseList");
+    EXPECT_EQ(Text("folder"), m_dir / "data");
+    EXPECT_EQ(Text("listPath"), m_dir / "list.txt");
+    EXPECT_EQ(Text("folderError"), "Illegal path name!");
+    EXPECT_EQ(Text("pathError"), "Illegal path name!");
 
-    Type(IDC_FOLDER, "2");
-    EXPECT_EQ(Text(IDC_FOLDER_ERROR), "");
-    EXPECT_EQ(Text(IDC_PATH_ERROR), "Illegal path name!");
-    Click(IDC_USE_DEFAULT);
-    EXPECT_EQ(Text(IDC_PATH_ERROR), "");
+    Type("folder", "2");
+    EXPECT_EQ(Text("folderError"), "");
+    EXPECT_EQ(Text("pathError"), "Illegal path name!");
+    Click("useDefault");
+    EXPECT_EQ(Text("pathError"), "");
 }
 
 // ---------------------------------------------------------------------------
@@ -157,58 +158,56 @@ TEST_F(MakePageTest, UseDefaultDerivesThePathWhileTypingAndOnRuleChange) {
     UseFakeDrives();
     Show();
     ASSERT_TRUE(UseDefaultChecked());
-    EXPECT_TRUE(Edit(IDC_LIST_PATH)->isReadOnly());
-    EXPECT_FALSE(Enabled(IDC_BROWSE_LIST));
+    EXPECT_TRUE(Edit("listPath")->isReadOnly());
+    EXPECT_FALSE(Enabled("browseList"));
     ChooseRule(0);
 
     // A folder the path check refuses leaves the list path as it is.
-    Type(IDC_FOLDER, "x");
-    EXPECT_EQ(Text(IDC_LIST_PATH), "");
-    Clear(IDC_FOLDER);
-    EXPECT_EQ(Text(IDC_LIST_PATH), "");
+    Type("folder", "x");
+    EXPECT_EQ(Text("listPath"), "");
+    Clear("folder");
+    EXPECT_EQ(Text("listPath"), "");
 
     // Every character that leaves an accepted path rewrites it.
     const std::string folder = m_dir / "data/";
     std::string typed;
     for (const char c : folder) {
-        Type(IDC_FOLDER, std::string(1, c));
+        Type("folder", std::string(1, c));
         typed += c;
         std::string base = typed;
         while (!base.empty() && base.back() == '/') base.pop_back();
         if (base.empty()) base = "/root";
-        ASSERT_EQ(Text(IDC_LIST_PATH), ListName(base, "All Dirs and Files")) << "after " << typed;
+        ASSERT_EQ(Text("listPath"), ListName(base, "All Dirs and Files")) << "after " << typed;
     }
 
     ChooseRule(1);
-    EXPECT_EQ(Text(IDC_LIST_PATH), ListName(m_dir / "data", "Dirs Only"));
+    EXPECT_EQ(Text("listPath"), ListName(m_dir / "data", "Dirs Only"));
     ChooseRule(2);
-    EXPECT_EQ(Text(IDC_LIST_PATH), ListName(m_dir / "data", "Web [html]"));
+    EXPECT_EQ(Text("listPath"), ListName(m_dir / "data", "Web [html]"));
 
     // A folder on a read-only drive lists onto the desktop, named after the
     // volume and the folder's path below it.
-    Retype(IDC_FOLDER, m_dir / "ro/Photos/2002");
-    EXPECT_EQ(Text(IDC_LIST_PATH),
-              m_desktop + "/" + ListName("[HOLIDAY]_Photos_2002", "Web [html]"));
+    Retype("folder", m_dir / "ro/Photos/2002");
+    EXPECT_EQ(Text("listPath"), m_desktop + "/" + ListName("[HOLIDAY]_Photos_2002", "Web [html]"));
     EXPECT_EQ(Page().GetDesktop(), m_desktop);
 
     // Switched off, the derived path stays in the field, now editable; the
     // folder no longer rewrites it.
     SetUseDefault(false);
-    EXPECT_FALSE(Edit(IDC_LIST_PATH)->isReadOnly());
-    EXPECT_TRUE(Enabled(IDC_BROWSE_LIST));
-    Retype(IDC_FOLDER, m_dir / "other");
-    EXPECT_EQ(Text(IDC_LIST_PATH),
-              m_desktop + "/" + ListName("[HOLIDAY]_Photos_2002", "Web [html]"));
+    EXPECT_FALSE(Edit("listPath")->isReadOnly());
+    EXPECT_TRUE(Enabled("browseList"));
+    Retype("folder", m_dir / "other");
+    EXPECT_EQ(Text("listPath"), m_desktop + "/" + ListName("[HOLIDAY]_Photos_2002", "Web [html]"));
     // Switched on again, it is derived at once.
     SetUseDefault(true);
-    EXPECT_EQ(Text(IDC_LIST_PATH), ListName(m_dir / "other", "Web [html]"));
-    EXPECT_TRUE(Edit(IDC_LIST_PATH)->isReadOnly());
+    EXPECT_EQ(Text("listPath"), ListName(m_dir / "other", "Web [html]"));
+    EXPECT_TRUE(Edit("listPath")->isReadOnly());
 }
 
 TEST_F(MakePageTest, RuleNameAbsentWithoutAChosenRule) {
     Show();
-    Type(IDC_FOLDER, m_dir / "data");
-    EXPECT_EQ(Text(IDC_LIST_PATH), ListName(m_dir / "data", "Rule name absent"));
+    Type("folder", m_dir / "data");
+    EXPECT_EQ(Text("listPath"), ListName(m_dir / "data", "Rule name absent"));
 }
 
 // ---------------------------------------------------------------------------
@@ -217,30 +216,31 @@ TEST_F(MakePageTest, RuleNameAbsentWithoutAChosenRule) {
 TEST_F(MakePageTest, BrowseFolderOpensAtTheFolderAndTakesTheChoice) {
     Show();
     ChooseRule(1);
-    Type(IDC_FOLDER, m_dir / "old");
+    Type("folder", m_dir / "old");
 
     m_seam.AnswerFolder(m_dir / "data");
-    Click(IDC_BROWSE_FOLDER);
+    Click("browseFolder");
     const auto requests = m_seam.RequestsOf(RecordingSeam::Request::browseFolder);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].text, "Select the destination folder");
-    EXPECT_EQ(requests[0].flags, 5u);
+    EXPECT_TRUE(requests[0].bFileSystemOnly);
+    EXPECT_TRUE(requests[0].bStatusText);
     EXPECT_EQ(requests[0].fileName, m_dir / "old") << "the picker opens at the folder";
-    EXPECT_EQ(Text(IDC_FOLDER), m_dir / "data");
-    EXPECT_EQ(Text(IDC_LIST_PATH), ListName(m_dir / "data", "Dirs Only"));
+    EXPECT_EQ(Text("folder"), m_dir / "data");
+    EXPECT_EQ(Text("listPath"), ListName(m_dir / "data", "Dirs Only"));
 
     // Cancel changes nothing.
-    Click(IDC_BROWSE_FOLDER);
+    Click("browseFolder");
     EXPECT_EQ(m_seam.RequestsOf(RecordingSeam::Request::browseFolder).size(), 2u);
-    EXPECT_EQ(Text(IDC_FOLDER), m_dir / "data");
-    EXPECT_EQ(Text(IDC_LIST_PATH), ListName(m_dir / "data", "Dirs Only"));
+    EXPECT_EQ(Text("folder"), m_dir / "data");
+    EXPECT_EQ(Text("listPath"), ListName(m_dir / "data", "Dirs Only"));
 
     // Without "Use default " the list path is left alone.
     SetUseDefault(false);
     m_seam.AnswerFolder(m_dir / "new");
-    Click(IDC_BROWSE_FOLDER);
-    EXPECT_EQ(Text(IDC_FOLDER), m_dir / "new");
-    EXPECT_EQ(Text(IDC_LIST_PATH), ListName(m_dir / "data", "Dirs Only"));
+    Click("browseFolder");
+    EXPECT_EQ(Text("folder"), m_dir / "new");
+    EXPECT_EQ(Text("listPath"), ListName(m_dir / "data", "Dirs Only"));
 }
 
 // ---------------------------------------------------------------------------
@@ -267,60 +267,56 @@ TEST_F(MakePageTest, BrowseListFileKeepsTheTxtRules) {
     for (const Row& row : rows) {
         const std::string dir = m_dir.path();
         SCOPED_TRACE(std::string("current: ") + row.current);
-        Retype(IDC_LIST_PATH, Expand(row.current, dir));
+        Retype("listPath", Expand(row.current, dir));
         if (row.chosen) m_seam.AnswerSaveAs(Expand(*row.chosen, dir));
         m_seam.Clear();
-        Click(IDC_BROWSE_LIST);
+        Click("browseList");
         const auto requests = m_seam.RequestsOf(RecordingSeam::Request::saveAs);
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests[0].fileName, Expand(row.proposed, dir));
         EXPECT_EQ(requests[0].text, "Chose the path and name that the list file should be saved.");
         EXPECT_EQ(requests[0].defaultExt, "txt");
-        EXPECT_EQ(requests[0].filter, "Text Files (*.txt)|*.txt||");
-        EXPECT_EQ(requests[0].flags, 0x24004u);
-        EXPECT_EQ(Text(IDC_LIST_PATH), Expand(row.result, dir));
+        EXPECT_EQ(requests[0].filter, "Text Files (*.txt)");
+        EXPECT_EQ(Text("listPath"), Expand(row.result, dir));
     }
 }
 
 // ---------------------------------------------------------------------------
 // Levels.
 
-TEST_F(MakePageTest, LevelOptionsAndTheUpDownControl) {
+TEST_F(MakePageTest, LevelOptionsAndTheLevelBox) {
     Show();
-    auto* allLevels = Control<QRadioButton>(IDC_ALL_LEVELS);
+    auto* allLevels = Control<QRadioButton>("allLevels");
     EXPECT_TRUE(allLevels->isChecked());
-    EXPECT_FALSE(Enabled(IDC_LEVELS));
-    EXPECT_FALSE(Enabled(IDC_LEVELS_SPIN));
-    EXPECT_EQ(Text(IDC_LEVELS), "1");
+    EXPECT_FALSE(Enabled("levels"));
+    EXPECT_EQ(Text("levels"), "1");
 
-    Click(IDC_LIMITED_LEVELS);
-    EXPECT_TRUE(Control<QRadioButton>(IDC_LIMITED_LEVELS)->isChecked());
-    EXPECT_TRUE(Enabled(IDC_LEVELS));
-    EXPECT_TRUE(Enabled(IDC_LEVELS_SPIN));
+    Click("limitedLevels");
+    EXPECT_TRUE(Control<QRadioButton>("limitedLevels")->isChecked());
+    EXPECT_TRUE(Enabled("levels"));
     for (int i = 0; i < 3; ++i) StepLevels(+1);
-    EXPECT_EQ(Text(IDC_LEVELS), "4");
-    EXPECT_EQ(Page().m_nLevels, 4);
+    EXPECT_EQ(Text("levels"), "4");
+    EXPECT_EQ(Page().Data().m_nLevels, 4);
     for (int i = 0; i < 12; ++i) StepLevels(+1);
-    EXPECT_EQ(Text(IDC_LEVELS), "10");
+    EXPECT_EQ(Text("levels"), "10");
     StepLevels(-1);
-    EXPECT_EQ(Text(IDC_LEVELS), "9");
+    EXPECT_EQ(Text("levels"), "9");
     // The arrow keys in the field step it too; typing does nothing.
-    QTest::keyClick(Edit(IDC_LEVELS), Qt::Key_Down);
-    EXPECT_EQ(Text(IDC_LEVELS), "8");
-    Type(IDC_LEVELS, "5");
-    EXPECT_EQ(Text(IDC_LEVELS), "8");
-    EXPECT_EQ(Page().m_nLevelMode, 1);
+    QTest::keyClick(Control("levels"), Qt::Key_Down);
+    EXPECT_EQ(Text("levels"), "8");
+    Type("levels", "5");
+    EXPECT_EQ(Text("levels"), "8");
+    EXPECT_EQ(Page().Data().m_nLevelMode, 1);
 
     // The limit keeps its value while it is not in use.
-    Click(IDC_ALL_LEVELS);
-    EXPECT_FALSE(Enabled(IDC_LEVELS));
-    EXPECT_FALSE(Enabled(IDC_LEVELS_SPIN));
-    EXPECT_EQ(Page().m_nLevelMode, 0);
-    EXPECT_EQ(Text(IDC_LEVELS), "8");
-    Click(IDC_LIMITED_LEVELS);
-    EXPECT_EQ(Page().m_nLevels, 8);
+    Click("allLevels");
+    EXPECT_FALSE(Enabled("levels"));
+    EXPECT_EQ(Page().Data().m_nLevelMode, 0);
+    EXPECT_EQ(Text("levels"), "8");
+    Click("limitedLevels");
+    EXPECT_EQ(Page().Data().m_nLevels, 8);
     StepLevels(-1);
-    EXPECT_EQ(Text(IDC_LEVELS), "7");
+    EXPECT_EQ(Text("levels"), "7");
 }
 
 // ---------------------------------------------------------------------------
@@ -330,7 +326,7 @@ TEST_F(MakePageTest, LevelOptionsAndTheUpDownControl) {
 TEST_F(MakePageTest, PathFieldsDropForbiddenTypedCharacters) {
     Show();
     SetUseDefault(false);
-    for (const int id : {IDC_FOLDER, IDC_LIST_PATH}) {
+    for (const char* id : {"folder", "listPath"}) {
         Type(id, "/a*b?c\"d<e>f|g/h");
         EXPECT_EQ(Text(id), "/abcdefg/h") << "control " << id;
     }
@@ -343,42 +339,125 @@ TEST_F(MakePageTest, PathFieldsDropForbiddenTypedCharacters) {
 TEST_F(MakePageTest, SettingsComeBackIntoTheControls) {
     AddUserRule("Code", {"h"});
     Show();
-    Type(IDC_FOLDER, m_dir / "data");
+    Type("folder", m_dir / "data");
     SetUseDefault(false);
-    Retype(IDC_LIST_PATH, m_dir / "mine.txt");
-    Click(IDC_LIMITED_LEVELS);
+    Retype("listPath", m_dir / "mine.txt");
+    Click("limitedLevels");
     StepLevels(+1);
     StepLevels(+1);
     ChooseRule(2);
     m_sheet.reset();  // writes the settings file
 
-    m_sheet = std::make_unique<CMyPropertySheet>(nullptr, m_dir / "Folvex.cfg");
-    EXPECT_EQ(Page().m_strFolder, m_dir / "data");
-    EXPECT_EQ(Page().m_strListPath, m_dir / "mine.txt");
-    EXPECT_FALSE(Page().m_bUseDefault);
-    EXPECT_EQ(Page().m_nLevelMode, 1);
-    EXPECT_EQ(Page().m_nLevels, 3);
-    EXPECT_EQ(Page().m_nRule, 2);
+    m_sheet = std::make_unique<CMyPropertySheet>(m_dir / "Folvex.cfg");
+    EXPECT_EQ(Page().Data().m_strFolder, m_dir / "data");
+    EXPECT_EQ(Page().Data().m_strListPath, m_dir / "mine.txt");
+    EXPECT_FALSE(Page().Data().m_bUseDefault);
+    EXPECT_EQ(Page().Data().m_nLevelMode, 1);
+    EXPECT_EQ(Page().Data().m_nLevels, 3);
+    EXPECT_EQ(Page().Data().m_nRule, 2);
 
     Show();
-    EXPECT_EQ(Text(IDC_FOLDER), m_dir / "data");
-    EXPECT_EQ(Text(IDC_LIST_PATH), m_dir / "mine.txt");
+    EXPECT_EQ(Text("folder"), m_dir / "data");
+    EXPECT_EQ(Text("listPath"), m_dir / "mine.txt");
     EXPECT_FALSE(UseDefaultChecked());
-    EXPECT_FALSE(Edit(IDC_LIST_PATH)->isReadOnly());
-    EXPECT_TRUE(Enabled(IDC_BROWSE_LIST));
-    EXPECT_TRUE(Control<QRadioButton>(IDC_LIMITED_LEVELS)->isChecked());
-    EXPECT_TRUE(Enabled(IDC_LEVELS));
-    EXPECT_EQ(Text(IDC_LEVELS), "3");
-    EXPECT_EQ(Control<QComboBox>(IDC_RULE_COMBO)->currentText().toStdString(), "Code");
-    EXPECT_EQ(Sheet().GetCurRuleIndex(), 2);
+    EXPECT_FALSE(Edit("listPath")->isReadOnly());
+    EXPECT_TRUE(Enabled("browseList"));
+    EXPECT_TRUE(Control<QRadioButton>("limitedLevels")->isChecked());
+    EXPECT_TRUE(Enabled("levels"));
+    EXPECT_EQ(Text("levels"), "3");
+    EXPECT_EQ(Control<QComboBox>("ruleCombo")->currentText().toStdString(), "Code");
+    EXPECT_EQ(Sheet().GetData().GetCurRuleIndex(), 2);
     // The arrows start from the restored limit.
     StepLevels(+1);
-    EXPECT_EQ(Text(IDC_LEVELS), "4");
+    EXPECT_EQ(Text("levels"), "4");
+}
+
+// ---------------------------------------------------------------------------
+// Page changes and the exchange.
+
+// Guards the refused change: a level outside 1 to 10 keeps the page, says
+// why, focuses the level box with its text selected and leaves the members
+// after it in the exchange alone.
+TEST_F(MakePageTest, ALevelOutsideItsRangeKeepsThePage) {
+    for (const int level : {42, 0}) {
+        SCOPED_TRACE(level);
+        m_sheet = std::make_unique<CMyPropertySheet>(m_dir / "none.cfg");
+        Page().Data().m_nLevels = level;
+        Page().Data().m_nLevelMode = 0;
+        Page().Data().m_nRule = 1;
+        Show();
+        Type("folder", m_dir / "kept");
+        Click("limitedLevels");
+        m_seam.Clear();
+        Page().Data().m_nLevelMode = 0;
+
+        QTabBar* tabs = Sheet().GetTabControl()->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+
+        EXPECT_EQ(Sheet().GetActiveIndex(), 0);
+        EXPECT_EQ(Sheet().GetTabControl()->currentIndex(), 0);
+        const auto messages = Messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, "Please enter an integer between 1 and 10.");
+        EXPECT_EQ(KindOf(messages[0]), BoxKind(QMessageBox::Ok, QMessageBox::Warning));
+        EXPECT_EQ(messages[0].caption, ApplicationName());
+        auto* levels = Control<QSpinBox>("levels");
+        EXPECT_EQ(Focused(), levels);
+        auto* levelText = levels->findChild<QLineEdit*>();
+        ASSERT_NE(levelText, nullptr);
+        EXPECT_EQ(levelText->selectedText(), levels->text());
+        EXPECT_EQ(Page().Data().m_strFolder, m_dir / "kept");  // taken before the level
+        EXPECT_EQ(Page().Data().m_nLevelMode, 0);              // after it: untouched
+    }
+}
+
+// A page shows its members each time it is shown and takes its controls
+// each time it is left.
+TEST_F(MakePageTest, PagesShowTheirMembersWhenShownAndTakeTheirControlsWhenLeft) {
+    Show();
+    SetUseDefault(false);
+    Type("listPath", m_dir / "a.txt");
+    ASSERT_TRUE(Sheet().SetActivePage(2));
+    EXPECT_EQ(Page().Data().m_strListPath, m_dir / "a.txt");
+    EXPECT_FALSE(Page().Data().m_bUseDefault);
+    Page().Data().m_strListPath = m_dir / "b.txt";
+    Page().Data().m_nLevels = 5;
+    ASSERT_TRUE(Sheet().SetActivePage(0));
+    EXPECT_EQ(Text("listPath"), m_dir / "b.txt");
+    EXPECT_EQ(Text("levels"), "5");
+}
+
+TEST_F(MakePageTest, ShowingTheSameTextKeepsTheCaret) {
+    Show();
+    SetUseDefault(false);
+    QLineEdit* edit = Edit("listPath");
+    Type("listPath", "/abcd");
+    edit->setCursorPosition(2);
+    Page().ShowMembers();
+    EXPECT_EQ(edit->cursorPosition(), 2);
+}
+
+// Tab steps through the controls that have a tab stop, in their order; the
+// radio buttons and the labels have none.
+TEST_F(MakePageTest, TabOrderFollowsTheTabStops) {
+    Show();
+    std::vector<std::string> order;
+    QWidget* first = Control("folder");
+    QWidget* widget = first;
+    do {
+        if ((widget->focusPolicy() & Qt::TabFocus) != 0 && Page().isAncestorOf(widget) &&
+            !widget->objectName().isEmpty() && !widget->objectName().startsWith("qt_"))
+            order.push_back(widget->objectName().toStdString());
+        widget = widget->nextInFocusChain();
+    } while (widget != first);
+    EXPECT_EQ(order, (std::vector<std::string>{"folder", "browseFolder", "listPath", "browseList",
+                                               "levels", "makeList", "useDefault", "editRules",
+                                               "ruleCombo"}));
 }
 
 TEST_F(MakePageTest, EditRulesShowsTheRulesPage) {
     Show();
-    Click(IDC_EDIT_RULES);
+    Click("editRules");
     EXPECT_EQ(Sheet().GetActiveIndex(), 1);
 }
 

@@ -22,9 +22,7 @@
 #include "gui/ModalDriver.h"
 #include "gui/RecordingSeam.h"
 #include "listing/ListJob.h"
-#include "platform/gui/WinTypes.h"
-#include "res/Resource.h"
-#include "rules/PageSet.h"
+#include "pages/PageSet.h"
 #include "rules/Rule.h"
 #include "rules/SettingsFile.h"
 #include "rules/SettingsSamples.h"
@@ -36,6 +34,8 @@ namespace folvex {
 namespace {
 
 using Request = test::RecordingSeam::Request;
+using test::BoxKind;
+using test::KindOf;
 using Strings = std::vector<std::string>;
 
 struct RuleSample {
@@ -46,17 +46,17 @@ struct RuleSample {
 // Enabled controls by state: no user rule (states 0 and 2), a user rule
 // (9), a user rule being edited (5).
 struct EnabledRow {
-    int id;
+    const char* name;
     bool noUserRule, userRule, editing;
 };
 const EnabledRow kEnabledTable[] = {
-    {IDC_PRESET_GROUP, true, true, false}, {IDC_RULE_NAME, true, true, false},
-    {IDC_ADD_RULE, true, true, false},     {IDC_RULE_LIST, true, true, false},
-    {IDC_EDIT_RULE, false, true, false},   {IDC_CLONE_RULE, false, true, false},
-    {IDC_DELETE_RULE, false, true, false}, {IDC_PROPERTIES_GROUP, false, false, true},
-    {IDC_EXT, false, false, true},         {IDC_ADD_EXT, false, false, true},
-    {IDC_DELETE_EXT, false, false, true},  {IDC_SAVE_EDIT, false, false, true},
-    {IDC_CANCEL_EDIT, false, false, true}, {IDC_EXT_LIST, false, true, true},
+    {"presetGroup", true, true, false}, {"ruleName", true, true, false},
+    {"addRule", true, true, false},     {"ruleList", true, true, false},
+    {"editRule", false, true, false},   {"cloneRule", false, true, false},
+    {"deleteRule", false, true, false}, {"propertiesGroup", false, false, true},
+    {"ext", false, false, true},        {"addExt", false, false, true},
+    {"deleteExt", false, false, true},  {"saveEdit", false, false, true},
+    {"cancelEdit", false, false, true}, {"extList", false, true, true},
 };
 
 class PageSetTest : public testing::Test {
@@ -80,32 +80,31 @@ class PageSetTest : public testing::Test {
 
     // Builds the sheet as start-up does, reading Cfg(), and shows `page`.
     void Open(int page = 1) {
-        m_sheet = std::make_unique<CMyPropertySheet>(nullptr, Cfg());
-        m_app.m_pMainWnd = m_sheet.get();
-        m_sheet->Create();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_sheet->GetSafeHwnd()));
+        m_sheet = std::make_unique<CMyPropertySheet>(Cfg());
+        m_sheet->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_sheet.get()));
         ASSERT_TRUE(m_sheet->SetActivePage(page));
     }
 
     // Ends the sheet as "Exit" does and destroys it, which writes Cfg().
     void Close() {
-        m_sheet->EndDialog(IDOK);
+        QTest::mouseClick(m_sheet->GetExitButton(), Qt::LeftButton);
+        ASSERT_TRUE(m_sheet->HasEnded());
         m_sheet.reset();
-        m_app.m_pMainWnd = nullptr;
     }
 
     CPageSet& Page() const { return *m_sheet->GetPageSet(); }
-    QWidget* Control(int id) const { return Page().GetControlWidget(id); }
-    QListWidget* RuleList() const { return qobject_cast<QListWidget*>(Control(IDC_RULE_LIST)); }
-    QListWidget* ExtList() const { return qobject_cast<QListWidget*>(Control(IDC_EXT_LIST)); }
-    QLineEdit* NameEdit() const { return qobject_cast<QLineEdit*>(Control(IDC_RULE_NAME)); }
-    QLineEdit* ExtEdit() const { return qobject_cast<QLineEdit*>(Control(IDC_EXT)); }
-    QWidget* FocusWidget() const { return m_sheet->GetSafeHwnd()->focusWidget(); }
+    QWidget* Control(const char* name) const { return Page().findChild<QWidget*>(name); }
+    QListWidget* RuleList() const { return qobject_cast<QListWidget*>(Control("ruleList")); }
+    QListWidget* ExtList() const { return qobject_cast<QListWidget*>(Control("extList")); }
+    QLineEdit* NameEdit() const { return qobject_cast<QLineEdit*>(Control("ruleName")); }
+    QLineEdit* ExtEdit() const { return qobject_cast<QLineEdit*>(Control("ext")); }
+    QWidget* FocusWidget() const { return m_sheet->focusWidget(); }
 
-    void Click(int id) {
-        auto* button = qobject_cast<QPushButton*>(Control(id));
+    void Click(const char* name) {
+        auto* button = qobject_cast<QPushButton*>(Control(name));
         ASSERT_NE(button, nullptr);
-        ASSERT_TRUE(button->isEnabled()) << "button " << id;
+        ASSERT_TRUE(button->isEnabled()) << "button " << name;
         QTest::mouseClick(button, Qt::LeftButton);
     }
     static void ClickEntry(QListWidget* list, int row) {
@@ -118,7 +117,7 @@ class PageSetTest : public testing::Test {
 
     void AddRule(const std::string& name) {
         QTest::keyClicks(NameEdit(), QString::fromStdString(name));
-        Click(IDC_ADD_RULE);
+        Click("addRule");
     }
     void TypeExt(const QString& text) { QTest::keyClicks(ExtEdit(), text); }
     void PasteExt(const QString& text) {
@@ -157,10 +156,10 @@ class PageSetTest : public testing::Test {
             const bool expected = state == 5   ? row.editing
                                   : state == 9 ? row.userRule
                                                : row.noUserRule;
-            EXPECT_EQ(Control(row.id)->isEnabled(), expected)
-                << "control " << row.id << " in state " << state;
+            EXPECT_EQ(Control(row.name)->isEnabled(), expected)
+                << "control " << row.name << " in state " << state;
         }
-        EXPECT_EQ(Page().m_nState, state);
+        EXPECT_EQ(Page().Data().m_nState, state);
     }
 
     Strings MessageTexts() const {
@@ -172,7 +171,6 @@ class PageSetTest : public testing::Test {
 
     test::TempDir m_dir;
     test::RecordingSeam m_seam;
-    CMainApp m_app;
     std::unique_ptr<CMyPropertySheet> m_sheet;
 };
 
@@ -188,11 +186,11 @@ TEST_F(PageSetTest, FreshPageShowsTheBuiltInRulesAndNoSelection) {
     EXPECT_EQ(Entries(RuleList()), kBuiltIns);
     EXPECT_EQ(Selected(RuleList()), -1);
     ExpectEnabledFor(2);
-    EXPECT_EQ(m_sheet->GetCurRuleIndex(), -1);
+    EXPECT_EQ(m_sheet->GetData().GetCurRuleIndex(), -1);
 
     ClickRule(1);
     ExpectEnabledFor(0);
-    EXPECT_EQ(m_sheet->GetCurRuleIndex(), 1);
+    EXPECT_EQ(m_sheet->GetData().GetCurRuleIndex(), 1);
     EXPECT_TRUE(Entries(ExtList()).empty());
 }
 
@@ -203,7 +201,7 @@ TEST_F(PageSetTest, StoredSelectionIsShownOnlyWhenItNamesAnEntry) {
     EXPECT_EQ(Selected(RuleList()), 2);
     EXPECT_EQ(Entries(ExtList()), (Strings{"*.htm", "*.css"}));
     ExpectEnabledFor(9);
-    EXPECT_EQ(m_sheet->GetCurRuleIndex(), 2);
+    EXPECT_EQ(m_sheet->GetData().GetCurRuleIndex(), 2);
     Close();
 
     WriteSettingsFile({{"Web", {"htm"}}}, 9);
@@ -211,7 +209,7 @@ TEST_F(PageSetTest, StoredSelectionIsShownOnlyWhenItNamesAnEntry) {
     EXPECT_EQ(Selected(RuleList()), -1);
     EXPECT_TRUE(Entries(ExtList()).empty());
     ExpectEnabledFor(2);
-    EXPECT_EQ(Page().m_nRuleSel, -1);
+    EXPECT_EQ(Page().Data().m_nRuleSel, -1);
 }
 
 TEST_F(PageSetTest, NewRuleNamesAreUniqueWithoutRegardToCase) {
@@ -241,7 +239,7 @@ TEST_F(PageSetTest, NewRuleNamesAreUniqueWithoutRegardToCase) {
             ASSERT_EQ(m_seam.Requests().size(), 1u);
             // The page's own box: OK, no icon.
             EXPECT_EQ(m_seam.Requests()[0].text, "This name already exists.");
-            EXPECT_EQ(m_seam.Requests()[0].type, unsigned{MB_OK});
+            EXPECT_EQ(KindOf(m_seam.Requests()[0]), BoxKind(QMessageBox::Ok, QMessageBox::NoIcon));
         }
         EXPECT_EQ(RuleNames(), expected);
         EXPECT_EQ(Entries(RuleList()), With(kBuiltIns, expected));
@@ -252,7 +250,7 @@ TEST_F(PageSetTest, NewRuleNamesAreUniqueWithoutRegardToCase) {
     }
 
     m_seam.Clear();
-    Click(IDC_ADD_RULE);  // empty name
+    Click("addRule");  // empty name
     EXPECT_TRUE(m_seam.Requests().empty());
     EXPECT_EQ(RuleNames(), expected);
 
@@ -264,15 +262,15 @@ TEST_F(PageSetTest, NewRuleNamesAreUniqueWithoutRegardToCase) {
 TEST_F(PageSetTest, ExtensionsAreCheckedAsTheyAreAdded) {
     WriteSettingsFile({{"Docs", {"TXT"}}}, 2);
     Open();
-    Click(IDC_EDIT_RULE);
+    Click("editRule");
     ExpectEnabledFor(5);
     EXPECT_EQ(FocusWidget(), ExtEdit());
 
     // A listed TXT blocks txt: the check ignores letter case.
     TypeExt("txt");
-    Click(IDC_ADD_EXT);
+    Click("addExt");
     ASSERT_EQ(MessageTexts(), Strings{"This type already exists."});
-    EXPECT_EQ(m_seam.Requests()[0].type, unsigned{MB_OK});
+    EXPECT_EQ(KindOf(m_seam.Requests()[0]), BoxKind(QMessageBox::Ok, QMessageBox::NoIcon));
     EXPECT_EQ(Entries(ExtList()), Strings{"*.TXT"});
     EXPECT_EQ(ExtEdit()->text(), "");
 
@@ -280,30 +278,30 @@ TEST_F(PageSetTest, ExtensionsAreCheckedAsTheyAreAdded) {
     m_seam.Clear();
     TypeExt("Tar.GZ");
     EXPECT_EQ(ExtEdit()->text(), "targz");
-    Click(IDC_ADD_EXT);
+    Click("addExt");
     // Pasted: the full stop stays.
     PasteExt("tar.gz");
     EXPECT_EQ(ExtEdit()->text(), "tar.gz");
-    Click(IDC_ADD_EXT);
+    Click("addExt");
     EXPECT_TRUE(m_seam.Requests().empty());
     EXPECT_EQ(Entries(ExtList()), (Strings{"*.TXT", "*.targz", "*.tar.gz"}));
 
     // A pasted colon: the application's box names all nine characters.
     PasteExt("a:b");
-    Click(IDC_ADD_EXT);
+    Click("addExt");
     ASSERT_EQ(MessageTexts(), Strings{"\\/:*?\"<>| can not be used as file names"});
-    EXPECT_EQ(m_seam.Requests()[0].type, unsigned{MB_OK | MB_ICONEXCLAMATION});
+    EXPECT_EQ(KindOf(m_seam.Requests()[0]), BoxKind(QMessageBox::Ok, QMessageBox::Warning));
     EXPECT_EQ(ExtEdit()->text(), "");
     EXPECT_EQ(FocusWidget(), ExtEdit());
     EXPECT_EQ(Entries(ExtList()).size(), 3u);
 
     // An empty extension adds nothing and says nothing.
     m_seam.Clear();
-    Click(IDC_ADD_EXT);
+    Click("addExt");
     EXPECT_TRUE(m_seam.Requests().empty());
     EXPECT_EQ(Entries(ExtList()).size(), 3u);
 
-    Click(IDC_SAVE_EDIT);
+    Click("saveEdit");
     ExpectEnabledFor(9);
     EXPECT_EQ(ExtensionsOf(0), (Strings{"TXT", "targz", "tar.gz"}));
 }
@@ -311,7 +309,7 @@ TEST_F(PageSetTest, ExtensionsAreCheckedAsTheyAreAdded) {
 TEST_F(PageSetTest, EnterInTheExtensionEditAddsTheExtension) {
     WriteSettingsFile({{"Web", {}}}, 2);
     Open();
-    Click(IDC_EDIT_RULE);
+    Click("editRule");
     const struct {
         const char* name;
         std::function<void()> input;
@@ -365,38 +363,39 @@ TEST_F(PageSetTest, DeletingRulesMovesTheSelectionUp) {
     EXPECT_EQ(Entries(ExtList()), (Strings{"*.c", "*.h"}));
 
     // "No" keeps the rule.
-    Click(IDC_DELETE_RULE);
+    Click("deleteRule");
     ASSERT_EQ(MessageTexts(), Strings{"Delete this rule?"});
-    EXPECT_EQ(m_seam.Requests()[0].type, unsigned{MB_YESNO | MB_ICONEXCLAMATION});
+    EXPECT_EQ(KindOf(m_seam.Requests()[0]),
+              BoxKind(QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning));
     EXPECT_EQ(RuleNames(), (Strings{"Web", "Docs", "Code"}));
 
     // The last of three: the rule above is selected with its extensions.
-    m_seam.AnswerMessageBox(IDYES);
-    Click(IDC_DELETE_RULE);
+    m_seam.AnswerMessageBox(QMessageBox::Yes);
+    Click("deleteRule");
     EXPECT_EQ(RuleNames(), (Strings{"Web", "Docs"}));
     EXPECT_EQ(Entries(RuleList()), With(kBuiltIns, {"Web", "Docs"}));
     EXPECT_EQ(Selected(RuleList()), 3);
     EXPECT_EQ(Entries(ExtList()), Strings{"*.txt"});
-    EXPECT_EQ(m_sheet->GetCurRuleIndex(), 3);
+    EXPECT_EQ(m_sheet->GetData().GetCurRuleIndex(), 3);
     ExpectEnabledFor(9);
 
     // The first of two: the later one moves up a position.
     ClickRule(2);
-    m_seam.AnswerMessageBox(IDYES);
-    Click(IDC_DELETE_RULE);
+    m_seam.AnswerMessageBox(QMessageBox::Yes);
+    Click("deleteRule");
     EXPECT_EQ(RuleNames(), Strings{"Docs"});
     EXPECT_EQ(Selected(RuleList()), 1);
 
     // The only one: "Dirs Only" is selected and the rule buttons go off.
     ClickRule(2);
-    m_seam.AnswerMessageBox(IDYES);
-    Click(IDC_DELETE_RULE);
+    m_seam.AnswerMessageBox(QMessageBox::Yes);
+    Click("deleteRule");
     EXPECT_TRUE(RuleNames().empty());
     EXPECT_EQ(Entries(RuleList()), kBuiltIns);
     EXPECT_EQ(Selected(RuleList()), 1);
     EXPECT_TRUE(Entries(ExtList()).empty());
     ExpectEnabledFor(0);
-    EXPECT_EQ(m_sheet->GetCurRuleIndex(), 1);
+    EXPECT_EQ(m_sheet->GetData().GetCurRuleIndex(), 1);
 }
 
 // "Delete" is off with a built-in rule selected; the page still refuses
@@ -404,8 +403,8 @@ TEST_F(PageSetTest, DeletingRulesMovesTheSelectionUp) {
 TEST_F(PageSetTest, BuiltInRulesAreNotDeleted) {
     Open();
     ClickRule(0);
-    Control(IDC_DELETE_RULE)->setEnabled(true);
-    Click(IDC_DELETE_RULE);
+    Control("deleteRule")->setEnabled(true);
+    Click("deleteRule");
     EXPECT_EQ(MessageTexts(), Strings{"Can not delete default rules"});
     EXPECT_EQ(Entries(RuleList()), kBuiltIns);
 }
@@ -413,16 +412,16 @@ TEST_F(PageSetTest, BuiltInRulesAreNotDeleted) {
 TEST_F(PageSetTest, SelectedExtensionsAreDeletedTogether) {
     WriteSettingsFile({{"Web", {"htm", "html", "css", "js", "png"}}}, 2);
     Open();
-    Click(IDC_EDIT_RULE);
+    Click("editRule");
     for (int row : {0, 2, 3, 4, 4}) ClickExt(row);  // the second click on 4 deselects it
     EXPECT_EQ(ExtList()->selectedItems().size(), 3);
-    Click(IDC_DELETE_EXT);
+    Click("deleteExt");
     EXPECT_EQ(Entries(ExtList()), (Strings{"*.html", "*.png"}));
     EXPECT_TRUE(m_seam.Requests().empty());
     // Nothing selected: nothing goes.
-    Click(IDC_DELETE_EXT);
+    Click("deleteExt");
     EXPECT_EQ(Entries(ExtList()).size(), 2u);
-    Click(IDC_SAVE_EDIT);
+    Click("saveEdit");
     EXPECT_EQ(ExtensionsOf(0), (Strings{"html", "png"}));
 }
 
@@ -430,41 +429,41 @@ TEST_F(PageSetTest, CancelRestoresAndSaveStoresInListOrder) {
     WriteSettingsFile({{"Web", {"htm", "css", "js"}}}, 2);
     Open();
     const auto editTwoOutOneIn = [&] {
-        Click(IDC_EDIT_RULE);
+        Click("editRule");
         ClickExt(0);
         ClickExt(2);
-        Click(IDC_DELETE_EXT);
+        Click("deleteExt");
         TypeExt("png");
-        Click(IDC_ADD_EXT);
+        Click("addExt");
         EXPECT_EQ(Entries(ExtList()), (Strings{"*.css", "*.png"}));
     };
 
     editTwoOutOneIn();
-    Click(IDC_CANCEL_EDIT);
+    Click("cancelEdit");
     EXPECT_EQ(Entries(ExtList()), (Strings{"*.htm", "*.css", "*.js"}));
     EXPECT_EQ(ExtensionsOf(0), (Strings{"htm", "css", "js"}));
     ExpectEnabledFor(9);
 
     editTwoOutOneIn();
-    Click(IDC_SAVE_EDIT);
+    Click("saveEdit");
     EXPECT_EQ(Entries(ExtList()), (Strings{"*.css", "*.png"}));
     EXPECT_EQ(ExtensionsOf(0), (Strings{"css", "png"}));
     ExpectEnabledFor(9);
 
     // A second edit starts from the saved list, not from the first backup.
-    Click(IDC_EDIT_RULE);
+    Click("editRule");
     TypeExt("gif");
-    Click(IDC_ADD_EXT);
-    Click(IDC_CANCEL_EDIT);
+    Click("addExt");
+    Click("cancelEdit");
     EXPECT_EQ(Entries(ExtList()), (Strings{"*.css", "*.png"}));
 }
 
 TEST_F(PageSetTest, LeavingThePageWhileEditingSaves) {
     WriteSettingsFile({{"Web", {"htm"}}}, 2);
     Open();
-    Click(IDC_EDIT_RULE);
+    Click("editRule");
     TypeExt("css");
-    Click(IDC_ADD_EXT);
+    Click("addExt");
     ASSERT_TRUE(m_sheet->SetActivePage(2));
     EXPECT_EQ(ExtensionsOf(0), (Strings{"htm", "css"}));
     ASSERT_TRUE(m_sheet->SetActivePage(1));
@@ -479,11 +478,11 @@ TEST_F(PageSetTest, LeavingThePageWhileEditingSaves) {
 TEST_F(PageSetTest, ClosingTheSheetWhileEditingDoesNotSave) {
     WriteSettingsFile({{"Web", {"htm"}}}, 2);
     Open();
-    Click(IDC_EDIT_RULE);
+    Click("editRule");
     TypeExt("css");
-    Click(IDC_ADD_EXT);
+    Click("addExt");
     ClickExt(0);
-    Click(IDC_DELETE_EXT);
+    Click("deleteExt");
     Close();
 
     Open();
@@ -501,21 +500,21 @@ TEST_F(PageSetTest, CloneCopiesTheSelectedRuleUnderANewName) {
         proposed = dialog.findChild<QLineEdit*>()->text().toStdString();
         QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
     });
-    Click(IDC_CLONE_RULE);
+    Click("cloneRule");
     EXPECT_EQ(proposed, "Copy of Web");
     EXPECT_EQ(RuleNames(), (Strings{"Web", "Docs", "Copy of Web"}));
     EXPECT_EQ(Entries(RuleList()), With(kBuiltIns, {"Web", "Docs", "Copy of Web"}));
     EXPECT_EQ(ExtensionsOf(2), (Strings{"htm", "css"}));
     // The selection stays on the source.
     EXPECT_EQ(Selected(RuleList()), 2);
-    EXPECT_EQ(Page().m_nRuleSel, 2);
+    EXPECT_EQ(Page().Data().m_nRuleSel, 2);
 
     // The copy is a rule of its own.
     ClickRule(4);
-    Click(IDC_EDIT_RULE);
+    Click("editRule");
     TypeExt("js");
-    Click(IDC_ADD_EXT);
-    Click(IDC_SAVE_EDIT);
+    Click("addExt");
+    Click("saveEdit");
     EXPECT_EQ(ExtensionsOf(2), (Strings{"htm", "css", "js"}));
     EXPECT_EQ(ExtensionsOf(0), (Strings{"htm", "css"}));
     EXPECT_TRUE(m_seam.Requests().empty());
@@ -534,10 +533,10 @@ TEST_F(PageSetTest, CloneWithATakenNameAsksAgainUntilCancelled) {
         shownAgain = dialog.findChild<QLineEdit*>()->text().toStdString();
         QTest::keyClick(&dialog, Qt::Key_Escape);
     });
-    Click(IDC_CLONE_RULE);
+    Click("cloneRule");
     EXPECT_EQ(driver.Opened(), 2);
     ASSERT_EQ(MessageTexts(), Strings{"This name already exists."});
-    EXPECT_EQ(m_seam.Requests()[0].type, unsigned{MB_OK});
+    EXPECT_EQ(KindOf(m_seam.Requests()[0]), BoxKind(QMessageBox::Ok, QMessageBox::NoIcon));
     EXPECT_EQ(shownAgain, "DOCS");
     EXPECT_EQ(RuleNames(), (Strings{"Web", "Docs"}));
 }
@@ -551,7 +550,7 @@ TEST_F(PageSetTest, CloneWithAnEmptyNameMakesAnEmptyEntry) {
         QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
     };
     driver.Then(clearAndAccept);
-    Click(IDC_CLONE_RULE);
+    Click("cloneRule");
     EXPECT_EQ(RuleNames(), (Strings{"Web", ""}));
     EXPECT_EQ(Entries(RuleList()), With(kBuiltIns, {"Web", ""}));
     EXPECT_EQ(ExtensionsOf(1), Strings{"htm"});
@@ -560,7 +559,7 @@ TEST_F(PageSetTest, CloneWithAnEmptyNameMakesAnEmptyEntry) {
     // A second empty name is taken now.
     driver.Then(clearAndAccept);
     driver.Then([](QDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); });
-    Click(IDC_CLONE_RULE);
+    Click("cloneRule");
     EXPECT_EQ(MessageTexts(), Strings{"This name already exists."});
     EXPECT_EQ(RuleNames(), (Strings{"Web", ""}));
 }
@@ -571,8 +570,8 @@ TEST_F(PageSetTest, PushedRuleIsSelectedWhenThePageIsShownNext) {
     WriteSettingsFile({{"Web", {"htm"}}, {"Docs", {"txt"}}}, 2);
     Open();
     ASSERT_TRUE(m_sheet->SetActivePage(0));
-    m_sheet->SetCurRule(3);
-    m_sheet->PushCurRule(1);
+    m_sheet->GetData().SetCurRule(3);
+    m_sheet->GetData().PushCurRule(1);
     ASSERT_TRUE(m_sheet->SetActivePage(1));
     EXPECT_EQ(Selected(RuleList()), 3);
     EXPECT_EQ(Entries(ExtList()), Strings{"*.txt"});
@@ -581,7 +580,7 @@ TEST_F(PageSetTest, PushedRuleIsSelectedWhenThePageIsShownNext) {
     for (int row : {2, 3, 2}) {
         ClickRule(row);
         EXPECT_EQ(Entries(ExtList()), row == 2 ? Strings{"*.htm"} : Strings{"*.txt"});
-        EXPECT_EQ(m_sheet->GetCurRuleIndex(), row);
+        EXPECT_EQ(m_sheet->GetData().GetCurRuleIndex(), row);
     }
 }
 
@@ -590,22 +589,22 @@ TEST_F(PageSetTest, PushedRuleIsSelectedWhenThePageIsShownNext) {
 TEST_F(PageSetTest, MakePageKeepsItsOwnChoice) {
     WriteSettingsFile({{"Web", {"htm"}}, {"Docs", {"txt"}}});
     Open(0);
-    auto* combo = qobject_cast<QComboBox*>(m_sheet->GetPage(0)->GetControlWidget(IDC_RULE_COMBO));
+    auto* combo = m_sheet->GetPage(0)->findChild<QComboBox*>("ruleCombo");
     ASSERT_NE(combo, nullptr);
     combo->setFocus();
     for (int i = 0; i < 3 && combo->currentIndex() < 2; ++i) QTest::keyClick(combo, Qt::Key_Down);
     ASSERT_EQ(combo->currentIndex(), 2);
-    EXPECT_EQ(m_sheet->GetCurRuleIndex(), 2);
+    EXPECT_EQ(m_sheet->GetData().GetCurRuleIndex(), 2);
 
     ASSERT_TRUE(m_sheet->SetActivePage(1));
     EXPECT_EQ(Selected(RuleList()), 2);
     ClickRule(3);
-    EXPECT_EQ(m_sheet->GetCurRuleIndex(), 3);
+    EXPECT_EQ(m_sheet->GetData().GetCurRuleIndex(), 3);
     AddRule("Code");
 
     ASSERT_TRUE(m_sheet->SetActivePage(0));
     EXPECT_EQ(combo->currentIndex(), 2);
-    EXPECT_EQ(m_sheet->GetCurRuleIndex(), 2);
+    EXPECT_EQ(m_sheet->GetData().GetCurRuleIndex(), 2);
     // The Make page's list follows the rules.
     ASSERT_EQ(combo->count(), 5);
     EXPECT_EQ(combo->itemText(4), "Code");
@@ -622,22 +621,22 @@ TEST_F(PageSetTest, RulesMadeInTheWindowAreInTheSettingsFile) {
     Open();
     AddRule("Web");
     ClickRule(2);
-    Click(IDC_EDIT_RULE);
+    Click("editRule");
     TypeExt("htm");
     QTest::keyClick(ExtEdit(), Qt::Key_Return);
     TypeExt("css");
-    Click(IDC_ADD_EXT);
-    Click(IDC_SAVE_EDIT);
+    Click("addExt");
+    Click("saveEdit");
     {
         test::ModalDriver driver;
         driver.Then([](QDialog& dialog) { QTest::keyClick(dialog.focusWidget(), Qt::Key_Return); });
-        Click(IDC_CLONE_RULE);
+        Click("cloneRule");
     }
     ClickRule(3);
-    Click(IDC_EDIT_RULE);
+    Click("editRule");
     TypeExt("js");
-    Click(IDC_ADD_EXT);
-    Click(IDC_SAVE_EDIT);
+    Click("addExt");
+    Click("saveEdit");
     EXPECT_TRUE(m_seam.Requests().empty());
     Close();
 

@@ -1,7 +1,5 @@
 #include "gui/RecordingSeam.h"
 
-#include "platform/gui/WinTypes.h"
-
 namespace folvex::test {
 
 namespace {
@@ -29,26 +27,21 @@ std::vector<RecordingSeam::Request> RecordingSeam::RequestsOf(Request::Kind kind
     return found;
 }
 
-int RecordingSeam::MessageBox(const MessageBoxRequest& request) {
+QMessageBox::StandardButton RecordingSeam::MessageBox(const MessageBoxRequest& request) {
     Request recorded;
     recorded.kind = Request::messageBox;
     recorded.text = request.text;
     recorded.caption = request.caption;
-    recorded.type = request.type;
+    recorded.icon = request.icon;
+    recorded.buttons = request.buttons;
     m_requests.push_back(recorded);
     if (!m_messageAnswers.empty()) {
-        const int answer = m_messageAnswers.front();
+        const QMessageBox::StandardButton answer = m_messageAnswers.front();
         m_messageAnswers.pop_front();
         return answer;
     }
-    switch (request.type & MB_TYPEMASK) {
-        case MB_OK:
-            return IDOK;
-        case MB_YESNO:
-            return IDNO;
-        default:
-            return IDCANCEL;
-    }
+    if (request.buttons == QMessageBox::Ok) return QMessageBox::Ok;
+    return request.buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel : QMessageBox::No;
 }
 
 bool RecordingSeam::SaveAs(SaveAsRequest& request) {
@@ -58,7 +51,6 @@ bool RecordingSeam::SaveAs(SaveAsRequest& request) {
     recorded.fileName = request.fileName;
     recorded.defaultExt = request.defaultExt;
     recorded.filter = request.filter;
-    recorded.flags = request.flags;
     m_requests.push_back(recorded);
     if (m_saveAnswers.empty()) return false;
     request.fileName = m_saveAnswers.front();
@@ -70,7 +62,8 @@ bool RecordingSeam::BrowseFolder(FolderRequest& request) {
     Request recorded;
     recorded.kind = Request::browseFolder;
     recorded.text = request.title;
-    recorded.flags = request.flags;
+    recorded.bFileSystemOnly = request.bFileSystemOnly;
+    recorded.bStatusText = request.bStatusText;
     RecordedPicker picker;
     if (request.onInitialized) request.onInitialized(picker);
     recorded.fileName = picker.selection;

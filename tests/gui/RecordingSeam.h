@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gui/DialogSeam.h"
@@ -15,13 +16,17 @@ class RecordingSeam : public DialogSeam {
     struct Request {
         enum Kind { messageBox, saveAs, browseFolder, shellOpen };
         Kind kind = messageBox;
-        std::string text;      // message, dialog title or shell target
-        std::string caption;   // message boxes
-        unsigned type = 0;     // message boxes: MB_ buttons and icon
-        std::string fileName;  // Save As: the proposed name
+        std::string text;     // message, dialog title or shell target
+        std::string caption;  // message boxes
+        // Message boxes.
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons buttons = QMessageBox::NoButton;
+        std::string fileName;  // Save As: the proposed name; folder picker: its selection
         std::string defaultExt;
         std::string filter;
-        unsigned flags = 0;
+        // Folder picker.
+        bool bFileSystemOnly = false;
+        bool bStatusText = false;
     };
 
     RecordingSeam();
@@ -30,8 +35,10 @@ class RecordingSeam : public DialogSeam {
     RecordingSeam& operator=(const RecordingSeam&) = delete;
 
     // Answers for the next message boxes, in order. Without one, a box with
-    // only OK answers IDOK and any other IDCANCEL or IDNO.
-    void AnswerMessageBox(int answer) { m_messageAnswers.push_back(answer); }
+    // only OK answers Ok and any other Cancel or No.
+    void AnswerMessageBox(QMessageBox::StandardButton answer) {
+        m_messageAnswers.push_back(answer);
+    }
     // The next Save As dialog confirms this path; without one it is
     // cancelled.
     void AnswerSaveAs(const std::string& path) { m_saveAnswers.push_back(path); }
@@ -45,17 +52,23 @@ class RecordingSeam : public DialogSeam {
     std::vector<Request> RequestsOf(Request::Kind kind) const;
     void Clear() { m_requests.clear(); }
 
-    int MessageBox(const MessageBoxRequest& request) override;
+    QMessageBox::StandardButton MessageBox(const MessageBoxRequest& request) override;
     bool SaveAs(SaveAsRequest& request) override;
     bool BrowseFolder(FolderRequest& request) override;
     bool ShellOpen(const std::string& target) override;
 
   private:
     std::vector<Request> m_requests;
-    std::deque<int> m_messageAnswers;
+    std::deque<QMessageBox::StandardButton> m_messageAnswers;
     std::deque<std::string> m_saveAnswers;
     std::deque<std::string> m_folderAnswers;
     bool m_bShellResult = true;
 };
+
+// The buttons and the icon of a message box, to compare in one go.
+using BoxKind = std::pair<QMessageBox::StandardButtons, QMessageBox::Icon>;
+inline BoxKind KindOf(const RecordingSeam::Request& request) {
+    return {request.buttons, request.icon};
+}
 
 }  // namespace folvex::test

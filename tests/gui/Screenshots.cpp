@@ -1,8 +1,12 @@
 // Screenshots of the real window, for looking at the layout:
 //
-//   folvex-screenshots DIR          builds the main sheet as start-up does,
+//   folvex-screenshots DIR [SUFFIX] [--dark]
+//                                   builds the main sheet as start-up does,
 //                                   shows each page in turn and writes
-//                                   DIR/page-<n>-<caption>.png
+//                                   DIR/page-<n>-<caption><SUFFIX>.png, then
+//                                   the clone dialog as DIR/clone<SUFFIX>.png;
+//                                   --dark gives the application a dark
+//                                   palette first
 //   folvex-screenshots --screen F   writes the whole screen (for instance
 //                                   the X server that Folvex runs on) to F
 //
@@ -11,16 +15,18 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPalette>
 #include <QScreen>
+#include <QStyleFactory>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <cstdio>
 
 #include "app/MainApp.h"
 #include "app/MyPropertySheet.h"
-#include "platform/gui/PropertyPage.h"
-#include "res/Resource.h"
+#include "pages/CloneDlg.h"
 #include "res/StringTable.h"
 #include "rules/Rule.h"
 #include "rules/SettingsFile.h"
@@ -58,31 +64,56 @@ void WriteSampleSettings(const std::string& path) {
     folvex::CSettingsFile(path).Save(data);
 }
 
-int GrabPages(const QString& folder) {
+// A dark palette as desktops with a dark theme give one.
+void UseDarkPalette() {
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(45, 45, 48));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::AlternateBase, QColor(45, 45, 48));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::Button, QColor(55, 55, 58));
+    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Light, QColor(80, 80, 84));
+    dark.setColor(QPalette::Dark, QColor(20, 20, 22));
+    dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::Link, QColor(120, 180, 255));
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 120));
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 120));
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
+    QApplication::setPalette(dark);
+}
+
+int GrabPages(const QString& folder, const QString& suffix) {
     QTemporaryDir scratch;
-    folvex::CMainApp app;
     QDir().mkpath(folder);
     const std::string settings = (scratch.path() + "/Folvex.cfg").toStdString();
     WriteSampleSettings(settings);
-    folvex::CMyPropertySheet sheet(nullptr, settings);
-    std::string title;
-    folvex::LoadString(folvex::IDS_TITLE, title);
-    sheet.m_psh.dwFlags |= folvex::PSH_NOAPPLYNOW;
-    sheet.m_psh.strCaption = title;
-    app.m_pMainWnd = &sheet;
-    sheet.SetTitleText(title);
-    sheet.Create();
+    QApplication::setWindowIcon(folvex::CMainApp::LoadAppIcon());
+    folvex::CMyPropertySheet sheet(settings);
+    sheet.show();
     int failures = 0;
+    const auto save = [&](QWidget& window, const QString& name) {
+        Settle();
+        const QString path = QString("%1/%2%3.png").arg(folder, name, suffix);
+        if (!window.grab().save(path)) ++failures;
+        std::printf("%s\n", path.toLocal8Bit().constData());
+    };
     for (int page = 0; page < sheet.GetPageCount(); ++page) {
         sheet.SetActivePage(page);
-        Settle();
-        const QString caption = QString::fromStdString(sheet.GetPage(page)->GetCaption()).toLower();
-        const QString path = QString("%1/page-%2-%3.png").arg(folder).arg(page + 1).arg(caption);
-        if (!sheet.GetSafeHwnd()->grab().save(path)) ++failures;
-        std::printf("%s\n", path.toLocal8Bit().constData());
+        const QString caption = sheet.GetTabControl()->tabText(page).toLower();
+        save(sheet, QString("page-%1-%2").arg(page + 1).arg(caption));
     }
-    sheet.EndDialog(folvex::IDOK);
-    app.m_pMainWnd = nullptr;
+    folvex::CCloneDlg clone(&sheet);
+    clone.m_strNewName = "Copy of Pictures";
+    QTimer::singleShot(0, &clone, [&] {
+        save(clone, "clone");
+        clone.reject();
+    });
+    clone.exec();
+    sheet.done(QDialog::Accepted);
     return failures == 0 ? 0 : 1;
 }
 
@@ -91,7 +122,9 @@ int GrabPages(const QString& folder) {
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     if (argc == 3 && QString(argv[1]) == "--screen") return GrabScreen(argv[2]);
-    if (argc == 2) return GrabPages(argv[1]);
-    std::fprintf(stderr, "usage: folvex-screenshots DIR | --screen FILE\n");
+    QStringList args = QApplication::arguments().mid(1);
+    if (args.removeAll("--dark") > 0) UseDarkPalette();
+    if (args.size() == 1 || args.size() == 2) return GrabPages(args[0], args.value(1));
+    std::fprintf(stderr, "usage: folvex-screenshots DIR [SUFFIX] [--dark] | --screen FILE\n");
     return 2;
 }

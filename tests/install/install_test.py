@@ -163,6 +163,7 @@ class Installation(unittest.TestCase):
             (["folvex-list", "--charset", ""], ["gb18030", "utf-8", "ascii"]),
             (["folvex-list", "--charset", "=", "u"], ["utf-8"]),
             (["folvex-list", "--eol", ""], ["crlf", "lf"]),
+            (["folvex-list", "--format", ""], ["list", "json", "html"]),
             (["folvex-list", "--cha"], ["--charset"]),
             (["folvex-list", "--rule", ""],
              ["All\\ Dirs\\ and\\ Files", "Dirs\\ Only", "Web", "My\\ Docs"]),

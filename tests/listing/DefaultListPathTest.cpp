@@ -86,6 +86,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "D:\\Profile\\Desktop\\[HOLIDAY]_a_b_List[All Dirs and Files].txt"},
         DefaultCase{"RuleNameUnchanged", "C:\\x", kHoliday, kDesk, "[My] rule ",
                     "C:\\x_List[[My] rule ].txt"},
+        // A rule name from a hand-edited settings file must not lead the
+        // list file into another folder or put a line break into its name.
+        DefaultCase{"SeparatorsInRuleName", "C:\\x", kHoliday, kDesk, "..\\..\\a/b",
+                    "C:\\x_List[.._.._a_b].txt"},
+        DefaultCase{"ControlCharsInRuleName", "E:\\x", kHoliday, kDesk,
+                    "\x01"
+                    "a\nb\tc\x7f",
+                    "D:\\Profile\\Desktop\\[HOLIDAY]_x_List[_a_b_c_].txt"},
+        DefaultCase{"TrailByteInRuleName", "C:\\x", kHoliday, kDesk, "\x81\\z",
+                    "C:\\x_List[\x81\\z].txt"},
         // Code page 936: 81 5C ends in the byte of a backslash but is one
         // character; it is neither cut nor turned into an underscore.
         DefaultCase{"TrailByteAtEndBeside", "C:\\\x81\\", kHoliday, kDesk, kAll,
@@ -171,7 +181,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "/media/cdrom2/a_List[All Dirs and Files].txt"},
         DefaultCase{"DesktopIsRoot", "/media/disc/a", kHoliday, "", kAll,
                     "/disc_a_List[All Dirs and Files].txt"},
-        DefaultCase{"EmptyFolder", "", kHoliday, kHomeDesk, kAll, ""}),
+        DefaultCase{"EmptyFolder", "", kHoliday, kHomeDesk, kAll, ""},
+        DefaultCase{"SlashInRuleName", "/home/u/Data", kHoliday, kHomeDesk, "../../etc/x",
+                    "/home/u/Data_List[.._.._etc_x].txt"},
+        DefaultCase{"SlashInRuleNameOnDisc", "/media/cdrom/a", kHoliday, kHomeDesk, "x/y",
+                    "/home/u/Desktop/[HOLIDAY]_a_List[x_y].txt"},
+        DefaultCase{"ControlCharsInRuleName", "/home/u/Data", kHoliday, kHomeDesk,
+                    "\x01"
+                    "a\nb\x1f\x7f",
+                    "/home/u/Data_List[_a_b__].txt"},
+        // Backslashes are name characters here; UTF-8 bytes stay as they are.
+        DefaultCase{"OtherBytesInRuleName", "/home/u/Data", kHoliday, kHomeDesk, "a\\b \xC3\xBC",
+                    "/home/u/Data_List[a\\b \xC3\xBC].txt"}),
     [](const testing::TestParamInfo<DefaultCase>& row) { return row.param.name; });
 
 TEST(PosixDefaultListPathRoot, ReadOnlyRootIsNamedRoot) {

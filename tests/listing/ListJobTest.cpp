@@ -12,6 +12,9 @@
 
 #include "listing/ListJob.h"
 #include "platform/StdioFile.h"
+#include "res/StringTable.h"
+#include "support/FileFaults.h"
+#include "support/Process.h"
 #include "support/TempDir.h"
 #include "support/TreeGen.h"
 
@@ -198,8 +201,9 @@ TEST(ListJobTest, AFailureAfterTheOpenEndsTheJobAndTheNextJobStartsClean) {
 }
 
 // A write that fails in the middle of the walk (here: the file may not grow
-// past a size limit) leaves every byte written before it, in order, and
-// reports the cause and the path.
+// past a size limit) leaves every byte written before it, in order, in a
+// file that was there before, and reports the cause and the path. A file
+// that the job made is taken away again.
 TEST(ListJobTest, AFailureMidWalkKeepsWhatWasWritten) {
     TempDir dir;
     const Node tree = test::GenerateTree(11, {7, 16, 0.4, {"txt", "c"}});
@@ -211,15 +215,19 @@ TEST(ListJobTest, AFailureMidWalkKeepsWhatWasWritten) {
     const std::string whole = ReadFile(dir / "whole");
     constexpr rlim_t kLimit = 100000;
     ASSERT_GT(whole.size(), 2 * kLimit) << "the tree must outgrow the write buffer";
+    WriteFile(dir / "cut", "the list of yesterday");
 
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::signal(SIGXFSZ, SIG_IGN);
         const struct rlimit limit { kLimit, kLimit };
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        const auto result = WriteTreeList("/tree", dir / "cut", 0, "", {}, 0, 0, environment);
-        const bool reported = result.outcome == ListJobResult::failedAfterOpen &&
-                              result.cause == causeDiskFull && result.filePath == dir / "cut";
+        bool reported = true;
+        for (const char* name : {"cut", "made"}) {
+            const auto result = WriteTreeList("/tree", dir / name, 0, "", {}, 0, 0, environment);
+            reported = reported && result.outcome == ListJobResult::failedAfterOpen &&
+                       result.cause == causeDiskFull && result.filePath == dir / name;
+        }
         ::_exit(reported ? 0 : 1);
     }
     int status = 0;
@@ -230,6 +238,60 @@ TEST(ListJobTest, AFailureMidWalkKeepsWhatWasWritten) {
     EXPECT_GT(cut.size(), 0u);
     EXPECT_LE(cut.size(), kLimit);
     EXPECT_TRUE(whole.starts_with(cut)) << "the bytes written are a prefix of the whole list";
+    EXPECT_FALSE(std::filesystem::exists(dir / "made"));
+}
+
+// Every write error after the open used to be told as "Disk full". Each
+// cause now has its own message, and no failure is ever told as success.
+TEST(ListJobTest, WriteFailuresAfterTheOpenAreToldWithTheirCause) {
+    struct Case {
+        int writeError;
+        const char* message;  // %s: the list file's path
+    };
+    const Case cases[] = {
+        {ENOSPC, "Disk full while accessing %s."},
+        {EIO, "A hardware I/O error was reported while accessing %s."},
+        {ESPIPE, "Seek failed on %s"},
+        {EPIPE, "An unknown error occurred while accessing %s."},
+    };
+    const Node tree = test::GenerateTree(11, {7, 16, 0.4, {"txt", "c"}});
+    FakeFolderSource source("/tree", tree);
+    ListJobEnvironment environment;
+    environment.source = &source;
+    environment.now = March5th2003;
+    TempDir dir;
+    ASSERT_TRUE(WriteTreeList("/tree", dir / "whole", 0, "", {}, 0, 0, environment).Succeeded());
+    const std::string whole = ReadFile(dir / "whole");
+    for (const Case& c : cases) {
+        for (const int writesLeft : {0, 1}) {
+            const std::string path = dir / "list.txt";
+            WriteFile(path, "the list of yesterday");
+            test::FaultyFileCalls faults({.writeError = c.writeError, .writesLeft = writesLeft});
+            const auto result = WriteTreeList("/tree", path, 0, "", {}, 0, 0, environment);
+            ASSERT_EQ(result.outcome, ListJobResult::failedAfterOpen) << c.message;
+            EXPECT_EQ(result.filePath, path);
+            std::string expected = c.message;
+            expected.replace(expected.find("%s"), 2, path);
+            EXPECT_EQ(FileErrorText(result.cause, result.filePath), expected);
+            const std::string kept = ReadFile(path);
+            EXPECT_EQ(kept.empty(), writesLeft == 0) << c.message;
+            EXPECT_LT(kept.size(), whole.size()) << c.message;
+            EXPECT_TRUE(whole.starts_with(kept)) << c.message;
+        }
+    }
+}
+
+// A list file that another program holds with an fcntl lock is refused as
+// any locked file is, and keeps its bytes.
+TEST(ListJobTest, AListFileHeldByAnFcntlLockIsAFileError) {
+    TempDir dir;
+    WriteFile(dir / "held.txt", "keep me");
+    test::FcntlLockHolder other(dir / "held.txt");
+    ASSERT_TRUE(other.Held());
+    const auto result = WriteTreeList(dir.path(), dir / "held.txt", 0, "", {}, 0, 0);
+    EXPECT_EQ(result.outcome, ListJobResult::openFailed);
+    EXPECT_EQ(result.message, "File error.\n");
+    EXPECT_EQ(ReadFile(dir / "held.txt"), "keep me");
 }
 
 TEST(ListJobTest, RelativeListPathIsReportedInFull) {

@@ -7,13 +7,16 @@
 #include <filesystem>
 
 #include "platform/StdioFile.h"
+#include "support/FileFaults.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 
 namespace folvex {
 namespace {
 
+using test::FaultyFileCalls;
 using test::Hex;
+using test::InjectedFaults;
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
@@ -151,6 +154,186 @@ TEST(StdioFileTest, AWriteThatCannotReachTheDiskThrowsDiskFull) {
     }
     file.Abort();
     EXPECT_FALSE(file.IsOpen());
+}
+
+std::string ThreeBuffersOfLines() {
+    std::string lines;
+    for (int i = 0; lines.size() < 3 * CStdioFile::kBufferBytes; ++i)
+        lines += "line " + std::to_string(i) + "\n";
+    return lines;
+}
+
+// Every write error used to be told as a full disk. A failed write or close
+// now gives its own cause; an existing file keeps exactly the bytes that went
+// out before, and a file the open made is taken away again.
+TEST(StdioFileTest, WriteAndCloseFailuresGiveTheirCause) {
+    struct Case {
+        const char* name;
+        InjectedFaults faults;
+        int cause;
+        int buffersKept;  // by an existing file; -1: all that was written
+    };
+    constexpr int kAll = -1;
+    const std::string all = ThreeBuffersOfLines();
+    const Case cases[] = {
+        {"no space", {.writeError = ENOSPC, .writesLeft = 1}, causeDiskFull, 1},
+        {"quota", {.writeError = EDQUOT, .writesLeft = 1}, causeDiskFull, 1},
+        {"size limit", {.writeError = EFBIG, .writesLeft = 1}, causeDiskFull, 1},
+        {"hardware", {.writeError = EIO, .writesLeft = 1}, causeHardIO, 1},
+        {"first write", {.writeError = EIO, .writesLeft = 0}, causeHardIO, 0},
+        {"bad seek", {.writeError = ESPIPE, .writesLeft = 1}, causeBadSeek, 1},
+        {"broken pipe", {.writeError = EPIPE, .writesLeft = 1}, causeGeneric, 1},
+        {"bad handle", {.writeError = EBADF, .writesLeft = 2}, causeInvalidFile, 2},
+        {"close", {.closeError = EIO}, causeHardIO, kAll},
+        {"close, no space", {.closeError = ENOSPC}, causeDiskFull, kAll},
+    };
+    for (const Case& c : cases) {
+        for (const bool existed : {true, false}) {
+            TempDir dir;
+            const std::string path = dir / "list.txt";
+            if (existed) WriteFile(path, "the list of yesterday");
+            FaultyFileCalls faults(c.faults);
+            CStdioFile file(false);
+            ASSERT_TRUE(file.Open(path, nullptr)) << c.name;
+            int cause = causeNone;
+            std::string failedPath;
+            try {
+                // Line by line, as the list writers write, so the buffer
+                // goes out whole each time it fills.
+                for (std::size_t at = 0; at < all.size();) {
+                    const std::size_t end = all.find('\n', at) + 1;
+                    file.WriteString(std::string_view(all).substr(at, end - at));
+                    at = end;
+                }
+                file.Close();
+            } catch (const CFileException& e) {
+                cause = e.m_cause;
+                failedPath = e.m_strFileName;
+            }
+            file.Abort();
+            EXPECT_EQ(cause, c.cause) << c.name;
+            EXPECT_EQ(failedPath, path) << c.name;
+            if (existed) {
+                const std::string kept = ReadFile(path);
+                const std::size_t buffer = CStdioFile::kBufferBytes;
+                if (c.buffersKept == kAll) {
+                    EXPECT_EQ(kept, all) << c.name;
+                } else {
+                    const auto buffers = static_cast<std::size_t>(c.buffersKept);
+                    EXPECT_LE(kept.size(), buffers * buffer) << c.name;
+                    EXPECT_GT(kept.size() + buffer, buffers * buffer) << c.name;
+                    EXPECT_TRUE(all.starts_with(kept)) << c.name;
+                }
+            } else {
+                EXPECT_FALSE(std::filesystem::exists(path)) << c.name << ": a made file stays";
+                EXPECT_TRUE(test::FolderNames(dir.path()).empty()) << c.name;
+            }
+        }
+    }
+}
+
+// Some network and FUSE mounts know no flock (and no list could be written
+// there, leaving an empty file), some neither kind of lock. A lock that
+// another program holds, by either call, keeps its file untouched.
+TEST(StdioFileTest, LocksAsTheFileSystemSupportsThem) {
+    struct Case {
+        const char* name;
+        InjectedFaults faults;
+        int cause;  // causeNone: the list is written
+    };
+    const Case cases[] = {
+        {"both locks", {}, causeNone},
+        {"no flock", {.flockError = ENOLCK}, causeNone},
+        {"no flock, fcntl unsupported", {.flockError = EOPNOTSUPP, .lockError = ENOLCK}, causeNone},
+        {"neither lock", {.flockError = EOPNOTSUPP, .lockError = EOPNOTSUPP}, causeNone},
+        {"fcntl lock held", {.lockError = EAGAIN}, causeSharingViolation},
+        {"fcntl lock held, EACCES",
+         {.flockError = ENOLCK, .lockError = EACCES},
+         causeSharingViolation},
+        {"flock held", {.flockError = EWOULDBLOCK}, causeSharingViolation},
+        {"flock fails otherwise", {.flockError = EIO}, causeHardIO},
+    };
+    for (const Case& c : cases) {
+        for (const bool existed : {true, false}) {
+            TempDir dir;
+            const std::string path = dir / "list.txt";
+            if (existed) WriteFile(path, "keep me");
+            FaultyFileCalls faults(c.faults);
+            CStdioFile file(false);
+            CFileException error;
+            const bool opened = file.Open(path, &error);
+            EXPECT_EQ(opened, c.cause == causeNone) << c.name;
+            if (opened) {
+                file.WriteString("new list\n");
+                file.Close();
+                EXPECT_EQ(ReadFile(path), "new list\n") << c.name;
+            } else {
+                EXPECT_EQ(error.m_cause, c.cause) << c.name;
+                if (existed) {
+                    EXPECT_EQ(ReadFile(path), "keep me") << c.name;
+                } else {
+                    EXPECT_FALSE(std::filesystem::exists(path)) << c.name << ": a made file stays";
+                }
+            }
+        }
+    }
+}
+
+// A list file that another program holds with an fcntl lock used to be
+// emptied and rewritten; flock and fcntl locks do not see each other.
+TEST(StdioFileTest, AnFcntlLockOfAnotherProgramKeepsItsFile) {
+    for (const int flockError : {0, ENOLCK}) {
+        TempDir dir;
+        const std::string path = dir / "held.txt";
+        WriteFile(path, "precious\r\n");
+        test::FcntlLockHolder other(path);
+        ASSERT_TRUE(other.Held());
+        FaultyFileCalls faults({.flockError = flockError});
+        CStdioFile file;
+        CFileException error;
+        EXPECT_FALSE(file.Open(path, &error)) << flockError;
+        EXPECT_EQ(error.m_cause, causeSharingViolation) << flockError;
+        EXPECT_EQ(ReadFile(path), "precious\r\n") << flockError;
+    }
+}
+
+// A lock on a device or a pipe used to refuse a list into it, so two runs
+// into /dev/null at once could fail. They are written as a shell writes them.
+TEST(StdioFileTest, APipeOrDeviceIsWrittenWhateverLocksItHolds) {
+    TempDir dir;
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const int other = ::open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+
+    CStdioFile file;
+    CFileException error;
+    ASSERT_TRUE(file.Open(fifo, &error)) << error.m_cause;
+    file.WriteString("through\n");
+    file.Close();
+    char got[16] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got), 9);
+    EXPECT_STREQ(got, "through\r\n");
+    ::close(other);
+    ::close(reader);
+}
+
+// A link to a missing file is written through, as a shell redirection does;
+// when that write fails, the target the open made goes and the link stays.
+TEST(StdioFileTest, AFailedWriteThroughALinkTakesAwayTheTargetItMade) {
+    TempDir dir;
+    ASSERT_EQ(::symlink("target.txt", (dir / "link.txt").c_str()), 0);
+    FaultyFileCalls faults({.writeError = EIO});
+    CStdioFile file;
+    ASSERT_TRUE(file.Open(dir / "link.txt", nullptr));
+    EXPECT_TRUE(std::filesystem::exists(dir / "target.txt"));
+    file.WriteString("x\n");
+    EXPECT_THROW(file.Close(), CFileException);
+    EXPECT_FALSE(std::filesystem::exists(dir / "target.txt"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.txt"));
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // The archive's primitive encodings: numbers, string prefixes, UTF-16
-// strings, object counts.
+// strings, object counts, object tags with their class record.
 
 #include <gtest/gtest.h>
 
 #include "platform/Archive.h"
+#include "rules/Rule.h"
 #include "rules/SettingsSamples.h"
 #include "support/TempDir.h"
 
@@ -180,6 +181,72 @@ TEST(Archive, ReadingPastTheEndIsAFault) {
     std::uint16_t word = 0;
     ar >> word;
     EXPECT_EQ(word, 0x0201);
+}
+
+// The first rule brings the class record, the second names the class by
+// its number.
+TEST(Archive, ObjectTagsCarryTheClassRecordOnce) {
+    CRule first("A");
+    first.AddExtension("h");
+    CRule second("B");
+    const std::string bytes = Stored([&](CArchive& ar) {
+        ar.WriteObject(first);
+        ar.WriteObject(second);
+    });
+    EXPECT_EQ(Hex(bytes),
+              "FF FF 01 00 05 00 43 52 75 6C 65 01 00 00 00 01 41 01 68 "
+              "01 80 00 00 00 00 01 42");
+
+    CArchive ar(bytes);
+    const auto readFirst = ar.ReadObject<CRule>();
+    const auto readSecond = ar.ReadObject<CRule>();
+    ASSERT_TRUE(readFirst && readSecond);
+    EXPECT_EQ(readFirst->GetName(), "A");
+    EXPECT_EQ(readFirst->GetExtension(0), "h");
+    EXPECT_EQ(readSecond->GetName(), "B");
+    EXPECT_EQ(ar.GetBytesLeft(), 0u);
+}
+
+struct TagCase {
+    const char* name;
+    const char* hex;
+    // Each read in turn: the cause it throws, none for a read that returns.
+    std::vector<CArchiveException::Cause> causes;
+    int rulesRead;
+};
+
+// Guards against a class record or tag that names something else being
+// taken for a rule.
+TEST(Archive, ObjectTagsThatNameNoRuleAreRefused) {
+    using enum CArchiveException::Cause;
+    const char* const rule = "FF FF 01 00 05 00 43 52 75 6C 65 00 00 00 00 01 41 ";
+    const TagCase cases[] = {
+        {"OtherName", "FF FF 01 00 05 00 63 72 75 6C 65 00 00 00 00 01 41", {badClass}, 0},
+        {"OtherSchema", "FF FF 02 00 05 00 43 52 75 6C 65 00 00 00 00 01 41", {badSchema}, 0},
+        {"ClassNumberNotRead", "01 80 00 00 00 00 01 41", {badIndex}, 0},
+        {"NullTag", "00 00", {none}, 0},
+        {"ObjectReadBefore", "+02 00", {none, none}, 1},
+        {"ClassNumberAsObject", "+01 00", {none, badIndex}, 1},
+        {"ObjectNumberAsClass", "+02 80", {none, badIndex}, 1},
+    };
+    for (const TagCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string hex = c.hex;
+        if (hex.front() == '+') hex = rule + hex.substr(1);
+        const std::string bytes = FromHex(hex);
+        CArchive ar(bytes);
+        int rulesRead = 0;
+        for (const CArchiveException::Cause expected : c.causes) {
+            CArchiveException::Cause cause = none;
+            try {
+                if (ar.ReadObject<CRule>()) ++rulesRead;
+            } catch (const CArchiveException& error) {
+                cause = error.m_cause;
+            }
+            EXPECT_EQ(cause, expected);
+        }
+        EXPECT_EQ(rulesRead, c.rulesRead);
+    }
 }
 
 }  // namespace

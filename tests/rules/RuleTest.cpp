@@ -21,11 +21,8 @@ TEST(Rule, ConstructorsStartEmpty) {
     EXPECT_EQ(plain.GetCount(), 0);
     const CRule named("Web");
     EXPECT_EQ(Describe(named), "Web:");
-    EXPECT_EQ(named.GetRuntimeClass(), &CRule::classCRule);
-    EXPECT_STREQ(CRule::classCRule.m_lpszClassName, "CRule");
-    EXPECT_EQ(CRule::classCRule.m_wSchema, 1);
-    EXPECT_EQ(FindSerialClass("CRule"), &CRule::classCRule);
-    EXPECT_EQ(FindSerialClass("crule"), nullptr);
+    EXPECT_STREQ(CRule::kArchiveClass.name, "CRule");
+    EXPECT_EQ(CRule::kArchiveClass.schema, 1);
 }
 
 // Guards against a clone that shares its extension storage with its source.
@@ -129,10 +126,9 @@ TEST(SheetData, ListModeAndCurrentRuleOfEveryIndex) {
 // A choice pushed from the Make page reaches the Rules page's own index;
 // nothing else moves it.
 TEST(SheetData, PushCurRuleReachesOnlyTheRulesPage) {
-    CMakePageData make;
-    CSetPageData set;
-    CSheetData sheet(make, set);
-    EXPECT_EQ(&sheet.GetSetData(), &set);
+    CSheetData sheet;
+    CMakePageData& make = sheet.GetMakeData();
+    CSetPageData& set = sheet.GetSetData();
 
     make.m_nRule = 1;
     sheet.SetCurRule(make.m_nRule);
@@ -148,15 +144,6 @@ TEST(SheetData, PushCurRuleReachesOnlyTheRulesPage) {
     sheet.SetCurRule(make.m_nRule);
     EXPECT_EQ(sheet.GetListMode(), 1);
     EXPECT_EQ(set.m_nRuleSel, 3);
-
-    // A sheet whose pages come after it pushes into the pages it was given.
-    CSheetData later;
-    CSetPageData laterSet;
-    later.AttachPageData(make, laterSet);
-    later.SetCurRule(4);
-    later.PushCurRule(1);
-    EXPECT_EQ(laterSet.m_nRuleSel, 4);
-    EXPECT_EQ(&later.GetMakeData(), &make);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The settings file on disk: defaults without a file, the backup of a
-// damaged one, locks of other programs, and saves that fail part-way.
+// The settings file on disk: defaults without a file, the backups of damaged
+// ones, files that cannot be read, locks of other programs, saves that fail
+// part-way or are killed, and what killed saves leave behind.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,11 +11,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
+#include <map>
+#include <memory>
 
 #include "rules/SettingsFile.h"
 #include "rules/SettingsSamples.h"
+#include "support/Process.h"
 #include "support/TempDir.h"
 
 namespace folvex {
@@ -101,99 +107,366 @@ TEST_F(SettingsFileTest, SymbolicLinkIsReplacedAtItsTarget) {
     EXPECT_EQ(back.GetMakeData().m_nLevels, 7);
 }
 
-struct DamageCase {
-    const char* name;
-    std::string bytes;
-    bool backup;  // an empty file holds nothing to keep
-};
-
-// A damaged file is read as far as it is sound and kept as Folvex.cfg.bak
-// when the settings are next saved; the backup is made once.
-TEST_F(SettingsFileTest, DamagedFileIsKeptAsBackupBeforeTheNextSave) {
-    std::string wrongClass = test::WorkedExampleBytes();
-    wrongClass[51] = 'c';
-    const DamageCase cases[] = {
-        {"truncated", test::WorkedExampleBytes().substr(0, 75), true},
-        {"wrong class name", wrongClass, true},
-        {"empty", "", false},
-    };
-    for (const DamageCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::filesystem::remove(Bak());
-        WriteFile(Bak(), "an older backup");
-        WriteFile(Cfg(), c.bytes);
-
-        CSettingsFile file(Cfg());
-        CSheetData sheet;
-        EXPECT_EQ(file.Load(sheet), CSettingsFile::damaged);
-        EXPECT_TRUE(file.MustKeepOldFile());
-        if (!c.bytes.empty()) {
-            EXPECT_EQ(sheet.GetMakeData().m_nLevels, 3);
-        }
-
-        EXPECT_EQ(file.Save(sheet), CSettingsFile::saved);
-        EXPECT_FALSE(file.MustKeepOldFile());
-        EXPECT_EQ(Hex(ReadFile(Cfg())), Hex(WriteSettings(sheet)));
-        EXPECT_EQ(Hex(ReadFile(Bak())), Hex(c.backup ? c.bytes : "an older backup"));
-
-        sheet.SetCurRule(1);
-        EXPECT_EQ(file.Save(sheet), CSettingsFile::saved);
-        EXPECT_EQ(Hex(ReadFile(Bak())), Hex(c.backup ? c.bytes : "an older backup"));
-        EXPECT_EQ(test::FolderNames(m_dir.path()),
-                  (std::vector<std::string>{"Folvex.cfg", "Folvex.cfg.bak"}));
-
-        CSheetData back;
-        EXPECT_EQ(CSettingsFile(Cfg()).Load(back), CSettingsFile::loaded);
-        EXPECT_EQ(back.GetCurRuleIndex(), 1);
+// The entries of a folder by name, each with the bytes of a file, "<folder>",
+// "-> target" for a link or "<special>", to show that a step left everything
+// as it was.
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> entries;
+    for (const std::string& name : test::FolderNames(folder)) {
+        const std::string path = folder + "/" + name;
+        const fs::file_status status = fs::symlink_status(path);
+        entries[name] = fs::is_directory(status)      ? "<folder>"
+                        : fs::is_symlink(status)      ? "-> " + fs::read_symlink(path).string()
+                        : fs::is_regular_file(status) ? ReadFile(path)
+                                                      : "<special>";
     }
+    return entries;
 }
 
-// A file another program holds locked is neither read nor replaced; once it
-// is free, the next save keeps the file that could not be read.
-TEST_F(SettingsFileTest, FileLockedByAnotherProgram) {
+struct BackupCase {
+    const char* name;
+    std::string damaged;                           // the settings file as found
+    std::map<std::string, std::string> before;     // backups already there
+    std::map<std::string, std::string> afterSave;  // all files but Folvex.cfg
+    CSettingsFile::SaveResult result;
+};
+
+void PrintTo(const BackupCase& c, std::ostream* out) { *out << c.name; }
+
+// A table of cases, each in a fresh folder.
+template <typename Case>
+class InTempDirTest : public testing::TestWithParam<Case> {
+  protected:
+    test::TempDir m_dir;
+};
+
+using SettingsBackupTest = InTempDirTest<BackupCase>;
+
+// A damaged file is read as far as it is sound and kept under the first
+// free backup name before the next save; an earlier backup is never
+// replaced, so a damaged file that holds less cannot take the place of one
+// that held the user's rules.
+TEST_P(SettingsBackupTest, DamagedFileGoesToTheFirstFreeBackupName) {
+    const BackupCase& c = GetParam();
+    const std::string cfg = m_dir / "Folvex.cfg";
+    WriteFile(cfg, c.damaged);
+    for (const auto& [name, bytes] : c.before) {
+        if (bytes == "<folder>") {
+            test::MakeFolder(m_dir / name);
+        } else {
+            WriteFile(m_dir / name, bytes);
+        }
+    }
+
+    CSettingsFile file(cfg);
+    CSheetData sheet;
+    ASSERT_EQ(file.Load(sheet), CSettingsFile::damaged);
+    EXPECT_TRUE(file.WillSave());
+    EXPECT_EQ(file.ReadOnlyMessage(), "");
+    if (!c.damaged.empty()) {
+        EXPECT_EQ(sheet.GetMakeData().m_nLevels, 3);  // read up to the fault
+    }
+    sheet.SetCurRule(1);
+
+    EXPECT_EQ(file.Save(sheet), c.result);
+    std::map<std::string, std::string> after = Snapshot(m_dir.path());
+    const std::string saved = after["Folvex.cfg"];
+    after.erase("Folvex.cfg");
+    EXPECT_EQ(after, c.afterSave);
+    if (c.result != CSettingsFile::saved) {
+        EXPECT_EQ(Hex(saved), Hex(c.damaged));
+        EXPECT_TRUE(file.MustKeepOldFile());
+        return;
+    }
+    EXPECT_EQ(Hex(saved), Hex(WriteSettings(sheet)));
+    EXPECT_FALSE(file.MustKeepOldFile());
+
+    // The file is sound now: later saves make no further backups.
+    sheet.SetCurRule(0);
+    EXPECT_EQ(file.Save(sheet), CSettingsFile::saved);
+    after = Snapshot(m_dir.path());
+    after.erase("Folvex.cfg");
+    EXPECT_EQ(after, c.afterSave);
+    CSheetData back;
+    EXPECT_EQ(CSettingsFile(cfg).Load(back), CSettingsFile::loaded);
+    EXPECT_EQ(back.GetCurRuleIndex(), 0);
+}
+
+std::string Truncated() { return test::WorkedExampleBytes().substr(0, 75); }
+std::string WrongClass() {
+    std::string bytes = test::WorkedExampleBytes();
+    bytes[51] = 'c';
+    return bytes;
+}
+const std::string kOlder = "an older backup";
+
+// "Folvex.cfg.bak" and "Folvex.cfg.bak.1" to ".bak.<last>", each holding
+// other bytes than the damaged file.
+std::map<std::string, std::string> TakenUpTo(int last) {
+    std::map<std::string, std::string> files{{"Folvex.cfg.bak", kOlder}};
+    for (int n = 1; n <= last; ++n)
+        files["Folvex.cfg.bak." + std::to_string(n)] = std::to_string(n);
+    return files;
+}
+
+std::map<std::string, std::string> With(std::map<std::string, std::string> files,
+                                        const std::string& name, const std::string& bytes) {
+    files[name] = bytes;
+    return files;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Backups, SettingsBackupTest,
+    testing::Values(BackupCase{"FirstBackup",
+                               Truncated(),
+                               {},
+                               {{"Folvex.cfg.bak", Truncated()}},
+                               CSettingsFile::saved},
+                    BackupCase{"WrongClassName",
+                               WrongClass(),
+                               {},
+                               {{"Folvex.cfg.bak", WrongClass()}},
+                               CSettingsFile::saved},
+                    BackupCase{"EmptyFileIsNotKept",
+                               "",
+                               {{"Folvex.cfg.bak", kOlder}},
+                               {{"Folvex.cfg.bak", kOlder}},
+                               CSettingsFile::saved},
+                    BackupCase{"FirstBackupStays",
+                               Truncated(),
+                               {{"Folvex.cfg.bak", kOlder}},
+                               {{"Folvex.cfg.bak", kOlder}, {"Folvex.cfg.bak.1", Truncated()}},
+                               CSettingsFile::saved},
+                    BackupCase{"SameBytesAlreadyKept",
+                               Truncated(),
+                               {{"Folvex.cfg.bak", kOlder}, {"Folvex.cfg.bak.1", Truncated()}},
+                               {{"Folvex.cfg.bak", kOlder}, {"Folvex.cfg.bak.1", Truncated()}},
+                               CSettingsFile::saved},
+                    BackupCase{"FirstFreeNumber",
+                               Truncated(),
+                               {{"Folvex.cfg.bak", kOlder}, {"Folvex.cfg.bak.2", "two"}},
+                               {{"Folvex.cfg.bak", kOlder},
+                                {"Folvex.cfg.bak.1", Truncated()},
+                                {"Folvex.cfg.bak.2", "two"}},
+                               CSettingsFile::saved},
+                    BackupCase{"FirstRemovedByTheUser",
+                               Truncated(),
+                               {{"Folvex.cfg.bak.1", "one"}},
+                               {{"Folvex.cfg.bak", Truncated()}, {"Folvex.cfg.bak.1", "one"}},
+                               CSettingsFile::saved},
+                    BackupCase{"FolderInTheWay",
+                               Truncated(),
+                               {{"Folvex.cfg.bak", "<folder>"}},
+                               {{"Folvex.cfg.bak", "<folder>"}, {"Folvex.cfg.bak.1", Truncated()}},
+                               CSettingsFile::saved},
+                    BackupCase{"LastNumber", Truncated(), TakenUpTo(4),
+                               With(TakenUpTo(4), "Folvex.cfg.bak.5", Truncated()),
+                               CSettingsFile::saved},
+                    // No name left: the damaged file stays where it is rather than be lost.
+                    BackupCase{"AllNamesTaken", Truncated(), TakenUpTo(5), TakenUpTo(5),
+                               CSettingsFile::failed}),
+    [](const testing::TestParamInfo<BackupCase>& row) { return row.param.name; });
+
+// Holds an exclusive flock on a file from a child process until the object
+// goes, as another program would.
+class LockingChild {
+  public:
+    explicit LockingChild(const std::string& path) {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            const int fd = ::open(path.c_str(), O_RDONLY);
+            const char ok = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+            if (::write(ready[1], &ok, 1) != 1) ::_exit(1);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char answer = 'n';
+        m_locked = m_pid > 0 && ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+        ::close(ready[0]);
+    }
+    ~LockingChild() {
+        if (m_pid <= 0) return;
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    LockingChild(const LockingChild&) = delete;
+    LockingChild& operator=(const LockingChild&) = delete;
+
+    bool Locked() const { return m_locked; }
+
+  private:
+    pid_t m_pid = -1;
+    bool m_locked = false;
+};
+
+struct UnreadableCase {
+    const char* name;
+    // Turns the worked example into the unreadable file; returns the lock
+    // holder, if any, that must outlive the check.
+    std::unique_ptr<LockingChild> (*prepare)(const std::string& cfg);
+    const char* cause;
+};
+
+void PrintTo(const UnreadableCase& c, std::ostream* out) { *out << c.name; }
+
+using SettingsUnreadableTest = InTempDirTest<UnreadableCase>;
+
+// Guards against saving the defaults over a file that could not be read at
+// start: the run's settings are read-only, the file and its folder stay as
+// they are, and the message says why.
+TEST_P(SettingsUnreadableTest, SettingsAreReadOnlyForTheRun) {
+    const UnreadableCase& c = GetParam();
+    const std::string cfg = m_dir / "Folvex.cfg";
+    WriteFile(cfg, test::WorkedExampleBytes());
+    const std::unique_ptr<LockingChild> locker = c.prepare(cfg);
+    ASSERT_TRUE(locker == nullptr || locker->Locked());
+    const auto before = Snapshot(m_dir.path());
+
+    CSettingsFile file(cfg);
+    CSheetData sheet;
+    EXPECT_EQ(file.Load(sheet), CSettingsFile::unreadable);
+    EXPECT_EQ(file.GetLoadResult(), CSettingsFile::unreadable);
+    EXPECT_EQ(Hex(WriteSettings(sheet)), Hex(FromHex(kDefaultRecordHex)));
+    EXPECT_FALSE(file.WillSave());
+    EXPECT_EQ(file.UnreadableCause(), c.cause);
+    EXPECT_EQ(file.ReadOnlyMessage(),
+              "The settings file " + cfg + " could not be read: " + c.cause +
+                  ".\n\nFolvex starts with the default settings. The settings are read-only "
+                  "for this run: when Folvex closes, nothing is saved over that file.");
+
+    sheet.GetRuleList()->AddTail(test::MakeRule("Made this run", {"txt"}));
+    EXPECT_EQ(file.Save(sheet), CSettingsFile::readOnly);
+    EXPECT_EQ(Snapshot(m_dir.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, SettingsUnreadableTest,
+    testing::Values(UnreadableCase{"LockedByAnotherProcess",
+                                   [](const std::string& cfg) {
+                                       return std::make_unique<LockingChild>(cfg);
+                                   },
+                                   "another program holds it locked"},
+                    // A FIFO must not block the start either.
+                    UnreadableCase{"Fifo",
+                                   [](const std::string& cfg) {
+                                       std::filesystem::remove(cfg);
+                                       ::mkfifo(cfg.c_str(), 0600);
+                                       return std::unique_ptr<LockingChild>();
+                                   },
+                                   "it is not a regular file"},
+                    UnreadableCase{"Folder",
+                                   [](const std::string& cfg) {
+                                       std::filesystem::remove(cfg);
+                                       test::MakeFolder(cfg);
+                                       return std::unique_ptr<LockingChild>();
+                                   },
+                                   "it is not a regular file"},
+                    // Reading a process's memory at address 0 fails with a real EIO.
+                    UnreadableCase{"InputOutputError",
+                                   [](const std::string& cfg) {
+                                       std::filesystem::remove(cfg);
+                                       std::filesystem::create_symlink("/proc/self/mem", cfg);
+                                       return std::unique_ptr<LockingChild>();
+                                   },
+                                   "a hardware I/O error was reported"}),
+    [](const testing::TestParamInfo<UnreadableCase>& row) { return row.param.name; });
+
+TEST(SettingsUnreadableByUser, NoPermissionMakesTheSettingsReadOnly) {
+    test::TempDir dir;
+    ::chmod(dir.path().c_str(), 0777);
+    const std::string cfg = dir / "Folvex.cfg";
+    WriteFile(cfg, test::WorkedExampleBytes());
+    ::chmod(cfg.c_str(), 0);
+    // Root reads any file, so the run is an ordinary user's.
+    const int outcome = test::RunWithoutRoot(
+        [](const std::string& path) {
+            CSettingsFile file(path);
+            CSheetData sheet;
+            if (file.Load(sheet) != CSettingsFile::unreadable) return 1;
+            if (file.UnreadableCause() != "access to it was denied") return 2;
+            if (file.Save(sheet) != CSettingsFile::readOnly) return 3;
+            return 0;
+        },
+        cfg);
+    EXPECT_EQ(outcome, 0);
+    ::chmod(cfg.c_str(), 0600);
+    EXPECT_EQ(Hex(ReadFile(cfg)), Hex(test::WorkedExampleBytes()));
+    EXPECT_EQ(test::FolderNames(dir.path()), std::vector<std::string>{"Folvex.cfg"});
+}
+
+// Any other failure is named by the system's text for it: here the open
+// fails because the process may open no further file.
+TEST_F(SettingsFileTest, OutOfFileDescriptorsIsNamedByTheSystemText) {
+    WriteFile(Cfg(), test::WorkedExampleBytes());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The sanitizer checks the types of the sheet's objects through a
+        // pipe the first time it meets them, so it meets them before the
+        // limit.
+        CSheetData warmUp;
+        if (CSettingsFile(Cfg()).Load(warmUp) != CSettingsFile::loaded) ::_exit(12);
+        const int lowestFree = ::dup(0);
+        if (lowestFree < 0) ::_exit(10);
+        ::close(lowestFree);
+        const rlimit limit{static_cast<rlim_t>(lowestFree), static_cast<rlim_t>(lowestFree)};
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(11);
+        CSettingsFile file(Cfg());
+        CSheetData sheet;
+        if (file.Load(sheet) != CSettingsFile::unreadable) ::_exit(1);
+        if (file.UnreadableCause() != "the system reported \"Too many open files\"") ::_exit(2);
+        if (file.Save(sheet) != CSettingsFile::readOnly) ::_exit(3);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Hex(ReadFile(Cfg())), Hex(test::WorkedExampleBytes()));
+    EXPECT_EQ(test::FolderNames(m_dir.path()), std::vector<std::string>{"Folvex.cfg"});
+}
+
+// The user's rules survive any number of runs that start while another
+// program holds the file locked, and come back with the first run that can
+// read them. A shared lock lets the file be read, but not replaced.
+TEST_F(SettingsFileTest, LockedAtEveryStartTheUserRulesStay) {
     WriteFile(Cfg(), test::WorkedExampleBytes());
     const int other = ::open(Cfg().c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(other, 0);
     ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        CSettingsFile file(Cfg());
+        CSheetData sheet;
+        ASSERT_EQ(file.Load(sheet), CSettingsFile::unreadable);
+        EXPECT_EQ(file.UnreadableCause(), "another program holds it locked");
+        sheet.GetRuleList()->AddTail(test::MakeRule("Made while locked", {"log"}));
+        sheet.SetCurRule(2);
+        EXPECT_EQ(file.Save(sheet), CSettingsFile::readOnly);
+        EXPECT_EQ(Hex(ReadFile(Cfg())), Hex(test::WorkedExampleBytes()));
+        EXPECT_EQ(test::FolderNames(m_dir.path()), std::vector<std::string>{"Folvex.cfg"});
+    }
 
-    CSettingsFile file(Cfg());
-    CSheetData sheet;
-    EXPECT_EQ(file.Load(sheet), CSettingsFile::unreadable);
-    EXPECT_EQ(sheet.GetRuleList()->GetCount(), 0);
-    EXPECT_EQ(sheet.GetMakeData().m_nLevels, 1);
-    EXPECT_EQ(file.Save(sheet), CSettingsFile::locked);
-    EXPECT_EQ(Hex(ReadFile(Cfg())), Hex(test::WorkedExampleBytes()));
-    EXPECT_EQ(test::FolderNames(m_dir.path()), std::vector<std::string>{"Folvex.cfg"});
-
-    // A shared lock lets the file be read, but not replaced.
     ASSERT_EQ(::flock(other, LOCK_SH), 0);
     CSettingsFile reader(Cfg());
     CSheetData read;
     EXPECT_EQ(reader.Load(read), CSettingsFile::loaded);
-    EXPECT_EQ(read.GetRuleList()->GetCount(), 2);
+    EXPECT_TRUE(reader.WillSave());
+    EXPECT_EQ(reader.ReadOnlyMessage(), "");
+    EXPECT_EQ(Hex(WriteSettings(read)), Hex(test::WorkedExampleBytes()));
     EXPECT_EQ(reader.Save(read), CSettingsFile::locked);
 
     ::close(other);
-    EXPECT_EQ(file.Save(sheet), CSettingsFile::saved);
-    EXPECT_EQ(Hex(ReadFile(Bak())), Hex(test::WorkedExampleBytes()));
-    EXPECT_EQ(Hex(ReadFile(Cfg())), Hex(FromHex(kDefaultRecordHex)));
-}
-
-TEST_F(SettingsFileTest, NoRegularFileIsNeitherReadNorReplaced) {
-    ASSERT_EQ(::mkfifo(Cfg().c_str(), 0600), 0);
-    CSettingsFile file(Cfg());
-    CSheetData sheet;
-    EXPECT_EQ(file.Load(sheet), CSettingsFile::unreadable);  // and does not block
-    EXPECT_EQ(file.Save(sheet), CSettingsFile::failed);
-    struct stat st {};
-    ASSERT_EQ(::lstat(Cfg().c_str(), &st), 0);
-    EXPECT_TRUE(S_ISFIFO(st.st_mode));
-    std::filesystem::remove(Cfg());
-
-    test::MakeFolder(Cfg());
-    EXPECT_EQ(file.Load(sheet), CSettingsFile::unreadable);
-    EXPECT_EQ(file.Save(sheet), CSettingsFile::failed);
-    EXPECT_TRUE(std::filesystem::is_directory(Cfg()));
+    read.SetCurRule(3);
+    EXPECT_EQ(reader.Save(read), CSettingsFile::saved);
+    CSheetData back;
+    EXPECT_EQ(CSettingsFile(Cfg()).Load(back), CSettingsFile::loaded);
+    EXPECT_EQ(back.GetRuleList()->GetCount(), 2);
+    EXPECT_EQ(back.GetCurRuleIndex(), 3);
+    EXPECT_EQ(test::FolderNames(m_dir.path()), std::vector<std::string>{"Folvex.cfg"});
 }
 
 // Writes at most `budget` bytes in all, in pieces of up to 7 bytes, then
@@ -294,6 +567,123 @@ TEST_F(SettingsFileTest, SaveFailingOnTheDiskLeavesThePreviousFileWhole) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(Hex(ReadFile(Cfg())), Hex(old));
     EXPECT_EQ(test::FolderNames(m_dir.path()), std::vector<std::string>{"Folvex.cfg"});
+}
+
+// Runs a save of `next` over the damaged file in a child process that stops
+// for good at byte `at` of its writes (the backup's bytes first, then the
+// new file's), and kills it there. False when the save never got there.
+bool KillSaveAtByte(const std::string& cfg, CSheetData& next, std::size_t at) {
+    int stopped[2];
+    if (::pipe(stopped) != 0) return false;
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        ::close(stopped[0]);
+        CSettingsFile file(cfg);
+        CSheetData sheet;
+        if (file.Load(sheet) != CSettingsFile::damaged) ::_exit(1);
+        auto written = std::make_shared<std::size_t>(0);
+        const int signal = stopped[1];
+        file.SetWriteFunction(
+            [written, at, signal](int fd, const char* data, std::size_t size) -> long {
+                if (*written == at) {
+                    const char mark = 's';
+                    if (::write(signal, &mark, 1) != 1) ::_exit(2);
+                    for (;;) ::pause();
+                }
+                const long n = ::write(fd, data, std::min(size, at - *written));
+                if (n > 0) *written += static_cast<std::size_t>(n);
+                return n;
+            });
+        file.Save(next);
+        ::_exit(3);
+    }
+    ::close(stopped[1]);
+    char mark = 0;
+    const bool reached = ::read(stopped[0], &mark, 1) == 1;
+    ::close(stopped[0]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    return reached;
+}
+
+void SetAge(const std::string& path, int seconds) {
+    timespec times[2];
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= seconds;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// Guards against torn files and against the new files of killed saves
+// piling up: 33 saves killed at points spread over the backup and the new
+// file leave the damaged file whole and its backup whole or absent; a later
+// save removes exactly what killed saves left, once it is over a minute old.
+TEST_F(SettingsFileTest, KilledSavesLeaveTheFileWholeAndTheirLeftoversGo) {
+    const std::string damaged = Truncated();
+    CSheetData next;
+    FillOther(next);
+    const std::size_t total = damaged.size() + WriteSettings(next).size();
+    constexpr std::size_t kKills = 33;
+    for (std::size_t kill = 0; kill < kKills; ++kill) {
+        SCOPED_TRACE(kill);
+        std::filesystem::remove(Bak());
+        WriteFile(Cfg(), damaged);
+        ASSERT_TRUE(KillSaveAtByte(Cfg(), next, kill * total / kKills));
+        ASSERT_EQ(Hex(ReadFile(Cfg())), Hex(damaged));
+        if (std::filesystem::exists(Bak())) {
+            ASSERT_EQ(Hex(ReadFile(Bak())), Hex(damaged));
+        }
+    }
+    std::vector<std::string> leftovers;
+    for (const std::string& name : test::FolderNames(m_dir.path())) {
+        if (name.find(".new-") != std::string::npos) leftovers.push_back(name);
+    }
+    ASSERT_EQ(leftovers.size(), kKills);
+
+    // Young ones may belong to a save that is still running: they stay.
+    {
+        CSettingsFile file(Cfg());
+        CSheetData sheet;
+        ASSERT_EQ(file.Load(sheet), CSettingsFile::damaged);
+        ASSERT_EQ(file.Save(next), CSettingsFile::saved);
+    }
+    EXPECT_EQ(Hex(ReadFile(Cfg())), Hex(WriteSettings(next)));
+    EXPECT_EQ(Hex(ReadFile(Bak())), Hex(damaged));
+    EXPECT_EQ(test::FolderNames(m_dir.path()).size(), kKills + 2);
+
+    for (const std::string& name : leftovers) SetAge(m_dir / name, 61);
+    WriteFile(m_dir / "Folvex.cfg.bak.3.new-12-1-345", "left by a killed save");
+    SetAge(m_dir / "Folvex.cfg.bak.3.new-12-1-345", 3600);
+    const std::vector<std::string> staying = {
+        "Folvex.cfg.new-1-2",      "Folvex.cfg.new-1-2-3-4", "Folvex.cfg.new-1-2-x",
+        "Folvex.cfg.new-notes",    "Folvex.cfg.newer-1-2-3", "Folvex.cfg.bak.6.new-1-2-3",
+        "Other.cfg.new-1-2-3",     "Folvex.cfg.new-5-5-5",   "Folvex.cfg.new-6-6-6",
+        "Folvex.cfg.bak.new-7-7-7"};
+    for (const std::string& name : staying) {
+        WriteFile(m_dir / name, "not a leftover of ours");
+        SetAge(m_dir / name, 3600);
+    }
+    SetAge(m_dir / "Folvex.cfg.new-5-5-5", 50);  // younger than a minute
+    std::filesystem::remove(m_dir / "Folvex.cfg.new-6-6-6");
+    test::MakeFolder(m_dir / "Folvex.cfg.new-6-6-6");
+    SetAge(m_dir / "Folvex.cfg.new-6-6-6", 3600);
+    std::filesystem::remove(m_dir / "Folvex.cfg.bak.new-7-7-7");
+    std::filesystem::create_symlink("Folvex.cfg.bak", m_dir / "Folvex.cfg.bak.new-7-7-7");
+    SetAge(m_dir / "Folvex.cfg.bak.new-7-7-7", 3600);
+
+    CSettingsFile file(Cfg());
+    CSheetData sheet;
+    ASSERT_EQ(file.Load(sheet), CSettingsFile::loaded);
+    sheet.SetCurRule(2);
+    ASSERT_EQ(file.Save(sheet), CSettingsFile::saved);
+    std::vector<std::string> expected = staying;
+    expected.push_back("Folvex.cfg");
+    expected.push_back("Folvex.cfg.bak");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(test::FolderNames(m_dir.path()), expected);
+    EXPECT_EQ(Hex(ReadFile(Bak())), Hex(damaged));
+    EXPECT_EQ(Hex(ReadFile(Cfg())), Hex(WriteSettings(sheet)));
 }
 
 }  // namespace

@@ -59,3 +59,48 @@ int RunWithoutRoot(int (*body)(const std::string& arg), const std::string& arg) 
 }
 
 }  // namespace folvex::test
+
+namespace folvex::test {
+
+FcntlLockHolder::FcntlLockHolder(const std::string& path) {
+    int ready[2];
+    int release[2];
+    if (::pipe(ready) != 0) return;
+    if (::pipe(release) != 0) {
+        ::close(ready[0]);
+        ::close(ready[1]);
+        return;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ready[0]);
+        ::close(release[1]);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        const int fd = ::open(path.c_str(), O_RDWR);
+        const char held = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
+        if (::write(ready[1], &held, 1) != 1) ::_exit(1);
+        char any = 0;
+        while (::read(release[0], &any, 1) > 0) {
+        }
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    m_pid = pid;
+    m_release = release[1];
+    char held = 'n';
+    m_held = pid > 0 && ::read(ready[0], &held, 1) == 1 && held == 'y';
+    ::close(ready[0]);
+}
+
+FcntlLockHolder::~FcntlLockHolder() {
+    if (m_release >= 0) ::close(m_release);
+    if (m_pid > 0) {
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+    }
+}
+
+}  // namespace folvex::test

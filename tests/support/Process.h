@@ -25,3 +25,25 @@ namespace folvex::test {
 int RunWithoutRoot(int (*body)(const std::string& arg), const std::string& arg);
 
 }  // namespace folvex::test
+
+namespace folvex::test {
+
+// Another program's fcntl write lock on the whole of a file, held by a child
+// process for as long as the object lives. Held() is false when the child
+// could not take it.
+class FcntlLockHolder {
+  public:
+    explicit FcntlLockHolder(const std::string& path);
+    ~FcntlLockHolder();
+    FcntlLockHolder(const FcntlLockHolder&) = delete;
+    FcntlLockHolder& operator=(const FcntlLockHolder&) = delete;
+
+    bool Held() const { return m_held; }
+
+  private:
+    int m_pid = -1;
+    int m_release = -1;
+    bool m_held = false;
+};
+
+}  // namespace folvex::test

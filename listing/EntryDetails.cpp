@@ -1,0 +1,65 @@
+#include "listing/EntryDetails.h"
+
+#include "platform/FileFind.h"
+
+namespace folvex {
+
+EntryStatus HostEntryStatus::RootStatus(const ListRoot& root) {
+    FileStatus status;
+    if (!GetFileStatus(std::string(root.fullPath), status)) return {};
+    return {status.size, status.mtime, true};
+}
+
+EntryStatus HostEntryStatus::Status(const ListEntry& entry) {
+    FileStatus status;
+    if (!entry.find.GetStatus(status)) return {};
+    return {status.size, status.mtime, true};
+}
+
+EntryDetails::EntryDetails(EntryDetailOptions options, EntryStatusSource* source)
+    : m_options(std::move(options)), m_source(source), m_times(m_options.timeFormat) {}
+
+void EntryDetails::Begin(const ListRoot& root) {
+    m_current = m_options.Any() && m_source != nullptr ? m_source->RootStatus(root) : EntryStatus{};
+    m_open.assign(1, m_current);
+    if (m_options.du) m_sums.Open(m_current.size);
+}
+
+bool EntryDetails::Entry(const ListEntry& entry) {
+    m_current = m_options.Any() && m_source != nullptr ? m_source->Status(entry) : EntryStatus{};
+    if (entry.isFolder && entry.entered) {
+        m_open.push_back(m_current);
+        if (m_options.du) m_sums.Open(m_current.size);
+        return m_options.du;
+    }
+    if (m_options.du) m_sums.Add(m_current.size);
+    return false;
+}
+
+void EntryDetails::LeaveFolder() {
+    if (m_open.empty()) return;
+    m_current = m_open.back();
+    m_open.pop_back();
+    if (m_options.du) m_current.size = m_sums.Close();
+}
+
+void EntryDetails::End() {
+    while (!m_open.empty()) LeaveFolder();
+}
+
+const std::string& EntryDetails::Time() {
+    static const std::string kUnknown;
+    return m_current.known ? m_times.Format(m_current.mtime) : kUnknown;
+}
+
+void EntryDetails::AppendJsonSize(std::string& out) const {
+    if (m_options.human) {
+        out += '"';
+        out += HumanSize(m_current.size);
+        out += '"';
+    } else {
+        out += std::to_string(m_current.size);
+    }
+}
+
+}  // namespace folvex

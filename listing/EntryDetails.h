@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "listing/ListOutput.h"
+#include "listing/SnapshotFormat.h"
+
+namespace folvex {
+
+// Where sizes and times come from: the host for a real walk, a table in
+// tests.
+class EntryStatusSource {
+  public:
+    virtual ~EntryStatusSource() = default;
+    virtual EntryStatus RootStatus(const ListRoot& root) = 0;
+    virtual EntryStatus Status(const ListEntry& entry) = 0;
+};
+
+// Sizes and times from the host: one query per entry, asked of the walk's
+// own enumeration, so the entry is found relative to its folder.
+class HostEntryStatus final : public EntryStatusSource {
+  public:
+    EntryStatus RootStatus(const ListRoot& root) override;
+    EntryStatus Status(const ListEntry& entry) override;
+};
+
+// The size and time of each entry as the walk reports them, for the
+// writers. Only what the options ask for is looked up: without -s, -h, --du
+// and -D no entry is asked about at all. The details of every folder the
+// walk enters are kept until it leaves it, where LeaveFolder makes them
+// current again; with --du its size is final only then.
+class EntryDetails {
+  public:
+    EntryDetails(EntryDetailOptions options, EntryStatusSource* source);
+
+    const EntryDetailOptions& Options() const { return m_options; }
+
+    void Begin(const ListRoot& root);
+    // Makes `entry`'s details current; true when its size is a --du sum
+    // that is final only at LeaveFolder.
+    bool Entry(const ListEntry& entry);
+    // Makes the details of the folder being left current.
+    void LeaveFolder();
+    // Makes the root's details current, with its final --du sum.
+    void End();
+
+    bool Known() const { return m_current.known; }
+    std::uint64_t Size() const { return m_current.size; }
+    // The time text of the current entry (empty when not known).
+    const std::string& Time();
+    // The size as JSON: a number of bytes, or with -h the human form as a
+    // string (as tree -J writes it).
+    void AppendJsonSize(std::string& out) const;
+
+  private:
+    EntryDetailOptions m_options;
+    EntryStatusSource* m_source;
+    EntryTimeFormatter m_times;
+    FolderSums m_sums;
+    EntryStatus m_current;
+    std::vector<EntryStatus> m_open;  // the root and the entered folders, outermost first
+};
+
+}  // namespace folvex

@@ -1,0 +1,126 @@
+#include "listing/HtmlListWriter.h"
+
+#include <cstdio>
+
+namespace folvex {
+
+namespace {
+
+void AppendKey(std::string& out, const char* key) {
+    out += ",\"";
+    out += key;
+    out += "\":";
+}
+
+}  // namespace
+
+HtmlListWriter::HtmlListWriter(SnapshotSink sink, EntryDetailOptions options,
+                               EntryStatusSource* statusSource, std::string_view page)
+    : m_out(std::move(sink)), m_details(std::move(options), statusSource) {
+    const std::size_t marker = page.find(kDataMarker);
+    // A page without the marker would lose the data: it is a build fault,
+    // and the data goes at the end rather than nowhere.
+    m_pageHead = marker == std::string_view::npos ? page : page.substr(0, marker);
+    m_pageTail = marker == std::string_view::npos ? std::string_view{}
+                                                  : page.substr(marker + kDataMarker.size());
+}
+
+void HtmlListWriter::AppendDetails() {
+    const EntryDetailOptions& options = m_details.Options();
+    if (options.Sizes()) {
+        m_buffer += ',';
+        m_details.AppendJsonSize(m_buffer);
+    }
+    if (options.time) {
+        m_buffer += ',';
+        if (m_details.Known()) {
+            AppendJsonString(m_buffer, m_details.Time(), JsonFlavor::html);
+        } else {
+            m_buffer += "null";
+        }
+    }
+}
+
+void HtmlListWriter::Begin(const ListRoot& root) {
+    const EntryDetailOptions& options = m_details.Options();
+    m_details.Begin(root);
+    m_openIsLast.clear();
+    m_buffer.append(m_pageHead);
+    m_buffer += "{\"title\":";
+    AppendJsonString(m_buffer, root.title, JsonFlavor::html);
+    AppendKey(m_buffer, "folder");
+    AppendJsonString(m_buffer, root.fullPath, JsonFlavor::html);
+    AppendKey(m_buffer, "root");
+    AppendJsonString(m_buffer, root.name, JsonFlavor::html);
+    AppendKey(m_buffer, "rule");
+    AppendJsonString(m_buffer, root.ruleName, JsonFlavor::html);
+    AppendKey(m_buffer, "levels");
+    m_buffer += std::to_string(root.levelMode == 1 ? root.levels : 0);
+    char created[64];
+    std::snprintf(created, sizeof created, "%04d-%02d-%02d %02d:%02d", root.created.tm_year + 1900,
+                  root.created.tm_mon + 1, root.created.tm_mday, root.created.tm_hour,
+                  root.created.tm_min);
+    AppendKey(m_buffer, "created");
+    AppendJsonString(m_buffer, created, JsonFlavor::html);
+    AppendKey(m_buffer, "sizes");
+    m_buffer += !options.Sizes() ? "null" : options.human ? "\"human\"" : "\"bytes\"";
+    AppendKey(m_buffer, "du");
+    m_buffer += options.du ? "true" : "false";
+    AppendKey(m_buffer, "times");
+    m_buffer += options.time ? "true" : "false";
+    AppendKey(m_buffer, "tree");
+    m_buffer += '[';
+}
+
+void HtmlListWriter::Entry(const ListEntry& entry) {
+    m_details.Entry(entry);
+    m_buffer += '[';
+    AppendJsonString(m_buffer, entry.name, JsonFlavor::html);
+    if (entry.isFolder && entry.entered) {
+        m_buffer += ",[";
+        m_openIsLast.resize(static_cast<std::size_t>(entry.depth) + 1);
+        m_openIsLast.back() = entry.isLast ? 1 : 0;
+    } else {
+        if (entry.isFolder) m_buffer += ",[]";
+        AppendDetails();
+        m_buffer += entry.isLast ? "]" : "],";
+    }
+    m_out.Flush(false);
+}
+
+void HtmlListWriter::LeaveFolder(int depth) {
+    const auto level = static_cast<std::size_t>(depth);
+    if (level >= m_openIsLast.size()) return;
+    m_details.LeaveFolder();
+    m_buffer += ']';
+    AppendDetails();
+    m_buffer += m_openIsLast[level] != 0 ? "]" : "],";
+    m_openIsLast.resize(level);
+}
+
+void HtmlListWriter::End(const WalkProgress& counts) {
+    m_details.End();
+    m_buffer += ']';
+    if (m_details.Options().Sizes()) {
+        AppendKey(m_buffer, "rootSize");
+        m_details.AppendJsonSize(m_buffer);
+    }
+    if (m_details.Options().time) {
+        AppendKey(m_buffer, "rootTime");
+        if (m_details.Known()) {
+            AppendJsonString(m_buffer, m_details.Time(), JsonFlavor::html);
+        } else {
+            m_buffer += "null";
+        }
+    }
+    AppendKey(m_buffer, "report");
+    m_buffer += "{\"folders\":";
+    m_buffer += std::to_string(counts.folders);
+    m_buffer += ",\"files\":";
+    m_buffer += std::to_string(counts.files);
+    m_buffer += "}}";
+    m_buffer.append(m_pageTail);
+    m_out.Flush(true);
+}
+
+}  // namespace folvex

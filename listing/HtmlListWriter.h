@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "listing/EntryDetails.h"
+#include "listing/JsonListWriter.h"
+#include "listing/ListOutput.h"
+
+namespace folvex {
+
+// The listing as one self-contained HTML page: the viewer page of
+// res/SnapshotViewer.html with the listing as one compact JSON block in it,
+// which the page's script renders on demand. The block:
+//
+//   {"title":..,"folder":full path,"root":root line,"rule":..,"levels":0 or N,
+//    "created":"YYYY-MM-DD HH:MM","sizes":"bytes"|"human"|null,"du":bool,
+//    "times":bool,"tree":[entries],"rootSize":..,"rootTime":..,
+//    "report":{"folders":N,"files":N}}
+//
+// An entry is [name] for a file and [name,[entries]] for a folder, followed
+// by the size when sizes are listed and the time (or null) when times are.
+// Every string is escaped for a <script> element, so no name can end the
+// block or start markup.
+class HtmlListWriter final : public ListOutput {
+  public:
+    // `page` is the viewer page; the block replaces its data marker.
+    HtmlListWriter(SnapshotSink sink, EntryDetailOptions options, EntryStatusSource* statusSource,
+                   std::string_view page);
+
+    void Begin(const ListRoot& root) override;
+    void Entry(const ListEntry& entry) override;
+    void LeaveFolder(int depth) override;
+    void End(const WalkProgress& counts) override;
+
+    // The text in the viewer page that the data block replaces.
+    static constexpr std::string_view kDataMarker = "{\"snapshot\":\"data\"}";
+
+  private:
+    void AppendDetails();
+
+    SnapshotBuffer m_out;
+    std::string& m_buffer = m_out.Text();
+    EntryDetails m_details;
+    std::string_view m_pageHead;
+    std::string_view m_pageTail;
+    std::vector<char> m_openIsLast;  // per open folder below the root
+};
+
+}  // namespace folvex

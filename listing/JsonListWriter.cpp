@@ -1,0 +1,116 @@
+#include "listing/JsonListWriter.h"
+
+namespace folvex {
+
+namespace {
+
+constexpr std::size_t kFlushBytes = 64 * 1024;
+
+}  // namespace
+
+SnapshotBuffer::SnapshotBuffer(SnapshotSink sink) : m_sink(std::move(sink)) {
+    m_text.reserve(kFlushBytes + 4096);
+}
+
+void SnapshotBuffer::Flush(bool always) {
+    if (m_text.empty() || (!always && m_text.size() < kFlushBytes)) return;
+    m_sink(m_text);
+    m_text.clear();
+}
+
+JsonListWriter::JsonListWriter(SnapshotSink sink, EntryDetailOptions options,
+                               EntryStatusSource* statusSource)
+    : m_out(std::move(sink)), m_details(std::move(options), statusSource) {}
+
+void JsonListWriter::Indent(std::size_t level) { m_buffer.append(2 * level, ' '); }
+
+// Each folder's "contents" opens with its first listed entry, so a folder
+// with none is written as tree writes it, without "contents".
+void JsonListWriter::OpenContentsOfParent(std::size_t level) {
+    OpenFolder& parent = m_open[level - 1];
+    if (!parent.hasContents) {
+        m_buffer += ",\"contents\":[\n";
+        parent.hasContents = true;
+    }
+}
+
+void JsonListWriter::AppendDetails() {
+    const EntryDetailOptions& options = m_details.Options();
+    if (options.Sizes()) {
+        m_buffer += ",\"size\":";
+        m_details.AppendJsonSize(m_buffer);
+    }
+    if (options.time && m_details.Known()) {
+        m_buffer += ",\"time\":";
+        AppendJsonString(m_buffer, m_details.Time());
+    }
+}
+
+void JsonListWriter::Begin(const ListRoot& root) {
+    m_open.assign(1, OpenFolder{});
+    m_details.Begin(root);
+    m_buffer += "[\n";
+    Indent(1);
+    m_buffer += "{\"type\":\"directory\",\"name\":";
+    AppendJsonString(m_buffer, root.fullPath);
+    m_open[0].detailsWait = m_details.Options().du;
+    if (!m_open[0].detailsWait) AppendDetails();
+}
+
+void JsonListWriter::Entry(const ListEntry& entry) {
+    const auto level = static_cast<std::size_t>(entry.depth) + 1;
+    OpenContentsOfParent(level);
+    const bool detailsWait = m_details.Entry(entry);
+    Indent(level + 1);
+    m_buffer +=
+        entry.isFolder ? "{\"type\":\"directory\",\"name\":" : "{\"type\":\"file\",\"name\":";
+    AppendJsonString(m_buffer, entry.name);
+    if (!detailsWait) AppendDetails();
+    if (entry.isFolder && entry.entered) {
+        m_open.resize(level + 1);
+        m_open[level] = OpenFolder{false, entry.isLast, detailsWait};
+    } else {
+        m_buffer += entry.isLast ? "}\n" : "},\n";
+    }
+    m_out.Flush(false);
+}
+
+void JsonListWriter::CloseFolder(std::size_t level) {
+    const OpenFolder folder = m_open[level];
+    if (folder.hasContents) {
+        Indent(level + 1);
+        m_buffer += ']';
+    }
+    if (folder.detailsWait) AppendDetails();
+    m_buffer += '}';
+}
+
+void JsonListWriter::LeaveFolder(int depth) {
+    const auto level = static_cast<std::size_t>(depth) + 1;
+    if (level >= m_open.size()) return;
+    m_details.LeaveFolder();
+    CloseFolder(level);
+    m_buffer += m_open[level].isLast ? "\n" : ",\n";
+    m_open.resize(level);
+}
+
+void JsonListWriter::End(const WalkProgress& counts) {
+    m_details.End();
+    CloseFolder(0);
+    // tree -J puts the separator of the two objects on a line of its own.
+    m_buffer += "\n,\n";
+    Indent(1);
+    m_buffer += "{\"type\":\"report\"";
+    if (m_details.Options().du) {
+        m_buffer += ",\"size\":";
+        m_buffer += std::to_string(m_details.Size());
+    }
+    m_buffer += ",\"directories\":";
+    m_buffer += std::to_string(counts.folders + 1);
+    m_buffer += ",\"files\":";
+    m_buffer += std::to_string(counts.files);
+    m_buffer += "}\n]\n";
+    m_out.Flush(true);
+}
+
+}  // namespace folvex

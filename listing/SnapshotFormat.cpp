@@ -1,0 +1,177 @@
+#include "listing/SnapshotFormat.h"
+
+#include <array>
+#include <cstdio>
+#include <ctime>
+#include <limits>
+
+#include "platform/Console.h"
+#include "platform/Encoding.h"
+
+namespace folvex {
+
+namespace {
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+// 0: passes as it is; 1: needs a JSON escape; 2: starts a multi-byte
+// sequence to be checked. The html flavour also escapes '<', '>' and '&'.
+constexpr std::array<unsigned char, 256> ByteClasses(bool html) {
+    std::array<unsigned char, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+        if (c < 0x20 || c == '"' || c == '\\') {
+            classes[static_cast<std::size_t>(c)] = 1;
+        } else if (c >= 0x80) {
+            classes[static_cast<std::size_t>(c)] = 2;
+        } else if (html && (c == '<' || c == '>' || c == '&')) {
+            classes[static_cast<std::size_t>(c)] = 1;
+        }
+    }
+    return classes;
+}
+
+constexpr auto kPlainClasses = ByteClasses(false);
+constexpr auto kHtmlClasses = ByteClasses(true);
+
+void AppendEscape(std::string& out, unsigned char c) {
+    switch (c) {
+        case '"':
+            out += "\\\"";
+            return;
+        case '\\':
+            out += "\\\\";
+            return;
+        case '\n':
+            out += "\\n";
+            return;
+        case '\r':
+            out += "\\r";
+            return;
+        case '\t':
+            out += "\\t";
+            return;
+        default:
+            out += "\\u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 0x0F];
+    }
+}
+
+}  // namespace
+
+void AppendJsonString(std::string& out, std::string_view hostText, JsonFlavor flavor) {
+    const auto& classes = flavor == JsonFlavor::html ? kHtmlClasses : kPlainClasses;
+    out += '"';
+    std::size_t run = 0;  // start of the bytes that pass unchanged
+    std::size_t i = 0;
+    while (i < hostText.size()) {
+        const auto c = static_cast<unsigned char>(hostText[i]);
+        const unsigned char kind = classes[c];
+        if (kind == 0) {
+            ++i;
+            continue;
+        }
+        if (kind == 2) {
+            const std::size_t length = Utf8SequenceLength(hostText.substr(i));
+            if (length != 0) {
+                i += length;
+                continue;
+            }
+        }
+        out.append(hostText.data() + run, i - run);
+        if (kind == 2) {
+            out += "\\\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 0x0F];
+        } else {
+            AppendEscape(out, c);
+        }
+        run = ++i;
+    }
+    out.append(hostText.data() + run, hostText.size() - run);
+    out += '"';
+}
+
+std::string HumanSize(std::uint64_t size) {
+    // tree's rule: the value is divided by 1024 in whole numbers while it is
+    // at least 1024 * 1024, then printed as a fraction of 1024 with the unit
+    // of one step more; so 10239 is "10.0K" but 10240 is "10K".
+    static constexpr char kUnits[] = "BKMGTPE";
+    constexpr std::uint64_t kStep = 1024;
+    if (size < kStep) return std::to_string(size);
+    int unit = 1;
+    while (size >= kStep * kStep) {
+        size /= kStep;
+        ++unit;
+    }
+    const double value = static_cast<double>(size) / static_cast<double>(kStep);
+    char text[32];
+    std::snprintf(text, sizeof text, size / kStep >= 10 ? "%.0f%c" : "%.1f%c", value, kUnits[unit]);
+    return text;
+}
+
+void AppendSizeField(std::string& out, std::uint64_t size, bool human) {
+    const std::string text = human ? HumanSize(size) : std::to_string(size);
+    const std::size_t width = human ? 4 : 11;
+    if (text.size() < width) out.append(width - text.size(), ' ');
+    out += text;
+}
+
+std::string IsoLocalTime(int year, int month, int day, int hour, int minute, int second,
+                         long offsetSeconds) {
+    const char sign = offsetSeconds < 0 ? '-' : '+';
+    const long offset = offsetSeconds < 0 ? -offsetSeconds : offsetSeconds;
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld", year, month, day,
+                  hour, minute, second, sign, offset / 3600, offset / 60 % 60);
+    return text;
+}
+
+EntryTimeFormatter::EntryTimeFormatter(std::string format) : m_format(std::move(format)) {}
+
+const std::string& EntryTimeFormatter::Format(std::int64_t seconds) {
+    if (m_valid && seconds == m_seconds) return m_text;
+    m_seconds = seconds;
+    m_valid = true;
+    m_text.clear();
+    std::tm local{};
+    long offset = 0;
+    if (!LocalTimeOf(seconds, local, offset)) return m_text;
+    if (m_format.empty()) {
+        m_text = IsoLocalTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                              local.tm_min, local.tm_sec, offset);
+        return m_text;
+    }
+    // strftime gives 0 both for a result that does not fit and for an empty
+    // one: grow a few times, then take the result as empty.
+    for (std::size_t capacity = 64; capacity <= 4096; capacity *= 4) {
+        m_text.resize(capacity);
+        const std::size_t length = std::strftime(m_text.data(), capacity, m_format.c_str(), &local);
+        if (length != 0) {
+            m_text.resize(length);
+            return m_text;
+        }
+    }
+    m_text.clear();
+    return m_text;
+}
+
+void FolderSums::Open(std::uint64_t ownSize) { m_open.push_back(ownSize); }
+
+void FolderSums::Add(std::uint64_t size) {
+    if (m_open.empty()) return;
+    std::uint64_t& sum = m_open.back();
+    sum = size > std::numeric_limits<std::uint64_t>::max() - sum
+              ? std::numeric_limits<std::uint64_t>::max()
+              : sum + size;
+}
+
+std::uint64_t FolderSums::Close() {
+    if (m_open.empty()) return 0;
+    const std::uint64_t total = m_open.back();
+    m_open.pop_back();
+    Add(total);
+    return total;
+}
+
+}  // namespace folvex

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace folvex {
+
+// How a JSON string is meant to be read. Inside an HTML page the text also
+// stands in a <script> element, which the first "</" followed by "script"
+// would end whatever JSON thinks: there '<', '>' and '&' are escaped too.
+enum class JsonFlavor { plain, html };
+
+// Appends `hostText` as a quoted JSON string. Valid UTF-8 passes through;
+// quotes, backslashes and control characters get their JSON escapes; a
+// byte that is not part of valid UTF-8 becomes the four characters \xHH
+// (upper-case hex) as in the list file, written as "\\xHH" so the document
+// stays valid JSON.
+void AppendJsonString(std::string& out, std::string_view hostText,
+                      JsonFlavor flavor = JsonFlavor::plain);
+
+// A size as `tree -h` prints it: bytes below 1024 as a number, else one
+// decimal below 10 units and none from 10 on, with the 1024-based unit
+// letter (K, M, G, T, P, E). No padding: 3, 2.9K, 10K, 1.0M.
+std::string HumanSize(std::uint64_t size);
+
+// The size field as it stands in the list's brackets: bytes right-aligned
+// in 11 columns, or the human form right-aligned in 4 (tree's widths).
+void AppendSizeField(std::string& out, std::uint64_t size, bool human);
+
+// What a listing adds to each entry, from the options -s, -h, --du, -D and
+// --timefmt.
+struct EntryDetailOptions {
+    bool size = false;       // -s: bytes
+    bool human = false;      // -h: sizes as HumanSize
+    bool du = false;         // --du: a folder's size is its own plus all listed below it
+    bool time = false;       // -D: modification time
+    std::string timeFormat;  // --timefmt: strftime format; empty for ISO 8601
+
+    bool Sizes() const { return size || human || du; }
+    bool Any() const { return Sizes() || time; }
+};
+
+// What the host says of one entry; `known` is false when it could not be
+// asked (the entry vanished, or access was refused).
+struct EntryStatus {
+    std::uint64_t size = 0;
+    std::int64_t mtime = 0;  // seconds since 1970-01-01 UTC
+    bool known = false;
+};
+
+// Formats modification times in local time: ISO 8601 with the offset from
+// UTC ("2024-03-05T09:07:00+01:00"), or the strftime format given. Keeps the
+// last result, as neighbouring entries often share a time.
+class EntryTimeFormatter {
+  public:
+    explicit EntryTimeFormatter(std::string format = {});
+    const std::string& Format(std::int64_t seconds);
+
+  private:
+    std::string m_format;
+    std::string m_text;
+    std::int64_t m_seconds = 0;
+    bool m_valid = false;
+};
+
+// Local time of `seconds` as ISO 8601 with the offset, from the broken-down
+// local time and the offset in seconds east of UTC.
+std::string IsoLocalTime(int year, int month, int day, int hour, int minute, int second,
+                         long offsetSeconds);
+
+// Folder sums for --du while entries stream by: a folder is opened with its
+// own size, every entry listed inside it adds its size, and closing it gives
+// its total, which then counts for the folder around it. Sums stop at the
+// largest value instead of wrapping.
+class FolderSums {
+  public:
+    void Open(std::uint64_t ownSize);
+    void Add(std::uint64_t size);
+    std::uint64_t Close();
+    bool Empty() const { return m_open.empty(); }
+
+  private:
+    std::vector<std::uint64_t> m_open;
+};
+
+}  // namespace folvex

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "listing/MakeListCheck.h"
+#include "listing/PathCheck.h"
+#include "support/FakeDriveSource.h"
+#include "support/TempDir.h"
+
+namespace folvex {
+namespace {
+
+using test::FakeDrive;
+using test::FakeDriveSource;
+using test::TempDir;
+
+// Paths are relative to the fixture folder unless they start with '/' or
+// are empty; "ro" below it is a read-only drive.
+struct CheckCase {
+    const char* name;
+    std::string folder;
+    std::string listPath;
+    int nRule;
+    MakeListCheck check;
+    MakeListField field;
+    const char* message;
+};
+
+void PrintTo(const CheckCase& c, std::ostream* out) { *out << c.name; }
+
+class MakeListChecks : public testing::TestWithParam<CheckCase> {
+  protected:
+    std::string Resolve(const std::string& path) const {
+        if (path.empty() || path.front() == '/' || path.starts_with("rel")) return path;
+        return m_dir / path;
+    }
+    TempDir m_dir;
+};
+
+TEST_P(MakeListChecks, StopsAtTheFirstFailureInOrder) {
+    const CheckCase& c = GetParam();
+    test::MakeFolder(m_dir / "tree");
+    test::MakeFolder(m_dir / "ro");
+    test::WriteFile(m_dir / "plain.txt", "x");
+    CPathChecker checker(std::make_shared<FakeDriveSource>(
+                             std::vector<FakeDrive>{{"/", driveFixed}, {m_dir / "ro", driveCdRom}},
+                             PathRules::posix),
+                         PathRules::posix);
+
+    const MakeListVerdict verdict =
+        CheckMakeList(checker, Resolve(c.folder), Resolve(c.listPath), c.nRule);
+
+    EXPECT_EQ(verdict.check, c.check);
+    EXPECT_EQ(verdict.field, c.field);
+    EXPECT_EQ(static_cast<bool>(verdict), c.check == MakeListCheck::passed);
+    EXPECT_STREQ(MakeListCheckMessage(verdict.check), c.message);
+}
+
+using enum MakeListCheck;
+constexpr auto kFolder = MakeListField::folder;
+constexpr auto kList = MakeListField::listPath;
+
+INSTANTIATE_TEST_SUITE_P(
+    Order, MakeListChecks,
+    testing::Values(
+        CheckCase{"NothingGiven", "", "", -1, noFolder, kFolder, "Please select a folder first."},
+        CheckCase{"NoListPathBeforeAnInvalidFolder", "rel/tree", "", 0, noListPath, kList,
+                  "Please specify the list file path and name."},
+        CheckCase{"RelativeFolder", "rel/tree", "out.txt", -1, invalidFolder, kFolder,
+                  "Invalid path!"},
+        CheckCase{"DoubleSlashListPath", "tree", "/tmp//out.txt", 0, invalidListPath, kList,
+                  "Invalid file path!"},
+        CheckCase{"ListFileOnReadOnlyDrive", "ro", "ro/out.txt", 0, invalidListPath, kList,
+                  "Invalid file path!"},
+        CheckCase{"NoRuleBeforeTheFolderSearch", "missing", "out.txt", -1, noRule,
+                  MakeListField::rule, "Please select a rule first."},
+        CheckCase{"MissingFolder", "missing", "out.txt", 0, folderNotSearchable, kFolder,
+                  "The folder does not exists."},
+        CheckCase{"FileInsteadOfFolder", "plain.txt", "out.txt", 2, folderNotSearchable, kFolder,
+                  "The folder does not exists."},
+        CheckCase{"ReadOnlyFolderIsFine", "ro", "out.txt", 1, passed, MakeListField::none, ""},
+        CheckCase{"AllGood", "tree", "tree/out.txt", 0, passed, MakeListField::none, ""}),
+    [](const testing::TestParamInfo<CheckCase>& row) { return std::string(row.param.name); });
+
+}  // namespace
+}  // namespace folvex
