@@ -65,8 +65,12 @@ std::unique_ptr<CFileFind> FolderNotRead(int osError, const std::string& folder)
 }
 
 unsigned DiskFolderSource::DefaultReadThreads() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : std::min(cores, 8u);
+    // A thread reading a folder that is not in memory waits for the disk,
+    // not for a core, and the disk answers faster with several requests at
+    // once: more threads than cores pay off there, and cost next to nothing
+    // when the folders are in memory.
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::min(4 * cores, 8u);
 }
 
 bool NameOrderLess(std::string_view a, std::string_view b) {

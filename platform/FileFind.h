@@ -113,7 +113,7 @@ class DiskFolderSource : public FolderSource {
     std::unique_ptr<CFileFind> FindFileBelow(const CFileFind& parent) override;
     void SetWalkFilter(std::function<bool(std::string_view, int)> enters) override;
 
-    // The number of cores, at most 8.
+    // Four per core, at most 8.
     static unsigned DefaultReadThreads();
 
   private:
