@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Times folvex-list against tree and find over one seeded tree, side by side
-# in one hyperfine run: its three list modes into a file, mode 0 to standard
-# output, and the three modes over a 4,095-level chain. Then prints the
-# medians, the ratios the project holds itself to, and the peak memory of
-# each command.
+# Times folvex-list against tree, find and fdfind over one seeded tree, side
+# by side in one hyperfine run: its three list modes into a file, mode 0 to
+# standard output and with --threads 1, and the three modes over a
+# 4,095-level chain; beside them the floor program (floor.c: a bare
+# single-threaded getdents64 walk). Then the same with the page cache
+# dropped before each command (as root only). Checks that every mode, depth
+# and charset gives the same bytes with read-ahead as with --threads 1, and
+# prints the medians, the ratios the project holds itself to, and the peak
+# memory of each command.
 #
 # usage: bench/compare.sh FOLVEX_LIST [ENTRIES] [RUNS]
 set -euo pipefail
@@ -13,6 +17,8 @@ runs=${3:-7}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/folvex-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
+cc -O2 -o "$work/floor" "$here/floor.c"
+floor="$work/floor"
 
 tree_dir="$work/tree"
 made=$(python3 "$here/make_tree.py" "$tree_dir" --entries "$entries")
@@ -23,17 +29,39 @@ echo "chain: $levels levels in $chain_dir"
 out="$work/out"
 mkdir -p "$out"
 
+# Read-ahead must not change a byte: every mode, a depth limit and every
+# charset, against --threads 1 (the creation line may differ by a minute).
+same=0
+for rule in "" "-d" "-e txt,h,c"; do
+  for level in "" "-L 3"; do
+    for charset in gb18030 utf-8 ascii; do
+      # shellcheck disable=SC2086
+      "$exe" -q $rule $level --charset $charset --threads 1 "$tree_dir" "$out/serial.txt"
+      # shellcheck disable=SC2086
+      "$exe" -q $rule $level --charset $charset "$tree_dir" "$out/ahead.txt"
+      if ! cmp -s <(tail -n +2 "$out/serial.txt") <(tail -n +2 "$out/ahead.txt"); then
+        echo "DIFFERENT BYTES: $rule $level --charset $charset" >&2
+        same=1
+      fi
+    done
+  done
+done
+[ "$same" -eq 0 ] && echo "same bytes with and without read-ahead: 3 modes x 2 depths x 3 charsets"
+
 # hyperfine sends standard output to /dev/null.
-names=(folvex-mode0 folvex-mode1 folvex-mode2 folvex-stdout tree-a tree-a-d find-fprint
-       chain-mode0 chain-mode1 chain-mode2)
+names=(folvex-mode0 folvex-mode1 folvex-mode2 folvex-stdout folvex-threads1 floor tree-a tree-a-d
+       find-fprint fdfind-j8 chain-mode0 chain-mode1 chain-mode2)
 cmds=(
   "$exe -q $tree_dir $out/f0.txt"
   "$exe -q -d $tree_dir $out/f1.txt"
   "$exe -q -e txt,h,c $tree_dir $out/f2.txt"
   "$exe -q --charset gb18030 --eol crlf $tree_dir -"
+  "$exe -q --threads 1 $tree_dir $out/f0t1.txt"
+  "$floor $tree_dir"
   "tree -a -o $out/t.txt $tree_dir"
   "tree -a -d -o $out/td.txt $tree_dir"
   "find $tree_dir -fprint $out/find.txt"
+  "fdfind -u -j8 . $tree_dir"
   "$exe -q $chain_dir $out/c0.txt"
   "$exe -q -d $chain_dir $out/c1.txt"
   "$exe -q -e c $chain_dir $out/c2.txt"
@@ -41,7 +69,22 @@ cmds=(
 
 args=()
 for i in "${!names[@]}"; do args+=(-n "${names[$i]}" "${cmds[$i]}"); done
+uptime
 hyperfine --style basic --warmup 2 --runs "$runs" --export-json "$work/times.json" "${args[@]}"
+
+# Cold cache: the page cache, dentries and inodes dropped before every run.
+cold_names=(folvex-mode0 folvex-threads1 floor find-fprint fdfind-j8 tree-a)
+cold_cmds=("${cmds[0]}" "${cmds[4]}" "${cmds[5]}" "${cmds[8]}" "${cmds[9]}" "${cmds[6]}")
+if [ "$(id -u)" -eq 0 ] && [ -w /proc/sys/vm/drop_caches ]; then
+  args=()
+  for i in "${!cold_names[@]}"; do args+=(-n "${cold_names[$i]}" "${cold_cmds[$i]}"); done
+  hyperfine --style basic --runs "$(( runs < 5 ? runs : 5 ))" \
+    --prepare 'sync; echo 3 > /proc/sys/vm/drop_caches' \
+    --export-json "$work/cold.json" "${args[@]}"
+else
+  echo "cold cache: skipped (dropping the page cache needs root)"
+fi
+uptime
 
 for i in "${!names[@]}"; do
   # shellcheck disable=SC2086
@@ -49,29 +92,43 @@ for i in "${!names[@]}"; do
 done
 
 python3 - "$work" "${names[@]}" <<'PY'
-import json, sys
+import json, os, sys
 work, names = sys.argv[1], sys.argv[2:]
 results = json.load(open(f"{work}/times.json"))["results"]
 median = {r["command"]: r["median"] for r in results}
 mem = {n: int(open(f"{work}/mem.{i}").read().split()[-1]) for i, n in enumerate(names)}
 print()
-print(f"{'command':<14} {'median s':>9} {'peak MiB':>9}  {'/ find':>7} {'/ tree':>7}")
+print("warm cache")
+print(f"{'command':<16} {'median s':>9} {'peak MiB':>9}  {'/ find':>7} {'/ tree':>7} {'/ floor':>7}")
 for n in names:
     peer = "tree-a-d" if n == "folvex-mode1" else "tree-a"
-    print(f"{n:<14} {median[n]:9.3f} {mem[n] / 1024:9.1f}  {median[n] / median['find-fprint']:7.2f} "
-          f"{median[n] / median[peer]:7.2f}")
+    print(f"{n:<16} {median[n]:9.3f} {mem[n] / 1024:9.1f}  {median[n] / median['find-fprint']:7.2f} "
+          f"{median[n] / median[peer]:7.2f} {median[n] / median['floor']:7.2f}")
 print()
-print("'/ find' is the ratio to find -fprint; '/ tree' to tree -a -o (tree -a -d -o for mode 1).")
-print()
+print("'/ find' is the ratio to find -fprint; '/ tree' to tree -a -o (tree -a -d -o for mode 1);")
+print("'/ floor' to the bare single-threaded getdents64 walk.")
 checks = [
-    ("every mode at most 0.6 x find -fprint",
-     max(median[f"folvex-mode{m}"] / median["find-fprint"] for m in range(3)), 0.6),
-    ("mode 0 at most 0.12 x tree -a -o", median["folvex-mode0"] / median["tree-a"], 0.12),
-    ("standard output / file (mode 0)", median["folvex-stdout"] / median["folvex-mode0"], 1.1),
+    ("warm: mode 0 at most 1.0 x floor", median["folvex-mode0"] / median["floor"], 1.0),
+    ("warm: every mode at most 0.5 x find -fprint",
+     max(median[f"folvex-mode{m}"] / median["find-fprint"] for m in range(3)), 0.5),
+    ("warm: mode 0 at most 0.12 x tree -a -o", median["folvex-mode0"] / median["tree-a"], 0.12),
+    ("warm: standard output / file (mode 0)", median["folvex-stdout"] / median["folvex-mode0"], 1.1),
     ("chain: mode 1 / mode 0", median["chain-mode1"] / median["chain-mode0"], 2.0),
     ("chain: mode 2 / mode 0", median["chain-mode2"] / median["chain-mode0"], 2.0),
-    ("peak memory, MiB", max(mem[n] for n in names if n.startswith(("folvex", "chain"))) / 1024, 8.0),
+    ("peak memory, MiB", max(mem[n] for n in names if n.startswith(("folvex", "chain"))) / 1024, 32.0),
 ]
+if os.path.exists(f"{work}/cold.json"):
+    cold = {r["command"]: r["median"] for r in json.load(open(f"{work}/cold.json"))["results"]}
+    print()
+    print("cold cache")
+    print(f"{'command':<16} {'median s':>9}  {'/ find':>7} {'/ fdfind':>8}")
+    for n, t in cold.items():
+        print(f"{n:<16} {t:9.3f}  {t / cold['find-fprint']:7.2f} {t / cold['fdfind-j8']:8.2f}")
+    checks += [
+        ("cold: mode 0 at most 0.7 x find -fprint", cold["folvex-mode0"] / cold["find-fprint"], 0.7),
+        ("cold: mode 0 at most 1.0 x fdfind -u -j8", cold["folvex-mode0"] / cold["fdfind-j8"], 1.0),
+    ]
+print()
 for text, value, limit in checks:
-    print(f"{'ok  ' if value <= limit else 'OVER'} {text:<40} {value:7.3f} (limit {limit})")
+    print(f"{'ok  ' if value <= limit else 'OVER'} {text:<46} {value:7.3f} (limit {limit})")
 PY

@@ -58,6 +58,9 @@ const char* const kListUsage =
     "  -L, --level N          limit to N levels (N >= 1); default all levels\n"
     "  -l, --follow           enter links to folders (loops are detected)\n"
     "  -x, --one-file-system  stay on the listed folder's file system\n"
+    "      --threads N        read folders ahead on N threads (default: 4 per\n"
+    "                         core, at most 8); 1 reads each folder when the\n"
+    "                         walk gets there. The list is the same.\n"
     "  -a                     accepted for habit: every entry is listed anyway\n"
     "\n"
     "Messages:\n"
@@ -84,6 +87,9 @@ bool ParseLevel(const std::string& text, int& levels) {
     return true;
 }
 
+// More threads than this only queue on the disk and hold descriptors.
+constexpr int kMaxThreads = 64;
+
 // Values of the long options without a short form.
 enum LongOnly : int {
     optRuleName = 256,
@@ -95,6 +101,7 @@ enum LongOnly : int {
     optIgnoreCase,
     optConfig,
     optVersion,
+    optThreads,
     optFormat,
     optDu,
     optTimeFormat,
@@ -112,6 +119,7 @@ const option kLongOptions[] = {
     {"level", required_argument, nullptr, 'L'},
     {"follow", no_argument, nullptr, 'l'},
     {"one-file-system", no_argument, nullptr, 'x'},
+    {"threads", required_argument, nullptr, optThreads},
     {"charset", required_argument, nullptr, optCharset},
     {"eol", required_argument, nullptr, optEol},
     {"no-header", no_argument, nullptr, optNoHeader},
@@ -219,6 +227,16 @@ std::optional<ListOptions> ParseListOptions(const std::vector<std::string>& args
             case 'x':
                 options.oneFileSystem = true;
                 break;
+            case optThreads: {
+                int threads = 0;
+                if (!ParseLevel(value, threads) || threads > kMaxThreads) {
+                    error = "the number of threads must be a whole number from 1 to " +
+                            std::to_string(kMaxThreads) + ": '" + value + "'";
+                    return std::nullopt;
+                }
+                options.threads = threads;
+                break;
+            }
             case 'o':
                 outputFile = value;
                 break;

@@ -30,6 +30,7 @@ struct ListOptions {
     int levels = 0;                          // 0: all levels
     bool follow = false;
     bool oneFileSystem = false;
+    int threads = 0;  // 0: the default of the folder source
     std::optional<ListCharset> charset;
     std::optional<bool> crlf;
     bool noHeader = false;

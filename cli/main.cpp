@@ -260,6 +260,7 @@ int main(int argc, char** argv) {
     DiskFolderSource::Options walk;
     walk.followLinks = options->follow || DiskFolderSource::kFollowLinksByDefault;
     walk.oneFileSystem = options->oneFileSystem;
+    if (options->threads > 0) walk.threads = static_cast<unsigned>(options->threads);
     DiskFolderSource source(walk);
     std::optional<GlobList> ignores;
     if (options->ignores) ignores.emplace(*options->ignores, options->ignoreCase);

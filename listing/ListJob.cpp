@@ -112,6 +112,14 @@ ListJobResult WriteTreeList(const std::string& folder, const std::string& listPa
         result.outcome = ListJobResult::failedAfterOpen;
         result.cause = failure.m_cause;
         result.filePath = environment.standardOutput ? listPath : FullPath(listPath);
+    } catch (const FolderReadError& failure) {
+        // The list stops where the folder could not be read: what was
+        // written stays, and the failure names the folder instead of the
+        // list file.
+        file.Abort();
+        result.outcome = ListJobResult::failedAfterOpen;
+        result.cause = failure.m_cause;
+        result.filePath = FullPath(failure.m_strFolder);
     }
     result.progress = context.progress;
     return result;

@@ -21,7 +21,8 @@ struct ListJobResult {
     std::string message;
     // openFailed and failedAfterOpen: the file layer's cause.
     int cause = 0;
-    // failedAfterOpen: the list file's full path.
+    // failedAfterOpen: the list file's full path; or, when a folder could
+    // not be opened or read (see FolderReadError), that folder's.
     std::string filePath;
     WalkProgress progress;
 

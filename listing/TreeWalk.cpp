@@ -26,7 +26,8 @@ struct Walker {
     }
 
     // Whether the walk goes below a folder whose line is at `depth`.
-    bool MayEnter(int depth) const {
+    bool MayEnter(int depth) const { return MayEnterBelow(levelMode, levels, depth); }
+    static bool MayEnterBelow(int levelMode, int levels, int depth) {
         return depth + 1 < kMaxDepth && !(levelMode == 1 && depth + 1 >= levels);
     }
 
@@ -71,6 +72,14 @@ void ListFolder(int mode, ListOutput& output, const std::string* extensions, int
                 const std::string& path, int levelMode, int levels, WalkContext& context) {
     Walker walker{mode, output, extensions, count, levelMode, levels, context};
     if (levelMode == 1 && levels < 1) return;
+    // The same test as Listed and MayEnter for a folder, on copies: a source
+    // that reads ahead calls it from its own threads.
+    context.source->SetWalkFilter(
+        [ignore = context.ignore, levelMode, levels](std::string_view name, int depth) {
+            if (name == "." || name == "..") return false;
+            if (ignore != nullptr && ignore->Matches(name)) return false;
+            return Walker::MayEnterBelow(levelMode, levels, depth);
+        });
     if (std::unique_ptr<CFileFind> find = walker.Open(nullptr, &path)) walker.List(*find, 0);
 }
 

@@ -23,6 +23,7 @@ enum FileCause : int {
     causeLockViolation = 12,
     causeDiskFull = 13,
     causeEndOfFile = 14,
+    causeOutOfMemory = 15,
 };
 
 // Receives the cause of a failed open, and is thrown by the file layer when a

@@ -4,7 +4,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <vector>
+
+#include "platform/FileException.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -13,11 +16,14 @@
 // The API's name macro would rename CFileFind::FindNextFile.
 #undef FindNextFile
 #else
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <optional>
+
+#include "platform/DiskFolder.h"
+#include "platform/FolderReadAhead.h"
 #endif
 
 namespace folvex {
@@ -29,6 +35,43 @@ inline unsigned char FoldAscii(unsigned char c) {
 }
 
 }  // namespace
+
+int FolderErrorCause(int osError) {
+    switch (osError) {
+        case EMFILE:
+        case ENFILE:
+            return causeTooManyOpenFiles;
+        case EIO:
+            return causeHardIO;
+        case ENOMEM:
+            return causeOutOfMemory;
+        default:
+            return causeGeneric;
+    }
+}
+
+std::unique_ptr<CFileFind> FolderNotRead(int osError, const std::string& folder) {
+    switch (osError) {
+        case EACCES:
+        case EPERM:
+        // Gone, or replaced by something else, since its parent was read.
+        case ENOENT:
+        case ENOTDIR:
+        case ELOOP:
+            return nullptr;
+        default:
+            throw FolderReadError{FolderErrorCause(osError), osError, folder};
+    }
+}
+
+unsigned DiskFolderSource::DefaultReadThreads() {
+    // A thread reading a folder that is not in memory waits for the disk,
+    // not for a core, and the disk answers faster with several requests at
+    // once: more threads than cores pay off there, and cost next to nothing
+    // when the folders are in memory.
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::min(4 * cores, 8u);
+}
 
 bool NameOrderLess(std::string_view a, std::string_view b) {
     const std::size_t n = std::min(a.size(), b.size());
@@ -122,6 +165,11 @@ class WinFileFind final : public CFileFind {
 DiskFolderSource::DiskFolderSource() = default;
 DiskFolderSource::DiskFolderSource(const Options& options) : m_options(options) {}
 
+// Folders are read one at a time here.
+void DiskFolderSource::SetWalkFilter(std::function<bool(std::string_view, int)> enters) {
+    m_walkFilter = std::move(enters);
+}
+
 // Paths past the API's limit cannot be searched, which ends loops through
 // links and junctions.
 std::unique_ptr<CFileFind> DiskFolderSource::FindFile(const std::string& folder) {
@@ -156,18 +204,6 @@ bool CanListFolder(const std::string& folder) {
 
 namespace {
 
-// Deep trees keep one descriptor open per level; the default soft limit of
-// 1024 would end the walk long before its depth limit of 4096.
-bool RaiseOpenFileLimit() {
-    static bool tried = false;
-    if (tried) return false;
-    tried = true;
-    struct rlimit limit {};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return false;
-    limit.rlim_cur = limit.rlim_max;
-    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
-}
-
 // One statx: only size and modification time are asked for, and a network
 // file system need not fetch fresh values for them.
 bool StatusAt(int dirFd, const char* name, bool followLink, FileStatus& status) {
@@ -179,154 +215,109 @@ bool StatusAt(int dirFd, const char* name, bool followLink, FileStatus& status) 
     return true;
 }
 
-int OpenFolder(int dirFd, const char* name, bool followLink = true) {
-    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW);
-    int fd = ::openat(dirFd, name, flags);
-    if (fd < 0 && (errno == EMFILE || errno == ENFILE) && RaiseOpenFileLimit()) {
-        fd = ::openat(dirFd, name, flags);
-    }
-    return fd;
-}
-
 class DiskFileFind final : public CFileFind {
   public:
     // The root enumeration keeps its folder's path; the others ask their
-    // parent, whose current entry is their folder while they exist.
-    DiskFileFind(int fd, std::string rootFolder, const DiskFileFind* parent)
-        : m_fd(fd), m_rootFolder(std::move(rootFolder)), m_parent(parent) {}
-    ~DiskFileFind() override { ::close(m_fd); }
-    DiskFileFind(const DiskFileFind&) = delete;
-    DiskFileFind& operator=(const DiskFileFind&) = delete;
-
-    // Reads and sorts every entry; false when the folder cannot be read, is
-    // the same folder as one of its ancestors, or is on another device than
-    // `onlyDevice` - 1 (when that is not 0).
-    bool Load(std::uint64_t onlyDevice) {
-        struct stat st {};
-        if (::fstat(m_fd, &st) != 0) return false;
-        m_dev = st.st_dev;
-        m_ino = st.st_ino;
-        if (onlyDevice != 0 && static_cast<std::uint64_t>(m_dev) + 1 != onlyDevice) return false;
-        for (const DiskFileFind* up = m_parent; up != nullptr; up = up->m_parent) {
-            if (up->m_dev == m_dev && up->m_ino == m_ino) return false;
-        }
-        if (!ReadEntries()) return false;
-        std::sort(m_entries.begin(), m_entries.end(), [this](const Entry& a, const Entry& b) {
-            return NameOrderLess(Name(a), Name(b));
-        });
-        return true;
-    }
+    // parent, whose current entry is their folder while they exist. All of
+    // one walk share its read-ahead, which ends with the last of them.
+    DiskFileFind(std::shared_ptr<const DiskFolder> folder, std::string rootFolder,
+                 const DiskFileFind* parent, std::shared_ptr<FolderReadAhead> readAhead)
+        : m_folder(std::move(folder)),
+          m_rootFolder(std::move(rootFolder)),
+          m_parent(parent),
+          m_readAhead(std::move(readAhead)) {}
 
     bool FindNextFile() override {
         ++m_current;
-        return m_current + 1 < m_entries.size();
+        return m_current + 1 < m_folder->entries.size();
     }
     bool IsDots() const override {
         const std::string_view name = GetFileName();
         return name == "." || name == "..";
     }
-    bool IsDirectory() const override { return m_entries[m_current].isDirectory; }
-    std::string_view GetFileName() const override { return Name(m_entries[m_current]); }
-    std::size_t GetCount() const override { return m_entries.size(); }
-    std::string_view GetFileNameAt(std::size_t i) const override { return Name(m_entries[i]); }
-    bool IsDirectoryAt(std::size_t i) const override { return m_entries[i].isDirectory; }
-    bool IsLink() const { return m_entries[m_current].isLink; }
-    dev_t Device() const { return m_dev; }
+    bool IsDirectory() const override { return m_folder->entries[m_current].isDirectory; }
+    std::string_view GetFileName() const override { return m_folder->Name(m_current); }
+    std::size_t GetCount() const override { return m_folder->entries.size(); }
+    std::string_view GetFileNameAt(std::size_t i) const override { return m_folder->Name(i); }
+    bool IsDirectoryAt(std::size_t i) const override { return m_folder->entries[i].isDirectory; }
+    bool IsLink() const { return m_folder->entries[m_current].isLink; }
     std::string GetFilePath() const override {
         std::string path = m_parent != nullptr ? m_parent->GetFilePath() : m_rootFolder;
         if (path.empty() || path.back() != '/') path += '/';
         path += GetFileName();
         return path;
     }
-
-    int Fd() const { return m_fd; }
+    const std::shared_ptr<const DiskFolder>& Folder() const { return m_folder; }
+    std::size_t Current() const { return m_current; }
+    const std::shared_ptr<FolderReadAhead>& ReadAhead() const { return m_readAhead; }
 
     bool GetStatus(FileStatus& status) const override {
-        return StatusAt(m_fd, m_names.data() + m_entries[m_current].offset, false, status);
+        return StatusAt(m_folder->fd, m_folder->CName(m_current), false, status);
     }
 
   private:
-    struct Entry {
-        std::uint32_t offset;
-        std::uint32_t length;
-        bool isDirectory;
-        bool isLink;
-    };
-
-    std::string_view Name(const Entry& e) const { return {m_names.data() + e.offset, e.length}; }
-
-    bool ReadEntries() {
-        alignas(8) static thread_local char buffer[64 * 1024];
-        for (;;) {
-            const ssize_t got = ::getdents64(m_fd, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR) continue;
-            // An error after some entries makes the last entry read the
-            // folder's last one.
-            if (got < 0) return !m_entries.empty() || errno == ENOENT;
-            if (got == 0) return true;
-            for (ssize_t at = 0; at < got;) {
-                const auto* d = reinterpret_cast<const struct dirent64*>(buffer + at);
-                at += d->d_reclen;
-                Add(d->d_name, d->d_type);
-            }
-        }
-    }
-
-    void Add(const char* name, unsigned char type) {
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) return;
-        bool isDirectory = type == DT_DIR;
-        bool isLink = type == DT_LNK;
-        struct stat st {};
-        if (type == DT_UNKNOWN && ::fstatat(m_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-            isLink = S_ISLNK(st.st_mode);
-            isDirectory = S_ISDIR(st.st_mode);
-        }
-        if (isLink) isDirectory = ::fstatat(m_fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-        const std::size_t length = std::strlen(name);
-        m_entries.push_back({static_cast<std::uint32_t>(m_names.size()),
-                             static_cast<std::uint32_t>(length), isDirectory, isLink});
-        // With its NUL, so the name can be passed to the host as it is.
-        m_names.insert(m_names.end(), name, name + length + 1);
-    }
-
-    int m_fd;
+    std::shared_ptr<const DiskFolder> m_folder;
     std::string m_rootFolder;
     const DiskFileFind* m_parent;
-    dev_t m_dev = 0;
-    ino_t m_ino = 0;
-    std::vector<char> m_names;
-    std::vector<Entry> m_entries;
+    std::shared_ptr<FolderReadAhead> m_readAhead;
     std::size_t m_current = static_cast<std::size_t>(-1);
 };
-
-std::unique_ptr<DiskFileFind> Start(int fd, std::string folder, const DiskFileFind* parent,
-                                    std::uint64_t onlyDevice) {
-    if (fd < 0) return nullptr;
-    auto find = std::make_unique<DiskFileFind>(fd, std::move(folder), parent);
-    if (!find->Load(onlyDevice)) return nullptr;
-    return find;
-}
 
 }  // namespace
 
 DiskFolderSource::DiskFolderSource() = default;
 DiskFolderSource::DiskFolderSource(const Options& options) : m_options(options) {}
 
+void DiskFolderSource::SetWalkFilter(std::function<bool(std::string_view, int)> enters) {
+    m_walkFilter = std::move(enters);
+}
+
 std::unique_ptr<CFileFind> DiskFolderSource::FindFile(const std::string& folder) {
     if (folder.empty() || folder.find('\0') != std::string::npos) return nullptr;
-    auto find = Start(OpenFolder(AT_FDCWD, folder.c_str()), folder, nullptr, 0);
+    DiskFolderRead read = ReadDiskFolder(folder.c_str());
+    if (!read.folder) return read.error != 0 ? FolderNotRead(read.error, folder) : nullptr;
     // The listed folder's device, kept in its encoded form; 0 is a valid
     // device number, so one is added.
-    if (find) m_rootDevice = static_cast<std::uint64_t>(find->Device()) + 1;
-    return find;
+    m_rootDevice = static_cast<std::uint64_t>(read.folder->dev) + 1;
+    std::shared_ptr<FolderReadAhead> readAhead;
+    if (m_options.threads > 1) {
+        const bool follow = m_options.followLinks;
+        auto wanted = [follow, filter = m_walkFilter](const DiskFolder& parent, std::size_t i) {
+            const DiskFolder::Entry& entry = parent.entries[i];
+            if (!entry.isDirectory || (entry.isLink && !follow)) return false;
+            return !filter || filter(parent.Name(i), parent.depth);
+        };
+        const FolderReadAhead::Limits limits{m_options.aheadFolders, m_options.aheadBytes};
+        readAhead = std::make_shared<FolderReadAhead>(m_options.threads, limits, std::move(wanted),
+                                                      m_options.oneFileSystem ? m_rootDevice : 0);
+        readAhead->Add(read.folder);
+    }
+    return std::make_unique<DiskFileFind>(std::move(read.folder), folder, nullptr,
+                                          std::move(readAhead));
 }
 
 std::unique_ptr<CFileFind> DiskFolderSource::FindFileBelow(const CFileFind& parent) {
     const auto& disk = static_cast<const DiskFileFind&>(parent);
     if (disk.IsLink() && !m_options.followLinks) return nullptr;
-    const std::string name(disk.GetFileName());
-    return Start(OpenFolder(disk.Fd(), name.c_str(), disk.IsLink()), std::string(), &disk,
-                 m_options.oneFileSystem ? m_rootDevice : 0);
+    const std::shared_ptr<FolderReadAhead>& readAhead = disk.ReadAhead();
+    std::optional<DiskFolderRead> ahead;
+    if (readAhead) ahead = readAhead->Take(*disk.Folder(), disk.Current());
+    const std::uint64_t onlyDevice = m_options.oneFileSystem ? m_rootDevice : 0;
+    const bool readHere = !ahead;
+    DiskFolderRead read =
+        readHere ? ReadDiskFolder(disk.Folder(), disk.Current(), onlyDevice) : std::move(*ahead);
+    if (!read.folder && readAhead &&
+        (read.error == EMFILE || read.error == ENFILE || read.error == ENOMEM)) {
+        // What the folders read ahead hold may be what is missing: give it
+        // back and go on as a walk without read-ahead, which then fails
+        // where such a walk fails, or not at all.
+        readAhead->Stop();
+        read = ReadDiskFolder(disk.Folder(), disk.Current(), onlyDevice);
+    }
+    if (!read.folder)
+        return read.error != 0 ? FolderNotRead(read.error, disk.GetFilePath()) : nullptr;
+    if (readHere && readAhead) readAhead->Add(read.folder);
+    return std::make_unique<DiskFileFind>(std::move(read.folder), std::string(), &disk, readAhead);
 }
 
 bool GetFileStatus(const std::string& path, FileStatus& status) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,17 +40,46 @@ class CFileFind {
     }
 };
 
+// Thrown by a folder source when a folder can be neither opened nor read
+// for a reason other than its access rights or its disappearance: too many
+// open files, no memory, an I/O error. Going on as if the folder were empty
+// would hand out an incomplete list as a whole one.
+// A plain record without a virtual table: it is raised when the process may
+// have no descriptor left, and the sanitizers' type checks of polymorphic
+// objects need descriptors of their own.
+struct FolderReadError {
+    int m_cause;  // a FileCause
+    int m_lOsError;
+    std::string m_strFolder;
+};
+
+// The file layer's cause for an errno value from opening or reading a
+// folder: too many open files, a hardware I/O error, no memory, or generic.
+int FolderErrorCause(int osError);
+
+// What a source gives for a folder it could not open or read: nullptr
+// (the folder is listed with nothing below it) when access is refused or
+// the folder is gone; for any other errno value it throws FolderReadError.
+std::unique_ptr<CFileFind> FolderNotRead(int osError, const std::string& folder);
+
 // Starts enumerations; an empty folder gives an enumeration of no entries.
 // Each returns nullptr when the folder is not to be listed: it is missing,
 // cannot be read, or (below a parent) is a link that is not followed,
 // would close a loop, or lies on another file system when the walk keeps
-// to one.
+// to one. A folder that fails otherwise throws FolderReadError.
 class FolderSource {
   public:
     virtual ~FolderSource() = default;
     virtual std::unique_ptr<CFileFind> FindFile(const std::string& folder) = 0;
     // The entries of `parent`'s current entry, which is a folder.
     virtual std::unique_ptr<CFileFind> FindFileBelow(const CFileFind& parent) = 0;
+    // The walk's own test of the folders it goes below (by name, and by the
+    // depth of the folder's line), given before FindFile so that a source
+    // that reads ahead reads only what the walk will ask for. It may be
+    // called from other threads while the walk runs.
+    virtual void SetWalkFilter(std::function<bool(std::string_view name, int depth)> enters) {
+        (void)enters;
+    }
 };
 
 // The host's file system. Entries of a folder come sorted by name, ASCII
@@ -68,16 +98,28 @@ class DiskFolderSource : public FolderSource {
     struct Options {
         bool followLinks = kFollowLinksByDefault;
         bool oneFileSystem = false;  // do not enter folders on other file systems
+        // Threads that read folders ahead of the walk; 1 (or 0): the walk
+        // reads each folder itself when it gets there.
+        unsigned threads = DefaultReadThreads();
+        // What may be read ahead of the folder the walk is in: folders, and
+        // bytes of their entries (a larger folder is still read whole).
+        std::size_t aheadFolders = 64;
+        std::size_t aheadBytes = std::size_t{4} << 20;
     };
 
     DiskFolderSource();
     explicit DiskFolderSource(const Options& options);
     std::unique_ptr<CFileFind> FindFile(const std::string& folder) override;
     std::unique_ptr<CFileFind> FindFileBelow(const CFileFind& parent) override;
+    void SetWalkFilter(std::function<bool(std::string_view, int)> enters) override;
+
+    // Four per core, at most 8.
+    static unsigned DefaultReadThreads();
 
   private:
     Options m_options;
     std::uint64_t m_rootDevice = 0;
+    std::function<bool(std::string_view, int)> m_walkFilter;
 };
 
 // The size and modification time of the file or folder at `path`, through

@@ -2,9 +2,11 @@ target_sources(folvex_core PRIVATE
   platform/Archive.cpp
   platform/Console.cpp
   platform/DesktopFolder.cpp
+  platform/DiskFolder.cpp
   platform/DriveSource.cpp
   platform/Encoding.cpp
   platform/FileFind.cpp
+  platform/FolderReadAhead.cpp
   platform/LinuxDriveSource.cpp
   platform/ModuleFolder.cpp
   platform/MountTable.cpp

@@ -41,6 +41,7 @@ const std::map<int, std::string>& Table() {
         {IDS_FILE_ERROR_BASE + 12, "A locking violation occurred while accessing %1."},
         {IDS_FILE_ERROR_BASE + 13, "Disk full while accessing %1."},
         {IDS_FILE_ERROR_BASE + 14, "An attempt was made to access %1 past its end."},
+        {IDS_FILE_ERROR_BASE + 15, "There was not enough memory to read %1."},
     };
     return table;
 }

@@ -140,6 +140,37 @@ TEST_F(FolvexListTest, FailuresGiveTheMessageAndStatus1) {
     EXPECT_FALSE(std::filesystem::exists(dir / "l.txt"));
 }
 
+// Out of descriptors partway down (a shell's ulimit -n): status 1, a message
+// that names the folder, and the list holds the lines before it. (Such a
+// walk used to end quietly with an incomplete list and status 0.) The walk
+// reads its folders itself here: under the sanitizers a thread's first
+// virtual call needs descriptors of its own; that read-ahead fails exactly
+// where this walk fails is checked in the enumeration's tests.
+TEST_F(FolvexListTest, RunningOutOfDescriptorsFailsTheJob) {
+    std::string folder = dir / "chain";
+    MakeFolder(folder);
+    for (int level = 0; level < 40; ++level) {
+        folder += "/d";
+        MakeFolder(folder);
+        WriteFile(folder + "/z", "");
+    }
+    ASSERT_EQ(FolvexList({"-q", dir / "chain", dir / "full.txt"}).exitCode, 0);
+    const std::string full = test::AfterFirstLine(ReadFile(dir / "full.txt"));
+    for (const int limit : {12, 24}) {
+        const auto run = RunProcess(
+            {"/bin/sh", "-c", "ulimit -n " + std::to_string(limit) + " && exec \"$0\" \"$@\"",
+             FOLVEX_LIST_EXE, "-q", "--threads", "1", dir / "chain", dir / "cut.txt"});
+        EXPECT_EQ(run.exitCode, 1) << limit;
+        EXPECT_TRUE(run.err.starts_with(dir / "chain/d/d")) << run.err;
+        EXPECT_TRUE(
+            run.err.ends_with(" could not be opened because there are too many open files.\n"))
+            << run.err;
+        const std::string cut = test::AfterFirstLine(ReadFile(dir / "cut.txt"));
+        EXPECT_LT(cut.size(), full.size()) << limit;
+        EXPECT_TRUE(full.starts_with(cut)) << limit;
+    }
+}
+
 TEST_F(FolvexListTest, BadUsageGivesOneLineAndAHint) {
     struct Case {
         std::vector<std::string> args;
@@ -150,6 +181,12 @@ TEST_F(FolvexListTest, BadUsageGivesOneLineAndAHint) {
         {{"--level", "0", dir / "Demo", dir / "l"},
          "the level must be a whole number of 1 or more: '0'"},
         {{"-Lx", dir / "Demo", dir / "l"}, "the level must be a whole number of 1 or more: 'x'"},
+        {{"--threads", "0", dir / "Demo", dir / "l"},
+         "the number of threads must be a whole number from 1 to 64: '0'"},
+        {{"--threads=65", dir / "Demo", dir / "l"},
+         "the number of threads must be a whole number from 1 to 64: '65'"},
+        {{"--threads", "2x", dir / "Demo", dir / "l"},
+         "the number of threads must be a whole number from 1 to 64: '2x'"},
         {{"-d", "-e", "txt", dir / "Demo", dir / "l"},
          "choose one of --dirs-only, --rule, --ext and --pattern"},
         {{"-P", "*.c", "-r", "web", dir / "Demo", dir / "l"},
@@ -178,8 +215,9 @@ TEST_F(FolvexListTest, BadUsageGivesOneLineAndAHint) {
     const auto help = FolvexList({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.starts_with("Usage: folvex-list [OPTION]... FOLDER [LISTFILE]\n"));
-    for (const char* option : {"--dirs-only", "--follow", "--ignore", "--pattern", "--charset",
-                               "--eol", "--noreport", "--no-header", "--default-name", "--version"})
+    for (const char* option :
+         {"--dirs-only", "--follow", "--ignore", "--pattern", "--charset", "--eol", "--noreport",
+          "--no-header", "--default-name", "--version", "--threads"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     const auto version = FolvexList({"--version"});
     EXPECT_EQ(version.exitCode, 0);
@@ -197,6 +235,8 @@ TEST_F(FolvexListTest, OptionSpellingsOfOneRequestGiveOneList) {
         {"--dirs-only", "--level=2", dir / "Demo"},
         {dir / "Demo", "-a", "--level", "2", "-d"},
         {"-adL2", "--", dir / "Demo", "-"},
+        {"-dL2", "--threads", "1", dir / "Demo"},
+        {"-dL2", "--threads=5", dir / "Demo"},
     };
     std::string first;
     for (const auto& args : spellings) {

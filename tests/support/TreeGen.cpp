@@ -67,6 +67,7 @@ class FakeFileFind final : public CFileFind {
 
 std::unique_ptr<CFileFind> Enumerate(std::string path, const Node& folder) {
     if (folder.unreadable) return nullptr;
+    if (folder.error != 0) return FolderNotRead(folder.error, path);
     return std::make_unique<FakeFileFind>(std::move(path), folder);
 }
 

@@ -15,6 +15,9 @@ struct Node {
     bool folder = false;
     std::vector<Node> children;
     bool unreadable = false;  // the folder's enumeration cannot start
+    // The errno value with which opening or reading the folder fails, as
+    // the disk source reports it (FolderNotRead); 0: it reads.
+    int error = 0;
 
     static Node Folder(std::string name, std::vector<Node> children = {});
     static Node File(std::string name);

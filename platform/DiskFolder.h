@@ -1,0 +1,71 @@
+#pragma once
+
+// One folder of the host's file system read whole (POSIX hosts).
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace folvex {
+
+// A folder's entries, sorted in the host's name order, with the folder
+// still open so that its subfolders can be opened below it at any depth.
+// Never changed once read, so the thread that read it and the walk may
+// share it.
+struct DiskFolder {
+    struct Entry {
+        std::uint32_t offset;  // into names, where the name ends with a NUL
+        std::uint32_t length;
+        bool isDirectory;
+        bool isLink;
+    };
+
+    DiskFolder() = default;
+    ~DiskFolder();
+    DiskFolder(const DiskFolder&) = delete;
+    DiskFolder& operator=(const DiskFolder&) = delete;
+
+    std::string_view Name(std::size_t i) const {
+        return {names.data() + entries[i].offset, entries[i].length};
+    }
+    const char* CName(std::size_t i) const { return names.data() + entries[i].offset; }
+    // Memory held for the entries, for the read-ahead's budget.
+    std::size_t Bytes() const { return names.capacity() + entries.capacity() * sizeof(Entry); }
+
+    int fd = -1;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::vector<char> names;
+    std::vector<Entry> entries;
+    // The folder it was opened below, null for the listed folder; and its
+    // entry's index there. Together they give its place in walk order.
+    std::shared_ptr<const DiskFolder> parent;
+    std::uint32_t index = 0;
+    int depth = 0;  // of its entries: 0 for the listed folder's
+};
+
+// What reading a folder gave: the folder; or nothing with error 0 when it
+// is not to be listed (it closes a loop, or lies on another device than
+// onlyDevice - 1); or nothing with the errno value of the failed call.
+struct DiskFolderRead {
+    std::shared_ptr<const DiskFolder> folder;
+    int error = 0;
+};
+
+// Opens and reads the listed folder `path`.
+DiskFolderRead ReadDiskFolder(const char* path);
+
+// Opens and reads the folder of entry `index` of `parent`. onlyDevice 0
+// accepts every device. Safe to call from several threads at once.
+DiskFolderRead ReadDiskFolder(const std::shared_ptr<const DiskFolder>& parent, std::size_t index,
+                              std::uint64_t onlyDevice);
+
+// Opens a folder for listing; -1 with errno on failure. When the process has
+// run out of descriptors, raises its soft limit once and tries again.
+int OpenFolder(int dirFd, const char* name, bool followLink = true);
+
+}  // namespace folvex

@@ -1,0 +1,180 @@
+#include "platform/FolderReadAhead.h"
+
+#ifndef _WIN32
+
+#include <cerrno>
+#include <new>
+#include <system_error>
+
+namespace folvex {
+
+bool FolderReadAhead::PlaceLess::operator()(const Place& a, const Place& b) const {
+    // Each place is the index path parent's path + index; compare the paths
+    // from the top. Bring the deeper one up to the other's depth first: if
+    // it then stands on the same place, the shorter path is its prefix.
+    const DiskFolder* pa = a.parent;
+    const DiskFolder* pb = b.parent;
+    std::uint32_t ia = a.index;
+    std::uint32_t ib = b.index;
+    bool bDeeper = false;
+    while (pa->depth > pb->depth) {
+        ia = pa->index;
+        pa = pa->parent.get();
+    }
+    while (pb->depth > pa->depth) {
+        ib = pb->index;
+        pb = pb->parent.get();
+        bDeeper = true;
+    }
+    if (pa == pb && ia == ib) return bDeeper;  // equal, or a is b's prefix
+    // Same depth, different places: climb to the folder they share.
+    while (pa != pb) {
+        ia = pa->index;
+        pa = pa->parent.get();
+        ib = pb->index;
+        pb = pb->parent.get();
+    }
+    return ia < ib;
+}
+
+FolderReadAhead::FolderReadAhead(unsigned threads, const Limits& limits, Wanted wanted,
+                                 std::uint64_t onlyDevice)
+    : m_limits(limits), m_wanted(std::move(wanted)), m_onlyDevice(onlyDevice) {
+    try {
+        for (unsigned i = 0; i < threads; ++i) m_threads.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+        // The threads that started do the work; with none, the walk reads
+        // every folder itself.
+    }
+}
+
+FolderReadAhead::~FolderReadAhead() { Stop(); }
+
+void FolderReadAhead::Stop() {
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_workReady.notify_all();
+    for (std::thread& thread : m_threads) thread.join();
+    m_threads.clear();
+    // The folders close outside the lock.
+    std::map<Place, Slot, PlaceLess> slots;
+    std::map<Place, Cursor, PlaceLess> candidates;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        slots.swap(m_slots);
+        candidates.swap(m_candidates);
+        m_bytes = 0;
+    }
+}
+
+void FolderReadAhead::Add(const std::shared_ptr<const DiskFolder>& folder) {
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_stop) return;
+        Advance({folder, 0});
+    }
+    m_workReady.notify_all();
+}
+
+void FolderReadAhead::Advance(Cursor cursor) {
+    const std::size_t count = cursor.folder->entries.size();
+    while (cursor.next < count && !m_wanted(*cursor.folder, cursor.next)) ++cursor.next;
+    if (cursor.next == count) return;
+    const Place place{cursor.folder.get(), static_cast<std::uint32_t>(cursor.next)};
+    m_candidates.emplace(place, std::move(cursor));
+}
+
+void FolderReadAhead::DropBefore(const Place& place) {
+    const PlaceLess less;
+    while (!m_slots.empty() && less(m_slots.begin()->first, place)) {
+        m_bytes -= m_slots.begin()->second.bytes;
+        m_slots.erase(m_slots.begin());
+    }
+    while (!m_candidates.empty() && less(m_candidates.begin()->first, place)) {
+        Cursor cursor = std::move(m_candidates.begin()->second);
+        m_candidates.erase(m_candidates.begin());
+        ++cursor.next;
+        Advance(std::move(cursor));
+    }
+}
+
+void FolderReadAhead::Work() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_workReady.wait(lock, [this] {
+            return m_stop || (!m_candidates.empty() && m_slots.size() < m_limits.folders &&
+                              m_bytes < m_limits.bytes);
+        });
+        if (m_stop) return;
+        const Place place = m_candidates.begin()->first;
+        Cursor cursor = std::move(m_candidates.begin()->second);
+        m_candidates.erase(m_candidates.begin());
+        std::shared_ptr<const DiskFolder> parent = cursor.folder;
+        ++cursor.next;
+        Advance(std::move(cursor));
+        m_slots.emplace(place, Slot{parent, false, {}, 0});
+
+        lock.unlock();
+        DiskFolderRead read;
+        try {
+            read = ReadDiskFolder(parent, place.index, m_onlyDevice);
+        } catch (const std::bad_alloc&) {
+            // The walk tries again itself and meets the failure there.
+            read = {nullptr, ENOMEM};
+        }
+        lock.lock();
+
+        const auto slot = m_slots.find(place);
+        if (slot == m_slots.end()) {
+            // The walk passed it by meanwhile; the folder closes outside
+            // the lock.
+            lock.unlock();
+            read = {};
+            lock.lock();
+            continue;
+        }
+        if (read.folder) {
+            slot->second.bytes = read.folder->Bytes();
+            m_bytes += slot->second.bytes;
+            Advance({read.folder, 0});
+        }
+        slot->second.read = std::move(read);
+        slot->second.done = true;
+        m_readDone.notify_all();
+        m_workReady.notify_all();
+    }
+}
+
+std::optional<DiskFolderRead> FolderReadAhead::Take(const DiskFolder& parent, std::size_t index) {
+    const Place place{&parent, static_cast<std::uint32_t>(index)};
+    std::optional<DiskFolderRead> taken;
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        DropBefore(place);
+        const auto slot = m_slots.find(place);
+        if (slot == m_slots.end()) {
+            // Not started: the walk reads it now, so the pool must not.
+            const auto candidate = m_candidates.find(place);
+            if (candidate != m_candidates.end()) {
+                Cursor cursor = std::move(candidate->second);
+                m_candidates.erase(candidate);
+                ++cursor.next;
+                Advance(std::move(cursor));
+            }
+            return std::nullopt;
+        }
+        m_readDone.wait(lock, [&slot] { return slot->second.done; });
+        m_bytes -= slot->second.bytes;
+        DiskFolderRead read = std::move(slot->second.read);
+        m_slots.erase(slot);
+        if (read.error == 0) taken = std::move(read);
+    }
+    m_workReady.notify_all();
+    return taken;
+}
+
+}  // namespace folvex
+
+#endif

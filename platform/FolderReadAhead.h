@@ -1,0 +1,101 @@
+#pragma once
+
+// Reading folders ahead of a depth-first walk (POSIX hosts).
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "platform/DiskFolder.h"
+
+namespace folvex {
+
+// Reads, on a small pool of threads, the folders that a depth-first walk in
+// name order will enter next, in that order, and hands each one over when
+// the walk asks for it. The walk itself stays on one thread, so what it
+// writes is what a walk that reads every folder itself writes.
+//
+// Bounded: at most `folders` folders are being read or waiting, and a
+// folder is only started while the waiting ones hold fewer than `bytes`
+// bytes of entries (a folder larger than that is still read whole).
+class FolderReadAhead {
+  public:
+    struct Limits {
+        std::size_t folders;
+        std::size_t bytes;
+    };
+    // Whether the walk will enter entry `index` of `folder` (a folder that
+    // it lists and may go below). Called from the pool's threads.
+    using Wanted = std::function<bool(const DiskFolder& folder, std::size_t index)>;
+
+    FolderReadAhead(unsigned threads, const Limits& limits, Wanted wanted,
+                    std::uint64_t onlyDevice);
+    ~FolderReadAhead();
+    FolderReadAhead(const FolderReadAhead&) = delete;
+    FolderReadAhead& operator=(const FolderReadAhead&) = delete;
+
+    // A folder the walk read itself: the pool may read its subfolders.
+    void Add(const std::shared_ptr<const DiskFolder>& folder);
+
+    // Ends the read-ahead for the rest of the walk and gives back every
+    // descriptor and byte it holds; Take answers nothing from then on.
+    void Stop();
+
+    // The read of entry `index` of `parent` when the pool has it or is
+    // reading it (then it waits); nothing when the walk is to read it
+    // itself, which it does for every read that failed here, so that a
+    // failure is met exactly where a walk without read-ahead meets it.
+    // Everything before this folder in walk order is dropped: the walk
+    // has passed it by.
+    std::optional<DiskFolderRead> Take(const DiskFolder& parent, std::size_t index);
+
+  private:
+    // A folder's place: entry `index` of `parent`. Walk order is the order
+    // of the entry indices from the listed folder down.
+    struct Place {
+        const DiskFolder* parent;
+        std::uint32_t index;
+    };
+    struct PlaceLess {
+        bool operator()(const Place& a, const Place& b) const;
+    };
+    // The subfolders of a read folder that are still to be read, from
+    // entry `next` on.
+    struct Cursor {
+        std::shared_ptr<const DiskFolder> folder;
+        std::size_t next;
+    };
+    struct Slot {
+        std::shared_ptr<const DiskFolder> parent;  // keeps the place valid
+        bool done = false;
+        DiskFolderRead read;
+        std::size_t bytes = 0;
+    };
+
+    void Work();
+    // Puts the cursor back at its next wanted entry, if any. Lock held.
+    void Advance(Cursor cursor);
+    // Drops slots and candidates before `place`. Lock held.
+    void DropBefore(const Place& place);
+
+    const Limits m_limits;
+    const Wanted m_wanted;
+    const std::uint64_t m_onlyDevice;
+    std::mutex m_mutex;
+    std::condition_variable m_workReady;
+    std::condition_variable m_readDone;
+    std::map<Place, Cursor, PlaceLess> m_candidates;  // keyed by the next place to read
+    std::map<Place, Slot, PlaceLess> m_slots;
+    std::size_t m_bytes = 0;
+    bool m_stop = false;
+    std::vector<std::thread> m_threads;
+};
+
+}  // namespace folvex

@@ -1,0 +1,154 @@
+// Folders that cannot be opened or read: access refused leaves the folder's
+// contents out and the walk goes on; every other failure ends the job as a
+// failure that names the folder. (Such failures used to be listed as empty
+// folders and the job reported success.)
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "listing/ListJob.h"
+#include "platform/FileException.h"
+#include "platform/FileFind.h"
+#include "res/StringTable.h"
+#include "support/TempDir.h"
+#include "support/TreeGen.h"
+
+namespace folvex {
+namespace {
+
+using test::FakeFolderSource;
+using test::Hex;
+using test::Node;
+using test::ReadFile;
+using test::TempDir;
+
+// A folder of the tree in walk order, with the number of lines before its
+// own line in a list of all folders and files, and its path below the root.
+struct FolderAt {
+    Node* node = nullptr;
+    std::size_t linesBefore = 0;
+    std::string path;
+};
+
+void CollectFolders(Node& folder, const std::string& path, std::size_t& line,
+                    std::vector<FolderAt>& out) {
+    for (Node& child : folder.children) {
+        const std::string childPath = path + "/" + child.name;
+        if (child.folder) out.push_back({&child, line, childPath});
+        ++line;
+        if (child.folder) CollectFolders(child, childPath, line, out);
+    }
+}
+
+std::string CutAfterLines(const std::string& text, std::size_t lines) {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < lines; ++i) at = text.find('\n', at) + 1;
+    return text.substr(0, at);
+}
+
+TEST(WalkErrorTest, EachFailureOfAFolderHasItsOutcome) {
+    struct Case {
+        const char* name;
+        int error;
+        bool ends;  // the job fails; otherwise the folder is listed empty
+        int cause;
+    };
+    const Case cases[] = {
+        {"too many open files", EMFILE, true, causeTooManyOpenFiles},
+        {"too many open files in the system", ENFILE, true, causeTooManyOpenFiles},
+        {"no memory", ENOMEM, true, causeOutOfMemory},
+        {"I/O error", EIO, true, causeHardIO},
+        {"stale network handle", ESTALE, true, causeGeneric},
+        {"access refused", EACCES, false, 0},
+        {"not permitted", EPERM, false, 0},
+        {"gone meanwhile", ENOENT, false, 0},
+    };
+    // The first seeded tree with a few folders at several depths.
+    Node clean;
+    std::vector<FolderAt> folders;
+    for (std::uint32_t seed = 1; folders.size() < 8; ++seed) {
+        clean = test::GenerateTree(seed, {5, 9, 0.45, {"txt"}});
+        folders.clear();
+        std::size_t line = 0;
+        CollectFolders(clean, "/tree", line, folders);
+    }
+    // The first folder, one in the middle and the last one.
+    const std::size_t picks[] = {0, folders.size() / 2, folders.size() - 1};
+    for (const Case& c : cases) {
+        for (const std::size_t pick : picks) {
+            Node tree = clean;
+            std::vector<FolderAt> at;
+            std::size_t line = 0;
+            CollectFolders(tree, "/tree", line, at);
+            at[pick].node->error = c.error;
+            FakeFolderSource source("/tree", tree);
+            ListJobEnvironment environment;
+            environment.source = &source;
+            TempDir dir;
+            const auto result =
+                WriteTreeList("/tree", dir / "list.txt", 0, "", {}, 0, 0, environment);
+            const std::string got = ReadFile(dir / "list.txt");
+            const std::string header = CutAfterLines(got, 5);
+            const std::string label = std::string(c.name) + ", folder " + at[pick].path;
+            if (!c.ends) {
+                EXPECT_TRUE(result.Succeeded()) << label;
+                at[pick].node->error = 0;
+                at[pick].node->unreadable = true;
+                EXPECT_EQ(got, header + test::ExpectedTreeLines(tree, 0, {}, 0, 0)) << label;
+                continue;
+            }
+            EXPECT_EQ(result.outcome, ListJobResult::failedAfterOpen) << label;
+            EXPECT_EQ(result.cause, c.cause) << label;
+            EXPECT_EQ(result.filePath, at[pick].path) << label;
+            // Every line before the folder's, as a whole walk writes them.
+            const std::string whole = test::ExpectedTreeLines(clean, 0, {}, 0, 0);
+            const std::string expected = header + CutAfterLines(whole, at[pick].linesBefore);
+            EXPECT_EQ(got, expected) << label << "\n got: " << Hex(got);
+        }
+    }
+}
+
+TEST(WalkErrorTest, TheMessageNamesTheCauseAndTheFolder) {
+    const std::pair<int, const char*> table[] = {
+        {EMFILE, "/t/a could not be opened because there are too many open files."},
+        {ENOMEM, "There was not enough memory to read /t/a."},
+        {EIO, "A hardware I/O error was reported while accessing /t/a."},
+        {EBADF, "An unknown error occurred while accessing /t/a."},
+    };
+    for (const auto& [error, message] : table) {
+        Node tree = Node::Folder("t", {Node::Folder("a", {Node::File("x")}), Node::File("b")});
+        tree.children[0].error = error;
+        FakeFolderSource source("/t", tree);
+        ListJobEnvironment environment;
+        environment.source = &source;
+        TempDir dir;
+        const auto result = WriteTreeList("/t", dir / "l", 0, "", {}, 0, 0, environment);
+        EXPECT_EQ(FileErrorText(result.cause, result.filePath), message) << error;
+    }
+}
+
+// A failing listed folder itself, and a job after a failed one.
+TEST(WalkErrorTest, TheListedFolderFailingLeavesTheHeaderAndTheNextJobStartsClean) {
+    Node tree = test::WorkedExampleTree();
+    tree.error = EIO;
+    FakeFolderSource failing("/data/Demo", tree);
+    ListJobEnvironment environment;
+    environment.source = &failing;
+    TempDir dir;
+    const auto failed = WriteTreeList("/data/Demo", dir / "l", 0, "", {}, 0, 0, environment);
+    EXPECT_EQ(failed.outcome, ListJobResult::failedAfterOpen);
+    EXPECT_EQ(failed.cause, causeHardIO);
+    EXPECT_EQ(failed.filePath, "/data/Demo");
+    const std::string headerOnly = ReadFile(dir / "l");
+    EXPECT_TRUE(headerOnly.ends_with("\r\n\r\nDemo\r\n")) << Hex(headerOnly);
+
+    const Node sound = test::WorkedExampleTree();
+    FakeFolderSource source("/data/Demo", sound);
+    environment.source = &source;
+    ASSERT_TRUE(WriteTreeList("/data/Demo", dir / "l", 0, "", {}, 0, 0, environment).Succeeded());
+    EXPECT_EQ(ReadFile(dir / "l"), headerOnly + test::ExpectedTreeLines(sound, 0, {}, 0, 0));
+}
+
+}  // namespace
+}  // namespace folvex

@@ -1,0 +1,256 @@
+// The disk enumeration reading folders ahead on several threads: the list
+// is the one the walk writes when it reads every folder itself, in every
+// mode and under every filter, with links, odd names, tight limits and
+// failures. ./dev test also runs these under ThreadSanitizer.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "listing/ListJob.h"
+#include "listing/NameGlob.h"
+#include "platform/FileException.h"
+#include "platform/FileFind.h"
+#include "support/TempDir.h"
+#include "support/TreeGen.h"
+
+namespace folvex {
+namespace {
+
+using test::Hex;
+using test::MakeFolder;
+using test::Node;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+struct Request {
+    int mode = 0;
+    std::vector<std::string> extensions;
+    int levelMode = 0;
+    int levels = 0;
+    const NameMatcher* ignore = nullptr;
+    bool followLinks = false;
+    std::size_t aheadFolders = 64;
+    std::size_t aheadBytes = std::size_t{4} << 20;
+    std::function<void(const WalkProgress&)> pump;
+};
+
+std::tm FixedTime() {
+    std::tm t{};
+    t.tm_year = 126;
+    t.tm_mday = 1;
+    return t;
+}
+
+ListJobResult List(const std::string& folder, const std::string& listPath, unsigned threads,
+                   const Request& request = {}) {
+    DiskFolderSource::Options options;
+    options.threads = threads;
+    options.followLinks = request.followLinks;
+    options.aheadFolders = request.aheadFolders;
+    options.aheadBytes = request.aheadBytes;
+    DiskFolderSource source(options);
+    ListJobEnvironment environment;
+    environment.source = &source;
+    environment.now = FixedTime;
+    environment.ignore = request.ignore;
+    environment.pump = request.pump;
+    return WriteTreeList(folder, listPath, request.mode, "rule", request.extensions,
+                         request.levelMode, request.levels, environment);
+}
+
+// The tree lines of a list file: what follows the five header lines.
+std::string TreeLines(const std::string& list) {
+    std::size_t at = 0;
+    for (int line = 0; line < 5; ++line) at = list.find('\n', at) + 1;
+    return list.substr(at);
+}
+
+class ReadAheadTest : public ::testing::TestWithParam<unsigned> {
+  protected:
+    // The list with read-ahead on GetParam() threads, checked to be the
+    // serial walk's list byte for byte.
+    std::string ListBoth(const std::string& folder, const Request& request = {}) {
+        const std::string serialPath = dir / "serial.txt";
+        const std::string threadedPath = dir / "threaded.txt";
+        EXPECT_TRUE(List(folder, serialPath, 1, request).Succeeded());
+        EXPECT_TRUE(List(folder, threadedPath, GetParam(), request).Succeeded());
+        const std::string serial = ReadFile(serialPath);
+        const std::string threaded = ReadFile(threadedPath);
+        EXPECT_EQ(threaded, serial) << "threaded: " << Hex(threaded) << "\nserial: " << Hex(serial);
+        return TreeLines(threaded);
+    }
+
+    TempDir dir;
+};
+
+TEST_P(ReadAheadTest, GeneratedTreesFollowTheGlyphRulesInEveryModeAndDepth) {
+    for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+        Node tree = test::GenerateTree(seed, {6, 9, 0.4, {"txt", "h", "TXT", ""}});
+        test::SortLikeDisk(tree);
+        const std::string root = dir / ("root" + std::to_string(seed));
+        MakeFolder(root);
+        test::WriteTree(tree, root);
+        for (int mode = 0; mode <= 2; ++mode) {
+            for (const int levels : {0, 1, 3}) {
+                Request request;
+                request.mode = mode;
+                request.extensions = {"txt"};
+                request.levelMode = levels > 0 ? 1 : 0;
+                request.levels = levels;
+                ASSERT_EQ(ListBoth(root, request),
+                          test::ExpectedTreeLines(tree, mode, request.extensions, request.levelMode,
+                                                  levels))
+                    << "seed " << seed << " mode " << mode << " levels " << levels;
+            }
+        }
+    }
+}
+
+// Limits that leave room for one folder ahead, or none beyond its bytes,
+// and globs that leave whole subtrees out: what is read ahead and what the
+// walk asks for part ways, and the list must not notice.
+TEST_P(ReadAheadTest, TightLimitsAndIgnoredSubtreesGiveTheSameList) {
+    Node tree = test::GenerateTree(17, {7, 10, 0.45, {"txt", "c"}});
+    test::SortLikeDisk(tree);
+    MakeFolder(dir / "root");
+    test::WriteTree(tree, dir / "root");
+    const GlobList ignoreSome("d1*|d5*|*.c", false);
+    struct Limits {
+        std::size_t folders, bytes;
+    };
+    for (const Limits limits : {Limits{1, 1}, Limits{2, 64}, Limits{64, 4 << 20}}) {
+        for (const NameMatcher* ignore : {static_cast<const NameMatcher*>(nullptr),
+                                          static_cast<const NameMatcher*>(&ignoreSome)}) {
+            Request request;
+            request.ignore = ignore;
+            request.aheadFolders = limits.folders;
+            request.aheadBytes = limits.bytes;
+            const std::string lines = ListBoth(dir / "root", request);
+            if (ignore == nullptr) {
+                EXPECT_EQ(lines, test::ExpectedTreeLines(tree, 0, {}, 0, 0));
+            } else {
+                EXPECT_EQ(lines.find("<d1"), std::string::npos);
+            }
+        }
+    }
+}
+
+TEST_P(ReadAheadTest, LinksLoopsAndOddNames) {
+    MakeFolder(dir / "root/a/b/c");
+    WriteFile(dir / "root/a/b/c/f", "");
+    ::symlink("../..", (dir / "root/a/b/c/up").c_str());
+    ::symlink("a", (dir / "root/link-to-a").c_str());
+    ::symlink("nowhere", (dir / "root/broken").c_str());
+    for (const char* name : {"line\nfeed", "bad\xFF\xFEutf8", "caf\xC3\xA9", "\xE4\xB8\xAD"}) {
+        MakeFolder(dir / ("root/" + std::string(name)));
+        WriteFile(dir / ("root/" + std::string(name) + "/inside"), "");
+    }
+    for (const bool follow : {false, true}) {
+        Request request;
+        request.followLinks = follow;
+        const std::string lines = ListBoth(dir / "root", request);
+        // Followed, the link to a is entered (a second b, c and up), and up
+        // leads back to a folder on the path: listed, not entered.
+        const auto count = [&lines](const std::string& text) {
+            std::size_t n = 0;
+            for (auto at = lines.find(text); at != std::string::npos; at = lines.find(text, at + 1))
+                ++n;
+            return n;
+        };
+        EXPECT_EQ(count("<b>"), follow ? 2u : 1u) << Hex(lines);
+        EXPECT_EQ(count("<up>"), follow ? 2u : 1u) << Hex(lines);
+        EXPECT_NE(lines.find("line?feed"), std::string::npos);
+        EXPECT_NE(lines.find("bad\\xFF\\xFEutf8"), std::string::npos);
+    }
+}
+
+// A folder removed after it was read ahead is listed as it was read; one
+// removed before it was read is listed without contents. The job succeeds.
+TEST_P(ReadAheadTest, AFolderRemovedDuringTheWalkIsListedAsItWasRead) {
+    MakeFolder(dir / "root/a");
+    MakeFolder(dir / "root/z/deeper");
+    WriteFile(dir / "root/z/file", "");
+    WriteFile(dir / "root/z/deeper/file", "");
+    const std::string full = ListBoth(dir / "root");
+    int pumps = 0;
+    Request request;
+    request.pump = [&](const WalkProgress&) {
+        // Entering a: z is next, and may have been read already.
+        if (++pumps == 2) std::filesystem::remove_all(dir / "root/z");
+    };
+    const auto result = List(dir / "root", dir / "gone.txt", GetParam(), request);
+    ASSERT_TRUE(result.Succeeded());
+    const std::string lines = TreeLines(ReadFile(dir / "gone.txt"));
+    // z read ahead with or without deeper, or not read ahead at all.
+    const std::string zAsRead =
+        "\xA9\xC0<a>\r\n\xA9\xB8<z>\r\n  \t\xA9\xC0<deeper>\r\n  \t\xA9\xB8"
+        "file\r\n";
+    const std::string withoutContents = "\xA9\xC0<a>\r\n\xA9\xB8<z>\r\n";
+    EXPECT_TRUE(lines == full || lines == zAsRead || lines == withoutContents) << Hex(lines);
+}
+
+// Under a descriptor limit the job ends as the serial walk ends it: the same
+// outcome, cause, folder and bytes. Descriptors the read-ahead holds never
+// make a walk fail that would have succeeded.
+TEST_P(ReadAheadTest, DescriptorLimitsEndTheJobWhereTheSerialWalkEndsIt) {
+    // Twelve levels, each with folders beside the one that goes on, so that
+    // there is plenty to read ahead at every depth.
+    std::string level = dir / "root";
+    for (int depth = 0; depth < 12; ++depth) {
+        for (const char* side : {"a", "b", "e", "f"}) {
+            MakeFolder(level + "/" + side + "/inner");
+            WriteFile(level + "/" + side + "/inner/x", "");
+        }
+        level += "/d";
+        MakeFolder(level);
+    }
+    // In a child: the limit, the job, and the outcome as its exit status.
+    const auto run = [this](unsigned threads, int limit, const std::string& listPath) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const struct rlimit rl { static_cast<rlim_t>(limit), static_cast<rlim_t>(limit) };
+            ::setrlimit(RLIMIT_NOFILE, &rl);
+            const auto result = List(dir / "root", listPath, threads);
+            std::FILE* note = std::fopen((listPath + ".path").c_str(), "w");
+            if (note != nullptr) {
+                std::fputs(result.filePath.c_str(), note);
+                std::fclose(note);
+            }
+            ::_exit(result.Succeeded() ? 0 : 10 + result.cause);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    // Unlimited first, in this process: the children inherit the
+    // sanitizers' type checks of the pool's threads, which would need
+    // descriptors of their own.
+    ListBoth(dir / "root");
+    bool sawFailure = false;
+    bool sawSuccess = false;
+    for (int limit = 8; limit <= 26; limit += 2) {
+        const int serial = run(1, limit, dir / "serial.txt");
+        const int threaded = run(GetParam(), limit, dir / "threaded.txt");
+        EXPECT_EQ(threaded, serial) << "limit " << limit;
+        EXPECT_EQ(ReadFile(dir / "threaded.txt"), ReadFile(dir / "serial.txt"))
+            << "limit " << limit;
+        EXPECT_EQ(ReadFile(dir / "threaded.txt.path"), ReadFile(dir / "serial.txt.path"));
+        sawFailure |= serial == 10 + causeTooManyOpenFiles;
+        sawSuccess |= serial == 0;
+    }
+    EXPECT_TRUE(sawFailure && sawSuccess) << "the limits must cover both outcomes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, ReadAheadTest, ::testing::Values(1u, 2u, 8u),
+                         [](const ::testing::TestParamInfo<unsigned>& param) {
+                             return std::to_string(param.param);
+                         });
+
+}  // namespace
+}  // namespace folvex
