@@ -172,6 +172,182 @@ std::vector<std::string> SplitExtensionList(const std::string& list) {
     return extensions;
 }
 
+namespace {
+
+// Takes one option that getopt_long recognised into `options`; false, with
+// `error` set, when its value is not one the option takes.
+bool TakeOption(int c, const std::string& value, ListOptions& options,
+                std::optional<std::string>& outputFile, std::string& error) {
+    switch (c) {
+        case 'd':
+            options.dirsOnly = true;
+            break;
+        case 'r':
+            options.ruleName = value;
+            break;
+        case 'e':
+            options.extensionList = value;
+            break;
+        case 'P':
+            options.patterns = value;
+            break;
+        case 'I':
+            options.ignores = options.ignores ? *options.ignores + "|" + value : value;
+            break;
+        case optIgnoreCase:
+            options.ignoreCase = true;
+            break;
+        case optRuleName:
+            options.extRuleName = value;
+            break;
+        case 'L':
+            if (!ParseLevel(value, options.levels)) {
+                error = "the level must be a whole number of 1 or more: '" + value + "'";
+                return false;
+            }
+            break;
+        case 'l':
+            options.follow = true;
+            break;
+        case 'x':
+            options.oneFileSystem = true;
+            break;
+        case optThreads: {
+            int threads = 0;
+            if (!ParseLevel(value, threads) || threads > kMaxThreads) {
+                error = "the number of threads must be a whole number from 1 to " +
+                        std::to_string(kMaxThreads) + ": '" + value + "'";
+                return false;
+            }
+            options.threads = threads;
+            break;
+        }
+        case 'o':
+            outputFile = value;
+            break;
+        case 'a':
+            break;
+        case optCharset:
+            options.charset = ParseListCharset(value);
+            if (!options.charset) {
+                error = "unknown charset '" + value + "' (gb18030, utf-8 or ascii)";
+                return false;
+            }
+            break;
+        case optEol:
+            if (value == "crlf" || value == "CRLF") {
+                options.crlf = true;
+            } else if (value == "lf" || value == "LF") {
+                options.crlf = false;
+            } else {
+                error = "unknown line end '" + value + "' (crlf or lf)";
+                return false;
+            }
+            break;
+        case optNoHeader:
+            options.noHeader = true;
+            break;
+        case optNoReport:
+            options.noReport = true;
+            break;
+        case optDefaultName:
+            options.defaultName = true;
+            break;
+        case 'q':
+            options.quiet = true;
+            break;
+        case optConfig:
+            options.configFile = value;
+            break;
+        case optHelp:
+            options.help = true;
+            break;
+        case optFormat:
+            if (value == "list") {
+                options.kind = ListKind::list;
+            } else if (value == "json") {
+                options.kind = ListKind::json;
+            } else if (value == "html") {
+                options.kind = ListKind::html;
+            } else {
+                error = "unknown format '" + value + "' (list, json or html)";
+                return false;
+            }
+            break;
+        case 's':
+            options.details.size = true;
+            break;
+        case 'h':
+            options.details.human = true;
+            break;
+        case optDu:
+            options.details.du = true;
+            break;
+        case 'D':
+            options.details.time = true;
+            break;
+        case optTimeFormat:
+            if (value.empty()) {
+                error = "the time format is empty";
+                return false;
+            }
+            options.details.time = true;
+            options.details.timeFormat = value;
+            break;
+        case optVersion:
+            options.version = true;
+            break;
+        default:
+            error = "unknown option " + OptionName(c);
+            return false;
+    }
+    return true;
+}
+
+// FOLDER and LISTFILE, and the options that exclude each other.
+bool TakeOperands(const std::vector<std::string>& positional,
+                  const std::optional<std::string>& outputFile, ListOptions& options,
+                  std::string& error) {
+    const int rules = (options.dirsOnly ? 1 : 0) + (options.ruleName ? 1 : 0) +
+                      (options.extensionList ? 1 : 0) + (options.patterns ? 1 : 0);
+    if (rules > 1) {
+        error = "choose one of --dirs-only, --rule, --ext and --pattern";
+        return false;
+    }
+    if (options.extRuleName && !options.extensionList && !options.patterns) {
+        error = "--rule-name goes with --ext or --pattern";
+        return false;
+    }
+    if (positional.empty()) {
+        error = "missing FOLDER";
+        return false;
+    }
+    if (positional.size() > 2) {
+        error = "too many arguments: '" + positional[2] + "'";
+        return false;
+    }
+    options.folder = positional[0];
+    if (positional.size() == 2) options.listFile = positional[1];
+    if (outputFile) {
+        if (options.listFile) {
+            error = "give the list file once: -o or LISTFILE";
+            return false;
+        }
+        options.listFile = outputFile;
+    }
+    if (options.kind != ListKind::list && (options.charset || options.crlf || options.noHeader)) {
+        error = "--charset, --eol and --no-header go with --format list";
+        return false;
+    }
+    if (options.defaultName && options.listFile) {
+        error = "--default-name and a list file exclude each other";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::optional<ListOptions> ParseListOptions(const std::vector<std::string>& args,
                                             std::string& error) {
     // getopt_long permutes its argv: it gets copies.
@@ -193,175 +369,23 @@ std::optional<ListOptions> ParseListOptions(const std::vector<std::string>& args
         const int c = getopt_long(argc, argv.data(), kShortOptions, kLongOptions, &longIndex);
         if (c == -1) break;
         const std::string value = optarg != nullptr ? optarg : "";
-        switch (c) {
-            case 'd':
-                options.dirsOnly = true;
-                break;
-            case 'r':
-                options.ruleName = value;
-                break;
-            case 'e':
-                options.extensionList = value;
-                break;
-            case 'P':
-                options.patterns = value;
-                break;
-            case 'I':
-                options.ignores = options.ignores ? *options.ignores + "|" + value : value;
-                break;
-            case optIgnoreCase:
-                options.ignoreCase = true;
-                break;
-            case optRuleName:
-                options.extRuleName = value;
-                break;
-            case 'L':
-                if (!ParseLevel(value, options.levels)) {
-                    error = "the level must be a whole number of 1 or more: '" + value + "'";
-                    return std::nullopt;
-                }
-                break;
-            case 'l':
-                options.follow = true;
-                break;
-            case 'x':
-                options.oneFileSystem = true;
-                break;
-            case optThreads: {
-                int threads = 0;
-                if (!ParseLevel(value, threads) || threads > kMaxThreads) {
-                    error = "the number of threads must be a whole number from 1 to " +
-                            std::to_string(kMaxThreads) + ": '" + value + "'";
-                    return std::nullopt;
-                }
-                options.threads = threads;
-                break;
-            }
-            case 'o':
-                outputFile = value;
-                break;
-            case 'a':
-                break;
-            case optCharset:
-                options.charset = ParseListCharset(value);
-                if (!options.charset) {
-                    error = "unknown charset '" + value + "' (gb18030, utf-8 or ascii)";
-                    return std::nullopt;
-                }
-                break;
-            case optEol:
-                if (value == "crlf" || value == "CRLF") {
-                    options.crlf = true;
-                } else if (value == "lf" || value == "LF") {
-                    options.crlf = false;
-                } else {
-                    error = "unknown line end '" + value + "' (crlf or lf)";
-                    return std::nullopt;
-                }
-                break;
-            case optNoHeader:
-                options.noHeader = true;
-                break;
-            case optNoReport:
-                options.noReport = true;
-                break;
-            case optDefaultName:
-                options.defaultName = true;
-                break;
-            case 'q':
-                options.quiet = true;
-                break;
-            case optConfig:
-                options.configFile = value;
-                break;
-            case optHelp:
-                options.help = true;
-                break;
-            case optFormat:
-                if (value == "list") {
-                    options.kind = ListKind::list;
-                } else if (value == "json") {
-                    options.kind = ListKind::json;
-                } else if (value == "html") {
-                    options.kind = ListKind::html;
-                } else {
-                    error = "unknown format '" + value + "' (list, json or html)";
-                    return std::nullopt;
-                }
-                break;
-            case 's':
-                options.details.size = true;
-                break;
-            case 'h':
-                options.details.human = true;
-                break;
-            case optDu:
-                options.details.du = true;
-                break;
-            case 'D':
-                options.details.time = true;
-                break;
-            case optTimeFormat:
-                if (value.empty()) {
-                    error = "the time format is empty";
-                    return std::nullopt;
-                }
-                options.details.time = true;
-                options.details.timeFormat = value;
-                break;
-            case optVersion:
-                options.version = true;
-                break;
-            case ':':
-                error = "option " + OptionName(optopt) + " needs a value";
-                return std::nullopt;
-            default: {
-                const char* arg =
-                    optind > 0 && optind <= argc ? argv[static_cast<std::size_t>(optind - 1)] : "";
-                error = optopt != 0 ? std::string("unknown option -") + static_cast<char>(optopt)
-                                    : std::string("unknown option ") + arg;
-                return std::nullopt;
-            }
+        if (c == ':') {
+            error = "option " + OptionName(optopt) + " needs a value";
+            return std::nullopt;
         }
+        if (c == '?') {
+            const char* arg =
+                optind > 0 && optind <= argc ? argv[static_cast<std::size_t>(optind - 1)] : "";
+            error = optopt != 0 ? std::string("unknown option -") + static_cast<char>(optopt)
+                                : std::string("unknown option ") + arg;
+            return std::nullopt;
+        }
+        if (!TakeOption(c, value, options, outputFile, error)) return std::nullopt;
     }
     if (options.help || options.version) return options;
 
-    std::vector<std::string> positional(argv.begin() + optind, argv.begin() + argc);
-    const int rules = (options.dirsOnly ? 1 : 0) + (options.ruleName ? 1 : 0) +
-                      (options.extensionList ? 1 : 0) + (options.patterns ? 1 : 0);
-    if (rules > 1) {
-        error = "choose one of --dirs-only, --rule, --ext and --pattern";
-        return std::nullopt;
-    }
-    if (options.extRuleName && !options.extensionList && !options.patterns) {
-        error = "--rule-name goes with --ext or --pattern";
-        return std::nullopt;
-    }
-    if (positional.empty()) {
-        error = "missing FOLDER";
-        return std::nullopt;
-    }
-    if (positional.size() > 2) {
-        error = "too many arguments: '" + positional[2] + "'";
-        return std::nullopt;
-    }
-    options.folder = positional[0];
-    if (positional.size() == 2) options.listFile = positional[1];
-    if (outputFile) {
-        if (options.listFile) {
-            error = "give the list file once: -o or LISTFILE";
-            return std::nullopt;
-        }
-        options.listFile = outputFile;
-    }
-    if (options.kind != ListKind::list && (options.charset || options.crlf || options.noHeader)) {
-        error = "--charset, --eol and --no-header go with --format list";
-        return std::nullopt;
-    }
-    if (options.defaultName && options.listFile) {
-        error = "--default-name and a list file exclude each other";
-        return std::nullopt;
-    }
+    const std::vector<std::string> positional(argv.begin() + optind, argv.begin() + argc);
+    if (!TakeOperands(positional, outputFile, options, error)) return std::nullopt;
     return options;
 }
 
