@@ -32,6 +32,7 @@
 #include "rules/Rule.h"
 #include "rules/SettingsFile.h"
 #include "rules/SheetData.h"
+#include "support/Process.h"
 #include "support/TempDir.h"
 
 namespace folvex {
@@ -321,40 +322,6 @@ INSTANTIATE_TEST_SUITE_P(
                                      }}),
     [](const auto& row) { return std::string(row.param.name); });
 
-// Holds an exclusive flock on a file from a child process until the object
-// goes, as another program would.
-class LockingChild {
-  public:
-    explicit LockingChild(const std::string& path) {
-        int ready[2];
-        if (::pipe(ready) != 0) return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            const int fd = ::open(path.c_str(), O_RDONLY);
-            const char ok = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
-            if (::write(ready[1], &ok, 1) != 1) ::_exit(1);
-            for (;;) ::pause();
-        }
-        ::close(ready[1]);
-        char answer = 'n';
-        m_locked = m_pid > 0 && ::read(ready[0], &answer, 1) == 1 && answer == 'y';
-        ::close(ready[0]);
-    }
-    ~LockingChild() {
-        if (m_pid <= 0) return;
-        ::kill(m_pid, SIGKILL);
-        ::waitpid(m_pid, nullptr, 0);
-    }
-    LockingChild(const LockingChild&) = delete;
-    LockingChild& operator=(const LockingChild&) = delete;
-
-    bool Locked() const { return m_locked; }
-
-  private:
-    pid_t m_pid = -1;
-    bool m_locked = false;
-};
-
 // Guards against the user's rules lost when another program holds the
 // settings file locked at start: the run says once that its settings are
 // read-only, and closing leaves the file as it was, however often it
@@ -365,8 +332,8 @@ TEST_F(MainSheetTest, LockedSettingsFileMakesTheRunReadOnlyAndKeepsTheUsersRules
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         seam.Clear();
-        LockingChild locker(SettingsPath());
-        ASSERT_TRUE(locker.Locked());
+        test::FlockHolder locker(SettingsPath());
+        ASSERT_TRUE(locker.Held());
         std::vector<RecordingSeam::Request> atStart;
         RunStartUp([&](CMyPropertySheet& sheet) {
             atStart = seam.Requests();
@@ -440,8 +407,9 @@ INSTANTIATE_TEST_SUITE_P(Causes, FailedSaveTest,
                                             [](MainSheetTest&, const std::string& cfg) {
                                                 test::MakeFolder(cfg.substr(0, cfg.rfind('/')));
                                                 test::WriteFile(cfg, EarlierSettings());
-                                                auto locker = std::make_shared<LockingChild>(cfg);
-                                                EXPECT_TRUE(locker->Locked());
+                                                auto locker =
+                                                    std::make_shared<test::FlockHolder>(cfg);
+                                                EXPECT_TRUE(locker->Held());
                                                 return std::shared_ptr<void>(locker);
                                             }}),
                          [](const auto& row) { return std::string(row.param.name); });

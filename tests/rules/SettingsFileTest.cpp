@@ -268,45 +268,11 @@ INSTANTIATE_TEST_SUITE_P(
                                CSettingsFile::failed}),
     [](const testing::TestParamInfo<BackupCase>& row) { return row.param.name; });
 
-// Holds an exclusive flock on a file from a child process until the object
-// goes, as another program would.
-class LockingChild {
-  public:
-    explicit LockingChild(const std::string& path) {
-        int ready[2];
-        if (::pipe(ready) != 0) return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            const int fd = ::open(path.c_str(), O_RDONLY);
-            const char ok = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
-            if (::write(ready[1], &ok, 1) != 1) ::_exit(1);
-            for (;;) ::pause();
-        }
-        ::close(ready[1]);
-        char answer = 'n';
-        m_locked = m_pid > 0 && ::read(ready[0], &answer, 1) == 1 && answer == 'y';
-        ::close(ready[0]);
-    }
-    ~LockingChild() {
-        if (m_pid <= 0) return;
-        ::kill(m_pid, SIGKILL);
-        ::waitpid(m_pid, nullptr, 0);
-    }
-    LockingChild(const LockingChild&) = delete;
-    LockingChild& operator=(const LockingChild&) = delete;
-
-    bool Locked() const { return m_locked; }
-
-  private:
-    pid_t m_pid = -1;
-    bool m_locked = false;
-};
-
 struct UnreadableCase {
     const char* name;
     // Turns the worked example into the unreadable file; returns the lock
     // holder, if any, that must outlive the check.
-    std::unique_ptr<LockingChild> (*prepare)(const std::string& cfg);
+    std::unique_ptr<test::FlockHolder> (*prepare)(const std::string& cfg);
     const char* cause;
 };
 
@@ -321,8 +287,8 @@ TEST_P(SettingsUnreadableTest, SettingsAreReadOnlyForTheRun) {
     const UnreadableCase& c = GetParam();
     const std::string cfg = m_dir / "Folvex.cfg";
     WriteFile(cfg, test::WorkedExampleBytes());
-    const std::unique_ptr<LockingChild> locker = c.prepare(cfg);
-    ASSERT_TRUE(locker == nullptr || locker->Locked());
+    const std::unique_ptr<test::FlockHolder> locker = c.prepare(cfg);
+    ASSERT_TRUE(locker == nullptr || locker->Held());
     const auto before = Snapshot(m_dir.path());
 
     CSettingsFile file(cfg);
@@ -346,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
     Causes, SettingsUnreadableTest,
     testing::Values(UnreadableCase{"LockedByAnotherProcess",
                                    [](const std::string& cfg) {
-                                       return std::make_unique<LockingChild>(cfg);
+                                       return std::make_unique<test::FlockHolder>(cfg);
                                    },
                                    "another program holds it locked"},
                     // A FIFO must not block the start either.
@@ -354,14 +320,14 @@ INSTANTIATE_TEST_SUITE_P(
                                    [](const std::string& cfg) {
                                        std::filesystem::remove(cfg);
                                        ::mkfifo(cfg.c_str(), 0600);
-                                       return std::unique_ptr<LockingChild>();
+                                       return std::unique_ptr<test::FlockHolder>();
                                    },
                                    "it is not a regular file"},
                     UnreadableCase{"Folder",
                                    [](const std::string& cfg) {
                                        std::filesystem::remove(cfg);
                                        test::MakeFolder(cfg);
-                                       return std::unique_ptr<LockingChild>();
+                                       return std::unique_ptr<test::FlockHolder>();
                                    },
                                    "it is not a regular file"},
                     // Reading a process's memory at address 0 fails with a real EIO.
@@ -369,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    [](const std::string& cfg) {
                                        std::filesystem::remove(cfg);
                                        std::filesystem::create_symlink("/proc/self/mem", cfg);
-                                       return std::unique_ptr<LockingChild>();
+                                       return std::unique_ptr<test::FlockHolder>();
                                    },
                                    "a hardware I/O error was reported"}),
     [](const testing::TestParamInfo<UnreadableCase>& row) { return row.param.name; });

@@ -47,3 +47,23 @@ class FcntlLockHolder {
 };
 
 }  // namespace folvex::test
+
+namespace folvex::test {
+
+// Another program's exclusive flock on a file, held by a child process for as
+// long as the object lives. Held() is false when the child could not take it.
+class FlockHolder {
+  public:
+    explicit FlockHolder(const std::string& path);
+    ~FlockHolder();
+    FlockHolder(const FlockHolder&) = delete;
+    FlockHolder& operator=(const FlockHolder&) = delete;
+
+    bool Held() const { return m_held; }
+
+  private:
+    int m_pid = -1;
+    bool m_held = false;
+};
+
+}  // namespace folvex::test
