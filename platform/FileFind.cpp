@@ -67,8 +67,8 @@ std::unique_ptr<CFileFind> FolderNotRead(int osError, const std::string& folder)
 unsigned DiskFolderSource::DefaultReadThreads() {
     // A thread reading a folder that is not in memory waits for the disk,
     // not for a core, and the disk answers faster with several requests at
-    // once: more threads than cores pay off there, and cost next to nothing
-    // when the folders are in memory.
+    // once: more threads than cores pay off there. The read-ahead lets only
+    // one per core work until reads wait for the disk.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     return std::min(4 * cores, 8u);
 }

@@ -2,11 +2,32 @@
 
 #ifndef _WIN32
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <new>
 #include <system_error>
 
 namespace folvex {
+
+namespace {
+// How many times the calling thread has gone to sleep in the kernel of its
+// own accord, or -1 where that is not known. A folder read that slept
+// waited for the disk (or a network file system); one in memory never does,
+// whatever else runs.
+long SleepsSoFar() {
+#ifdef RUSAGE_THREAD
+    rusage usage{};
+    if (getrusage(RUSAGE_THREAD, &usage) == 0) return usage.ru_nvcsw;
+#endif
+    return -1;
+}
+
+// A reading thread watches one read in this many for a sleep: the two
+// system calls cost more than a small folder read in memory.
+constexpr unsigned kWatchEvery = 4;
+}  // namespace
 
 bool FolderReadAhead::PlaceLess::operator()(const Place& a, const Place& b) const {
     // Each place is the index path parent's path + index; compare the paths
@@ -39,9 +60,15 @@ bool FolderReadAhead::PlaceLess::operator()(const Place& a, const Place& b) cons
 
 FolderReadAhead::FolderReadAhead(unsigned threads, const Limits& limits, Wanted wanted,
                                  std::uint64_t onlyDevice)
-    : m_limits(limits), m_wanted(std::move(wanted)), m_onlyDevice(onlyDevice) {
+    : m_limits(limits),
+      m_maxActive(threads),
+      m_wanted(std::move(wanted)),
+      m_onlyDevice(onlyDevice),
+      m_active(SleepsSoFar() < 0
+                   ? threads
+                   : std::min(threads, std::max(1u, std::thread::hardware_concurrency()))) {
     try {
-        for (unsigned i = 0; i < threads; ++i) m_threads.emplace_back([this] { Work(); });
+        for (unsigned i = 0; i < threads; ++i) m_threads.emplace_back([this, i] { Work(i); });
     } catch (const std::system_error&) {
         // The threads that started do the work; with none, the walk reads
         // every folder itself.
@@ -56,6 +83,7 @@ void FolderReadAhead::Stop() {
         m_stop = true;
     }
     m_workReady.notify_all();
+    m_readerWanted.notify_all();
     for (std::thread& thread : m_threads) thread.join();
     m_threads.clear();
     // The folders close outside the lock.
@@ -100,8 +128,12 @@ void FolderReadAhead::DropBefore(const Place& place) {
     }
 }
 
-void FolderReadAhead::Work() {
+void FolderReadAhead::Work(unsigned id) {
     std::unique_lock<std::mutex> lock(m_mutex);
+    // A thread that may not read yet waits apart, so that the wake-ups for
+    // work do not reach it.
+    m_readerWanted.wait(lock, [this, id] { return m_stop || id < m_active; });
+    unsigned reads = 0;
     for (;;) {
         m_workReady.wait(lock, [this] {
             return m_stop || (!m_candidates.empty() && m_slots.size() < m_limits.folders &&
@@ -116,7 +148,9 @@ void FolderReadAhead::Work() {
         Advance(std::move(cursor));
         m_slots.emplace(place, Slot{parent, false, {}, 0});
 
+        const bool watch = m_active < m_maxActive && reads++ % kWatchEvery == 0;
         lock.unlock();
+        const long sleepsBefore = watch ? SleepsSoFar() : 0;
         DiskFolderRead read;
         try {
             read = ReadDiskFolder(parent, place.index, m_onlyDevice);
@@ -124,7 +158,12 @@ void FolderReadAhead::Work() {
             // The walk tries again itself and meets the failure there.
             read = {nullptr, ENOMEM};
         }
+        const bool waited = watch && SleepsSoFar() > sleepsBefore;
         lock.lock();
+        if (waited && m_active < m_maxActive) {
+            ++m_active;
+            m_readerWanted.notify_all();
+        }
 
         const auto slot = m_slots.find(place);
         if (slot == m_slots.end()) {

@@ -25,6 +25,12 @@ namespace folvex {
 // Bounded: at most `folders` folders are being read or waiting, and a
 // folder is only started while the waiting ones hold fewer than `bytes`
 // bytes of entries (a folder larger than that is still read whole).
+//
+// Of the `threads` threads, only as many as there are cores read at first:
+// folders that are in memory are read at the speed of the cores, and more
+// threads than cores only contend for them. A read that sleeps in the
+// kernel, waiting for the disk, lets one more thread work, up to all of
+// them, since a disk answers faster with several requests at once.
 class FolderReadAhead {
   public:
     struct Limits {
@@ -79,22 +85,25 @@ class FolderReadAhead {
         std::size_t bytes = 0;
     };
 
-    void Work();
+    void Work(unsigned id);
     // Puts the cursor back at its next wanted entry, if any. Lock held.
     void Advance(Cursor cursor);
     // Drops slots and candidates before `place`. Lock held.
     void DropBefore(const Place& place);
 
     const Limits m_limits;
+    const unsigned m_maxActive;
     const Wanted m_wanted;
     const std::uint64_t m_onlyDevice;
     std::mutex m_mutex;
     std::condition_variable m_workReady;
     std::condition_variable m_readDone;
+    std::condition_variable m_readerWanted;  // m_active grew
     std::map<Place, Cursor, PlaceLess> m_candidates;  // keyed by the next place to read
     std::map<Place, Slot, PlaceLess> m_slots;
     std::size_t m_bytes = 0;
     bool m_stop = false;
+    unsigned m_active = 1;  // threads with a lower id may read
     std::vector<std::thread> m_threads;
 };
 

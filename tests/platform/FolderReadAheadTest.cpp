@@ -182,7 +182,9 @@ TEST_P(ReadAheadTest, AFolderRemovedDuringTheWalkIsListedAsItWasRead) {
     Request request;
     request.pump = [&](const WalkProgress&) {
         // Entering a: z is next, and may have been read already.
-        if (++pumps == 2) std::filesystem::remove_all(dir / "root/z");
+        // Moved out of the tree at once, so that no read sees it half
+        // removed.
+        if (++pumps == 2) std::filesystem::rename(dir / "root/z", dir / "away");
     };
     const auto result = List(dir / "root", dir / "gone.txt", GetParam(), request);
     ASSERT_TRUE(result.Succeeded());
