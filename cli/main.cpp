@@ -261,6 +261,7 @@ int main(int argc, char** argv) {
     walk.followLinks = options->follow || DiskFolderSource::kFollowLinksByDefault;
     walk.oneFileSystem = options->oneFileSystem;
     if (options->threads > 0) walk.threads = static_cast<unsigned>(options->threads);
+    walk.statuses = options->details.Any();
     DiskFolderSource source(walk);
     std::optional<GlobList> ignores;
     if (options->ignores) ignores.emplace(*options->ignores, options->ignoreCase);

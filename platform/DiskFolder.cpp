@@ -85,7 +85,7 @@ namespace {
 
 DiskFolderRead Read(int dirFd, const char* name, bool followLink,
                     const std::shared_ptr<const DiskFolder>& parent, std::size_t index,
-                    std::uint64_t onlyDevice) {
+                    const DiskReadOptions& options) {
     const int fd = OpenFolder(dirFd, name, followLink);
     if (fd < 0) return {nullptr, errno};
     auto folder = std::make_shared<DiskFolder>();
@@ -94,7 +94,8 @@ DiskFolderRead Read(int dirFd, const char* name, bool followLink,
     if (::fstat(fd, &st) != 0) return {nullptr, errno};
     folder->dev = st.st_dev;
     folder->ino = st.st_ino;
-    if (onlyDevice != 0 && static_cast<std::uint64_t>(folder->dev) + 1 != onlyDevice) return {};
+    if (options.onlyDevice != 0 && static_cast<std::uint64_t>(folder->dev) + 1 != options.onlyDevice)
+        return {};
     for (const DiskFolder* up = parent.get(); up != nullptr; up = up->parent.get()) {
         if (up->dev == folder->dev && up->ino == folder->ino) return {};
     }
@@ -109,19 +110,37 @@ DiskFolderRead Read(int dirFd, const char* name, bool followLink,
                   return NameOrderLess({names.data() + a.offset, a.length},
                                        {names.data() + b.offset, b.length});
               });
+    if (options.statuses) {
+        // Here rather than when each line is written: on the read-ahead's
+        // threads these calls run beside the walk.
+        folder->statuses.reserve(folder->entries.size());
+        for (std::size_t i = 0; i < folder->entries.size(); ++i)
+            folder->statuses.push_back(ReadDiskStatus(fd, folder->CName(i), false));
+    }
     return {std::move(folder), 0};
 }
 
 }  // namespace
 
-DiskFolderRead ReadDiskFolder(const char* path) {
-    return Read(AT_FDCWD, path, true, nullptr, 0, 0);
+DiskFolderRead ReadDiskFolder(const char* path, bool statuses) {
+    DiskReadOptions options;
+    options.statuses = statuses;
+    return Read(AT_FDCWD, path, true, nullptr, 0, options);
 }
 
 DiskFolderRead ReadDiskFolder(const std::shared_ptr<const DiskFolder>& parent, std::size_t index,
-                              std::uint64_t onlyDevice) {
+                              const DiskReadOptions& options) {
     const std::string name(parent->Name(index));
-    return Read(parent->fd, name.c_str(), parent->entries[index].isLink, parent, index, onlyDevice);
+    return Read(parent->fd, name.c_str(), parent->entries[index].isLink, parent, index, options);
+}
+
+// One statx: only size and modification time are asked for, and a network
+// file system need not fetch fresh values for them.
+DiskFolder::Status ReadDiskStatus(int dirFd, const char* name, bool followLink) {
+    struct statx st {};
+    const int flags = AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC | (followLink ? 0 : AT_SYMLINK_NOFOLLOW);
+    if (::statx(dirFd, name, flags, STATX_SIZE | STATX_MTIME, &st) != 0) return {};
+    return {st.stx_size, st.stx_mtime.tv_sec, true};
 }
 
 }  // namespace folvex

@@ -17,6 +17,13 @@ namespace folvex {
 // Never changed once read, so the thread that read it and the walk may
 // share it.
 struct DiskFolder {
+    // An entry's size and modification time (seconds since 1970-01-01 UTC);
+    // known is false when the host could not tell.
+    struct Status {
+        std::uint64_t size = 0;
+        std::int64_t mtime = 0;
+        bool known = false;
+    };
     struct Entry {
         std::uint32_t offset;  // into names, where the name ends with a NUL
         std::uint32_t length;
@@ -34,18 +41,31 @@ struct DiskFolder {
     }
     const char* CName(std::size_t i) const { return names.data() + entries[i].offset; }
     // Memory held for the entries, for the read-ahead's budget.
-    std::size_t Bytes() const { return names.capacity() + entries.capacity() * sizeof(Entry); }
+    std::size_t Bytes() const {
+        return names.capacity() + entries.capacity() * sizeof(Entry) +
+               statuses.capacity() * sizeof(Status);
+    }
 
     int fd = -1;
     dev_t dev = 0;
     ino_t ino = 0;
     std::vector<char> names;
     std::vector<Entry> entries;
+    // Each entry's status, in the entries' order, when the read was asked
+    // for them; else empty.
+    std::vector<Status> statuses;
     // The folder it was opened below, null for the listed folder; and its
     // entry's index there. Together they give its place in walk order.
     std::shared_ptr<const DiskFolder> parent;
     std::uint32_t index = 0;
     int depth = 0;  // of its entries: 0 for the listed folder's
+};
+
+// What a folder read does beside reading the names.
+struct DiskReadOptions {
+    // Only folders on device onlyDevice - 1 are read; 0 reads every device.
+    std::uint64_t onlyDevice = 0;
+    bool statuses = false;  // read each entry's status with the folder
 };
 
 // What reading a folder gave: the folder; or nothing with error 0 when it
@@ -57,12 +77,17 @@ struct DiskFolderRead {
 };
 
 // Opens and reads the listed folder `path`.
-DiskFolderRead ReadDiskFolder(const char* path);
+DiskFolderRead ReadDiskFolder(const char* path, bool statuses = false);
 
-// Opens and reads the folder of entry `index` of `parent`. onlyDevice 0
-// accepts every device. Safe to call from several threads at once.
+// Opens and reads the folder of entry `index` of `parent`. Safe to call
+// from several threads at once.
 DiskFolderRead ReadDiskFolder(const std::shared_ptr<const DiskFolder>& parent, std::size_t index,
-                              std::uint64_t onlyDevice);
+                              const DiskReadOptions& options);
+
+// The status of `name` in the folder open as dirFd (or of a path, with
+// AT_FDCWD), through a link when followLink; known false when the host
+// cannot tell.
+DiskFolder::Status ReadDiskStatus(int dirFd, const char* name, bool followLink);
 
 // Opens a folder for listing; -1 with errno on failure. When the process has
 // run out of descriptors, raises its soft limit once and tries again.

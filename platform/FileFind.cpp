@@ -204,14 +204,10 @@ bool CanListFolder(const std::string& folder) {
 
 namespace {
 
-// One statx: only size and modification time are asked for, and a network
-// file system need not fetch fresh values for them.
-bool StatusAt(int dirFd, const char* name, bool followLink, FileStatus& status) {
-    struct statx st {};
-    const int flags = AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC | (followLink ? 0 : AT_SYMLINK_NOFOLLOW);
-    if (::statx(dirFd, name, flags, STATX_SIZE | STATX_MTIME, &st) != 0) return false;
-    status.size = st.stx_size;
-    status.mtime = st.stx_mtime.tv_sec;
+bool TakeStatus(const DiskFolder::Status& read, FileStatus& status) {
+    if (!read.known) return false;
+    status.size = read.size;
+    status.mtime = read.mtime;
     return true;
 }
 
@@ -252,7 +248,8 @@ class DiskFileFind final : public CFileFind {
     const std::shared_ptr<FolderReadAhead>& ReadAhead() const { return m_readAhead; }
 
     bool GetStatus(FileStatus& status) const override {
-        return StatusAt(m_folder->fd, m_folder->CName(m_current), false, status);
+        if (!m_folder->statuses.empty()) return TakeStatus(m_folder->statuses[m_current], status);
+        return TakeStatus(ReadDiskStatus(m_folder->fd, m_folder->CName(m_current), false), status);
     }
 
   private:
@@ -274,7 +271,7 @@ void DiskFolderSource::SetWalkFilter(std::function<bool(std::string_view, int)> 
 
 std::unique_ptr<CFileFind> DiskFolderSource::FindFile(const std::string& folder) {
     if (folder.empty() || folder.find('\0') != std::string::npos) return nullptr;
-    DiskFolderRead read = ReadDiskFolder(folder.c_str());
+    DiskFolderRead read = ReadDiskFolder(folder.c_str(), m_options.statuses);
     if (!read.folder) return read.error != 0 ? FolderNotRead(read.error, folder) : nullptr;
     // The listed folder's device, kept in its encoded form; 0 is a valid
     // device number, so one is added.
@@ -289,7 +286,7 @@ std::unique_ptr<CFileFind> DiskFolderSource::FindFile(const std::string& folder)
         };
         const FolderReadAhead::Limits limits{m_options.aheadFolders, m_options.aheadBytes};
         readAhead = std::make_shared<FolderReadAhead>(m_options.threads, limits, std::move(wanted),
-                                                      m_options.oneFileSystem ? m_rootDevice : 0);
+                                                      ReadOptions());
         readAhead->Add(read.folder);
     }
     return std::make_unique<DiskFileFind>(std::move(read.folder), folder, nullptr,
@@ -302,17 +299,17 @@ std::unique_ptr<CFileFind> DiskFolderSource::FindFileBelow(const CFileFind& pare
     const std::shared_ptr<FolderReadAhead>& readAhead = disk.ReadAhead();
     std::optional<DiskFolderRead> ahead;
     if (readAhead) ahead = readAhead->Take(*disk.Folder(), disk.Current());
-    const std::uint64_t onlyDevice = m_options.oneFileSystem ? m_rootDevice : 0;
+    const DiskReadOptions options = ReadOptions();
     const bool readHere = !ahead;
     DiskFolderRead read =
-        readHere ? ReadDiskFolder(disk.Folder(), disk.Current(), onlyDevice) : std::move(*ahead);
+        readHere ? ReadDiskFolder(disk.Folder(), disk.Current(), options) : std::move(*ahead);
     if (!read.folder && readAhead &&
         (read.error == EMFILE || read.error == ENFILE || read.error == ENOMEM)) {
         // What the folders read ahead hold may be what is missing: give it
         // back and go on as a walk without read-ahead, which then fails
         // where such a walk fails, or not at all.
         readAhead->Stop();
-        read = ReadDiskFolder(disk.Folder(), disk.Current(), onlyDevice);
+        read = ReadDiskFolder(disk.Folder(), disk.Current(), options);
     }
     if (!read.folder)
         return read.error != 0 ? FolderNotRead(read.error, disk.GetFilePath()) : nullptr;
@@ -320,9 +317,16 @@ std::unique_ptr<CFileFind> DiskFolderSource::FindFileBelow(const CFileFind& pare
     return std::make_unique<DiskFileFind>(std::move(read.folder), std::string(), &disk, readAhead);
 }
 
+DiskReadOptions DiskFolderSource::ReadOptions() const {
+    DiskReadOptions options;
+    options.onlyDevice = m_options.oneFileSystem ? m_rootDevice : 0;
+    options.statuses = m_options.statuses;
+    return options;
+}
+
 bool GetFileStatus(const std::string& path, FileStatus& status) {
     if (path.empty() || path.find('\0') != std::string::npos) return false;
-    return StatusAt(AT_FDCWD, path.c_str(), true, status);
+    return TakeStatus(ReadDiskStatus(AT_FDCWD, path.c_str(), true), status);
 }
 
 bool CanListFolder(const std::string& folder) {

@@ -9,6 +9,10 @@
 
 namespace folvex {
 
+#ifndef _WIN32
+struct DiskReadOptions;
+#endif
+
 // One folder's entries, read whole, in the order the host delivers them,
 // without "." and "..". FindNextFile makes the next entry the current one
 // and tells whether a further entry follows it. The entries can also be
@@ -105,6 +109,9 @@ class DiskFolderSource : public FolderSource {
         // bytes of their entries (a larger folder is still read whole).
         std::size_t aheadFolders = 64;
         std::size_t aheadBytes = std::size_t{4} << 20;
+        // Each entry's status is read with its folder, on the read-ahead's
+        // threads when there are some, for a walk that asks every entry's.
+        bool statuses = false;
     };
 
     DiskFolderSource();
@@ -117,6 +124,10 @@ class DiskFolderSource : public FolderSource {
     static unsigned DefaultReadThreads();
 
   private:
+#ifndef _WIN32
+    DiskReadOptions ReadOptions() const;
+#endif
+
     Options m_options;
     std::uint64_t m_rootDevice = 0;
     std::function<bool(std::string_view, int)> m_walkFilter;

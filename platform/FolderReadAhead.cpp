@@ -59,11 +59,11 @@ bool FolderReadAhead::PlaceLess::operator()(const Place& a, const Place& b) cons
 }
 
 FolderReadAhead::FolderReadAhead(unsigned threads, const Limits& limits, Wanted wanted,
-                                 std::uint64_t onlyDevice)
+                                 const DiskReadOptions& read)
     : m_limits(limits),
       m_maxActive(threads),
       m_wanted(std::move(wanted)),
-      m_onlyDevice(onlyDevice),
+      m_read(read),
       m_active(SleepsSoFar() < 0
                    ? threads
                    : std::min(threads, std::max(1u, std::thread::hardware_concurrency()))) {
@@ -153,7 +153,7 @@ void FolderReadAhead::Work(unsigned id) {
         const long sleepsBefore = watch ? SleepsSoFar() : 0;
         DiskFolderRead read;
         try {
-            read = ReadDiskFolder(parent, place.index, m_onlyDevice);
+            read = ReadDiskFolder(parent, place.index, m_read);
         } catch (const std::bad_alloc&) {
             // The walk tries again itself and meets the failure there.
             read = {nullptr, ENOMEM};

@@ -42,7 +42,7 @@ class FolderReadAhead {
     using Wanted = std::function<bool(const DiskFolder& folder, std::size_t index)>;
 
     FolderReadAhead(unsigned threads, const Limits& limits, Wanted wanted,
-                    std::uint64_t onlyDevice);
+                    const DiskReadOptions& read);
     ~FolderReadAhead();
     FolderReadAhead(const FolderReadAhead&) = delete;
     FolderReadAhead& operator=(const FolderReadAhead&) = delete;
@@ -94,7 +94,7 @@ class FolderReadAhead {
     const Limits m_limits;
     const unsigned m_maxActive;
     const Wanted m_wanted;
-    const std::uint64_t m_onlyDevice;
+    const DiskReadOptions m_read;
     std::mutex m_mutex;
     std::condition_variable m_workReady;
     std::condition_variable m_readDone;

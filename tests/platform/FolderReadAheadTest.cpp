@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -247,6 +248,62 @@ TEST_P(ReadAheadTest, DescriptorLimitsEndTheJobWhereTheSerialWalkEndsIt) {
         sawSuccess |= serial == 0;
     }
     EXPECT_TRUE(sawFailure && sawSuccess) << "the limits must cover both outcomes";
+}
+
+// Every entry's size and time as the walk sees them, line by line, and as
+// lstat tells them.
+void CollectStatuses(DiskFolderSource& source, CFileFind& find, const std::string& path,
+                     std::string& seen, std::string& told) {
+    for (std::size_t i = 0; i < find.GetCount(); ++i) {
+        find.FindNextFile();
+        const std::string name(find.GetFileName());
+        const std::string entryPath = path + "/" + name;
+        FileStatus status;
+        if (find.GetStatus(status))
+            seen += entryPath + " " + std::to_string(status.size) + " " +
+                    std::to_string(status.mtime) + "\n";
+        struct stat st {};
+        if (::lstat(entryPath.c_str(), &st) == 0)
+            told += entryPath + " " + std::to_string(st.st_size) + " " +
+                    std::to_string(st.st_mtime) + "\n";
+        if (find.IsDirectory()) {
+            if (auto below = source.FindFileBelow(find))
+                CollectStatuses(source, *below, entryPath, seen, told);
+        }
+    }
+}
+
+// Sizes and times read with each folder, on the read-ahead's threads, are
+// the entries' own, a link's its own and not its target's; the same as when
+// each is asked for as its line is written.
+TEST_P(ReadAheadTest, StatusesReadWithTheFoldersAreTheEntriesOwn) {
+    const std::string root = dir / "root";
+    for (int folder = 0; folder < 6; ++folder) {
+        const std::string sub = root + "/f" + std::to_string(folder);
+        MakeFolder(sub + "/inner");
+        for (int file = 0; file <= folder; ++file) {
+            const std::string filePath = sub + "/file" + std::to_string(file);
+            WriteFile(filePath, std::string(static_cast<std::size_t>(folder * 100 + file), 'x'));
+            const struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000 + folder * 86400L + file, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, filePath.c_str(), times, 0), 0);
+        }
+        WriteFile(sub + "/inner/deep", std::string(7, 'y'));
+    }
+    ASSERT_EQ(::symlink("f0/file0", (root + "/link").c_str()), 0);
+    for (const bool withFolders : {true, false}) {
+        DiskFolderSource::Options options;
+        options.threads = GetParam();
+        options.statuses = withFolders;
+        DiskFolderSource source(options);
+        auto top = source.FindFile(root);
+        ASSERT_TRUE(top);
+        std::string seen;
+        std::string told;
+        CollectStatuses(source, *top, root, seen, told);
+        EXPECT_EQ(seen, told) << "read with the folders: " << withFolders;
+        EXPECT_NE(seen.find("/f5/file5 505 1000432005\n"), std::string::npos) << seen;
+        EXPECT_NE(seen.find("/inner/deep 7 "), std::string::npos) << seen;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, ReadAheadTest, ::testing::Values(1u, 2u, 8u),
