@@ -287,6 +287,10 @@ int main(int argc, char** argv) {
             return Fail(result.message);
         case ListJobResult::failedAfterOpen:
             return Fail(FileErrorText(result.cause, result.filePath));
+        case ListJobResult::stopped:
+            // Nothing here asks the walk to stop; were it stopped, the list
+            // would not be whole.
+            return Fail("The list " + listPath + " was stopped before its end.");
         case ListJobResult::success:
             break;
     }

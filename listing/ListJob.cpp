@@ -105,8 +105,10 @@ ListJobResult WriteTreeList(const std::string& folder, const std::string& listPa
         writer->Begin(root);
         ListFolder(mode, *writer, extensionCopy.data(), static_cast<int>(extensionCopy.size()),
                    folder, levelMode, levels, context);
-        writer->End(context.progress);
+        // A stopped list gets no ending that would make it look whole.
+        if (!context.stopped) writer->End(context.progress);
         file.Close();
+        if (context.stopped) result.outcome = ListJobResult::stopped;
     } catch (const CFileException& failure) {
         file.Abort();
         result.outcome = ListJobResult::failedAfterOpen;

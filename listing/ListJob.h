@@ -15,7 +15,9 @@ class CStdioFile;
 class FolderSource;
 
 struct ListJobResult {
-    enum Outcome { success, openFailed, failedAfterOpen };
+    // stopped: stopRequested answered true; the file holds the lines
+    // written before, a prefix of the list.
+    enum Outcome { success, openFailed, failedAfterOpen, stopped };
     Outcome outcome = success;
     // openFailed: one of the seven open-failure messages, ending in "\n".
     std::string message;

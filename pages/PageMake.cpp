@@ -465,6 +465,7 @@ void CPageMake::RunListJob() {
         ShowMessage(this, FileErrorText(result.cause, result.filePath), QMessageBox::Ok,
                     QMessageBox::Critical);
     }
+    // A stopped job says nothing: the window stops it only to close.
 }
 
 void CPageMake::FocusCheckedField(const MakeListVerdict& verdict) {

@@ -241,6 +241,32 @@ TEST(ListJobTest, AFailureMidWalkKeepsWhatWasWritten) {
     EXPECT_FALSE(std::filesystem::exists(dir / "made"));
 }
 
+// A walk asked to stop ends at once: the file holds a prefix of the whole
+// list, and the job says it was stopped, not that the list is complete.
+TEST(ListJobTest, AStoppedWalkKeepsAPrefixAndIsNotASuccess) {
+    TempDir dir;
+    const Node tree = test::GenerateTree(11, {7, 16, 0.4, {"txt", "c"}});
+    FakeFolderSource source("/tree", tree);
+    ListJobEnvironment environment;
+    environment.source = &source;
+    environment.now = March5th2003;
+    const auto whole = WriteTreeList("/tree", dir / "whole", 0, "", {}, 0, 0, environment);
+    ASSERT_TRUE(whole.Succeeded());
+    const std::string wholeList = ReadFile(dir / "whole");
+
+    int pumps = 0;
+    environment.pump = [&pumps](const WalkProgress&) { ++pumps; };
+    environment.stopRequested = [&pumps] { return pumps >= 5; };
+    const auto result = WriteTreeList("/tree", dir / "cut", 0, "", {}, 0, 0, environment);
+    EXPECT_EQ(result.outcome, ListJobResult::stopped);
+    EXPECT_FALSE(result.Succeeded());
+    EXPECT_LT(result.progress.folders, whole.progress.folders);
+    const std::string cut = ReadFile(dir / "cut");
+    EXPECT_GT(cut.size(), 0u);
+    EXPECT_LT(cut.size(), wholeList.size());
+    EXPECT_TRUE(wholeList.starts_with(cut)) << Hex(cut);
+}
+
 // Every write error after the open used to be told as "Disk full". Each
 // cause now has its own message, and no failure is ever told as success.
 TEST(ListJobTest, WriteFailuresAfterTheOpenAreToldWithTheirCause) {
