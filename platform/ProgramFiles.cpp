@@ -32,10 +32,12 @@ namespace {
 constexpr const char* kSettingsName = "Folvex.cfg";
 constexpr const char* kManualName = "User Manual.htm";
 
+#ifndef _WIN32
 std::string WithoutTrailingSlashes(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
 }
+#endif
 
 }  // namespace
 

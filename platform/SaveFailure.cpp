@@ -17,9 +17,9 @@ namespace {
 
 constexpr const char* kUnknownCause = "the file could not be written";
 
-std::string ErrorText(int error) { return std::generic_category().message(error); }
-
 #ifndef _WIN32
+
+std::string ErrorText(int error) { return std::generic_category().message(error); }
 
 std::string FolderOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
