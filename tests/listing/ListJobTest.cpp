@@ -204,13 +204,21 @@ TEST(ListJobTest, AFailureAfterTheOpenEndsTheJobAndTheNextJobStartsClean) {
 // past a size limit) leaves every byte written before it, in order, in a
 // file that was there before, and reports the cause and the path. A file
 // that the job made is taken away again.
-TEST(ListJobTest, AFailureMidWalkKeepsWhatWasWritten) {
+// A generated tree of a few hundred folders behind a fake folder source.
+class GeneratedTreeJobTest : public ::testing::Test {
+  protected:
+    GeneratedTreeJobTest() {
+        environment.source = &source;
+        environment.now = March5th2003;
+    }
+
     TempDir dir;
     const Node tree = test::GenerateTree(11, {7, 16, 0.4, {"txt", "c"}});
-    FakeFolderSource source("/tree", tree);
+    FakeFolderSource source{"/tree", tree};
     ListJobEnvironment environment;
-    environment.source = &source;
-    environment.now = March5th2003;
+};
+
+TEST_F(GeneratedTreeJobTest, AFailureMidWalkKeepsWhatWasWritten) {
     ASSERT_TRUE(WriteTreeList("/tree", dir / "whole", 0, "", {}, 0, 0, environment).Succeeded());
     const std::string whole = ReadFile(dir / "whole");
     constexpr rlim_t kLimit = 100000;
@@ -243,13 +251,7 @@ TEST(ListJobTest, AFailureMidWalkKeepsWhatWasWritten) {
 
 // A walk asked to stop ends at once: the file holds a prefix of the whole
 // list, and the job says it was stopped, not that the list is complete.
-TEST(ListJobTest, AStoppedWalkKeepsAPrefixAndIsNotASuccess) {
-    TempDir dir;
-    const Node tree = test::GenerateTree(11, {7, 16, 0.4, {"txt", "c"}});
-    FakeFolderSource source("/tree", tree);
-    ListJobEnvironment environment;
-    environment.source = &source;
-    environment.now = March5th2003;
+TEST_F(GeneratedTreeJobTest, AStoppedWalkKeepsAPrefixAndIsNotASuccess) {
     const auto whole = WriteTreeList("/tree", dir / "whole", 0, "", {}, 0, 0, environment);
     ASSERT_TRUE(whole.Succeeded());
     const std::string wholeList = ReadFile(dir / "whole");
