@@ -200,10 +200,6 @@ TEST(ListJobTest, AFailureAfterTheOpenEndsTheJobAndTheNextJobStartsClean) {
     EXPECT_TRUE(body.ends_with(test::ExpectedTreeLines(tree, 1, {}, 0, 0)));
 }
 
-// A write that fails in the middle of the walk (here: the file may not grow
-// past a size limit) leaves every byte written before it, in order, in a
-// file that was there before, and reports the cause and the path. A file
-// that the job made is taken away again.
 // A generated tree of a few hundred folders behind a fake folder source.
 class GeneratedTreeJobTest : public ::testing::Test {
   protected:
@@ -218,6 +214,10 @@ class GeneratedTreeJobTest : public ::testing::Test {
     ListJobEnvironment environment;
 };
 
+// A write that fails in the middle of the walk (here: the file may not grow
+// past a size limit) leaves every byte written before it, in order, in a
+// file that was there before, and reports the cause and the path. A file
+// that the job made is taken away again.
 TEST_F(GeneratedTreeJobTest, AFailureMidWalkKeepsWhatWasWritten) {
     ASSERT_TRUE(WriteTreeList("/tree", dir / "whole", 0, "", {}, 0, 0, environment).Succeeded());
     const std::string whole = ReadFile(dir / "whole");
