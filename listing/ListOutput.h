@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,8 +25,8 @@ struct ListRoot {
     std::string_view name;      // the root line: last component, "/" or "C:"
     std::string_view title;     // program title
     std::string_view ruleName;  // "All Dirs and Files", "Dirs only" or the rule's own
-    int levelMode = 0;          // 0 all levels, 1 limited, other: unknown
-    int levels = 0;             // limit when levelMode is 1
+    std::optional<int> levels;  // the depth limit; empty: all levels
+    bool unknownLevelMode = false;  // see ListRequest
     std::tm created{};          // local time of the job
 };
 
