@@ -18,13 +18,16 @@ ExtensionRule CopyOfUserRule(const CRule& rule) {
 }  // namespace
 
 std::optional<ListRule> RuleFromIndex(const CRuleList& userRules, int nRule) {
-    if (nRule == 0) return AllEntriesRule{};
-    if (nRule == 1) return FoldersOnlyRule{};
-    // Checked before the subtraction: a settings file may hold any index.
-    if (nRule < 2) return std::nullopt;
-    const CRule* rule = userRules.GetAt(nRule - 2);
-    if (rule == nullptr) return std::nullopt;
-    return CopyOfUserRule(*rule);
+    switch (ListModeOfRuleIndex(nRule)) {
+        case 0:
+            return AllEntriesRule{};
+        case 1:
+            return FoldersOnlyRule{};
+        case 2:
+            if (const CRule* rule = userRules.GetAt(nRule - 2)) return CopyOfUserRule(*rule);
+            break;
+    }
+    return std::nullopt;
 }
 
 std::optional<ListRule> RuleFromName(const CRuleList& userRules, std::string_view name) {

@@ -35,8 +35,7 @@ using ListRule = std::variant<AllEntriesRule, FoldersOnlyRule, ExtensionRule, Gl
 
 // The rule that a rule index of the window names: 0 and 1 the built-in rules,
 // 2 and up the user rules in list order, the user rule's extensions copied.
-// Nothing for a negative index or a position the list does not have. This
-// is the one place where a rule index becomes a rule.
+// Nothing for a negative index or a position the list does not have.
 std::optional<ListRule> RuleFromIndex(const CRuleList& userRules, int nRule);
 
 // The rule of this name, letters compared without regard to ASCII case: the
