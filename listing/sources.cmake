@@ -5,6 +5,7 @@ target_sources(folvex_core PRIVATE
   listing/HtmlListWriter.cpp
   listing/JsonListWriter.cpp
   listing/ListJob.cpp
+  listing/ListRequest.cpp
   listing/MakeListCheck.cpp
   listing/NameGlob.cpp
   listing/PathCheck.cpp

@@ -298,10 +298,8 @@ void CPageMake::FillRuleCombo() {
 }
 
 void CPageMake::MakeDefaultListPath() {
-    const CRule* rule = m_sheetData.GetCurRule();
-    const std::string userRuleName = rule != nullptr ? rule->GetName() : std::string();
-    const std::string ruleName =
-        ListPathRuleName(rule != nullptr ? &userRuleName : nullptr, m_data.m_nRule);
+    const std::optional<ListRule> rule = RuleFromIndex(*m_sheetData.GetRuleList(), m_data.m_nRule);
+    const std::string ruleName = ListPathRuleName(rule ? &*rule : nullptr);
     if (!folvex::MakeDefaultListPath(m_pathChecker, m_data.m_strFolder, m_strDesktop, ruleName,
                                      m_data.m_strListPath))
         return;
@@ -423,33 +421,29 @@ void CPageMake::OnMakeList() {
 }
 
 void CPageMake::RunListJob() {
-    const int mode = m_sheetData.GetListMode();
-    const CRule* rule = m_sheetData.GetCurRule();
-    if (rule == nullptr && mode != 0 && mode != 1) {
+    // The job works on copies taken now: while it runs, the window stays
+    // usable, and what the user changes meanwhile applies to the next job.
+    ListRequest request;
+    std::optional<ListRule> rule =
+        RuleFromIndex(*m_sheetData.GetRuleList(), m_sheetData.GetCurRuleIndex());
+    if (!rule) {
         // The index points past the user rules.
         ShowMessage(this, "An error occurs, the operation failed.");
         StopAnimation();
         return;
     }
-    // The job works on copies taken now: while it runs, the window stays
-    // usable, and what the user changes meanwhile applies to the next job.
-    const std::string folder = m_data.m_strFolder;
-    const std::string listPath = m_data.m_strListPath;
-    std::string ruleName;
-    std::vector<std::string> extensions;
-    if (mode == 2) {
-        ruleName = rule->GetName();
-        for (int i = 0; i < rule->GetCount(); ++i) extensions.push_back(rule->GetExtension(i));
-    }
-    ListJobEnvironment environment;
+    request.rule = std::move(*rule);
+    request.folder = m_data.m_strFolder;
+    request.output = ListDestination::File(m_data.m_strListPath);
+    SetLevelsFromMode(request, m_data.m_nLevelMode, m_data.m_nLevels);
+    ListJobHooks hooks;
     // Called each time the walk enters a folder: the icon turns, the window
     // repaints and answers.
-    environment.pump = [](const WalkProgress&) { QCoreApplication::processEvents(); };
-    environment.stopRequested = stopRequested;
+    hooks.pump = [](const WalkProgress&) { QCoreApplication::processEvents(); };
+    hooks.stopRequested = stopRequested;
     // Desktops that show no window icons still show the pointer.
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    const ListJobResult result = WriteTreeList(folder, listPath, mode, ruleName, extensions,
-                                               m_data.m_nLevelMode, m_data.m_nLevels, environment);
+    const ListJobResult result = WriteTreeList(request, hooks);
     QApplication::restoreOverrideCursor();
     StopAnimation();
     if (result.outcome == ListJobResult::openFailed) {

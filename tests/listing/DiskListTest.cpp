@@ -37,7 +37,7 @@ std::string ListTree(const std::string& folder, const std::string& listPath, int
                      std::vector<std::string> extensions = {},
                      const DiskFolderSource::Options& options = {}) {
     DiskFolderSource source(options);
-    ListJobEnvironment environment;
+    ListJobHooks environment;
     environment.source = &source;
     const auto result =
         WriteTreeList(folder, listPath, mode, "rule", extensions, 0, 0, environment);

@@ -42,7 +42,7 @@ TEST(ListJobTest, WorkedExampleIsTheComplete167ByteFile) {
     TempDir dir;
     const Node tree = test::WorkedExampleTree();
     FakeFolderSource source("/data/Demo", tree);
-    ListJobEnvironment environment;
+    ListJobHooks environment;
     environment.now = March5th2003;
     environment.source = &source;
     const auto result = WriteTreeList("/data/Demo", dir / "list.txt", 1, "", {}, 0, 0, environment);
@@ -100,7 +100,7 @@ TEST(ListJobTest, HeaderLinesFollowModeLevelsAndTitle) {
         TempDir dir;
         const Node empty = Node::Folder("x");
         FakeFolderSource source(c.folder, empty);
-        ListJobEnvironment environment;
+        ListJobHooks environment;
         environment.now = March5th2003;
         environment.source = &source;
         environment.loadTitle = [&c](std::string& title) {
@@ -135,7 +135,7 @@ TEST(ListJobTest, AnExistingListFileIsReplacedFromItsFirstByte) {
     WriteFile(dir / "l", std::string(5000, '#'));
     const Node tree = Node::Folder("r", {Node::File("only")});
     FakeFolderSource source("/r", tree);
-    ListJobEnvironment environment;
+    ListJobHooks environment;
     environment.source = &source;
     ASSERT_TRUE(WriteTreeList("/r", dir / "l", 0, "", {}, 0, 0, environment).Succeeded());
     const std::string got = ReadFile(dir / "l");
@@ -184,7 +184,7 @@ TEST(ListJobTest, OpenFailureMessagesByCause) {
 TEST(ListJobTest, AFailureAfterTheOpenEndsTheJobAndTheNextJobStartsClean) {
     const Node tree = test::GenerateTree(3, {6, 8, 0.5, {"txt"}});
     FakeFolderSource source("/tree", tree);
-    ListJobEnvironment environment;
+    ListJobHooks environment;
     environment.source = &source;
     environment.now = March5th2003;
     const auto failed = WriteTreeList("/tree", "/dev/full", 1, "", {}, 0, 0, environment);
@@ -211,7 +211,7 @@ class GeneratedTreeJobTest : public ::testing::Test {
     TempDir dir;
     const Node tree = test::GenerateTree(11, {7, 16, 0.4, {"txt", "c"}});
     FakeFolderSource source{"/tree", tree};
-    ListJobEnvironment environment;
+    ListJobHooks environment;
 };
 
 // A write that fails in the middle of the walk (here: the file may not grow
@@ -284,7 +284,7 @@ TEST(ListJobTest, WriteFailuresAfterTheOpenAreToldWithTheirCause) {
     };
     const Node tree = test::GenerateTree(11, {7, 16, 0.4, {"txt", "c"}});
     FakeFolderSource source("/tree", tree);
-    ListJobEnvironment environment;
+    ListJobHooks environment;
     environment.source = &source;
     environment.now = March5th2003;
     TempDir dir;
@@ -325,7 +325,7 @@ TEST(ListJobTest, AListFileHeldByAnFcntlLockIsAFileError) {
 TEST(ListJobTest, RelativeListPathIsReportedInFull) {
     const Node tree = test::GenerateTree(5, {4, 8, 0.5, {"txt"}});
     FakeFolderSource source("/tree", tree);
-    ListJobEnvironment environment;
+    ListJobHooks environment;
     environment.source = &source;
     const std::string cwd = std::filesystem::current_path().string();
     ::chdir("/dev");

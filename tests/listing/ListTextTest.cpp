@@ -124,12 +124,15 @@ TEST(ListTextTest, CharsetsAndLineEndsOfTheWorkedExample) {
     for (const Case& c : cases) {
         TempDir dir;
         FakeFolderSource source("/d/Demo", tree);
-        ListJobEnvironment environment;
-        environment.source = &source;
-        environment.format = c.format;
-        environment.format.header = false;
-        ASSERT_TRUE(
-            WriteTreeList("/d/Demo", dir / "l", 2, "R", extensions, 0, 0, environment).Succeeded());
+        ListJobHooks hooks;
+        hooks.source = &source;
+        ListRequest request;
+        request.folder = "/d/Demo";
+        request.output = ListDestination::File(dir / "l");
+        request.rule = ExtensionRule{"R", extensions};
+        request.format = c.format;
+        request.format.header = false;
+        ASSERT_TRUE(WriteTreeList(request, hooks).Succeeded());
         const std::string got = ReadFile(dir / "l");
         EXPECT_EQ(got, c.expected)
             << c.name << "\n got:      " << Hex(got) << "\n expected: " << Hex(c.expected);

@@ -347,7 +347,7 @@ TEST(TextDetailsWriterTest, ListFileBytesWithSizesAndTimes) {
     TableStatus status;
     status.entries = {
         {"Docs", {4096, 0, true}}, {"Src", {8192, 59, true}}, {"lib", {10240, 3600, true}}};
-    ListJobEnvironment environment;
+    ListJobHooks environment;
     environment.source = &source;
     environment.now = [] {
         std::tm t{};
@@ -365,7 +365,7 @@ TEST(TextDetailsWriterTest, ListFileBytesWithSizesAndTimes) {
     const EntryDetailOptions details{false, true, false, true, "%H:%M"};
     environment.makeWriter = [&](CStdioFile& file) {
         return std::make_unique<TextDetailsWriter>(
-            std::make_unique<TextListWriter>(file, environment.format), details, &status);
+            std::make_unique<TextListWriter>(file, ListFormat{}), details, &status);
     };
     ASSERT_TRUE(
         WriteTreeList("/data/Demo", dir / "list.txt", 1, "", {}, 0, 0, environment).Succeeded());
