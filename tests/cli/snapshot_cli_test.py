@@ -79,7 +79,7 @@ def escaped(name):
     return "".join(out)
 
 
-def listed(name):
+def as_listed(name):
     """A name as the JSON writer shows it, as the list shows it: control
     characters as \\xHH too."""
     return re.sub(r"[\x00-\x1f\x7f]", lambda m: "\\x%02X" % ord(m.group()), name)
@@ -154,7 +154,7 @@ class SnapshotCliTest(unittest.TestCase):
     def test_order_is_the_lists_order(self):
         def preorder(node):
             for child in node.get("contents", []):
-                shown = listed(child["name"])
+                shown = as_listed(child["name"])
                 yield "<%s>" % shown if child["type"] == "directory" else shown
                 yield from preorder(child)
 
@@ -207,7 +207,7 @@ class SnapshotCliTest(unittest.TestCase):
         document = json.loads(folvex("--format", "json", folder, "-").decode("utf-8"))
         shown = [entry["name"] for entry in document[0]["contents"]]
         self.assertEqual(sorted(unescaped(name) for name in shown), sorted(names))
-        self.assertEqual(len(set(listed(name) for name in shown)), len(names))
+        self.assertEqual(len(set(as_listed(name) for name in shown)), len(names))
 
     def test_text_list_brackets_as_tree(self):
         fmt = "%Y-%m-%d %H:%M"
