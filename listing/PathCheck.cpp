@@ -116,6 +116,10 @@ std::string MakeAbsolutePath(const std::string& path, const std::string& current
     const fs::path given(path);
     const bool absolute = given.is_absolute();
     if (path.empty() || (currentFolder.empty() && !absolute)) return path;
+    // A doubled separator in an absolute path is the user's own, which the
+    // path check refuses (the double backslash of Windows).
+    const std::string doubled(2, static_cast<char>(fs::path::preferred_separator));
+    if (absolute && path.find(doubled) != std::string::npos) return path;
     std::vector<fs::path> names;
     std::size_t afterLastUp = 0;
     bool endsInFolder = false;

@@ -69,8 +69,10 @@ class CPathChecker {
 // resolved on the file system, so "lnk/.." names the parent of the link's
 // target, not the folder that holds the link; where that part cannot be
 // resolved, the ".." stays and the path fails where the host would fail it.
-// An absolute path is taken the same way from its root. An empty path, or a
-// relative one with an empty `currentFolder`, is returned as given.
+// An absolute path is taken the same way from its root, unless it holds a
+// doubled separator, which is left for the path check to refuse. An empty
+// path, or a relative one with an empty `currentFolder`, is returned as
+// given.
 std::string MakeAbsolutePath(const std::string& path, const std::string& currentFolder);
 
 }  // namespace folvex

@@ -47,7 +47,7 @@ TEST(AbsolutePathTest, RelativePathsAreTakenAsTheHostTakesThem) {
         {work + "/lnk/../out.txt", here + "/real/out.txt"},
         {here + "/real/sub/../../work/./lnk/", work + "/lnk/"},
         {work + "/.", work + "/"},
-        {here + "//work//list.txt", work + "/list.txt"},
+        {here + "//work/../list.txt", here + "//work/../list.txt"},
         {"/..", "/"},
         {"/", "/"},
         {"/a/../b", "/a/../b"},
