@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 #include "listing/ListJob.h"
 #include "platform/FileFind.h"
@@ -23,12 +25,14 @@ namespace {
 thread_local bool t_walkThread = false;
 std::atomic<bool> g_limited{false};
 std::atomic<long> g_othersLeft{0};
+std::atomic<long> g_refused{0};  // allocations that failed
 
 }  // namespace
 
 void* operator new(std::size_t size) {
     if (!t_walkThread && g_limited.load(std::memory_order_relaxed) &&
         g_othersLeft.fetch_sub(1, std::memory_order_relaxed) <= 0) {
+        g_refused.fetch_add(1, std::memory_order_relaxed);
         throw std::bad_alloc();
     }
     if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
@@ -58,6 +62,11 @@ ListJobResult ListWithThreads(const std::string& folder, const std::string& list
     ListJobEnvironment environment;
     environment.source = &source;
     environment.now = [] { return std::tm{}; };
+    // A walk that takes its time at each folder, so that the threads read
+    // ahead of it even on a busy machine.
+    environment.pump = [](const WalkProgress&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
     return WriteTreeList(folder, listPath, 0, "", {}, 0, 0, environment);
 }
 
@@ -65,16 +74,33 @@ ListJobResult ListWithThreads(const std::string& folder, const std::string& list
 // a later one, up to counts at which a whole folder or more has been read.
 TEST(ReadAheadMemoryTest, ThreadsOutOfMemoryLeaveTheListWhole) {
     t_walkThread = true;
+    bool refusedElsewhere = false;
+    std::thread([&] {
+        g_othersLeft = 0;
+        g_limited = true;
+        try {
+            delete new int(1);
+        } catch (const std::bad_alloc&) {
+            refusedElsewhere = true;
+        }
+        g_limited = false;
+    }).join();
+    ASSERT_TRUE(refusedElsewhere) << "operator new is not the test's";
+    g_refused = 0;
     test::TempDir dir;
-    test::Node tree = test::GenerateTree(7, {5, 8, 0.5, {"txt", ""}});
-    test::SortLikeDisk(tree);
     const std::string root = dir / "root";
-    test::MakeFolder(root);
-    test::WriteTree(tree, root);
+    for (int top = 0; top < 24; ++top) {
+        for (int below = 0; below < 3; ++below) {
+            const std::string folder =
+                root + "/d" + std::to_string(top) + "/s" + std::to_string(below);
+            test::MakeFolder(folder);
+            test::WriteFile(folder + "/file.txt", "x");
+        }
+    }
     ASSERT_TRUE(ListWithThreads(root, dir / "serial.txt", 1).Succeeded());
     const std::string serial = test::ReadFile(dir / "serial.txt");
 
-    for (const long allowed : {0L, 1L, 2L, 3L, 5L, 8L, 13L, 21L, 34L, 55L, 89L, 144L, 377L}) {
+    for (const long allowed : {0L, 1L, 2L, 3L, 5L, 8L, 13L, 34L, 89L, 233L}) {
         for (const unsigned threads : {2u, 8u}) {
             SCOPED_TRACE(testing::Message()
                          << allowed << " allocations, " << threads << " threads");
@@ -86,6 +112,8 @@ TEST(ReadAheadMemoryTest, ThreadsOutOfMemoryLeaveTheListWhole) {
             EXPECT_EQ(test::ReadFile(dir / "threaded.txt"), serial);
         }
     }
+    // The limit did reach the threads.
+    EXPECT_GT(g_refused.load(), 0);
 }
 
 }  // namespace
