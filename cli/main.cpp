@@ -1,6 +1,8 @@
 // folvex-list: the list job of the window, for scripts and terminals.
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -31,13 +33,26 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 int Usage(const std::string& error) {
-    std::fprintf(stderr, "folvex-list: %s\nTry 'folvex-list --help'.\n", error.c_str());
+    // The problem quotes what was given, which may hold anything.
+    std::fprintf(stderr, "folvex-list: %s\nTry 'folvex-list --help'.\n",
+                 TerminalText(error).c_str());
     return kExitUsage;
 }
 
 int Fail(const std::string& message) {
     std::fputs(message.c_str(), stderr);
     if (message.empty() || message.back() != '\n') std::fputc('\n', stderr);
+    return kExitFailed;
+}
+
+// A text on standard output (help, version) that could not be written all
+// the way is a failure, as a list is: closed, a full disk, a broken pipe.
+int StandardOutputWritten() {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return kExitWritten;
+    const int error = errno != 0 ? errno : EIO;
+    std::fprintf(stderr, "folvex-list: standard output could not be written: %s\n",
+                 std::strerror(error));
     return kExitFailed;
 }
 
@@ -52,7 +67,7 @@ std::string Absolute(const std::string& path) {
 // that lists the rules there are.
 bool ChooseNamedRule(const std::string& name, const std::optional<std::string>& config,
                      ListRule& rule, std::string& error) {
-    CSettingsFile file(config ? *config : DefaultSettingsPath());
+    CSettingsFile file(config ? *config : SettingsPathToRead());
     CSheetData settings;
     const CSettingsFile::LoadResult loaded = file.Load(settings);
     const CRuleList& userRules = *settings.GetRuleList();
@@ -63,14 +78,14 @@ bool ChooseNamedRule(const std::string& name, const std::optional<std::string>& 
     std::string known =
         std::string("\"") + kBuiltInRuleNames[0] + "\", \"" + kBuiltInRuleNames[1] + "\"";
     for (int i = 0; i < userRules.GetCount(); ++i)
-        known += ", \"" + userRules.GetAt(i)->GetName() + "\"";
-    const std::string& path = file.GetPath();
+        known += ", \"" + TerminalText(userRules.GetAt(i)->GetName()) + "\"";
+    const std::string path = TerminalText(file.GetPath());
     const std::string source = loaded == CSettingsFile::loaded    ? "user rules from " + path
                                : loaded == CSettingsFile::missing ? "no settings file " + path
                                : loaded == CSettingsFile::damaged
                                    ? "user rules from " + path + ", read up to a damaged part"
                                    : path + " could not be read: " + file.UnreadableCause();
-    error = "unknown rule: " + name + "\nrules: " + known + "\n(" + source + ")";
+    error = "unknown rule: " + TerminalText(name) + "\nrules: " + known + "\n(" + source + ")";
     return false;
 }
 
@@ -123,6 +138,7 @@ ListFormat OutputFormat(const ListOptions& options, bool toStandardOutput) {
         options.charset.value_or(toStandardOutput ? ListCharset::utf8 : ListCharset::gb18030);
     format.crlf = options.crlf.value_or(!toStandardOutput);
     format.header = !options.noHeader;
+    format.terminal = toStandardOutput && StdoutIsTerminal();
     return format;
 }
 
@@ -165,7 +181,7 @@ int main(int argc, char** argv) {
     if (!options) return Usage(error);
     if (options->help) {
         std::fputs(kListUsage, stdout);
-        return kExitWritten;
+        return StandardOutputWritten();
     }
     if (options->version) {
         // "program (package) version", the form manual-page tools read.
@@ -173,7 +189,7 @@ int main(int argc, char** argv) {
         if (!LoadString(IDS_TITLE, title)) title = "Folvex";
         const std::string version = title.starts_with("Folvex") ? title.substr(6) : title;
         std::printf("folvex-list (Folvex) %s\n", version.c_str());
-        return kExitWritten;
+        return StandardOutputWritten();
     }
 
     ListRequest request;
@@ -208,7 +224,7 @@ int main(int argc, char** argv) {
             }
             request.output.kind = ListDestination::Kind::file;
             SnapshotExtension(request.kind, listPath);
-            std::fprintf(stderr, "List file: %s\n", listPath.c_str());
+            std::fprintf(stderr, "List file: %s\n", TerminalText(listPath).c_str());
             [[fallthrough]];
         }
         case ListDestination::Kind::file:
@@ -230,12 +246,12 @@ int main(int argc, char** argv) {
         case ListJobResult::openFailed:
             return Fail(result.message);
         case ListJobResult::failedAfterOpen:
-            return Fail(FileErrorText(result.cause, result.filePath));
+            return Fail(FileErrorText(result.cause, TerminalText(result.filePath)));
         case ListJobResult::stopped:
             // Nothing here asks the walk to stop; were it stopped, the list
             // would not be whole.
             return Fail("The list " +
-                        (toStandardOutput ? std::string("standard output") : listPath) +
+                        TerminalText(toStandardOutput ? std::string("standard output") : listPath) +
                         " was stopped before its end.");
         case ListJobResult::success:
             break;

@@ -56,10 +56,11 @@ TextListWriter::TextListWriter(CStdioFile& file, const ListFormat& format)
     : m_file(file), m_format(format) {}
 
 void TextListWriter::AppendText(std::string& out, std::string_view hostText) const {
+    const TextTarget target = m_format.terminal ? TextTarget::terminal : TextTarget::file;
     if (m_format.charset == ListCharset::gb18030) {
-        AppendListText(out, hostText);
+        AppendListText(out, hostText, target);
     } else {
-        AppendUtf8ListText(out, hostText);
+        AppendUtf8ListText(out, hostText, target);
     }
 }
 
