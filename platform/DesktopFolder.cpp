@@ -10,14 +10,14 @@
 
 #include <cwchar>
 
-#include "platform/WinText.h"
+#include "platform/win32/WinText.h"
 #else
 #include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
 
-#include "platform/UserFolders.h"
+#include "platform/posix/UserFolders.h"
 #endif
 
 namespace folvex {

@@ -12,7 +12,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "platform/WinText.h"
+#include "platform/win32/WinText.h"
 // The API's name macro would rename CFileFind::FindNextFile.
 #undef FindNextFile
 #else
@@ -22,8 +22,8 @@
 
 #include <optional>
 
-#include "platform/DiskFolder.h"
-#include "platform/FolderReadAhead.h"
+#include "platform/posix/DiskFolder.h"
+#include "platform/posix/FolderReadAhead.h"
 #endif
 
 namespace folvex {

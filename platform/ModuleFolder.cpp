@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "platform/WinText.h"
+#include "platform/win32/WinText.h"
 #else
 #include <filesystem>
 #include <system_error>

@@ -5,7 +5,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "platform/WinText.h"
+#include "platform/win32/WinText.h"
 #else
 #include <fcntl.h>
 #include <sys/file.h>

@@ -14,7 +14,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/UserFolders.h"
+#include "platform/posix/UserFolders.h"
 #endif
 
 // Set by the build from its install directories; these are the usual ones.

@@ -12,7 +12,7 @@
 #include <cwchar>
 #include <iterator>
 
-#include "platform/WinText.h"
+#include "platform/win32/WinText.h"
 #else
 #include <sys/utsname.h>
 

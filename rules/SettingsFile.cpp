@@ -2,8 +2,8 @@
 
 #include <system_error>
 
-#include "platform/Archive.h"
 #include "platform/ProgramFiles.h"
+#include "rules/Archive.h"
 #include "rules/SheetData.h"
 
 namespace folvex {

@@ -1,4 +1,4 @@
-#include "platform/DiskFolder.h"
+#include "platform/posix/DiskFolder.h"
 
 #ifndef _WIN32
 

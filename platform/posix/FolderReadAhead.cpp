@@ -1,4 +1,4 @@
-#include "platform/FolderReadAhead.h"
+#include "platform/posix/FolderReadAhead.h"
 
 #ifndef _WIN32
 

@@ -1,4 +1,4 @@
-#include "platform/WholeFile.h"
+#include "rules/WholeFile.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 
-#include "platform/WinText.h"
+#include "platform/win32/WinText.h"
 #else
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,4 +1,4 @@
-#include "platform/WinText.h"
+#include "platform/win32/WinText.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "platform/UserFolders.h"
+#include "platform/posix/UserFolders.h"
 
 #ifndef _WIN32
 #include <pwd.h>

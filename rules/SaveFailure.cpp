@@ -1,4 +1,4 @@
-#include "platform/SaveFailure.h"
+#include "rules/SaveFailure.h"
 
 #include <cerrno>
 #include <system_error>

@@ -8,7 +8,7 @@
 #include <cwchar>
 
 #include "platform/DriveSource.h"
-#include "platform/WinText.h"
+#include "platform/win32/WinText.h"
 
 namespace folvex {
 
