@@ -1,7 +1,5 @@
 #include "platform/posix/DiskFolder.h"
 
-#ifndef _WIN32
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -14,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/FileFind.h"
+#include "platform/NameOrder.h"
 
 namespace folvex {
 
@@ -144,5 +142,3 @@ DiskFolder::Status ReadDiskStatus(int dirFd, const char* name, bool followLink) 
 }
 
 }  // namespace folvex
-
-#endif

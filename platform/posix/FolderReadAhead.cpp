@@ -1,7 +1,5 @@
 #include "platform/posix/FolderReadAhead.h"
 
-#ifndef _WIN32
-
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -215,5 +213,3 @@ std::optional<DiskFolderRead> FolderReadAhead::Take(const DiskFolder& parent, st
 }
 
 }  // namespace folvex
-
-#endif

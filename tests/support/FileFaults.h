@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/OsFile.h"
+#include "platform/posix/PosixFileCalls.h"
 
 namespace folvex::test {
 
