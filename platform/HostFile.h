@@ -8,7 +8,8 @@
 // The host calls beneath whole-file reads and replacements (rules/WholeFile):
 // opening with regard to other programs' locks, writing, flushing to the
 // disk and renaming. Paths are UTF-8; a file is a C runtime descriptor.
-// Failing calls leave errno set as their C namesakes do.
+// CreateNew, WriteSome and ReadAt leave errno set when they fail, as their
+// C namesakes do.
 namespace folvex::hostfile {
 
 enum class OpenStatus { opened, missing, locked, notRegular, failed };
@@ -17,8 +18,8 @@ enum class OpenStatus { opened, missing, locked, notRegular, failed };
 enum class NameResult { named, taken, failed };
 
 // Opens an existing regular file: for reading, shared with other readers,
-// or for replacing, to this program alone. `fd` is set whenever the open
-// itself succeeded, also when the status is not `opened`.
+// or for replacing, to this program alone. A descriptor left in `fd` (also
+// with another status than `opened`) is the caller's to close.
 OpenStatus OpenExisting(const std::string& path, bool forReplace, int& fd);
 // Makes a new file that did not exist, for writing; -1 when it cannot
 // (errno EEXIST when the name is taken).
