@@ -13,10 +13,10 @@
 #include "pages/PageMake.h"
 #include "pages/PageSet.h"
 #include "platform/ProgramFiles.h"
-#include "platform/SaveFailure.h"
 #include "platform/SystemVersion.h"
 #include "platform/gui/DialogSeam.h"
 #include "res/StringTable.h"
+#include "rules/SaveFailure.h"
 
 namespace folvex {
 

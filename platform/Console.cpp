@@ -2,59 +2,7 @@
 
 #include <chrono>
 
-#ifdef _WIN32
-#include <io.h>
-#include <stdio.h>
-#else
-#include <unistd.h>
-#endif
-
 namespace folvex {
-
-bool StderrIsTerminal() {
-#ifdef _WIN32
-    return _isatty(_fileno(stderr)) != 0;
-#else
-    return ::isatty(STDERR_FILENO) != 0;
-#endif
-}
-
-bool StdoutIsTerminal() {
-#ifdef _WIN32
-    return _isatty(_fileno(stdout)) != 0;
-#else
-    return ::isatty(STDOUT_FILENO) != 0;
-#endif
-}
-
-// The reentrant calls also spare a look at the zone files per call, which
-// std::localtime makes.
-bool LocalTimeOf(std::int64_t seconds, std::tm& local, long& offsetSeconds) {
-    const auto time = static_cast<std::time_t>(seconds);
-    if (static_cast<std::int64_t>(time) != seconds) return false;
-#ifdef _WIN32
-    if (localtime_s(&local, &time) != 0) return false;
-    std::tm copy = local;
-    const std::time_t asUtc = _mkgmtime(&copy);
-    if (asUtc == static_cast<std::time_t>(-1)) return false;
-    offsetSeconds = static_cast<long>(asUtc - time);
-#else
-    if (localtime_r(&time, &local) == nullptr) return false;
-    offsetSeconds = local.tm_gmtoff;
-#endif
-    return true;
-}
-
-std::tm LocalTimeNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
-    return local;
-}
 
 double MonotonicSeconds() {
     using namespace std::chrono;

@@ -1,25 +1,5 @@
 #include "platform/DesktopFolder.h"
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-// After windows.h, which it relies on.
-#include <shlobj.h>
-
-#include <cwchar>
-
-#include "platform/WinText.h"
-#else
-#include <sys/stat.h>
-
-#include <fstream>
-#include <sstream>
-
-#include "platform/UserFolders.h"
-#endif
-
 namespace folvex {
 
 namespace {
@@ -82,56 +62,5 @@ std::optional<std::string> DesktopFromUserDirs(std::string_view userDirs, const 
     }
     return desktop;
 }
-
-#ifdef _WIN32
-
-bool LoadDesktopFolder(std::string& desktop) {
-    wchar_t buffer[MAX_PATH] = {};
-    if (!::SHGetSpecialFolderPathW(nullptr, buffer, CSIDL_DESKTOPDIRECTORY, FALSE)) {
-        desktop = "c:";
-        return false;
-    }
-    desktop = WideToUtf8(std::wstring_view(buffer, ::wcsnlen(buffer, MAX_PATH)));
-    while (!desktop.empty() && desktop.back() == '\\') desktop.pop_back();
-    return true;
-}
-
-#else
-
-namespace {
-
-bool IsFolder(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-void CutTrailingSlashes(std::string& path) {
-    while (!path.empty() && path.back() == '/') path.pop_back();
-}
-
-}  // namespace
-
-bool LoadDesktopFolder(std::string& desktop) {
-    const std::string home = UserHomeFolder();
-    std::ifstream in(UserConfigFolder() + "/user-dirs.dirs", std::ios::binary);
-    std::optional<std::string> named;
-    if (in) {
-        std::ostringstream text;
-        text << in.rdbuf();
-        named = DesktopFromUserDirs(text.str(), home);
-    }
-    // Without a named desktop, the XDG default "$HOME/Desktop" stands.
-    if (!named) {
-        std::string base = home;
-        CutTrailingSlashes(base);
-        named = base + "/Desktop";
-    }
-    const bool found = IsFolder(*named);
-    desktop = found ? *named : home;
-    CutTrailingSlashes(desktop);
-    return found;
-}
-
-#endif
 
 }  // namespace folvex

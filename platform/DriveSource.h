@@ -11,7 +11,7 @@ namespace folvex {
 
 // Kinds of drive, numbered as the Windows drive-type query numbers them. A
 // host without drive letters maps its file systems onto these (see
-// LinuxDriveSource).
+// platform/posix/LinuxDriveSource.h).
 enum DriveKind : unsigned {
     driveUnknown = 0,
     driveNoRootDir = 1,
@@ -47,11 +47,8 @@ class DriveSource {
 // backslashes, or one tree of mount points below "/".
 enum class PathRules { windows, posix };
 
-#ifdef _WIN32
-inline constexpr PathRules kHostPathRules = PathRules::windows;
-#else
-inline constexpr PathRules kHostPathRules = PathRules::posix;
-#endif
+// The rules of the host this program runs on.
+extern const PathRules kHostPathRules;
 
 // Whether a byte starts a double-byte character of a multibyte code page.
 using LeadByteTest = std::function<bool(unsigned char)>;
@@ -101,38 +98,8 @@ bool ReadDriveReport(const std::function<std::size_t(std::size_t, Char*)>& query
     return false;
 }
 
-#ifdef _WIN32
-// Logical drives, their drive types and volume labels from the Windows API.
-class WindowsDriveSource final : public DriveSource {
-  public:
-    bool Roots(std::vector<std::string>& roots) override;
-    unsigned Kind(const std::string& root) override;
-    bool Label(const std::string& root, std::string& label) override;
-};
-#else
-// Mounted file systems as drives. Roots are the mount points of the mount
-// table, in its order. Kinds: a read-only mount or a file system of a
-// read-only kind (iso9660, udf, squashfs, erofs, cramfs) is driveCdRom, a
-// network file system driveRemote, a file system on a removable device
-// driveRemovable, any other (tmpfs included) driveFixed. Labels are the file
-// system labels of the mounted devices.
-class LinuxDriveSource final : public DriveSource {
-  public:
-    // The paths are for tests; the defaults are the running system's.
-    explicit LinuxDriveSource(std::string mountTable = "/proc/self/mountinfo",
-                              std::string labelFolder = "/dev/disk/by-label");
-
-    bool Roots(std::vector<std::string>& roots) override;
-    unsigned Kind(const std::string& root) override;
-    bool Label(const std::string& root, std::string& label) override;
-
-  private:
-    std::string m_mountTable;
-    std::string m_labelFolder;
-};
-#endif
-
-// The drive source of the host this program runs on.
+// The drive source of the host this program runs on (LinuxDriveSource,
+// WindowsDriveSource).
 std::shared_ptr<DriveSource> MakeHostDriveSource();
 
 }  // namespace folvex

@@ -7,11 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace folvex {
+#include "platform/NameOrder.h"
 
-#ifndef _WIN32
-struct DiskReadOptions;
-#endif
+namespace folvex {
 
 // One folder's entries, read whole, in the order the host delivers them,
 // without "." and "..". FindNextFile makes the next entry the current one
@@ -94,11 +92,8 @@ class FolderSource {
 // leads back to a folder on the current path. Broken links are files.
 class DiskFolderSource : public FolderSource {
   public:
-#ifdef _WIN32
-    static constexpr bool kFollowLinksByDefault = true;
-#else
-    static constexpr bool kFollowLinksByDefault = false;
-#endif
+    // True on Windows, false on POSIX hosts.
+    static const bool kFollowLinksByDefault;
     struct Options {
         bool followLinks = kFollowLinksByDefault;
         bool oneFileSystem = false;  // do not enter folders on other file systems
@@ -124,10 +119,6 @@ class DiskFolderSource : public FolderSource {
     static unsigned DefaultReadThreads();
 
   private:
-#ifndef _WIN32
-    DiskReadOptions ReadOptions() const;
-#endif
-
     Options m_options;
     std::uint64_t m_rootDevice = 0;
     std::function<bool(std::string_view, int)> m_walkFilter;
@@ -139,8 +130,5 @@ bool GetFileStatus(const std::string& path, FileStatus& status);
 
 // Whether the path names a folder that can be opened for listing.
 bool CanListFolder(const std::string& folder);
-
-// Host order of names within a folder (see DiskFolderSource).
-bool NameOrderLess(std::string_view a, std::string_view b);
 
 }  // namespace folvex

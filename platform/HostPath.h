@@ -2,11 +2,8 @@
 
 namespace folvex {
 
-// The separator of folder names in the host's paths.
-#ifdef _WIN32
-inline constexpr char kPathSeparator = '\\';
-#else
-inline constexpr char kPathSeparator = '/';
-#endif
+// The separator of folder names in the host's paths: '/', or '\\' on
+// Windows.
+extern const char kPathSeparator;
 
 }  // namespace folvex

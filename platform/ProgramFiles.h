@@ -19,6 +19,10 @@ namespace folvex {
 // the icon theme.
 inline constexpr const char* kDesktopId = "org.folvex.Folvex";
 
+// The names of the two files.
+inline constexpr const char* kSettingsFileName = "Folvex.cfg";
+inline constexpr const char* kManualFileName = "User Manual.htm";
+
 // The installation's folders as the build configured them: relative to the
 // prefix, or absolute.
 struct InstallDirs {

@@ -2,25 +2,6 @@
 
 #include "platform/Encoding.h"
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-
-#include <algorithm>
-#include <cwchar>
-#include <iterator>
-
-#include "platform/WinText.h"
-#else
-#include <sys/utsname.h>
-
-#include <cstring>
-#include <fstream>
-#include <sstream>
-#endif
-
 namespace folvex {
 
 namespace {
@@ -124,84 +105,5 @@ void AppendLinuxVersion(std::string& text, std::string_view osRelease,
     }
     text += "\n";
 }
-
-#ifdef _WIN32
-
-namespace {
-
-std::optional<std::string> ReadProductType() {
-    HKEY key = nullptr;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\ProductOptions",
-                        0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
-        return std::nullopt;
-    }
-    wchar_t buffer[40] = {};  // 80 bytes
-    DWORD size = sizeof buffer;
-    const LONG result = ::RegQueryValueExW(key, L"ProductType", nullptr, nullptr,
-                                           reinterpret_cast<LPBYTE>(buffer), &size);
-    ::RegCloseKey(key);
-    if (result != ERROR_SUCCESS) return std::nullopt;
-    // A stored string need not end in a zero.
-    const std::size_t count = std::min<std::size_t>(size / sizeof(wchar_t), 40);
-    return WideToUtf8(std::wstring_view(buffer, ::wcsnlen(buffer, count)));
-}
-
-}  // namespace
-
-bool GetSystemVersion(std::string& text) {
-#ifdef _MSC_VER
-#pragma warning(push)
-#pragma warning(disable : 4996)
-#elif defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-#endif
-    OSVERSIONINFOEXW info{};
-    info.dwOSVersionInfoSize = sizeof(OSVERSIONINFOEXW);
-    if (!::GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&info))) {
-        info = OSVERSIONINFOEXW{};
-        info.dwOSVersionInfoSize = sizeof(OSVERSIONINFOW);
-        if (!::GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&info))) return false;
-    }
-#ifdef _MSC_VER
-#pragma warning(pop)
-#elif defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
-    OsVersionRecord record;
-    record.dwMajorVersion = info.dwMajorVersion;
-    record.dwMinorVersion = info.dwMinorVersion;
-    record.dwBuildNumber = info.dwBuildNumber;
-    record.dwPlatformId = info.dwPlatformId;
-    record.szCSDVersion = WideToUtf8(std::wstring_view(
-        info.szCSDVersion, ::wcsnlen(info.szCSDVersion, std::size(info.szCSDVersion))));
-    std::optional<std::string> productType;
-    if (info.dwPlatformId == VER_PLATFORM_WIN32_NT) productType = ReadProductType();
-    AppendWindowsVersion(text, record, productType);
-    return true;
-}
-
-#else
-
-bool GetSystemVersion(std::string& text) {
-    std::string osRelease;
-    for (const char* path : {"/etc/os-release", "/usr/lib/os-release"}) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) continue;
-        std::ostringstream content;
-        content << in.rdbuf();
-        osRelease = content.str();
-        break;
-    }
-    struct utsname names {};
-    std::string release;
-    if (::uname(&names) == 0)
-        release.assign(names.release, ::strnlen(names.release, sizeof names.release));
-    if (osRelease.empty() && release.empty()) return false;
-    AppendLinuxVersion(text, osRelease, release);
-    return true;
-}
-
-#endif
 
 }  // namespace folvex

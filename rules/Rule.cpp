@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "platform/Archive.h"
 #include "platform/Encoding.h"
+#include "rules/Archive.h"
 
 namespace folvex {
 

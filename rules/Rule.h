@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Archive.h"
+#include "rules/Archive.h"
 
 namespace folvex {
 

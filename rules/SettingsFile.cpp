@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <system_error>
 
-#include "platform/Archive.h"
 #include "platform/ProgramFiles.h"
-#include "platform/SaveFailure.h"
+#include "rules/Archive.h"
+#include "rules/SaveFailure.h"
 #include "rules/SheetData.h"
 
 namespace folvex {

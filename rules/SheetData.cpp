@@ -1,6 +1,6 @@
 #include "rules/SheetData.h"
 
-#include "platform/Archive.h"
+#include "rules/Archive.h"
 #include "rules/Rule.h"
 
 namespace folvex {

@@ -12,8 +12,8 @@
 
 #include "listing/DefaultListPath.h"
 #include "listing/PathCheck.h"
-#include "platform/DriveSource.h"
 #include "platform/MountTable.h"
+#include "platform/posix/LinuxDriveSource.h"
 #include "support/MountNamespace.h"
 #include "support/TempDir.h"
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/UserFolders.h"
+#include "platform/posix/UserFolders.h"
 #include "support/FakeHome.h"
 #include "support/TempDir.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Archive.h"
+#include "rules/Archive.h"
 #include "rules/Rule.h"
 #include "rules/SettingsSamples.h"
 #include "support/TempDir.h"

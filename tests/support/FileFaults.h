@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/OsFile.h"
+#include "platform/posix/PosixFileCalls.h"
 
 namespace folvex::test {
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#ifdef _WIN32
 #include <string>
 #include <string_view>
 
@@ -12,4 +11,3 @@ std::wstring Utf8ToWide(std::string_view text);
 std::string WideToUtf8(std::wstring_view text);
 
 }  // namespace folvex
-#endif

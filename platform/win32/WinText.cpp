@@ -1,6 +1,5 @@
-#include "platform/WinText.h"
+#include "platform/win32/WinText.h"
 
-#ifdef _WIN32
 #include <windows.h>
 
 namespace folvex {
@@ -28,4 +27,3 @@ std::string WideToUtf8(std::wstring_view text) {
 }
 
 }  // namespace folvex
-#endif

@@ -1,6 +1,4 @@
-#include "platform/FolderReadAhead.h"
-
-#ifndef _WIN32
+#include "platform/posix/FolderReadAhead.h"
 
 #include <sys/resource.h>
 
@@ -230,5 +228,3 @@ std::optional<DiskFolderRead> FolderReadAhead::Take(const DiskFolder& parent, st
 }
 
 }  // namespace folvex
-
-#endif

@@ -1,4 +1,4 @@
-#ifndef _WIN32
+#include "platform/posix/LinuxDriveSource.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,10 +10,13 @@
 #include <cerrno>
 #include <optional>
 
-#include "platform/DriveSource.h"
 #include "platform/MountTable.h"
 
 namespace folvex {
+
+const PathRules kHostPathRules = PathRules::posix;
+
+std::shared_ptr<DriveSource> MakeHostDriveSource() { return std::make_shared<LinuxDriveSource>(); }
 
 namespace {
 
@@ -140,5 +143,3 @@ bool LinuxDriveSource::Label(const std::string& root, std::string& label) {
 }
 
 }  // namespace folvex
-
-#endif  // !_WIN32

@@ -1,17 +1,12 @@
-#include "platform/UserFolders.h"
+#include "platform/posix/UserFolders.h"
 
-#ifndef _WIN32
 #include <pwd.h>
 #include <unistd.h>
 
-#include <vector>
-#endif
-
 #include <cstdlib>
+#include <vector>
 
 namespace folvex {
-
-#ifndef _WIN32
 
 std::string UserHomeFolder() {
     const char* home = std::getenv("HOME");
@@ -33,7 +28,5 @@ std::string UserConfigFolder() {
     while (home.size() > 1 && home.back() == '/') home.pop_back();
     return (home == "/" ? "" : home) + "/.config";
 }
-
-#endif
 
 }  // namespace folvex

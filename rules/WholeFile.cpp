@@ -1,282 +1,50 @@
-#include "platform/WholeFile.h"
-
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <fcntl.h>
-#include <io.h>
-#include <share.h>
-#include <sys/stat.h>
-#include <windows.h>
-
-#include "platform/WinText.h"
-#else
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include "rules/WholeFile.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <system_error>
 #include <thread>
 
+#include "platform/HostFile.h"
+
 namespace folvex {
 
 namespace {
 
-enum class OpenStatus { opened, missing, locked, notRegular, failed };
-
-// What became of a name given to a file that was written beside it.
-enum class NameResult { named, taken, failed };
-
 // How often a file that another program holds locked is asked for again.
 constexpr std::chrono::milliseconds kLockRetryPause{20};
 
-// ---------------------------------------------------------------------------
-// Host primitives. POSIX: flock for the locks of other programs, fsync and
-// rename. Windows: share modes for the locks, _commit and MoveFileEx.
-#ifdef _WIN32
-
-// Paths are UTF-8 like every text of the program; the calls take UTF-16.
-int OpenShared(const std::string& path, int flags, int share) {
-    int fd = -1;
-    if (::_wsopen_s(&fd, Utf8ToWide(path).c_str(), flags | _O_BINARY | _O_NOINHERIT, share,
-                    _S_IREAD | _S_IWRITE) != 0) {
-        return -1;
-    }
-    return fd;
-}
-
-OpenStatus OpenFailure() {
-    switch (_doserrno) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-            return OpenStatus::missing;
-        case ERROR_SHARING_VIOLATION:
-        case ERROR_LOCK_VIOLATION:
-            return OpenStatus::locked;
-        default:
-            return OpenStatus::failed;
-    }
-}
-
-// Reading lets others read too; replacing wants the file to itself.
-OpenStatus OpenExisting(const std::string& path, bool forReplace, int& fd) {
-    const DWORD attributes = ::GetFileAttributesW(Utf8ToWide(path).c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return OpenStatus::notRegular;
-    }
-    fd = forReplace ? OpenShared(path, _O_RDWR, _SH_DENYRW)
-                    : OpenShared(path, _O_RDONLY, _SH_DENYWR);
-    return fd >= 0 ? OpenStatus::opened : OpenFailure();
-}
-
-int CreateNew(const std::string& path) {
-    return OpenShared(path, _O_WRONLY | _O_CREAT | _O_EXCL, _SH_DENYRW);
-}
-
-long WriteSome(int fd, const char* data, std::size_t size) {
-    return ::_write(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
-}
-
-long ReadAt(int fd, char* buffer, std::size_t size, std::uint64_t offset) {
-    if (::_lseeki64(fd, static_cast<__int64>(offset), SEEK_SET) < 0) return -1;
-    return ::_read(fd, buffer, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
-}
-
-std::uint64_t FileSize(int fd) {
-    const __int64 size = ::_filelengthi64(fd);
-    return size < 0 ? 0 : static_cast<std::uint64_t>(size);
-}
-
-bool FlushToDisk(int fd) { return ::_commit(fd) == 0; }
-bool CloseFile(int fd) { return ::_close(fd) == 0; }
-void TakeOverMode(int, int) {}
-int FileMode(int) { return 0; }
-
-bool RenameOver(const std::string& from, const std::string& to) {
-    return ::MoveFileExW(Utf8ToWide(from).c_str(), Utf8ToWide(to).c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-}
-
-// Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken.
-NameResult RenameNoReplace(const std::string& from, const std::string& to) {
-    if (::MoveFileExW(Utf8ToWide(from).c_str(), Utf8ToWide(to).c_str(), MOVEFILE_WRITE_THROUGH)) {
-        return NameResult::named;
-    }
-    const DWORD error = ::GetLastError();
-    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? NameResult::taken
-                                                                       : NameResult::failed;
-}
-
-bool NameExists(const std::string& path) {
-    return ::GetFileAttributesW(Utf8ToWide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-int OpenToCompare(const std::string& path) { return OpenShared(path, _O_RDONLY, _SH_DENYNO); }
-
-void RemoveFile(const std::string& path) { ::DeleteFileW(Utf8ToWide(path).c_str()); }
-void SyncFolderOf(const std::string&) {}
-// The rename cannot replace a file that is open.
-constexpr bool kCloseOldBeforeRename = true;
-std::string ResolveLink(const std::string& path) { return path; }
-int ProcessId() { return static_cast<int>(::GetCurrentProcessId()); }
-
-constexpr const char* kSeparators = "\\/";
-// The system's calls here do not all set errno: the cause is looked up
-// afterwards (SaveFailureCause).
-int LastError() { return 0; }
-std::filesystem::path FsPath(const std::string& path) {
-    return std::filesystem::path(std::u8string(path.begin(), path.end()));
-}
-std::string FsName(const std::filesystem::path& path) {
-    const std::u8string name = path.filename().u8string();
-    return std::string(name.begin(), name.end());
-}
-
-#else
-
-// O_NONBLOCK keeps a FIFO or a device by that name from blocking the open.
-int OpenFile(const std::string& path, int flags) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-// Another program holds a lock that conflicts with ours. Other lock failures
-// (a file system without locks) do not stop the caller.
-bool HeldByAnother(int fd, int operation) {
-    int result;
-    do {
-        result = ::flock(fd, operation | LOCK_NB);
-    } while (result != 0 && errno == EINTR);
-    return result != 0 && errno == EWOULDBLOCK;
-}
-
-// Reading takes a shared lock, replacing an exclusive one; both fail at
-// once when another program's lock is in the way. Replacing opens for
-// writing, so a read-only file or file system is not replaced.
-OpenStatus OpenExisting(const std::string& path, bool forReplace, int& fd) {
-    fd = OpenFile(path, forReplace ? O_RDWR : O_RDONLY);
-    if (fd < 0) {
-        return errno == ENOENT || (errno == ENOTDIR && !forReplace) ? OpenStatus::missing
-                                                                    : OpenStatus::failed;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return OpenStatus::failed;
-    if (!S_ISREG(st.st_mode)) return OpenStatus::notRegular;
-    if (HeldByAnother(fd, forReplace ? LOCK_EX : LOCK_SH)) return OpenStatus::locked;
-    return OpenStatus::opened;
-}
-
-int CreateNew(const std::string& path) { return OpenFile(path, O_WRONLY | O_CREAT | O_EXCL); }
-
-long WriteSome(int fd, const char* data, std::size_t size) { return ::write(fd, data, size); }
-
-long ReadAt(int fd, char* buffer, std::size_t size, std::uint64_t offset) {
-    return ::pread(fd, buffer, size, static_cast<off_t>(offset));
-}
-
-std::uint64_t FileSize(int fd) {
-    struct stat st {};
-    return ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-}
-
-bool FlushToDisk(int fd) { return ::fsync(fd) == 0; }
-bool CloseFile(int fd) { return ::close(fd) == 0; }
-
-int FileMode(int fd) {
-    struct stat st {};
-    return ::fstat(fd, &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
-}
-
-void TakeOverMode(int fd, int mode) {
-    if (mode >= 0) ::fchmod(fd, static_cast<mode_t>(mode));
-}
-
-bool RenameOver(const std::string& from, const std::string& to) {
-    return ::rename(from.c_str(), to.c_str()) == 0;
-}
-
-// Gives `from` the name `to` only while no file has that name, in one step
-// where the file system can (renameat2), else by a hard link, which fails on
-// a taken name too. Where neither is supported, the name is checked first.
-NameResult RenameNoReplace(const std::string& from, const std::string& to) {
-#ifdef RENAME_NOREPLACE
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-        return NameResult::named;
-    }
-    if (errno == EEXIST) return NameResult::taken;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return NameResult::failed;
-#endif
-    if (::link(from.c_str(), to.c_str()) == 0) {
-        ::unlink(from.c_str());
-        return NameResult::named;
-    }
-    if (errno == EEXIST) return NameResult::taken;
-    if (errno != EPERM && errno != ENOTSUP && errno != ENOSYS) return NameResult::failed;
-    struct stat st {};
-    if (::lstat(to.c_str(), &st) == 0) return NameResult::taken;
-    return ::rename(from.c_str(), to.c_str()) == 0 ? NameResult::named : NameResult::failed;
-}
-
-bool NameExists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-int OpenToCompare(const std::string& path) { return OpenFile(path, O_RDONLY); }
-
-void RemoveFile(const std::string& path) { ::unlink(path.c_str()); }
-
-void SyncFolderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const int dir = OpenFile(folder, O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-}
-
-// The old file stays locked until the new one has its name.
-constexpr bool kCloseOldBeforeRename = false;
-
-// A symbolic link is replaced at its target, as writing through it would.
-std::string ResolveLink(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (resolved == nullptr) return path;
-    std::string target = resolved;
-    std::free(resolved);
-    return target;
-}
-
-int ProcessId() { return static_cast<int>(::getpid()); }
-
-constexpr const char* kSeparators = "/";
-int LastError() { return errno; }
-std::filesystem::path FsPath(const std::string& path) { return path; }
-std::string FsName(const std::filesystem::path& path) { return path.filename().string(); }
-
-#endif
-// ---------------------------------------------------------------------------
+using hostfile::CloseFile;
+using hostfile::CreateNew;
+using hostfile::FileMode;
+using hostfile::FileSize;
+using hostfile::FlushToDisk;
+using hostfile::FsName;
+using hostfile::FsPath;
+using hostfile::kCloseOldBeforeRename;
+using hostfile::kSeparators;
+using hostfile::LastError;
+using hostfile::NameExists;
+using hostfile::NameResult;
+using hostfile::OpenExisting;
+using hostfile::OpenStatus;
+using hostfile::OpenToCompare;
+using hostfile::ProcessId;
+using hostfile::ReadAt;
+using hostfile::RemoveFile;
+using hostfile::RenameNoReplace;
+using hostfile::RenameOver;
+using hostfile::ResolveLink;
+using hostfile::SyncFolderOf;
+using hostfile::TakeOverMode;
+using hostfile::WriteSome;
 
 class FileDescriptor {
   public:

@@ -1,4 +1,4 @@
-#include "platform/Archive.h"
+#include "rules/Archive.h"
 
 namespace folvex {
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/DiskFolder.h"
+#include "platform/posix/DiskFolder.h"
 
 namespace folvex {
 

@@ -1,6 +1,4 @@
-#include "platform/DiskFolder.h"
-
-#ifndef _WIN32
+#include "platform/posix/DiskFolder.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,8 +12,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/FileFind.h"
-#include "platform/OsFile.h"
+#include "platform/NameOrder.h"
+#include "platform/posix/PosixFileCalls.h"
 
 namespace folvex {
 
@@ -146,5 +144,3 @@ DiskFolder::Status ReadDiskStatus(int dirFd, const char* name, bool followLink) 
 }
 
 }  // namespace folvex
-
-#endif

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "platform/SaveFailure.h"
+#include "rules/SaveFailure.h"
 #include "rules/SettingsFile.h"
 #include "rules/SheetData.h"
 #include "support/MountNamespace.h"

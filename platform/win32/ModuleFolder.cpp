@@ -1,6 +1,5 @@
 #include "platform/ModuleFolder.h"
 
-#ifdef _WIN32
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -8,15 +7,9 @@
 
 #include <vector>
 
-#include "platform/WinText.h"
-#else
-#include <filesystem>
-#include <system_error>
-#endif
+#include "platform/win32/WinText.h"
 
 namespace folvex {
-
-#ifdef _WIN32
 
 // The executable's folder, lower-cased as the file system ignores case
 // anyway. The path is read whole however long it is (a fixed buffer would
@@ -39,17 +32,5 @@ std::string ModuleFolder() {
     const std::string folder = WideToUtf8(path);
     return folder.empty() ? ".\\" : folder;
 }
-
-#else
-
-// Not lower-cased: the file system tells upper from lower case.
-std::string ModuleFolder() {
-    std::error_code error;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return "./";
-    return exe.parent_path().string() + "/";
-}
-
-#endif
 
 }  // namespace folvex

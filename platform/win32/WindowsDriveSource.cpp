@@ -1,4 +1,4 @@
-#ifdef _WIN32
+#include "platform/win32/WindowsDriveSource.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -7,10 +7,15 @@
 
 #include <cwchar>
 
-#include "platform/DriveSource.h"
-#include "platform/WinText.h"
+#include "platform/win32/WinText.h"
 
 namespace folvex {
+
+const PathRules kHostPathRules = PathRules::windows;
+
+std::shared_ptr<DriveSource> MakeHostDriveSource() {
+    return std::make_shared<WindowsDriveSource>();
+}
 
 bool WindowsDriveSource::Roots(std::vector<std::string>& roots) {
     roots.clear();
@@ -44,5 +49,3 @@ bool WindowsDriveSource::Label(const std::string& root, std::string& label) {
 }
 
 }  // namespace folvex
-
-#endif  // _WIN32

@@ -1,0 +1,28 @@
+#include "platform/Console.h"
+
+#include <unistd.h>
+
+namespace folvex {
+
+bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) != 0; }
+
+bool StdoutIsTerminal() { return ::isatty(STDOUT_FILENO) != 0; }
+
+// The reentrant calls also spare a look at the zone files per call, which
+// std::localtime makes.
+bool LocalTimeOf(std::int64_t seconds, std::tm& local, long& offsetSeconds) {
+    const auto time = static_cast<std::time_t>(seconds);
+    if (static_cast<std::int64_t>(time) != seconds) return false;
+    if (localtime_r(&time, &local) == nullptr) return false;
+    offsetSeconds = local.tm_gmtoff;
+    return true;
+}
+
+std::tm LocalTimeNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local;
+}
+
+}  // namespace folvex

@@ -1,0 +1,159 @@
+#include "platform/FileFind.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <optional>
+
+#include "platform/posix/DiskFolder.h"
+#include "platform/posix/FolderReadAhead.h"
+
+namespace folvex {
+
+const bool DiskFolderSource::kFollowLinksByDefault = false;
+
+namespace {
+
+bool TakeStatus(const DiskFolder::Status& read, FileStatus& status) {
+    if (!read.known) return false;
+    status.size = read.size;
+    status.mtime = read.mtime;
+    return true;
+}
+
+// What each folder read of a walk with these options does besides reading
+// the names; `rootDevice` is the listed folder's device + 1.
+DiskReadOptions ReadOptionsOf(const DiskFolderSource::Options& options, std::uint64_t rootDevice) {
+    DiskReadOptions read;
+    read.onlyDevice = options.oneFileSystem ? rootDevice : 0;
+    read.statuses = options.statuses;
+    return read;
+}
+
+class DiskFileFind final : public CFileFind {
+  public:
+    // The root enumeration keeps its folder's path; the others ask their
+    // parent, whose current entry is their folder while they exist. All of
+    // one walk share its read-ahead, which ends with the last of them.
+    DiskFileFind(std::shared_ptr<const DiskFolder> folder, std::string rootFolder,
+                 const DiskFileFind* parent, std::shared_ptr<FolderReadAhead> readAhead)
+        : m_folder(std::move(folder)),
+          m_rootFolder(std::move(rootFolder)),
+          m_parent(parent),
+          m_readAhead(std::move(readAhead)) {}
+
+    bool FindNextFile() override {
+        ++m_current;
+        return m_current + 1 < m_folder->entries.size();
+    }
+    bool IsDots() const override {
+        const std::string_view name = GetFileName();
+        return name == "." || name == "..";
+    }
+    bool IsDirectory() const override { return m_folder->entries[m_current].isDirectory; }
+    std::string_view GetFileName() const override { return m_folder->Name(m_current); }
+    std::size_t GetCount() const override { return m_folder->entries.size(); }
+    std::string_view GetFileNameAt(std::size_t i) const override { return m_folder->Name(i); }
+    bool IsDirectoryAt(std::size_t i) const override { return m_folder->entries[i].isDirectory; }
+    bool IsLink() const { return m_folder->entries[m_current].isLink; }
+    std::string GetFilePath() const override {
+        std::string path = m_parent != nullptr ? m_parent->GetFilePath() : m_rootFolder;
+        if (path.empty() || path.back() != '/') path += '/';
+        path += GetFileName();
+        return path;
+    }
+    const std::shared_ptr<const DiskFolder>& Folder() const { return m_folder; }
+    std::size_t Current() const { return m_current; }
+    const std::shared_ptr<FolderReadAhead>& ReadAhead() const { return m_readAhead; }
+
+    bool GetStatus(FileStatus& status) const override {
+        if (!m_folder->statuses.empty()) return TakeStatus(m_folder->statuses[m_current], status);
+        return TakeStatus(ReadDiskStatus(m_folder->fd, m_folder->CName(m_current), false), status);
+    }
+
+  private:
+    std::shared_ptr<const DiskFolder> m_folder;
+    std::string m_rootFolder;
+    const DiskFileFind* m_parent;
+    std::shared_ptr<FolderReadAhead> m_readAhead;
+    std::size_t m_current = static_cast<std::size_t>(-1);
+};
+
+}  // namespace
+
+DiskFolderSource::DiskFolderSource() = default;
+DiskFolderSource::DiskFolderSource(const Options& options) : m_options(options) {}
+
+void DiskFolderSource::SetWalkFilter(std::function<bool(std::string_view, int)> enters) {
+    m_walkFilter = std::move(enters);
+}
+
+std::unique_ptr<CFileFind> DiskFolderSource::FindFile(const std::string& folder) {
+    if (folder.empty() || folder.find('\0') != std::string::npos) return nullptr;
+    DiskFolderRead read = ReadDiskFolder(folder.c_str(), m_options.statuses);
+    if (!read.folder) return read.error != 0 ? FolderNotRead(read.error, folder) : nullptr;
+    // The listed folder's device, kept in its encoded form; 0 is a valid
+    // device number, so one is added.
+    m_rootDevice = static_cast<std::uint64_t>(read.folder->dev) + 1;
+    std::shared_ptr<FolderReadAhead> readAhead;
+    if (m_options.threads > 1) {
+        const bool follow = m_options.followLinks;
+        auto wanted = [follow, filter = m_walkFilter](const DiskFolder& parent, std::size_t i) {
+            const DiskFolder::Entry& entry = parent.entries[i];
+            if (!entry.isDirectory || (entry.isLink && !follow)) return false;
+            return !filter || filter(parent.Name(i), parent.depth);
+        };
+        const FolderReadAhead::Limits limits{m_options.aheadFolders, m_options.aheadBytes};
+        try {
+            readAhead = std::make_shared<FolderReadAhead>(
+                m_options.threads, limits, std::move(wanted), ReadOptionsOf(m_options, m_rootDevice));
+            readAhead->Add(read.folder);
+        } catch (const std::bad_alloc&) {
+            readAhead.reset();  // the walk reads every folder itself
+        }
+    }
+    return std::make_unique<DiskFileFind>(std::move(read.folder), folder, nullptr,
+                                          std::move(readAhead));
+}
+
+std::unique_ptr<CFileFind> DiskFolderSource::FindFileBelow(const CFileFind& parent) {
+    const auto& disk = static_cast<const DiskFileFind&>(parent);
+    if (disk.IsLink() && !m_options.followLinks) return nullptr;
+    const std::shared_ptr<FolderReadAhead>& readAhead = disk.ReadAhead();
+    std::optional<DiskFolderRead> ahead;
+    if (readAhead) ahead = readAhead->Take(*disk.Folder(), disk.Current());
+    const DiskReadOptions options = ReadOptionsOf(m_options, m_rootDevice);
+    const bool readHere = !ahead;
+    DiskFolderRead read =
+        readHere ? ReadDiskFolder(disk.Folder(), disk.Current(), options) : std::move(*ahead);
+    if (!read.folder && readAhead &&
+        (read.error == EMFILE || read.error == ENFILE || read.error == ENOMEM)) {
+        // What the folders read ahead hold may be what is missing: give it
+        // back and go on as a walk without read-ahead, which then fails
+        // where such a walk fails, or not at all.
+        readAhead->Stop();
+        read = ReadDiskFolder(disk.Folder(), disk.Current(), options);
+    }
+    if (!read.folder)
+        return read.error != 0 ? FolderNotRead(read.error, disk.GetFilePath()) : nullptr;
+    if (readHere && readAhead) readAhead->Add(read.folder);
+    return std::make_unique<DiskFileFind>(std::move(read.folder), std::string(), &disk, readAhead);
+}
+
+bool GetFileStatus(const std::string& path, FileStatus& status) {
+    if (path.empty() || path.find('\0') != std::string::npos) return false;
+    return TakeStatus(ReadDiskStatus(AT_FDCWD, path.c_str(), true), status);
+}
+
+bool CanListFolder(const std::string& folder) {
+    if (folder.empty() || folder.find('\0') != std::string::npos) return false;
+    const int fd = OpenFolder(AT_FDCWD, folder.c_str());
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+}  // namespace folvex

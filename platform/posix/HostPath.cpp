@@ -1,0 +1,7 @@
+#include "platform/HostPath.h"
+
+namespace folvex {
+
+const char kPathSeparator = '/';
+
+}  // namespace folvex
