@@ -4,9 +4,14 @@
 #include <string_view>
 #include <vector>
 
-#include "listing/TreeWalk.h"
-
 namespace folvex {
+
+// A test on entry names (globs of -I and -P).
+class NameMatcher {
+  public:
+    virtual ~NameMatcher() = default;
+    virtual bool Matches(std::string_view name) const = 0;
+};
 
 // Whether a name matches one shell glob: '*' any run of bytes, '?' one
 // byte, "[abc]", "[a-z]" and "[!x]" (or "[^x]") one byte of a set, '\'

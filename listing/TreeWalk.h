@@ -7,6 +7,7 @@
 
 #include "listing/ListOutput.h"
 #include "listing/ListRequest.h"
+#include "listing/NameGlob.h"
 
 namespace folvex {
 
@@ -15,13 +16,6 @@ class FolderSource;
 // Depth bound of the walk: a folder at depth kMaxDepth - 1 is listed but
 // not entered.
 constexpr int kMaxDepth = 4096;
-
-// A test on entry names (globs of -I and -P).
-class NameMatcher {
-  public:
-    virtual ~NameMatcher() = default;
-    virtual bool Matches(std::string_view name) const = 0;
-};
 
 // What the walk needs besides its arguments: where folders come from, the
 // callback that it calls once each time it enters a folder (the GUI handles

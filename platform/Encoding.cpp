@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "listing/Gb18030.h"
+#include "platform/Gb18030.h"
 
 namespace folvex {
 

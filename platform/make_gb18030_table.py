@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the GB18030 tables of listing/Gb18030.cpp as a C++ source file.
+"""Writes the GB18030 tables of platform/Gb18030.cpp as a C++ source file.
 
 The source is the build host's Python "gb18030" codec. It follows the first
 edition of the standard; the later editions moved 19 characters, listed in
@@ -8,7 +8,7 @@ whichever edition the codec follows. The result is checked before it is
 written: every code point from U+0080 to U+FFFF but the surrogates has exactly
 one code, no two share one, and every code is well formed.
 
-Layout (declared in listing/Gb18030Table.h):
+Layout (declared in platform/Gb18030Table.h):
 - the two-byte codes of the Basic Multilingual Plane, one slice per page of
   256 code points, from the first to the last code point of the page that
   has one; 0 in a slice marks a code point that has a four-byte code;
@@ -137,8 +137,8 @@ def main():
     check(codes)
     pages, two_byte, runs = tables(codes)
     out = [
-        "// Written by listing/make_gb18030_table.py from the build host's codec.",
-        '#include "listing/Gb18030Table.h"',
+        "// Written by platform/make_gb18030_table.py from the build host's codec.",
+        '#include "platform/Gb18030Table.h"',
         "",
         "namespace folvex::gb18030 {",
         "",

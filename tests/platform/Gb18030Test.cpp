@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <map>
 
-#include "listing/Gb18030.h"
+#include "platform/Gb18030.h"
 #include "support/TempDir.h"
 
 namespace folvex {

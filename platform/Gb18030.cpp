@@ -1,8 +1,8 @@
-#include "listing/Gb18030.h"
+#include "platform/Gb18030.h"
 
 #include <algorithm>
 
-#include "listing/Gb18030Table.h"
+#include "platform/Gb18030Table.h"
 
 namespace folvex {
 

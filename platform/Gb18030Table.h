@@ -1,7 +1,7 @@
 #pragma once
 
-// The GB18030 tables, generated at build time by listing/make_gb18030_table.py
-// (its comment gives the layout). Used by listing/Gb18030.cpp only.
+// The GB18030 tables, generated at build time by platform/make_gb18030_table.py
+// (its comment gives the layout). Used by platform/Gb18030.cpp only.
 
 #include <cstddef>
 #include <cstdint>
