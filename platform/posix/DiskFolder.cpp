@@ -52,8 +52,10 @@ int ReadEntries(DiskFolder& folder) {
     for (;;) {
         const ssize_t got = ::getdents64(folder.fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
-        // A folder removed while it is read ends where it ends.
-        if (got < 0) return errno == ENOENT ? 0 : errno;
+        // A folder removed while it is read ends where it ends. The buffer
+        // holds any entry, so EINVAL is what /proc gives for a folder of a
+        // process that has ended since the folder was opened (its "net").
+        if (got < 0) return errno == ENOENT || errno == EINVAL ? 0 : errno;
         if (got == 0) return 0;
         for (ssize_t at = 0; at < got;) {
             const auto* d = reinterpret_cast<const struct dirent64*>(buffer + at);
