@@ -72,6 +72,12 @@ MakeReply FocusFor(const MakeListVerdict& verdict) {
 
 }  // namespace
 
+std::string PathFieldForbiddenChars() {
+    std::string set = "/*?\"<>|";
+    std::erase(set, kPathSeparator);
+    return set;
+}
+
 MakePageModel::MakePageModel(CSheetData& sheet, PagePrompter& prompter)
     : m_sheet(sheet), m_prompter(prompter) {
     LoadDesktopFolder();

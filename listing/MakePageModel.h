@@ -38,6 +38,9 @@ struct ListJobResult;
 //    radio buttons, the level, the rule box's entries and selection, and
 //    the enabled / read-only flags. Then give the focus the reply names.
 //  - Every text the user reads comes from the model, through the prompter.
+//  - Typing filters: both path edits drop PathFieldForbiddenChars(); the
+//    level field is read-only, its arrows step within kMinLevels to
+//    kMaxLevels (rules/SheetData.h).
 
 enum class MakeControl {
     none,
@@ -62,6 +65,10 @@ inline constexpr char kListFileDialogTitle[] =
     "Chose the path and name that the list file should be saved.";
 inline constexpr char kListFileDefaultExt[] = "txt";
 inline constexpr char kListFileFilter[] = "Text Files (*.txt)";
+
+// The characters the folder and list-path edits refuse as they are typed:
+// those a file name may not hold, but the host's folder separator.
+std::string PathFieldForbiddenChars();
 
 struct MakePageState {
     std::string folder;

@@ -21,7 +21,6 @@
 #include "listing/ListJob.h"
 #include "pages/FolderBrowser.h"
 #include "pages/PageMessageBox.h"
-#include "platform/HostPath.h"
 #include "platform/gui/DialogSeam.h"
 #include "res/Resource.h"
 #include "res/StringTable.h"
@@ -33,15 +32,6 @@ namespace folvex {
 namespace {
 
 constexpr int kFrameCount = 6;
-
-// The characters the path fields refuse as they are typed: those a file
-// name may not hold, apart from the ones a path is written with. The host's
-// folder separator is never refused, so on POSIX the slash stays typeable.
-std::string ForbiddenPathChars() {
-    std::string set = "/*?\"<>|";
-    std::erase(set, kPathSeparator);
-    return set;
-}
 
 // The level field: read-only, its arrows step within 1 to 10. It shows any
 // value it is given, so that a level outside the range can be seen and
@@ -94,7 +84,7 @@ CPageMake::CPageMake(CSheetData& sheetData, QWidget* parent)
     BuildControls();
     ConnectControls();
     m_animIcon.LoadFrames(IDB_ANIMATION, kFrameCount, QColor(0, 0, 255));
-    const std::string forbidden = ForbiddenPathChars();
+    const std::string forbidden = PathFieldForbiddenChars();
     m_editFolder->SetForbiddenChars(forbidden);
     m_editListPath->SetForbiddenChars(forbidden);
 }

@@ -154,29 +154,24 @@ void CPageSet::BuildControls() {
 }
 
 void CPageSet::ConnectControls() {
-    const auto forward = [this](auto intent) { return [this, intent] { Apply(intent(m_model)); }; };
-    const auto act = [this](auto intent) {
+    // An intent with a reply, and one without.
+    const auto forward = [this](RulesReply (RulesPageModel::*intent)()) {
+        return [this, intent] { Apply((m_model.*intent)()); };
+    };
+    const auto act = [this](void (RulesPageModel::*intent)()) {
         return [this, intent] {
-            intent(m_model);
+            (m_model.*intent)();
             ShowState();
         };
     };
-    connect(m_btnAddRule, &QPushButton::clicked, this,
-            forward([](RulesPageModel& m) { return m.AddRule(); }));
-    connect(m_btnDeleteRule, &QPushButton::clicked, this,
-            forward([](RulesPageModel& m) { return m.RemoveRule(); }));
-    connect(m_btnAddExt, &QPushButton::clicked, this,
-            forward([](RulesPageModel& m) { return m.AddExtension(); }));
-    connect(m_btnDeleteExt, &QPushButton::clicked, this,
-            act([](RulesPageModel& m) { m.RemoveExtensions(); }));
-    connect(m_btnEditRule, &QPushButton::clicked, this,
-            forward([](RulesPageModel& m) { return m.BeginEdit(); }));
-    connect(m_btnCloneRule, &QPushButton::clicked, this,
-            act([](RulesPageModel& m) { m.CloneRule(); }));
-    connect(m_btnSaveEdit, &QPushButton::clicked, this,
-            act([](RulesPageModel& m) { m.SaveEdit(); }));
-    connect(m_btnCancelEdit, &QPushButton::clicked, this,
-            act([](RulesPageModel& m) { m.CancelEdit(); }));
+    connect(m_btnAddRule, &QPushButton::clicked, this, forward(&RulesPageModel::AddRule));
+    connect(m_btnDeleteRule, &QPushButton::clicked, this, forward(&RulesPageModel::RemoveRule));
+    connect(m_btnAddExt, &QPushButton::clicked, this, forward(&RulesPageModel::AddExtension));
+    connect(m_btnDeleteExt, &QPushButton::clicked, this, act(&RulesPageModel::RemoveExtensions));
+    connect(m_btnEditRule, &QPushButton::clicked, this, forward(&RulesPageModel::BeginEdit));
+    connect(m_btnCloneRule, &QPushButton::clicked, this, act(&RulesPageModel::CloneRule));
+    connect(m_btnSaveEdit, &QPushButton::clicked, this, act(&RulesPageModel::SaveEdit));
+    connect(m_btnCancelEdit, &QPushButton::clicked, this, act(&RulesPageModel::CancelEdit));
     connect(m_listRules, &QListWidget::itemSelectionChanged, this, [this] {
         const std::vector<int> rows = SelectedRows(m_listRules);
         m_model.SelectRuleForEditing(rows.empty() ? -1 : rows.front());
@@ -267,8 +262,7 @@ bool CPageSet::OnKillActive() {
 bool CPageSet::Show(const PageMessage& message) { return ShowPageMessage(this, message); }
 
 bool CPageSet::AskCloneName(std::string& name) {
-    CCloneDlg dlg(this);
-    dlg.m_strNewName = name;
+    CCloneDlg dlg(name, this);
     const bool accepted = dlg.exec() == QDialog::Accepted;
     if (accepted) name = dlg.m_strNewName;
     return accepted;

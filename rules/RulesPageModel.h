@@ -32,6 +32,9 @@ class CSheetData;
 //    Then give the focus the reply names. The view keeps nothing of its
 //    own and sends no notifications to itself while it shows the state.
 //  - Every text the user reads comes from the model, through the prompter.
+//  - Typing filters (rules/ForbiddenChars.h): the rule-name edit and the
+//    clone dialog's edit drop kFileNameForbiddenChars, the extension edit
+//    kExtensionForbiddenChars and makes letters small.
 
 // The page's controls, for the enabled flags and the focus.
 enum class RulesControl {

@@ -12,6 +12,7 @@
 
 #include "listing/ListJob.h"
 #include "listing/MakePageModel.h"
+#include "platform/HostPath.h"
 #include "rules/Rule.h"
 #include "rules/SheetData.h"
 #include "support/FakeDriveSource.h"
@@ -268,6 +269,15 @@ TEST_F(MakePageModelTest, BrowseResultsKeepTheTxtRules) {
     m_model.ChooseRule(1);
     m_model.SetBrowsedFolder(m_dir / "data");
     EXPECT_EQ(State().listPath, ListName(m_dir / "data", "Dirs Only"));
+}
+
+// The host's folder separator stays typeable; the rest of what a name may
+// not hold does not.
+TEST(PathFieldForbiddenCharsTest, AllButTheSeparator) {
+    const std::string forbidden = PathFieldForbiddenChars();
+    EXPECT_EQ(forbidden.find(kPathSeparator), std::string::npos);
+    for (const char c : std::string("*?\"<>|"))
+        EXPECT_NE(forbidden.find(c), std::string::npos) << c;
 }
 
 // ---------------------------------------------------------------------------

@@ -372,9 +372,8 @@ TEST_F(RulesPageModelTest, ALineBreakInTheExtensionEditAddsTheExtension) {
         const char* typed;
         const char* entry;  // nullptr: nothing added yet
     } cases[] = {
-        {"htm", nullptr},        {"htm\r\n", "*.htm"}, {"css \r\n", "*.css"},
-        {"jp\r\neg", "*.jpeg"}, {"ab\ncd", "*.abcd"}, {"x\r\ny\r\n", "*.xy"},
-        {" \t\r\n", nullptr},
+        {"htm", nullptr},     {"htm\r\n", "*.htm"},   {"css \r\n", "*.css"}, {"jp\r\neg", "*.jpeg"},
+        {"ab\ncd", "*.abcd"}, {"x\r\ny\r\n", "*.xy"}, {" \t\r\n", nullptr},
     };
     Strings expected;
     for (const auto& c : cases) {
@@ -490,13 +489,17 @@ TEST(SameNameNoCaseTest, LettersOfTheirOtherCase) {
     } cases[] = {
         {"Web", "wEB", true},
         {"Web", "Web ", false},
-        {"\xC3\x84\xC3\x96\xC3\x9C", "\xC3\xA4\xC3\xB6\xC3\xBC", true},    // ÄÖÜ äöü
-        {"\xC3\x97", "\xC3\xB7", false},                                   // × ÷
-        {"\xC5\x81\xC3\xB3" "d\xC5\xBA", "\xC5\x82\xC3\x93" "D\xC5\xB9", true},  // Łódź
-        {"\xCE\xA9", "\xCF\x89", true},                                    // Ω ω
-        {"\xD0\x96\xD0\x81", "\xD0\xB6\xD1\x91", true},                    // ЖЁ жё
-        {"\xC5\xB8", "\xC3\xBF", true},                                    // Ÿ ÿ
-        {"a\xFF", "A\xFF", true},                                          // a stray byte
+        {"\xC3\x84\xC3\x96\xC3\x9C", "\xC3\xA4\xC3\xB6\xC3\xBC", true},  // ÄÖÜ äöü
+        {"\xC3\x97", "\xC3\xB7", false},                                 // × ÷
+        {"\xC5\x81\xC3\xB3"
+         "d\xC5\xBA",
+         "\xC5\x82\xC3\x93"
+         "D\xC5\xB9",
+         true},                                          // Łódź
+        {"\xCE\xA9", "\xCF\x89", true},                  // Ω ω
+        {"\xD0\x96\xD0\x81", "\xD0\xB6\xD1\x91", true},  // ЖЁ жё
+        {"\xC5\xB8", "\xC3\xBF", true},                  // Ÿ ÿ
+        {"a\xFF", "A\xFF", true},                        // a stray byte
         {"a\xFF", "a\xFE", false},
         {"\xC3", "\xC3\x84", false},
         {"", "", true},
