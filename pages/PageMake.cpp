@@ -224,10 +224,20 @@ void CPageMake::ShowMembers() {
     m_comboRule->setCurrentIndex(state.rule);
     m_labelFolderError->setText(QString::fromStdString(state.folderError));
     m_labelPathError->setText(QString::fromStdString(state.pathError));
-    m_editListPath->SetReadOnly(state.bListPathReadOnly);
-    m_btnBrowseList->setEnabled(state.bBrowseListEnabled);
-    m_spinLevels->setEnabled(state.bLevelsEnabled);
-    m_btnMakeList->setEnabled(state.bMakeListEnabled);
+    // Only the flags that changed since the last show are set, so a
+    // control's state is the model's alone.
+    const ControlFlags flags{state.bListPathReadOnly, state.bBrowseListEnabled,
+                             state.bLevelsEnabled, state.bMakeListEnabled};
+    const auto changed = [&](bool ControlFlags::*flag) {
+        return !m_shownFlags || (*m_shownFlags).*flag != flags.*flag;
+    };
+    if (changed(&ControlFlags::bListPathReadOnly))
+        m_editListPath->SetReadOnly(flags.bListPathReadOnly);
+    if (changed(&ControlFlags::bBrowseListEnabled))
+        m_btnBrowseList->setEnabled(flags.bBrowseListEnabled);
+    if (changed(&ControlFlags::bLevelsEnabled)) m_spinLevels->setEnabled(flags.bLevelsEnabled);
+    if (changed(&ControlFlags::bMakeListEnabled)) m_btnMakeList->setEnabled(flags.bMakeListEnabled);
+    m_shownFlags = flags;
 }
 
 void CPageMake::Apply(const MakeReply& reply) {

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "controls/AnimatedIcon.h"
@@ -92,6 +93,11 @@ class CPageMake : public QWidget, private PagePrompter {
     CSheetData& m_sheetData;
     CMakePageData& m_data;
     MakePageModel m_model;
+    // The flags ShowMembers set last; none before the first show.
+    struct ControlFlags {
+        bool bListPathReadOnly, bBrowseListEnabled, bLevelsEnabled, bMakeListEnabled;
+    };
+    std::optional<ControlFlags> m_shownFlags;
     CAnimatedIcon m_animIcon;
 
     QLabel* m_labelFolderError = nullptr;

@@ -199,12 +199,15 @@ void CPageSet::ShowState() {
         m_listExt->item(i)->setSelected(state.extSelected[static_cast<std::size_t>(i)]);
     ShowText(m_editRuleName, state.ruleName);
     ShowText(m_editExt, state.ext);
-    // The preset group comes first: a group's own state carries over to
-    // its children, which then follow their own flags.
+    // Only the flags that changed since the last show are set, so a
+    // control's state is the model's alone. The preset group comes first: a
+    // group's own state carries over to its children, which then follow
+    // their own flags.
     for (std::size_t i = 1; i < kRulesControlCount; ++i) {
-        const auto control = static_cast<RulesControl>(i);
-        ControlWidget(control)->setEnabled(state.IsEnabled(control));
+        if (m_shownEnabled && (*m_shownEnabled)[i] == state.enabled[i]) continue;
+        ControlWidget(static_cast<RulesControl>(i))->setEnabled(state.enabled[i]);
     }
+    m_shownEnabled = state.enabled;
 }
 
 void CPageSet::Apply(const RulesReply& reply) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QWidget>
+#include <array>
+#include <optional>
 #include <string>
 
 #include "rules/RulesPageModel.h"
@@ -54,6 +56,8 @@ class CPageSet : public QWidget, private RulesPageModel::Prompter {
 
     CSetPageData& m_data;
     RulesPageModel m_model;
+    // The enabled flags ShowState set last; none before the first show.
+    std::optional<std::array<bool, kRulesControlCount>> m_shownEnabled;
 
     QGroupBox* m_groupPreset = nullptr;
     CFilterEdit* m_editRuleName = nullptr;
