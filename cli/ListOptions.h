@@ -5,12 +5,10 @@
 #include <vector>
 
 #include "listing/ListCharset.h"
+#include "listing/ListRequest.h"
 #include "listing/SnapshotFormat.h"
 
 namespace folvex {
-
-// What folvex-list writes: the tree list file, or a snapshot.
-enum class ListKind { list, json, html };
 
 // The command line of folvex-list, as given.
 struct ListOptions {

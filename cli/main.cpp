@@ -1,6 +1,8 @@
 // folvex-list: the list job of the window, for scripts and terminals.
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -10,21 +12,13 @@
 
 #include "cli/ListOptions.h"
 #include "listing/DefaultListPath.h"
-#include "listing/EntryDetails.h"
-#include "listing/HtmlListWriter.h"
-#include "listing/JsonListWriter.h"
 #include "listing/ListJob.h"
 #include "listing/MakeListCheck.h"
-#include "listing/NameGlob.h"
 #include "listing/PathCheck.h"
-#include "listing/TextDetailsWriter.h"
-#include "listing/TextListWriter.h"
 #include "platform/Console.h"
 #include "platform/DesktopFolder.h"
 #include "platform/Encoding.h"
 #include "platform/FileFind.h"
-#include "platform/StdioFile.h"
-#include "res/SnapshotViewer.h"
 #include "res/StringTable.h"
 #include "rules/Rule.h"
 #include "rules/SettingsFile.h"
@@ -39,7 +33,9 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 int Usage(const std::string& error) {
-    std::fprintf(stderr, "folvex-list: %s\nTry 'folvex-list --help'.\n", error.c_str());
+    // The problem quotes what was given, which may hold anything.
+    std::fprintf(stderr, "folvex-list: %s\nTry 'folvex-list --help'.\n",
+                 TerminalText(error).c_str());
     return kExitUsage;
 }
 
@@ -49,77 +45,63 @@ int Fail(const std::string& message) {
     return kExitFailed;
 }
 
+// A text on standard output (help, version) that could not be written all
+// the way is a failure, as a list is: closed, a full disk, a broken pipe.
+int StandardOutputWritten() {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return kExitWritten;
+    const int error = errno != 0 ? errno : EIO;
+    std::fprintf(stderr, "folvex-list: standard output could not be written: %s\n",
+                 std::strerror(error));
+    return kExitFailed;
+}
+
 std::string Absolute(const std::string& path) {
     std::error_code error;
     const auto cwd = std::filesystem::current_path(error);
     return MakeAbsolutePath(path, error ? std::string() : cwd.string());
 }
 
-// The rule's name in a derived list-file name: the rule's own name in
-// list mode 2, else the name the window's rule box gives the rule.
-std::string DerivedPathRuleName(int mode, const std::string& name) {
-    return mode == 2 ? ListPathRuleName(&name, mode) : ListPathRuleName(nullptr, mode);
-}
-
-struct ChosenRule {
-    int mode = 0;
-    std::string name;
-    std::vector<std::string> extensions;
-    std::optional<GlobList> patterns;  // -P: admits files instead of the extensions
-};
-
 // A user rule of the settings file (the one the window uses, or --config),
 // which folvex-list reads and never writes. An unknown name gets a message
 // that lists the rules there are.
-bool ChooseUserRule(const std::string& name, const std::optional<std::string>& config,
-                    ChosenRule& rule, std::string& error) {
-    CSettingsFile file(config ? *config : DefaultSettingsPath());
+bool ChooseNamedRule(const std::string& name, const std::optional<std::string>& config,
+                     ListRule& rule, std::string& error) {
+    CSettingsFile file(config ? *config : SettingsPathToRead());
     CSheetData settings;
     const CSettingsFile::LoadResult loaded = file.Load(settings);
     const CRuleList& userRules = *settings.GetRuleList();
+    if (std::optional<ListRule> named = RuleFromName(userRules, name)) {
+        rule = std::move(*named);
+        return true;
+    }
     std::string known =
         std::string("\"") + kBuiltInRuleNames[0] + "\", \"" + kBuiltInRuleNames[1] + "\"";
-    for (int i = 0; i < userRules.GetCount(); ++i) {
-        const CRule& userRule = *userRules.GetAt(i);
-        if (EqualNoCase(name, userRule.GetName())) {
-            rule.mode = 2;
-            rule.name = userRule.GetName();
-            for (int e = 0; e < userRule.GetCount(); ++e) {
-                rule.extensions.push_back(userRule.GetExtension(e));
-            }
-            return true;
-        }
-        known += ", \"" + userRule.GetName() + "\"";
-    }
-    const std::string& path = file.GetPath();
+    for (int i = 0; i < userRules.GetCount(); ++i)
+        known += ", \"" + TerminalText(userRules.GetAt(i)->GetName()) + "\"";
+    const std::string path = TerminalText(file.GetPath());
     const std::string source = loaded == CSettingsFile::loaded    ? "user rules from " + path
                                : loaded == CSettingsFile::missing ? "no settings file " + path
                                : loaded == CSettingsFile::damaged
                                    ? "user rules from " + path + ", read up to a damaged part"
                                    : path + " could not be read: " + file.UnreadableCause();
-    error = "unknown rule: " + name + "\nrules: " + known + "\n(" + source + ")";
+    error = "unknown rule: " + TerminalText(name) + "\nrules: " + known + "\n(" + source + ")";
     return false;
 }
 
-bool ChooseRule(const ListOptions& options, ChosenRule& rule, std::string& error) {
+bool ChooseRule(const ListOptions& options, ListRule& rule, std::string& error) {
     if (options.dirsOnly) {
-        rule.mode = 1;
+        rule = FoldersOnlyRule{};
     } else if (options.extensionList) {
-        rule.mode = 2;
-        rule.extensions = SplitExtensionList(*options.extensionList);
-        rule.name = options.extRuleName ? *options.extRuleName : *options.extensionList;
+        rule = ExtensionRule{options.extRuleName.value_or(*options.extensionList),
+                             SplitExtensionList(*options.extensionList)};
     } else if (options.patterns) {
-        rule.mode = 2;
-        rule.patterns.emplace(*options.patterns, options.ignoreCase);
-        rule.name = options.extRuleName ? *options.extRuleName : *options.patterns;
+        rule = GlobRule{options.extRuleName.value_or(*options.patterns), *options.patterns,
+                        options.ignoreCase};
     } else if (options.ruleName) {
-        if (EqualNoCase(*options.ruleName, kBuiltInRuleNames[0])) {
-            rule.mode = 0;
-        } else if (EqualNoCase(*options.ruleName, kBuiltInRuleNames[1])) {
-            rule.mode = 1;
-        } else {
-            return ChooseUserRule(*options.ruleName, options.configFile, rule, error);
-        }
+        return ChooseNamedRule(*options.ruleName, options.configFile, rule, error);
+    } else {
+        rule = AllEntriesRule{};
     }
     return true;
 }
@@ -156,37 +138,32 @@ ListFormat OutputFormat(const ListOptions& options, bool toStandardOutput) {
         options.charset.value_or(toStandardOutput ? ListCharset::utf8 : ListCharset::gb18030);
     format.crlf = options.crlf.value_or(!toStandardOutput);
     format.header = !options.noHeader;
+    format.terminal = toStandardOutput && StdoutIsTerminal();
     return format;
 }
 
-using MakeWriter = std::function<std::unique_ptr<ListOutput>(CStdioFile& file)>;
-
-// The writer of --format with the sizes and times asked for; none for the
-// plain list, which the job makes itself.
-MakeWriter ChooseWriter(const ListOptions& options, const ListFormat& format,
-                        EntryStatusSource& status) {
-    const EntryDetailOptions& details = options.details;
-    const auto sinkInto = [](CStdioFile& file) {
-        return [&file](std::string_view bytes) { file.WriteString(bytes); };
-    };
-    switch (options.kind) {
-        case ListKind::json:
-            return [=, &status](CStdioFile& file) {
-                return std::make_unique<JsonListWriter>(sinkInto(file), details, &status);
-            };
-        case ListKind::html:
-            return [=, &status](CStdioFile& file) {
-                return std::make_unique<HtmlListWriter>(sinkInto(file), details, &status,
-                                                        SnapshotViewerPage());
-            };
-        case ListKind::list:
-            break;
+// The request of the options as given; the folder and a file output are
+// still as typed, a derived output still to be derived.
+bool MakeRequest(const ListOptions& options, ListRequest& request, std::string& error) {
+    if (!ChooseRule(options, request.rule, error)) return false;
+    request.folder = options.folder;
+    if (options.ToStandardOutput()) {
+        request.output = ListDestination::StandardOutput();
+    } else if (options.listFile) {
+        request.output = ListDestination::File(*options.listFile);
+    } else {
+        request.output = ListDestination::Derived();
     }
-    if (!details.Any()) return {};
-    return [=, &status](CStdioFile& file) {
-        return std::make_unique<TextDetailsWriter>(std::make_unique<TextListWriter>(file, format),
-                                                   details, &status);
-    };
+    if (options.levels > 0) request.levels = options.levels;
+    if (options.follow) request.walk.followLinks = true;
+    request.walk.oneFileSystem = options.oneFileSystem;
+    request.walk.ignoreGlobs = options.ignores.value_or("");
+    request.walk.ignoreCase = options.ignoreCase;
+    request.walk.threads = static_cast<unsigned>(options.threads);
+    request.kind = options.kind;
+    request.format = OutputFormat(options, options.ToStandardOutput());
+    request.details = options.details;
+    return true;
 }
 
 // A derived list-file name for a snapshot: its own extension instead of .txt.
@@ -204,7 +181,7 @@ int main(int argc, char** argv) {
     if (!options) return Usage(error);
     if (options->help) {
         std::fputs(kListUsage, stdout);
-        return kExitWritten;
+        return StandardOutputWritten();
     }
     if (options->version) {
         // "program (package) version", the form manual-page tools read.
@@ -212,85 +189,70 @@ int main(int argc, char** argv) {
         if (!LoadString(IDS_TITLE, title)) title = "Folvex";
         const std::string version = title.starts_with("Folvex") ? title.substr(6) : title;
         std::printf("folvex-list (Folvex) %s\n", version.c_str());
-        return kExitWritten;
+        return StandardOutputWritten();
     }
 
-    ChosenRule rule;
-    if (!ChooseRule(*options, rule, error)) {
+    ListRequest request;
+    if (!MakeRequest(*options, request, error)) {
         std::fprintf(stderr, "folvex-list: %s\n", error.c_str());
         return kExitUsage;
     }
 
     // The checks of "Make list", in their order. With --default-name the
     // path is derived as the window derives it with "Use default " on.
-    const bool toStandardOutput = options->ToStandardOutput();
     CPathChecker checker;
-    const std::string folder = Absolute(options->folder);
+    request.folder = Absolute(request.folder);
+    const std::string& folder = request.folder;
     if (folder.empty()) return Fail(MakeListCheckMessage(MakeListCheck::noFolder));
-    std::string listPath;
-    if (toStandardOutput) {
-        listPath = "standard output";
-    } else if (options->listFile) {
-        listPath = Absolute(*options->listFile);
-    } else {
-        std::string desktop;
-        LoadDesktopFolder(desktop);
-        if (!MakeDefaultListPath(checker, folder, desktop,
-                                 DerivedPathRuleName(rule.mode, rule.name), listPath)) {
-            return Fail(MakeListCheckMessage(MakeListCheck::invalidFolder));
+    std::string& listPath = request.output.path;
+    if (request.output.kind == ListDestination::Kind::file) listPath = Absolute(listPath);
+    switch (request.output.kind) {
+        case ListDestination::Kind::standardOutput:
+            // Standard output has no path to judge; the folder's checks stay
+            // in the window's order.
+            if (!checker.IsValidPath(folder, false))
+                return Fail(MakeListCheckMessage(MakeListCheck::invalidFolder));
+            if (!CanListFolder(folder))
+                return Fail(MakeListCheckMessage(MakeListCheck::folderNotSearchable));
+            break;
+        case ListDestination::Kind::derived: {
+            std::string desktop;
+            LoadDesktopFolder(desktop);
+            if (!MakeDefaultListPath(checker, folder, desktop, ListPathRuleName(&request.rule),
+                                     listPath)) {
+                return Fail(MakeListCheckMessage(MakeListCheck::invalidFolder));
+            }
+            request.output.kind = ListDestination::Kind::file;
+            SnapshotExtension(request.kind, listPath);
+            std::fprintf(stderr, "List file: %s\n", TerminalText(listPath).c_str());
+            [[fallthrough]];
         }
-        SnapshotExtension(options->kind, listPath);
-        std::fprintf(stderr, "List file: %s\n", listPath.c_str());
-    }
-    if (toStandardOutput) {
-        // Standard output has no path to judge; the folder's checks stay in
-        // the window's order.
-        if (!checker.IsValidPath(folder, false))
-            return Fail(MakeListCheckMessage(MakeListCheck::invalidFolder));
-        if (!CanListFolder(folder))
-            return Fail(MakeListCheckMessage(MakeListCheck::folderNotSearchable));
-    } else if (auto verdict = CheckMakeList(checker, folder, listPath, 0); !verdict) {
-        return Fail(MakeListCheckMessage(verdict.check));
+        case ListDestination::Kind::file:
+            if (auto verdict = CheckMakeList(checker, folder, listPath, 0); !verdict)
+                return Fail(MakeListCheckMessage(verdict.check));
+            break;
     }
 
     // The progress line shares the terminal with the list only when the
     // list goes elsewhere.
+    const bool toStandardOutput = request.output.kind == ListDestination::Kind::standardOutput;
     Progress progress(!options->quiet && StderrIsTerminal() &&
                       !(toStandardOutput && StdoutIsTerminal()));
-    DiskFolderSource::Options walk;
-    walk.followLinks = options->follow || DiskFolderSource::kFollowLinksByDefault;
-    walk.oneFileSystem = options->oneFileSystem;
-    if (options->threads > 0) walk.threads = static_cast<unsigned>(options->threads);
-    walk.statuses = options->details.Any();
-    DiskFolderSource source(walk);
-    std::optional<GlobList> ignores;
-    if (options->ignores) ignores.emplace(*options->ignores, options->ignoreCase);
-
-    ListJobEnvironment environment;
-    environment.pump = [&progress](const WalkProgress& p) { progress.Update(p); };
-    environment.source = &source;
-    environment.format = OutputFormat(*options, toStandardOutput);
-    // Snapshots are UTF-8 and LF wherever they go.
-    if (options->kind != ListKind::list) environment.format.crlf = false;
-    HostEntryStatus hostStatus;
-    environment.makeWriter = ChooseWriter(*options, environment.format, hostStatus);
-    environment.standardOutput = toStandardOutput;
-    environment.ignore = ignores ? &*ignores : nullptr;
-    environment.admit = rule.patterns ? &*rule.patterns : nullptr;
-    const int levelMode = options->levels > 0 ? 1 : 0;
-    const ListJobResult result =
-        WriteTreeList(folder, listPath, rule.mode, rule.name, rule.extensions, levelMode,
-                      options->levels, environment);
+    ListJobHooks hooks;
+    hooks.pump = [&progress](const WalkProgress& p) { progress.Update(p); };
+    const ListJobResult result = WriteTreeList(request, hooks);
     progress.Clear();
     switch (result.outcome) {
         case ListJobResult::openFailed:
             return Fail(result.message);
         case ListJobResult::failedAfterOpen:
-            return Fail(FileErrorText(result.cause, result.filePath));
+            return Fail(FileErrorText(result.cause, TerminalText(result.filePath)));
         case ListJobResult::stopped:
             // Nothing here asks the walk to stop; were it stopped, the list
             // would not be whole.
-            return Fail("The list " + listPath + " was stopped before its end.");
+            return Fail("The list " +
+                        TerminalText(toStandardOutput ? std::string("standard output") : listPath) +
+                        " was stopped before its end.");
         case ListJobResult::success:
             break;
     }

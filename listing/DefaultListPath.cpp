@@ -148,13 +148,6 @@ std::string RuleNameForFileName(const std::string& ruleName, PathRules rules,
 
 }  // namespace
 
-std::string ListPathRuleName(const std::string* userRuleName, int nRule) {
-    if (userRuleName != nullptr) return *userRuleName;
-    if (nRule == 0) return "All Dirs and Files";
-    if (nRule == 1) return "Dirs Only";
-    return "Rule name absent";
-}
-
 std::string ComposeDefaultListPath(const DefaultListPathParts& parts, PathRules rules,
                                    DriveSource& drives, const LeadByteTest& isLeadByte) {
     if (parts.folder.empty()) return {};

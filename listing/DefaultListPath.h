@@ -8,18 +8,13 @@ namespace folvex {
 
 class CPathChecker;
 
-// The rule's name in a derived list-file name: the user rule's name when
-// there is a rule object, else by the rule index: 0 "All Dirs and Files",
-// 1 "Dirs Only", any other "Rule name absent".
-std::string ListPathRuleName(const std::string* userRuleName, int nRule);
-
 // What a derived list-file path is made of.
 struct DefaultListPathParts {
     std::string folder;     // accepted by the path check
     bool bWritable = true;  // m_bWritable as that check of the folder left it
     std::string driveRoot;  // POSIX: the mount point the folder lies on
     std::string desktop;    // the desktop folder, no trailing separator
-    std::string ruleName;   // from ListPathRuleName
+    std::string ruleName;   // from ListPathRuleName (listing/ListRequest.h)
 };
 
 // The derived list-file path. On a writable drive the list file goes beside

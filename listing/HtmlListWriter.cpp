@@ -29,7 +29,7 @@ void HtmlListWriter::AppendDetails() {
     const EntryDetailOptions& options = m_details.Options();
     if (options.Sizes()) {
         m_buffer += ',';
-        m_details.AppendJsonSize(m_buffer);
+        m_details.AppendJsonSize(m_buffer, true);
     }
     if (options.time) {
         m_buffer += ',';
@@ -55,7 +55,7 @@ void HtmlListWriter::Begin(const ListRoot& root) {
     AppendKey(m_buffer, "rule");
     AppendJsonString(m_buffer, root.ruleName, JsonFlavor::html);
     AppendKey(m_buffer, "levels");
-    m_buffer += std::to_string(root.levelMode == 1 ? root.levels : 0);
+    m_buffer += std::to_string(root.levels.value_or(0));
     char created[64];
     std::snprintf(created, sizeof created, "%04d-%02d-%02d %02d:%02d", root.created.tm_year + 1900,
                   root.created.tm_mon + 1, root.created.tm_mday, root.created.tm_hour,
@@ -103,7 +103,7 @@ void HtmlListWriter::End(const WalkProgress& counts) {
     m_buffer += ']';
     if (m_details.Options().Sizes()) {
         AppendKey(m_buffer, "rootSize");
-        m_details.AppendJsonSize(m_buffer);
+        m_details.AppendJsonSize(m_buffer, true);
     }
     if (m_details.Options().time) {
         AppendKey(m_buffer, "rootTime");

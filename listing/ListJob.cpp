@@ -1,12 +1,19 @@
 #include "listing/ListJob.h"
 
 #include <filesystem>
+#include <optional>
 
+#include "listing/EntryDetails.h"
+#include "listing/HtmlListWriter.h"
+#include "listing/JsonListWriter.h"
+#include "listing/NameGlob.h"
+#include "listing/TextDetailsWriter.h"
 #include "listing/TextListWriter.h"
 #include "platform/Console.h"
 #include "platform/FileFind.h"
 #include "platform/HostPath.h"
 #include "platform/StdioFile.h"
+#include "res/SnapshotViewer.h"
 #include "res/StringTable.h"
 
 namespace folvex {
@@ -17,6 +24,24 @@ std::string FullPath(const std::string& path) {
     std::error_code error;
     const auto absolute = std::filesystem::absolute(path, error);
     return error ? path : absolute.string();
+}
+
+// The writer of the request's kind with the sizes and times it asks for.
+std::unique_ptr<ListOutput> MakeWriter(const ListRequest& request, CStdioFile& file,
+                                       EntryStatusSource& status) {
+    const auto sink = [&file](std::string_view bytes) { file.WriteString(bytes); };
+    switch (request.kind) {
+        case ListKind::json:
+            return std::make_unique<JsonListWriter>(sink, request.details, &status);
+        case ListKind::html:
+            return std::make_unique<HtmlListWriter>(sink, request.details, &status,
+                                                    SnapshotViewerPage());
+        case ListKind::list:
+            break;
+    }
+    auto text = std::make_unique<TextListWriter>(file, request.format);
+    if (!request.details.Any()) return text;
+    return std::make_unique<TextDetailsWriter>(std::move(text), request.details, &status);
 }
 
 }  // namespace
@@ -45,23 +70,36 @@ std::string RootLineName(const std::string& folder, char separator) {
     if (!rest.empty() && rest.back() == separator) rest.remove_suffix(1);
     if (rest.empty() && !folder.empty()) return std::string(1, separator);
     const auto cut = rest.rfind(separator);
-    return std::string(cut == std::string_view::npos ? rest : rest.substr(cut + 1));
+    const std::string_view name = cut == std::string_view::npos ? rest : rest.substr(cut + 1);
+    // "." and ".." are no folder's name: the root line names the folder
+    // they lead to.
+    if (name == "." || name == "..") {
+        std::error_code error;
+        const std::string resolved = std::filesystem::canonical(folder, error).string();
+        if (!error && resolved != folder) return RootLineName(resolved, separator);
+    }
+    return std::string(name);
 }
 
-std::string HeaderRuleName(int mode, const std::string& ruleName) {
-    return mode == 0 ? "All Dirs and Files" : mode == 1 ? "Dirs only" : ruleName;
-}
-
-ListJobResult WriteTreeList(const std::string& folder, const std::string& listPath, int mode,
-                            const std::string& ruleName, const std::vector<std::string>& extensions,
-                            int levelMode, int levels, const ListJobEnvironment& environment) {
+ListJobResult WriteTreeList(const ListRequest& request, const ListJobHooks& hooks) {
     ListJobResult result;
-    CStdioFile file(environment.format.crlf);
-    if (environment.standardOutput) {
+    const bool toStandardOutput = request.output.kind == ListDestination::Kind::standardOutput;
+    // Failures name the output by this.
+    const std::string listPath = toStandardOutput ? "standard output" : request.output.path;
+    // Snapshots are LF wherever they go.
+    CStdioFile file(request.kind == ListKind::list && request.format.crlf);
+    if (toStandardOutput) {
         file.OpenStandardOutput(listPath);
     } else {
         CFileException error;
-        if (!file.Open(listPath, &error)) {
+        bool opened = false;
+        if (request.output.kind == ListDestination::Kind::derived) {
+            // The front derives the path before it runs the job.
+            error.m_cause = causeBadPath;
+        } else {
+            opened = file.Open(listPath, &error);
+        }
+        if (!opened) {
             result.outcome = ListJobResult::openFailed;
             result.cause = error.m_cause;
             result.message = OpenFailureMessage(error.m_cause);
@@ -69,42 +107,44 @@ ListJobResult WriteTreeList(const std::string& folder, const std::string& listPa
         }
     }
 
-    // The rule's data is copied before the walk: the window stays usable
-    // while the walk runs, and edits to the rule apply to the next job.
-    const std::vector<std::string> extensionCopy =
-        mode == 2 ? extensions : std::vector<std::string>{};
-    const std::string headerRule = HeaderRuleName(mode, ruleName);
-
     std::string title;
-    const bool haveTitle =
-        environment.loadTitle ? environment.loadTitle(title) : LoadString(IDS_TITLE, title);
+    const bool haveTitle = hooks.loadTitle ? hooks.loadTitle(title) : LoadString(IDS_TITLE, title);
     if (!haveTitle) title = "Folvex";
+    const std::string& folder = request.folder;
     const std::string fullPath = FullPath(folder);
     const std::string rootName = RootLineName(folder, kPathSeparator);
+    const std::string headerRule = HeaderRuleName(request.rule);
     ListRoot root;
     root.path = folder;
     root.fullPath = fullPath;
     root.name = rootName;
     root.title = title;
     root.ruleName = headerRule;
-    root.levelMode = levelMode;
-    root.levels = levels;
-    root.created = environment.now ? environment.now() : LocalTimeNow();
+    root.levels = request.levels;
+    root.unknownLevelMode = request.unknownLevelMode;
+    root.created = hooks.now ? hooks.now() : LocalTimeNow();
 
+    HostEntryStatus hostStatus;
     std::unique_ptr<ListOutput> writer =
-        environment.makeWriter ? environment.makeWriter(file)
-                               : std::make_unique<TextListWriter>(file, environment.format);
-    DiskFolderSource disk;
+        hooks.makeWriter ? hooks.makeWriter(file) : MakeWriter(request, file, hostStatus);
+    DiskFolderSource::Options walk;
+    walk.followLinks = request.walk.followLinks.value_or(DiskFolderSource::kFollowLinksByDefault);
+    walk.oneFileSystem = request.walk.oneFileSystem;
+    if (request.walk.threads > 0) walk.threads = request.walk.threads;
+    walk.statuses = request.details.Any();
+    std::optional<DiskFolderSource> disk;
+    if (hooks.source == nullptr) disk.emplace(walk);
+    std::optional<GlobList> ignores;
+    if (!request.walk.ignoreGlobs.empty())
+        ignores.emplace(request.walk.ignoreGlobs, request.walk.ignoreCase);
     WalkContext context;
-    context.source = environment.source != nullptr ? environment.source : &disk;
-    context.pump = environment.pump;
-    context.stopRequested = environment.stopRequested;
-    context.ignore = environment.ignore;
-    context.admit = environment.admit;
+    context.source = hooks.source != nullptr ? hooks.source : &*disk;
+    context.pump = hooks.pump;
+    context.stopRequested = hooks.stopRequested;
+    context.ignore = ignores ? &*ignores : nullptr;
     try {
         writer->Begin(root);
-        ListFolder(mode, *writer, extensionCopy.data(), static_cast<int>(extensionCopy.size()),
-                   folder, levelMode, levels, context);
+        ListFolder(request.rule, request.levels, *writer, folder, context);
         // A stopped list gets no ending that would make it look whole.
         if (!context.stopped) writer->End(context.progress);
         file.Close();
@@ -113,7 +153,7 @@ ListJobResult WriteTreeList(const std::string& folder, const std::string& listPa
         file.Abort();
         result.outcome = ListJobResult::failedAfterOpen;
         result.cause = failure.m_cause;
-        result.filePath = environment.standardOutput ? listPath : FullPath(listPath);
+        result.filePath = toStandardOutput ? listPath : FullPath(listPath);
     } catch (const FolderReadError& failure) {
         // The list stops where the folder could not be read: what was
         // written stays, and the failure names the folder instead of the
@@ -125,6 +165,23 @@ ListJobResult WriteTreeList(const std::string& folder, const std::string& listPa
     }
     result.progress = context.progress;
     return result;
+}
+
+ListJobResult WriteTreeList(const std::string& folder, const std::string& listPath, int mode,
+                            const std::string& ruleName, const std::vector<std::string>& extensions,
+                            int levelMode, int levels, const ListJobHooks& hooks) {
+    ListRequest request;
+    request.folder = folder;
+    request.output = ListDestination::File(listPath);
+    if (mode == 0) {
+        request.rule = AllEntriesRule{};
+    } else if (mode == 2) {
+        request.rule = ExtensionRule{ruleName, extensions};
+    } else {
+        request.rule = FoldersOnlyRule{};
+    }
+    SetLevelsFromMode(request, levelMode, levels);
+    return WriteTreeList(request, hooks);
 }
 
 }  // namespace folvex

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "listing/ListCharset.h"
+#include "listing/ListRequest.h"
 #include "listing/TreeWalk.h"
 
 namespace folvex {
@@ -31,44 +32,41 @@ struct ListJobResult {
     bool Succeeded() const { return outcome == success; }
 };
 
-// What the job takes from its surroundings; every member has a default.
-struct ListJobEnvironment {
+// What the job takes from its surroundings besides the request; every
+// member has a default.
+struct ListJobHooks {
     // Local time; taken once, after the list file has been opened.
     std::function<std::tm()> now;
     // The program title of the header; false when it cannot be loaded.
     std::function<bool(std::string&)> loadTitle;
+    // Called each time the walk enters a folder (see WalkContext).
     std::function<void(const WalkProgress&)> pump;
     // See WalkContext.
     std::function<bool()> stopRequested;
-    // Where folders come from; the host's file system (links as the host
-    // treats them by default) when null.
+    // Where folders come from; the host's file system with the request's
+    // walk options when null.
     FolderSource* source = nullptr;
-    // Charset, line ends and header of the text list.
-    ListFormat format;
-    // The list goes to standard output instead of the list path, which then
-    // only names the output in failures.
-    bool standardOutput = false;
-    // Name filters of the walk (see WalkContext).
-    const NameMatcher* ignore = nullptr;
-    const NameMatcher* admit = nullptr;
-    // Another output format on the same walk: builds the writer for the
-    // opened file. The text list writer with `format` when empty.
+    // Builds another writer for the opened file instead of the one the
+    // request's kind and details choose.
     std::function<std::unique_ptr<ListOutput>(CStdioFile& file)> makeWriter;
 };
 
-// Writes one tree list file: opens it, writes the header and the root line,
-// walks the folder, closes the file. Every line goes out once, in order:
-// the list path may be a pipe or a device.
+// Writes one list: opens the output, writes the header and the root line,
+// walks the folder, closes the output. Every line goes out once, in order:
+// the list path may be a pipe or a device. A request whose output is still
+// `derived` fails to open as an invalid path.
+ListJobResult WriteTreeList(const ListRequest& request, const ListJobHooks& hooks = {});
+
+// The text list of one folder by the list mode of the text list (0 all
+// folders and files, 1 folders only, 2 the extensions' files under the rule
+// name) and the level mode (1: `levels` levels; 0 all; any other: all,
+// with "unknown error." for the depth), in the window's format.
 ListJobResult WriteTreeList(const std::string& folder, const std::string& listPath, int mode,
                             const std::string& ruleName, const std::vector<std::string>& extensions,
-                            int levelMode, int levels, const ListJobEnvironment& environment = {});
+                            int levelMode, int levels, const ListJobHooks& hooks = {});
 
 // The message for a failed open with this cause.
 std::string OpenFailureMessage(int cause);
-
-// The header's rule name for a list mode: "All Dirs and Files", "Dirs only",
-// or the rule's own name in mode 2.
-std::string HeaderRuleName(int mode, const std::string& ruleName);
 
 // The header's root line text: the folder's last path component, "/" for
 // the root of a POSIX tree, "C:" for a drive root.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,14 +20,14 @@ struct WalkProgress {
 // The job's request as a list shows it in its header. Host texts are the
 // host's bytes (UTF-8 on Linux); a writer encodes them.
 struct ListRoot {
-    std::string_view path;      // the listed folder as given to the job
-    std::string_view fullPath;  // the same, made absolute
-    std::string_view name;      // the root line: last component, "/" or "C:"
-    std::string_view title;     // program title
-    std::string_view ruleName;  // "All Dirs and Files", "Dirs only" or the rule's own
-    int levelMode = 0;          // 0 all levels, 1 limited, other: unknown
-    int levels = 0;             // limit when levelMode is 1
-    std::tm created{};          // local time of the job
+    std::string_view path;          // the listed folder as given to the job
+    std::string_view fullPath;      // the same, made absolute
+    std::string_view name;          // the root line: last component, "/" or "C:"
+    std::string_view title;         // program title
+    std::string_view ruleName;      // "All Dirs and Files", "Dirs only" or the rule's own
+    std::optional<int> levels;      // the depth limit; empty: all levels
+    bool unknownLevelMode = false;  // see ListRequest
+    std::tm created{};              // local time of the job
 };
 
 // One listed entry, reported before anything below it.

@@ -1,10 +1,12 @@
 #include "listing/MakePageModel.h"
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "listing/DefaultListPath.h"
 #include "listing/ListJob.h"
+#include "listing/ListRequest.h"
 #include "listing/MakeListCheck.h"
 #include "platform/DesktopFolder.h"
 #include "platform/HostPath.h"
@@ -156,11 +158,8 @@ void MakePageModel::CheckListPath() {
 
 void MakePageModel::MakeDefaultListPath() {
     CMakePageData& data = m_sheet.GetMakeData();
-    const CRule* rule =
-        data.m_nRule >= 2 ? m_sheet.GetRuleList()->GetAt(data.m_nRule - 2) : nullptr;
-    const std::string userRuleName = rule != nullptr ? rule->GetName() : std::string();
-    const std::string ruleName =
-        ListPathRuleName(rule != nullptr ? &userRuleName : nullptr, data.m_nRule);
+    const std::optional<ListRule> rule = RuleFromIndex(*m_sheet.GetRuleList(), data.m_nRule);
+    const std::string ruleName = ListPathRuleName(rule ? &*rule : nullptr);
     folvex::MakeDefaultListPath(m_pathChecker, data.m_strFolder, m_strDesktop, ruleName,
                                 data.m_strListPath);
 }

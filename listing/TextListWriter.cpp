@@ -26,10 +26,9 @@ constexpr Glyphs kGlyphs[] = {
 
 const Glyphs& GlyphsOf(ListCharset charset) { return kGlyphs[static_cast<std::size_t>(charset)]; }
 
-std::string DepthText(int levelMode, int levels) {
-    if (levelMode == 0) return "all levels.";
-    if (levelMode == 1) return std::to_string(levels) + " level(s).";
-    return "unknown error.";
+std::string DepthText(const ListRoot& root) {
+    if (root.levels) return std::to_string(*root.levels) + " level(s).";
+    return root.unknownLevelMode ? "unknown error." : "all levels.";
 }
 
 }  // namespace
@@ -57,10 +56,11 @@ TextListWriter::TextListWriter(CStdioFile& file, const ListFormat& format)
     : m_file(file), m_format(format) {}
 
 void TextListWriter::AppendText(std::string& out, std::string_view hostText) const {
+    const TextTarget target = m_format.terminal ? TextTarget::terminal : TextTarget::file;
     if (m_format.charset == ListCharset::gb18030) {
-        AppendListText(out, hostText);
+        AppendListText(out, hostText, target);
     } else {
-        AppendUtf8ListText(out, hostText);
+        AppendUtf8ListText(out, hostText, target);
     }
 }
 
@@ -75,7 +75,7 @@ void TextListWriter::Begin(const ListRoot& root) {
         m_line += ", using the rule [";
         AppendText(m_line, root.ruleName);
         m_line += "].\nDirectory depth: ";
-        m_line += DepthText(root.levelMode, root.levels);
+        m_line += DepthText(root);
         m_line += "\n\n";
     }
     AppendText(m_line, root.name);

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "listing/ListOutput.h"
+#include "listing/ListRequest.h"
 
 namespace folvex {
 
@@ -35,18 +37,20 @@ struct WalkContext {
     WalkProgress progress;
     // Entries whose name matches are not listed, and nothing below them.
     const NameMatcher* ignore = nullptr;
-    // In mode 2, files are admitted by this matcher instead of the
-    // extensions.
-    const NameMatcher* admit = nullptr;
 };
 
 // Reports the entries below `path` to `output` (see ListOutput for the
-// order of calls; Begin and End are the caller's). mode: 0 all folders and
-// files, 1 folders only, 2 all folders and the files whose extension is one
-// of extensions[0 .. count-1]. levelMode 1 limits the walk to `levels`
-// levels. Each folder's enumeration is read whole before its first entry
-// is reported, so every entry is reported knowing whether a later listed
-// sibling follows. What the output throws passes through.
+// order of calls; Begin and End are the caller's): every folder, and the
+// files the rule admits, down to `levels` levels (all when empty). Each
+// folder's enumeration is read whole before its first entry is reported, so
+// every entry is reported knowing whether a later listed sibling follows.
+// What the output throws passes through.
+void ListFolder(const ListRule& rule, std::optional<int> levels, ListOutput& output,
+                const std::string& path, WalkContext& context);
+
+// The same walk by the list mode of the text list: 0 all folders and files,
+// 1 folders only, 2 all folders and the files whose extension is one of
+// extensions[0 .. count-1]; levelMode 1 limits the walk to `levels` levels.
 void ListFolder(int mode, ListOutput& output, const std::string* extensions, int count,
                 const std::string& path, int levelMode, int levels, WalkContext& context);
 

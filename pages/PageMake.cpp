@@ -15,10 +15,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <vector>
 
 #include "controls/FilterEdit.h"
 #include "listing/ListJob.h"
+#include "listing/ListRequest.h"
 #include "pages/FolderBrowser.h"
 #include "pages/PageMessageBox.h"
 #include "platform/gui/DialogSeam.h"
@@ -331,33 +333,29 @@ void CPageMake::OnMakeList() {
 }
 
 void CPageMake::RunListJob() {
-    const int mode = m_sheetData.GetListMode();
-    const CRule* rule = m_sheetData.GetCurRule();
-    if (rule == nullptr && mode != 0 && mode != 1) {
+    // The job works on copies taken now: while it runs, the window stays
+    // usable, and what the user changes meanwhile applies to the next job.
+    ListRequest request;
+    std::optional<ListRule> rule =
+        RuleFromIndex(*m_sheetData.GetRuleList(), m_sheetData.GetCurRuleIndex());
+    if (!rule) {
         // The index points past the user rules.
         ShowMessage(this, "An error occurs, the operation failed.");
         StopAnimation();
         return;
     }
-    // The job works on copies taken now: while it runs, the window stays
-    // usable, and what the user changes meanwhile applies to the next job.
-    const std::string folder = m_data.m_strFolder;
-    const std::string listPath = m_data.m_strListPath;
-    std::string ruleName;
-    std::vector<std::string> extensions;
-    if (mode == 2) {
-        ruleName = rule->GetName();
-        for (int i = 0; i < rule->GetCount(); ++i) extensions.push_back(rule->GetExtension(i));
-    }
-    ListJobEnvironment environment;
+    request.rule = std::move(*rule);
+    request.folder = m_data.m_strFolder;
+    request.output = ListDestination::File(m_data.m_strListPath);
+    SetLevelsFromMode(request, m_data.m_nLevelMode, m_data.m_nLevels);
+    ListJobHooks hooks;
     // Called each time the walk enters a folder: the icon turns, the window
     // repaints and answers.
-    environment.pump = [](const WalkProgress&) { QCoreApplication::processEvents(); };
-    environment.stopRequested = stopRequested;
+    hooks.pump = [](const WalkProgress&) { QCoreApplication::processEvents(); };
+    hooks.stopRequested = stopRequested;
     // Desktops that show no window icons still show the pointer.
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    const ListJobResult result = WriteTreeList(folder, listPath, mode, ruleName, extensions,
-                                               m_data.m_nLevelMode, m_data.m_nLevels, environment);
+    const ListJobResult result = WriteTreeList(request, hooks);
     QApplication::restoreOverrideCursor();
     StopAnimation();
     if (result.outcome == ListJobResult::openFailed) {

@@ -73,10 +73,12 @@ CRule* CSheetData::GetCurRule() const {
     return m_ruleList.GetAt(m_nCurRule - 2);
 }
 
-int CSheetData::GetListMode() const {
-    if (m_nCurRule < 0) return -1;
-    return m_nCurRule < 2 ? m_nCurRule : 2;
+int ListModeOfRuleIndex(int nRule) {
+    if (nRule < 0) return -1;
+    return nRule < 2 ? nRule : 2;
 }
+
+int CSheetData::GetListMode() const { return ListModeOfRuleIndex(m_nCurRule); }
 
 void CSheetData::ChooseMakeRule(int nRule) {
     m_makeData.m_nRule = nRule;

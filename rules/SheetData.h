@@ -72,6 +72,11 @@ class CRuleList {
     std::vector<std::unique_ptr<CRule>> m_rules;
 };
 
+// The list mode of a rule index: -1 below 0, the index itself for 0 and 1,
+// 2 from 2 up whether or not a user rule stands there. The one place where
+// a rule index becomes a mode.
+int ListModeOfRuleIndex(int nRule);
+
 // The Qt-free part of the main sheet: the user rules, the current rule
 // index, and the settings record that holds them with the persisted members
 // of the Make and Rules pages.

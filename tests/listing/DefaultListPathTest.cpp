@@ -5,7 +5,10 @@
 #include <string>
 
 #include "listing/DefaultListPath.h"
+#include "listing/ListRequest.h"
 #include "listing/PathCheck.h"
+#include "rules/Rule.h"
+#include "rules/SheetData.h"
 #include "support/FakeDriveSource.h"
 
 namespace folvex {
@@ -128,14 +131,19 @@ TEST(WindowsDefaultListPathRefused, FolderFailingTheCheckLeavesTheListPath) {
 }
 
 TEST(ListPathRuleName, UserRuleOrNameByIndex) {
-    const std::string audio = "Audio";
-    EXPECT_EQ(ListPathRuleName(&audio, 2), "Audio");
-    EXPECT_EQ(ListPathRuleName(nullptr, 0), "All Dirs and Files");
+    CRuleList rules;
+    rules.AddTail(std::make_unique<CRule>("Audio"));
+    const auto nameOfIndex = [&rules](int nRule) {
+        const std::optional<ListRule> rule = RuleFromIndex(rules, nRule);
+        return ListPathRuleName(rule ? &*rule : nullptr);
+    };
+    EXPECT_EQ(nameOfIndex(2), "Audio");
+    EXPECT_EQ(nameOfIndex(0), "All Dirs and Files");
     // Capital O, as the combo box writes it; the list header says "Dirs only".
-    EXPECT_EQ(ListPathRuleName(nullptr, 1), "Dirs Only");
-    EXPECT_EQ(ListPathRuleName(nullptr, -1), "Rule name absent");
+    EXPECT_EQ(nameOfIndex(1), "Dirs Only");
+    EXPECT_EQ(nameOfIndex(-1), "Rule name absent");
     // A user rule index for which the sheet has no rule object.
-    EXPECT_EQ(ListPathRuleName(nullptr, 7), "Rule name absent");
+    EXPECT_EQ(nameOfIndex(7), "Rule name absent");
 }
 
 // "/" fixed, "/media/cdrom" a disc with the row's label, "/media/disc" a

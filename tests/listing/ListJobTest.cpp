@@ -42,7 +42,7 @@ TEST(ListJobTest, WorkedExampleIsTheComplete167ByteFile) {
     TempDir dir;
     const Node tree = test::WorkedExampleTree();
     FakeFolderSource source("/data/Demo", tree);
-    ListJobEnvironment environment;
+    ListJobHooks environment;
     environment.now = March5th2003;
     environment.source = &source;
     const auto result = WriteTreeList("/data/Demo", dir / "list.txt", 1, "", {}, 0, 0, environment);
@@ -100,7 +100,7 @@ TEST(ListJobTest, HeaderLinesFollowModeLevelsAndTitle) {
         TempDir dir;
         const Node empty = Node::Folder("x");
         FakeFolderSource source(c.folder, empty);
-        ListJobEnvironment environment;
+        ListJobHooks environment;
         environment.now = March5th2003;
         environment.source = &source;
         environment.loadTitle = [&c](std::string& title) {
@@ -130,12 +130,26 @@ TEST(ListJobTest, RootLineName) {
         EXPECT_EQ(RootLineName(c.folder, c.separator), c.expected) << c.folder;
 }
 
+// A folder given as "..." or "." has its own name on the root line, never
+// the dots (which it used to read). Through a link, ".." is the parent of
+// the link's target, as for every program given that path.
+TEST(ListJobTest, RootLineNameOfDots) {
+    TempDir dir;
+    test::MakeFolder(dir / "Demo/Src/lib");
+    ASSERT_EQ(::symlink((dir / "Demo/Src/lib").c_str(), (dir / "lnk").c_str()), 0);
+    EXPECT_EQ(RootLineName(dir / "Demo/Src/..", '/'), "Demo");
+    EXPECT_EQ(RootLineName(dir / "Demo/Src/.", '/'), "Src");
+    EXPECT_EQ(RootLineName(dir / "Demo/Src/./", '/'), "Src");
+    EXPECT_EQ(RootLineName(dir / "lnk/..", '/'), "Src");
+    EXPECT_EQ(RootLineName("/..", '/'), "/");
+}
+
 TEST(ListJobTest, AnExistingListFileIsReplacedFromItsFirstByte) {
     TempDir dir;
     WriteFile(dir / "l", std::string(5000, '#'));
     const Node tree = Node::Folder("r", {Node::File("only")});
     FakeFolderSource source("/r", tree);
-    ListJobEnvironment environment;
+    ListJobHooks environment;
     environment.source = &source;
     ASSERT_TRUE(WriteTreeList("/r", dir / "l", 0, "", {}, 0, 0, environment).Succeeded());
     const std::string got = ReadFile(dir / "l");
@@ -184,7 +198,7 @@ TEST(ListJobTest, OpenFailureMessagesByCause) {
 TEST(ListJobTest, AFailureAfterTheOpenEndsTheJobAndTheNextJobStartsClean) {
     const Node tree = test::GenerateTree(3, {6, 8, 0.5, {"txt"}});
     FakeFolderSource source("/tree", tree);
-    ListJobEnvironment environment;
+    ListJobHooks environment;
     environment.source = &source;
     environment.now = March5th2003;
     const auto failed = WriteTreeList("/tree", "/dev/full", 1, "", {}, 0, 0, environment);
@@ -211,7 +225,7 @@ class GeneratedTreeJobTest : public ::testing::Test {
     TempDir dir;
     const Node tree = test::GenerateTree(11, {7, 16, 0.4, {"txt", "c"}});
     FakeFolderSource source{"/tree", tree};
-    ListJobEnvironment environment;
+    ListJobHooks environment;
 };
 
 // A write that fails in the middle of the walk (here: the file may not grow
@@ -284,7 +298,7 @@ TEST(ListJobTest, WriteFailuresAfterTheOpenAreToldWithTheirCause) {
     };
     const Node tree = test::GenerateTree(11, {7, 16, 0.4, {"txt", "c"}});
     FakeFolderSource source("/tree", tree);
-    ListJobEnvironment environment;
+    ListJobHooks environment;
     environment.source = &source;
     environment.now = March5th2003;
     TempDir dir;
@@ -325,7 +339,7 @@ TEST(ListJobTest, AListFileHeldByAnFcntlLockIsAFileError) {
 TEST(ListJobTest, RelativeListPathIsReportedInFull) {
     const Node tree = test::GenerateTree(5, {4, 8, 0.5, {"txt"}});
     FakeFolderSource source("/tree", tree);
-    ListJobEnvironment environment;
+    ListJobHooks environment;
     environment.source = &source;
     const std::string cwd = std::filesystem::current_path().string();
     ::chdir("/dev");

@@ -83,7 +83,7 @@ TEST(WalkErrorTest, EachFailureOfAFolderHasItsOutcome) {
             CollectFolders(tree, "/tree", line, at);
             at[pick].node->error = c.error;
             FakeFolderSource source("/tree", tree);
-            ListJobEnvironment environment;
+            ListJobHooks environment;
             environment.source = &source;
             TempDir dir;
             const auto result =
@@ -120,7 +120,7 @@ TEST(WalkErrorTest, TheMessageNamesTheCauseAndTheFolder) {
         Node tree = Node::Folder("t", {Node::Folder("a", {Node::File("x")}), Node::File("b")});
         tree.children[0].error = error;
         FakeFolderSource source("/t", tree);
-        ListJobEnvironment environment;
+        ListJobHooks environment;
         environment.source = &source;
         TempDir dir;
         const auto result = WriteTreeList("/t", dir / "l", 0, "", {}, 0, 0, environment);
@@ -133,7 +133,7 @@ TEST(WalkErrorTest, TheListedFolderFailingLeavesTheHeaderAndTheNextJobStartsClea
     Node tree = test::WorkedExampleTree();
     tree.error = EIO;
     FakeFolderSource failing("/data/Demo", tree);
-    ListJobEnvironment environment;
+    ListJobHooks environment;
     environment.source = &failing;
     TempDir dir;
     const auto failed = WriteTreeList("/data/Demo", dir / "l", 0, "", {}, 0, 0, environment);

@@ -34,7 +34,7 @@ struct Request {
     std::vector<std::string> extensions;
     int levelMode = 0;
     int levels = 0;
-    const NameMatcher* ignore = nullptr;
+    std::string ignoreGlobs;  // -I
     bool followLinks = false;
     std::size_t aheadFolders = 64;
     std::size_t aheadBytes = std::size_t{4} << 20;
@@ -56,13 +56,19 @@ ListJobResult List(const std::string& folder, const std::string& listPath, unsig
     options.aheadFolders = request.aheadFolders;
     options.aheadBytes = request.aheadBytes;
     DiskFolderSource source(options);
-    ListJobEnvironment environment;
-    environment.source = &source;
-    environment.now = FixedTime;
-    environment.ignore = request.ignore;
-    environment.pump = request.pump;
-    return WriteTreeList(folder, listPath, request.mode, "rule", request.extensions,
-                         request.levelMode, request.levels, environment);
+    ListJobHooks hooks;
+    hooks.source = &source;
+    hooks.now = FixedTime;
+    hooks.pump = request.pump;
+    ListRequest job;
+    job.folder = folder;
+    job.output = ListDestination::File(listPath);
+    job.rule = request.mode == 0   ? ListRule(AllEntriesRule{})
+               : request.mode == 1 ? ListRule(FoldersOnlyRule{})
+                                   : ListRule(ExtensionRule{"rule", request.extensions});
+    SetLevelsFromMode(job, request.levelMode, request.levels);
+    job.walk.ignoreGlobs = request.ignoreGlobs;
+    return WriteTreeList(job, hooks);
 }
 
 // The tree lines of a list file: what follows the five header lines.
@@ -121,19 +127,17 @@ TEST_P(ReadAheadTest, TightLimitsAndIgnoredSubtreesGiveTheSameList) {
     test::SortLikeDisk(tree);
     MakeFolder(dir / "root");
     test::WriteTree(tree, dir / "root");
-    const GlobList ignoreSome("d1*|d5*|*.c", false);
     struct Limits {
         std::size_t folders, bytes;
     };
     for (const Limits limits : {Limits{1, 1}, Limits{2, 64}, Limits{64, 4 << 20}}) {
-        for (const NameMatcher* ignore : {static_cast<const NameMatcher*>(nullptr),
-                                          static_cast<const NameMatcher*>(&ignoreSome)}) {
+        for (const char* ignore : {"", "d1*|d5*|*.c"}) {
             Request request;
-            request.ignore = ignore;
+            request.ignoreGlobs = ignore;
             request.aheadFolders = limits.folders;
             request.aheadBytes = limits.bytes;
             const std::string lines = ListBoth(dir / "root", request);
-            if (ignore == nullptr) {
+            if (request.ignoreGlobs.empty()) {
                 EXPECT_EQ(lines, test::ExpectedTreeLines(tree, 0, {}, 0, 0));
             } else {
                 EXPECT_EQ(lines.find("<d1"), std::string::npos);
@@ -166,7 +170,7 @@ TEST_P(ReadAheadTest, LinksLoopsAndOddNames) {
         };
         EXPECT_EQ(count("<b>"), follow ? 2u : 1u) << Hex(lines);
         EXPECT_EQ(count("<up>"), follow ? 2u : 1u) << Hex(lines);
-        EXPECT_NE(lines.find("line?feed"), std::string::npos);
+        EXPECT_NE(lines.find("line\\x0Afeed"), std::string::npos);
         EXPECT_NE(lines.find("bad\\xFF\\xFEutf8"), std::string::npos);
     }
 }
@@ -284,7 +288,8 @@ TEST_P(ReadAheadTest, StatusesReadWithTheFoldersAreTheEntriesOwn) {
         for (int file = 0; file <= folder; ++file) {
             const std::string filePath = sub + "/file" + std::to_string(file);
             WriteFile(filePath, std::string(static_cast<std::size_t>(folder * 100 + file), 'x'));
-            const struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000 + folder * 86400L + file, 0}};
+            const struct timespec times[2] = {{0, UTIME_OMIT},
+                                              {1000000000 + folder * 86400L + file, 0}};
             ASSERT_EQ(::utimensat(AT_FDCWD, filePath.c_str(), times, 0), 0);
         }
         WriteFile(sub + "/inner/deep", std::string(7, 'y'));

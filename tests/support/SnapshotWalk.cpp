@@ -14,8 +14,7 @@ void ReportSnapshot(const Node& root, ListOutput& output, int levels) {
     header.name = root.name;
     header.title = "Folvex1.0 beta3";
     header.ruleName = "All Dirs and Files";
-    header.levelMode = levels > 0 ? 1 : 0;
-    header.levels = levels;
+    if (levels > 0) header.levels = levels;
     header.created.tm_year = 103;
     header.created.tm_mon = 2;
     header.created.tm_mday = 5;
@@ -25,7 +24,7 @@ void ReportSnapshot(const Node& root, ListOutput& output, int levels) {
     WalkContext context;
     context.source = &source;
     output.Begin(header);
-    ListFolder(0, output, nullptr, 0, path, header.levelMode, levels, context);
+    ListFolder(AllEntriesRule{}, header.levels, output, path, context);
     output.End(context.progress);
 }
 

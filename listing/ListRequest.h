@@ -1,0 +1,104 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "listing/ListCharset.h"
+#include "listing/SnapshotFormat.h"
+
+namespace folvex {
+
+class CRuleList;
+
+// Which entries a list holds. Folders are listed under every rule; the rule
+// decides which files join them.
+struct AllEntriesRule {};   // "All Dirs and Files": every file
+struct FoldersOnlyRule {};  // "Dirs Only": no file
+// A user rule (or folvex-list --ext): the files whose extension is one of
+// `extensions`, compared without regard to ASCII case. `name` is the rule's
+// own, shown in the header and in a derived list-file name.
+struct ExtensionRule {
+    std::string name;
+    std::vector<std::string> extensions;
+};
+// folvex-list -P: the files that one of the '|'-separated globs matches.
+struct GlobRule {
+    std::string name;
+    std::string globs;
+    bool ignoreCase = false;
+};
+using ListRule = std::variant<AllEntriesRule, FoldersOnlyRule, ExtensionRule, GlobRule>;
+
+// The rule that a rule index of the window names: 0 and 1 the built-in rules,
+// 2 and up the user rules in list order, the user rule's extensions copied.
+// Nothing for a negative index or a position the list does not have.
+std::optional<ListRule> RuleFromIndex(const CRuleList& userRules, int nRule);
+
+// The rule of this name, letters compared without regard to ASCII case: the
+// built-in names first, then the user rules in list order. Nothing when no
+// rule has the name.
+std::optional<ListRule> RuleFromName(const CRuleList& userRules, std::string_view name);
+
+// The header's rule name: "All Dirs and Files", "Dirs only", or the rule's
+// own name.
+std::string HeaderRuleName(const ListRule& rule);
+
+// The rule's name in a derived list-file name: "All Dirs and Files",
+// "Dirs Only", the rule's own name; "Rule name absent" for no rule.
+std::string ListPathRuleName(const ListRule* rule);
+
+// What folvex-list writes: the tree list file, or a snapshot.
+enum class ListKind { list, json, html };
+
+// Where the list goes. `derived` is the window's "Use default ": the front
+// turns it into a file path (MakeDefaultListPath) before the job runs.
+struct ListDestination {
+    enum class Kind { file, standardOutput, derived };
+    Kind kind = Kind::file;
+    std::string path;  // the list file for `file`
+
+    static ListDestination File(std::string filePath) { return {Kind::file, std::move(filePath)}; }
+    static ListDestination StandardOutput() { return {Kind::standardOutput, {}}; }
+    static ListDestination Derived() { return {Kind::derived, {}}; }
+};
+
+// How the walk reads folders.
+struct WalkOptions {
+    // Links to folders are entered (loops are found); when false they are
+    // listed and not entered. Empty: the host's default.
+    std::optional<bool> followLinks;
+    bool oneFileSystem = false;
+    // Entries that one of these '|'-separated globs matches are left out,
+    // with everything below them.
+    std::string ignoreGlobs;
+    bool ignoreCase = false;
+    unsigned threads = 0;  // folders read ahead on so many threads; 0: the default
+};
+
+// One list job, as the window and folvex-list ask for it.
+struct ListRequest {
+    std::string folder;
+    ListDestination output;
+    ListRule rule;
+    // The depth limit in levels (1 lists the folder's own entries); empty:
+    // all levels.
+    std::optional<int> levels;
+    // Kept from a settings file whose level mode is neither "all" nor
+    // "limited": all levels are listed and the header says "unknown error."
+    // for the depth.
+    bool unknownLevelMode = false;
+    WalkOptions walk;
+    ListKind kind = ListKind::list;
+    ListFormat format;
+    EntryDetailOptions details;  // sizes and times of -s, -h, --du, -D
+};
+
+// The levels of a request from the window's level mode and level count:
+// mode 1 limits, any other mode lists all levels.
+void SetLevelsFromMode(ListRequest& request, int levelMode, int levels);
+
+}  // namespace folvex
