@@ -6,6 +6,7 @@ target_sources(folvex_core PRIVATE
   listing/ListJob.cpp
   listing/ListRequest.cpp
   listing/MakeListCheck.cpp
+  listing/MakePageModel.cpp
   listing/NameGlob.cpp
   listing/PathCheck.cpp
   listing/SnapshotFormat.cpp

@@ -33,6 +33,10 @@ CCloneDlg::CCloneDlg(QWidget* parent) : QDialog(parent) {
     connect(cancel, &QPushButton::clicked, this, &CCloneDlg::reject);
 }
 
+CCloneDlg::CCloneDlg(const std::string& name, QWidget* parent) : CCloneDlg(parent) {
+    m_strNewName = name;
+}
+
 int CCloneDlg::exec() {
     m_editNewName->setText(QString::fromStdString(m_strNewName));
     if (auto* ok = findChild<QPushButton*>("ok")) ok->setFocus();
