@@ -78,6 +78,17 @@ int CSheetData::GetListMode() const {
     return m_nCurRule < 2 ? m_nCurRule : 2;
 }
 
+void CSheetData::ChooseMakeRule(int nRule) {
+    m_makeData.m_nRule = nRule;
+    m_nCurRule = nRule;
+    PushCurRule(1);
+}
+
+void CSheetData::SelectRuleSel(int nRule) {
+    m_setData.m_nRuleSel = nRule;
+    m_nCurRule = nRule;
+}
+
 void CSheetData::PushCurRule(int nPage) {
     if (nPage == 1) m_setData.SetRuleSel(m_nCurRule);
 }

@@ -92,7 +92,24 @@ class CSheetData {
     CRuleList* GetRuleList() { return &m_ruleList; }
     const CRuleList* GetRuleList() const { return &m_ruleList; }
 
+    // The three rule indices: the Make page's rule box (m_nRule), the
+    // Rules page's rule list (m_nRuleSel) and the current rule the list job
+    // uses (m_nCurRule). Pages change them only through these, so the
+    // current rule always follows the page that acted last.
+    int GetMakeRule() const { return m_makeData.m_nRule; }
+    int GetRuleSel() const { return m_setData.m_nRuleSel; }
     int GetCurRuleIndex() const { return m_nCurRule; }
+    // A choice in the Make page's rule box: the current rule, and the Rules
+    // page selects it when it is shown next.
+    void ChooseMakeRule(int nRule);
+    // A choice in the Rules page's list: the current rule at once; the Make
+    // page keeps its own.
+    void SelectRuleSel(int nRule);
+    // The Make page is shown or left: its rule is the current one again.
+    void UseMakeRule() { m_nCurRule = m_makeData.m_nRule; }
+    // The Rules page is shown or left: its selection is the current rule.
+    void UseRuleSel() { m_nCurRule = m_setData.m_nRuleSel; }
+
     // The user rule that m_nCurRule names; nullptr for -1, 0, 1, below -1,
     // and for positions the list does not have.
     CRule* GetCurRule() const;
