@@ -7,6 +7,8 @@ namespace folvex::win32 {
 namespace {
 
 constexpr UINT_PTR kFilterSubclass = 1;
+// The set of a filtered edit, found again by a later SetForbiddenChars.
+constexpr wchar_t kForbiddenProp[] = L"folvex.forbidden";
 
 LRESULT CALLBACK FilterEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam,
                                 UINT_PTR id, DWORD_PTR data) {
@@ -17,6 +19,7 @@ LRESULT CALLBACK FilterEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM l
             break;
         case WM_NCDESTROY:
             ::RemoveWindowSubclass(edit, FilterEditProc, id);
+            ::RemovePropW(edit, kForbiddenProp);
             delete forbidden;
             break;
         default:
@@ -28,13 +31,13 @@ LRESULT CALLBACK FilterEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM l
 }  // namespace
 
 void SetForbiddenChars(HWND edit, const std::string& forbidden) {
-    DWORD_PTR old = 0;
-    if (::GetWindowSubclass(edit, FilterEditProc, kFilterSubclass, &old)) {
-        *reinterpret_cast<std::string*>(old) = forbidden;
+    if (auto* set = static_cast<std::string*>(::GetPropW(edit, kForbiddenProp))) {
+        *set = forbidden;
         return;
     }
-    ::SetWindowSubclass(edit, FilterEditProc, kFilterSubclass,
-                        reinterpret_cast<DWORD_PTR>(new std::string(forbidden)));
+    auto* set = new std::string(forbidden);
+    ::SetPropW(edit, kForbiddenProp, set);
+    ::SetWindowSubclass(edit, FilterEditProc, kFilterSubclass, reinterpret_cast<DWORD_PTR>(set));
 }
 
 }  // namespace folvex::win32

@@ -10,6 +10,8 @@ namespace folvex::win32 {
 namespace {
 
 constexpr UINT_PTR kLinkSubclass = 2;
+// A link label's data, found by the setters and the colour request.
+constexpr wchar_t kLinkProp[] = L"folvex.link";
 
 struct Link {
     COLORREF crText = ::GetSysColor(COLOR_WINDOWTEXT);
@@ -33,11 +35,7 @@ struct Link {
 
 LRESULT CALLBACK LinkProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
 
-Link* LinkOf(HWND label) {
-    DWORD_PTR data = 0;
-    if (!::GetWindowSubclass(label, LinkProc, kLinkSubclass, &data)) return nullptr;
-    return reinterpret_cast<Link*>(data);
-}
+Link* LinkOf(HWND label) { return static_cast<Link*>(::GetPropW(label, kLinkProp)); }
 
 void Redraw(HWND label) {
     ::RedrawWindow(label, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
@@ -59,6 +57,7 @@ LRESULT CALLBACK LinkProc(HWND label, UINT message, WPARAM wParam, LPARAM lParam
             break;
         case WM_NCDESTROY:
             ::RemoveWindowSubclass(label, LinkProc, id);
+            ::RemovePropW(label, kLinkProp);
             delete link;
             break;
         default:
@@ -70,8 +69,10 @@ LRESULT CALLBACK LinkProc(HWND label, UINT message, WPARAM wParam, LPARAM lParam
 }  // namespace
 
 void AttachLinkLabel(HWND label) {
-    if (LinkOf(label) == nullptr)
-        ::SetWindowSubclass(label, LinkProc, kLinkSubclass, reinterpret_cast<DWORD_PTR>(new Link));
+    if (LinkOf(label) != nullptr) return;
+    auto* link = new Link;
+    ::SetPropW(label, kLinkProp, link);
+    ::SetWindowSubclass(label, LinkProc, kLinkSubclass, reinterpret_cast<DWORD_PTR>(link));
 }
 
 void SetLink(HWND label, bool bIsLink, const std::string& target) {

@@ -8,7 +8,7 @@
 #include "platform/ProgramFiles.h"
 #include "platform/SaveFailure.h"
 #include "platform/WinText.h"
-#include "res/StringTable.h"
+#include "win32app/StringTable.h"
 #include "win32app/DialogSeam.h"
 #include "win32app/resource.h"
 
@@ -248,7 +248,8 @@ void MainSheet::EnableExit(bool bEnable) {
     if (m_hExit != nullptr) ::EnableWindow(m_hExit, bEnable ? TRUE : FALSE);
     HMENU menu = ::GetSystemMenu(m_hWnd, FALSE);
     if (menu != nullptr)
-        ::EnableMenuItem(menu, SC_CLOSE, MF_BYCOMMAND | (bEnable ? MF_ENABLED : MF_DISABLED));
+        ::EnableMenuItem(menu, SC_CLOSE,
+                         static_cast<UINT>(MF_BYCOMMAND | (bEnable ? MF_ENABLED : MF_DISABLED)));
 }
 
 bool MainSheet::SetActivePage(int nPage) {

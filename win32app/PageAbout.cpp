@@ -5,7 +5,7 @@
 #include "platform/SystemVersion.h"
 #include "platform/WinText.h"
 #include "res/LicenceText.h"
-#include "res/StringTable.h"
+#include "win32app/StringTable.h"
 #include "win32app/LinkLabel.h"
 #include "win32app/MainSheet.h"
 #include "win32app/resource.h"

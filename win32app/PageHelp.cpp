@@ -3,7 +3,7 @@
 
 #include "platform/ProgramFiles.h"
 #include "platform/WinText.h"
-#include "res/StringTable.h"
+#include "win32app/StringTable.h"
 #include "win32app/LinkLabel.h"
 #include "win32app/MainSheet.h"
 #include "win32app/resource.h"

@@ -1,0 +1,17 @@
+// The Windows window's tests: common controls and COM as Folvex.exe starts
+// them. A run in which no test ran fails.
+#include <windows.h>
+#include <commctrl.h>
+#include <objbase.h>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
+    ::InitCommonControlsEx(&controls);
+    ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const int result = RUN_ALL_TESTS();
+    if (result == 0 && ::testing::UnitTest::GetInstance()->test_to_run_count() == 0) return 1;
+    return result;
+}
