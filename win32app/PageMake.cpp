@@ -195,7 +195,7 @@ void OnMakeList(MakePage& page) {
     const MakeReply checked = page.model.MakeList();
     Show(page, checked);
     if (!checked.bGoOn) return;
-    page.model.JobStarted();
+    page.model.SetBusy(true);
     page.sheet.EnableExit(false);
     ShowState(page);
     StartAnimation(page);

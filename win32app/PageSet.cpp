@@ -157,7 +157,12 @@ void OnCommand(SetPage& page, int id, int code) {
             if (code == EN_UPDATE) Show(page, model.SetExtension(ControlText(Item(page, IDC_EXT))));
             break;
         case IDC_ADD_RULE:
-            if (code == BN_CLICKED) Show(page, model.AddRule());
+            // The edit's text as it is now: a multi-line edit tells no
+            // change that the program made.
+            if (code == BN_CLICKED) {
+                model.SetRuleName(ControlText(Item(page, IDC_RULE_NAME)));
+                Show(page, model.AddRule());
+            }
             break;
         case IDC_DELETE_RULE:
             if (code == BN_CLICKED) Show(page, model.RemoveRule());
@@ -172,7 +177,10 @@ void OnCommand(SetPage& page, int id, int code) {
             }
             break;
         case IDC_ADD_EXT:
-            if (code == BN_CLICKED) Show(page, model.AddExtension());
+            if (code == BN_CLICKED) {
+                model.SetExtension(ControlText(Item(page, IDC_EXT)));
+                Show(page, model.AddExtension());
+            }
             break;
         case IDC_DELETE_EXT:
             if (code == BN_CLICKED) {

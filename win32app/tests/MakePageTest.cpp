@@ -76,8 +76,8 @@ TEST_P(MakeListCheckTest, FirstFailedCheckIsToldAndFocused) {
     const CheckCase& c = GetParam();
     Open();
     OwnListPath();
-    Type(kMake, IDC_FOLDER, Expand(c.folder, m_tree, m_dir / ""));
-    const std::string listPath = Expand(c.listPath, m_tree, m_dir / "");
+    Type(kMake, IDC_FOLDER, Expand(c.folder, m_tree, m_dir.Name()));
+    const std::string listPath = Expand(c.listPath, m_tree, m_dir.Name());
     Type(kMake, IDC_LIST_PATH, listPath);
     if (c.rule >= 0) ChooseInCombo(kMake, IDC_RULE_COMBO, c.rule);
     m_seam.Clear();

@@ -79,13 +79,18 @@ class Reader {
     const std::uint8_t* m_at;
 };
 
+// Predefined classes by their atoms; named ones without regard to case, as
+// the window manager finds them.
 std::string ClassName(const std::string& raw) {
-    if (raw == "#128") return "Button";
-    if (raw == "#129") return "Edit";
-    if (raw == "#130") return "Static";
-    if (raw == "#131") return "ListBox";
-    if (raw == "#133") return "ComboBox";
-    return raw;
+    if (raw == "#128") return "button";
+    if (raw == "#129") return "edit";
+    if (raw == "#130") return "static";
+    if (raw == "#131") return "listbox";
+    if (raw == "#133") return "combobox";
+    std::string lower = raw;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
 }
 
 Template LoadTemplate(int id) {
@@ -144,72 +149,72 @@ constexpr std::uint32_t kGroup = 0x50000007;
 const Expected kTemplates[] = {
     {"Make", IDD_PAGE_MAKE, kPageStyle, 250, 131, "Make",
      {
-         {-1, "Static", "Select destination folder:", 7, 7, 106, 8, kLabel},
-         {IDC_FOLDER, "Edit", "", 7, 27, 179, 14, 0x50810080},
-         {IDC_BROWSE_FOLDER, "Button", "Browse", 193, 27, 50, 14, kButton},
-         {-1, "Static", "Select list file name and path:", 7, 43, 126, 8, kLabel},
-         {IDC_LIST_PATH, "Edit", "", 7, 63, 179, 14, 0x50810080},
-         {IDC_BROWSE_LIST, "Button", "Browse", 193, 63, 50, 14, kButton},
-         {-1, "Button", "Options", 7, 80, 183, 44, kGroup},
+         {-1, "static", "Select destination folder:", 7, 7, 106, 8, kLabel},
+         {IDC_FOLDER, "edit", "", 7, 27, 179, 14, 0x50810080},
+         {IDC_BROWSE_FOLDER, "button", "Browse", 193, 27, 50, 14, kButton},
+         {-1, "static", "Select list file name and path:", 7, 43, 126, 8, kLabel},
+         {IDC_LIST_PATH, "edit", "", 7, 63, 179, 14, 0x50810080},
+         {IDC_BROWSE_LIST, "button", "Browse", 193, 63, 50, 14, kButton},
+         {-1, "button", "Options", 7, 80, 183, 44, kGroup},
          // Starts the radio group; neither radio button is a tab stop.
-         {IDC_ALL_LEVELS, "Button", "All levels", 13, 107, 56, 10, 0x50020009},
-         {IDC_LIMITED_LEVELS, "Button", "Limited levels", 79, 107, 72, 10, 0x50000009},
+         {IDC_ALL_LEVELS, "button", "All levels", 13, 107, 56, 10, 0x50020009},
+         {IDC_LIMITED_LEVELS, "button", "Limited levels", 79, 107, 72, 10, 0x50000009},
          // Border, tab stop, read-only, digits only, centred.
-         {IDC_LEVELS, "Edit", "", 155, 104, 33, 14, 0x50812801},
+         {IDC_LEVELS, "edit", "", 155, 104, 33, 14, 0x50812801},
          // Right of its buddy, the control before it; arrow keys; it does
          // not write the buddy's text.
          {IDC_LEVELS_SPIN, "msctls_updown32", "", 177, 104, 10, 14, 0x50000034},
-         {IDC_MAKE_LIST, "Button", "Make list", 193, 110, 50, 14, kButton},
-         {IDC_USE_DEFAULT, "Button", "Use default ", 178, 44, 64, 8, 0x50012003},
-         {-1, "Static", "Current rule:", 13, 92, 53, 8, kLabel},
-         {IDC_EDIT_RULES, "Button", "Edit rules", 193, 87, 50, 14, kButton},
-         {IDC_RULE_COMBO, "ComboBox", "", 69, 88, 110, 53, 0x50210003},
-         {IDC_FOLDER_ERROR, "Static", "", 7, 17, 134, 8, kLabel},
-         {IDC_PATH_ERROR, "Static", "", 7, 53, 134, 8, kLabel},
+         {IDC_MAKE_LIST, "button", "Make list", 193, 110, 50, 14, kButton},
+         {IDC_USE_DEFAULT, "button", "Use default ", 178, 44, 64, 8, 0x50012003},
+         {-1, "static", "Current rule:", 13, 92, 53, 8, kLabel},
+         {IDC_EDIT_RULES, "button", "Edit rules", 193, 87, 50, 14, kButton},
+         {IDC_RULE_COMBO, "combobox", "", 69, 88, 110, 53, 0x50210003},
+         {IDC_FOLDER_ERROR, "static", "", 7, 17, 134, 8, kLabel},
+         {IDC_PATH_ERROR, "static", "", 7, 53, 134, 8, kLabel},
      }},
     {"Rules", IDD_PAGE_SET, kPageStyle, 250, 130, "Rules",
      {
-         {IDC_GROUP_PRESET, "Button", "Preset rules", 7, 7, 128, 115, kGroup},
-         {IDC_RULE_NAME, "Edit", "", 10, 18, 80, 14, 0x50810084},
-         {IDC_ADD_RULE, "Button", "Add", 93, 19, 39, 14, kButton},
-         {IDC_DELETE_RULE, "Button", "Delete", 93, 38, 39, 14, kButton},
-         {IDC_RULE_LIST, "ListBox", "", 10, 36, 80, 85, 0x50A10101},
-         {IDC_GROUP_PROPERTIES, "Button", "Rule's properties", 138, 7, 105, 115, kGroup},
-         {IDC_EXT, "Edit", "", 203, 19, 34, 12, 0x508110D4},
-         {IDC_ADD_EXT, "Button", "Add", 193, 41, 45, 14, kButton},
-         {IDC_DELETE_EXT, "Button", "Delete", 193, 59, 45, 14, kButton},
-         {IDC_EXT_LIST, "ListBox", "", 141, 17, 46, 104, 0x50A10109},
-         {-1, "Static", "*.", 194, 23, 9, 8, kLabel},
-         {IDC_EDIT_RULE, "Button", "Edit", 93, 57, 39, 14, kButton},
-         {IDC_CLONE_RULE, "Button", "Clone", 93, 76, 39, 14, kButton},
-         {IDC_SAVE_EDIT, "Button", "Save", 193, 77, 45, 14, kButton},
-         {IDC_CANCEL_EDIT, "Button", "Cancel", 193, 95, 45, 14, kButton},
+         {IDC_GROUP_PRESET, "button", "Preset rules", 7, 7, 128, 115, kGroup},
+         {IDC_RULE_NAME, "edit", "", 10, 18, 80, 14, 0x50810084},
+         {IDC_ADD_RULE, "button", "Add", 93, 19, 39, 14, kButton},
+         {IDC_DELETE_RULE, "button", "Delete", 93, 38, 39, 14, kButton},
+         {IDC_RULE_LIST, "listbox", "", 10, 36, 80, 85, 0x50A10101},
+         {IDC_GROUP_PROPERTIES, "button", "Rule's properties", 138, 7, 105, 115, kGroup},
+         {IDC_EXT, "edit", "", 203, 19, 34, 12, 0x508110D4},
+         {IDC_ADD_EXT, "button", "Add", 193, 41, 45, 14, kButton},
+         {IDC_DELETE_EXT, "button", "Delete", 193, 59, 45, 14, kButton},
+         {IDC_EXT_LIST, "listbox", "", 141, 17, 46, 104, 0x50A10109},
+         {-1, "static", "*.", 194, 23, 9, 8, kLabel},
+         {IDC_EDIT_RULE, "button", "Edit", 93, 57, 39, 14, kButton},
+         {IDC_CLONE_RULE, "button", "Clone", 93, 76, 39, 14, kButton},
+         {IDC_SAVE_EDIT, "button", "Save", 193, 77, 45, 14, kButton},
+         {IDC_CANCEL_EDIT, "button", "Cancel", 193, 95, 45, 14, kButton},
      }},
     {"About", IDD_PAGE_ABOUT, kPageStyle, 250, 130, "About",
      {
-         {IDC_ABOUT_ICON, "Static", "#145", 7, 7, 20, 20, 0x50000003, WS_EX_DLGMODALFRAME},
-         {IDC_VERSION, "Static", "Folvex version", 7, 41, 119, 8, 0x50020080},
-         {-1, "Static", "Copyright (C) 2026 Folvex team", 7, 54, 119, 8, kLabel},
-         {-1, "Static", "All rights reserved.", 7, 67, 81, 8, kLabel},
-         {-1, "Static", "Written by the Folvex developers", 7, 80, 129, 8, kLabel},
-         {IDC_FEEDBACK, "Static", "Email: folvex@mail.test", 7, 106, 89, 8, kLabel},
-         {-1, "Static", "Your sugestions are expected.", 7, 93, 117, 8, kLabel},
-         {IDC_DECLARATION, "Static", "Static", 169, 7, 74, 115, 0x50820000},
-         {IDC_SYS_VERSION, "Static", "Systemversion", 39, 17, 114, 23, kLabel},
-         {-1, "Static", "Your OS version:", 39, 7, 65, 8, kLabel},
+         {IDC_ABOUT_ICON, "static", "#145", 7, 7, 20, 20, 0x50000003, WS_EX_DLGMODALFRAME},
+         {IDC_VERSION, "static", "Folvex version", 7, 41, 119, 8, 0x50020080},
+         {-1, "static", "Copyright (C) 2026 Folvex team", 7, 54, 119, 8, kLabel},
+         {-1, "static", "All rights reserved.", 7, 67, 81, 8, kLabel},
+         {-1, "static", "Written by the Folvex developers", 7, 80, 129, 8, kLabel},
+         {IDC_FEEDBACK, "static", "Email: folvex@mail.test", 7, 106, 89, 8, kLabel},
+         {-1, "static", "Your sugestions are expected.", 7, 93, 117, 8, kLabel},
+         {IDC_DECLARATION, "static", "Static", 169, 7, 74, 115, 0x50820000},
+         {IDC_SYS_VERSION, "static", "Systemversion", 39, 17, 114, 23, kLabel},
+         {-1, "static", "Your OS version:", 39, 7, 65, 8, kLabel},
      }},
     {"Help", IDD_PAGE_HELP, kPageStyle, 250, 130, "Help",
      {
-         {IDC_HELP_TEXT, "Static", "Static", 7, 7, 236, 104, 0x50820000},
+         {IDC_HELP_TEXT, "static", "Static", 7, 7, 236, 104, 0x50820000},
          // Centred both ways, with a border.
-         {IDC_MANUAL_LINK, "Static", "View User Manual", 7, 113, 236, 15, 0x50820201},
+         {IDC_MANUAL_LINK, "static", "View User Manual", 7, 113, 236, 15, 0x50820201},
      }},
     {"Clone", IDD_CLONE, 0x80C800C0, 152, 46, "Clone a rule",
      {
-         {IDOK, "Button", "OK", 95, 7, 50, 14, 0x50010001},
-         {IDCANCEL, "Button", "Cancel", 95, 24, 50, 14, kButton},
-         {-1, "Static", "Enter a new name:", 8, 8, 69, 8, kLabel},
-         {IDC_NEW_NAME, "Edit", "", 8, 24, 63, 14, 0x50810080},
+         {IDOK, "button", "OK", 95, 7, 50, 14, 0x50010001},
+         {IDCANCEL, "button", "Cancel", 95, 24, 50, 14, kButton},
+         {-1, "static", "Enter a new name:", 8, 8, 69, 8, kLabel},
+         {IDC_NEW_NAME, "edit", "", 8, 24, 63, 14, 0x50810080},
      }},
 };
 

@@ -27,6 +27,8 @@ std::string ScratchFolder::operator/(const std::string& name) const {
     return WideToUtf8((m_path / Wide(name)).wstring());
 }
 
+std::string ScratchFolder::Name() const { return WideToUtf8(m_path.wstring()); }
+
 fs::path Wide(const std::string& utf8) { return fs::path(Utf8ToWide(utf8)); }
 
 std::string ReadFile(const std::string& path) {
@@ -54,6 +56,9 @@ void WindowTest::Open() {
         text += "Microsoft Windows XP Professional Service Pack 2 (Build 2600)\n";
         return true;
     };
+    // Hidden: the messages and the focus work the same, and Wine destroys a
+    // hidden window at once where a shown one costs it two seconds.
+    options.bVisible = false;
     m_sheet = std::make_unique<MainSheet>(options);
     ASSERT_NE(m_sheet->Create(), nullptr);
     Pump();
@@ -93,7 +98,10 @@ std::string WindowTest::Text(int nPage, int id) {
 void WindowTest::Type(int nPage, int id, const std::string& text) {
     HWND control = Item(nPage, id);
     ::SetFocus(control);
-    ::SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Utf8ToWide(text).c_str()));
+    // As typing or pasting does it: the whole text replaced, the edit's
+    // notifications sent (WM_SETTEXT sends none from a multi-line edit).
+    ::SendMessageW(control, EM_SETSEL, 0, -1);
+    ::SendMessageW(control, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(Utf8ToWide(text).c_str()));
     Pump();
 }
 

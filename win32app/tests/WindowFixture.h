@@ -23,6 +23,8 @@ class ScratchFolder {
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
     const std::filesystem::path& Path() const { return m_path; }
+    // The folder's own path, without a separator at its end.
+    std::string Name() const;
     // The path as the program's strings hold it (UTF-8).
     std::string operator/(const std::string& name) const;
 
@@ -50,8 +52,8 @@ class WindowTest : public ::testing::Test {
     HWND ShowPage(int nPage);
     HWND Item(int nPage, int id);
     std::string Text(int nPage, int id);
-    // What the user's typing leaves: the text set, the edit's notification
-    // sent.
+    // What the user's typing or pasting leaves: the text replaced, the
+    // edit's notifications sent.
     void Type(int nPage, int id, const std::string& text);
     // Typed characters, one WM_CHAR each.
     void TypeChars(int nPage, int id, const std::wstring& chars);
