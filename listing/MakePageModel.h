@@ -31,8 +31,8 @@ struct ListJobResult;
 //    with ListFileProposal() and the kListFile* texts and hands a chosen
 //    file to SetBrowsedListFile.
 //  - "Make list": MakeList(); with bGoOn the view enters its busy state
-//    (JobStarted()), runs the list job, and hands the result to
-//    JobEnded(), then leaves the busy state.
+//    (SetBusy(true), and the sheet's), runs the list job, and hands the
+//    result to JobEnded().
 //  - After every intent, show State() in one function: texts (set only
 //    when they differ, so the caret stays), labels, the check box, the
 //    radio buttons, the level, the rule box's entries and selection, and
@@ -41,17 +41,17 @@ struct ListJobResult;
 
 enum class MakeControl {
     none,
-    folder,        // edit: the folder to be listed
-    browseFolder,  // "Browse" (folder)
-    listPath,      // edit: the list file
-    browseList,    // "Browse" (list file)
-    allLevels,     // radio "All levels"
-    limitedLevels, // radio "Limited levels"
-    levels,        // the level field with its arrows
-    makeList,      // "Make list"
-    useDefault,    // check box "Use default "
-    editRules,     // "Edit rules"
-    ruleCombo,     // the rule box
+    folder,         // edit: the folder to be listed
+    browseFolder,   // "Browse" (folder)
+    listPath,       // edit: the list file
+    browseList,     // "Browse" (list file)
+    allLevels,      // radio "All levels"
+    limitedLevels,  // radio "Limited levels"
+    levels,         // the level field with its arrows
+    makeList,       // "Make list"
+    useDefault,     // check box "Use default "
+    editRules,      // "Edit rules"
+    ruleCombo,      // the rule box
 };
 
 using MakeReply = PageReply<MakeControl>;
@@ -112,9 +112,10 @@ class MakePageModel {
 
     // The checks of "Make list", their messages, the overwrite question.
     MakeReply MakeList();
-    void JobStarted();
-    // Shows what a failed job needs shown; a failed open hands the list
-    // path back to the user.
+    // The busy state: "Make list" is disabled while a job runs.
+    void SetBusy(bool bBusy) { m_bBusy = bBusy; }
+    // Leaves the busy state and shows what a failed job needs shown; a
+    // failed open hands the list path back to the user.
     MakeReply JobEnded(const ListJobResult& result);
 
     // With "Use default " on: derives the list path from the folder and
@@ -123,9 +124,12 @@ class MakePageModel {
 
   private:
     bool LevelsInRange() const;
-    MakeReply CheckLevels();
-    MakeReply CheckFolder();
-    MakeReply CheckListPath();
+    // What every exchange of the window with the page's members did: the
+    // level checked, and the page's rule made the current one.
+    MakeReply Exchange();
+    // The error labels; a folder accepted derives the list path.
+    void CheckFolder();
+    void CheckListPath();
 
     CSheetData& m_sheet;
     PagePrompter& m_prompter;

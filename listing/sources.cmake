@@ -5,6 +5,7 @@ target_sources(folvex_core PRIVATE
   listing/JsonListWriter.cpp
   listing/ListJob.cpp
   listing/MakeListCheck.cpp
+  listing/MakePageModel.cpp
   listing/NameGlob.cpp
   listing/PathCheck.cpp
   listing/SnapshotFormat.cpp

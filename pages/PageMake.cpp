@@ -15,15 +15,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "controls/FilterEdit.h"
-#include "listing/DefaultListPath.h"
 #include "listing/ListJob.h"
 #include "pages/FolderBrowser.h"
-#include "platform/DesktopFolder.h"
+#include "pages/PageMessageBox.h"
 #include "platform/HostPath.h"
 #include "platform/gui/DialogSeam.h"
 #include "res/Resource.h"
@@ -37,20 +34,6 @@ namespace {
 
 constexpr int kFrameCount = 6;
 
-std::string StringResource(int id) {
-    std::string text;
-    LoadString(id, text);
-    return text;
-}
-
-// "Please enter an integer between 1 and 10."
-std::string LevelRangeMessage() {
-    QString text = QString::fromStdString(StringResource(IDS_PARSE_INT_RANGE));
-    text.replace(QLatin1String("%1"), QString::number(kMinLevels));
-    text.replace(QLatin1String("%2"), QString::number(kMaxLevels));
-    return text.toStdString();
-}
-
 // The characters the path fields refuse as they are typed: those a file
 // name may not hold, apart from the ones a path is written with. The host's
 // folder separator is never refused, so on POSIX the slash stays typeable.
@@ -58,24 +41,6 @@ std::string ForbiddenPathChars() {
     std::string set = "/*?\"<>|";
     std::erase(set, kPathSeparator);
     return set;
-}
-
-// The extension of a chosen file's name: the text after the last dot of its
-// last component, empty when that holds no dot.
-std::string ChosenFileExtension(const std::string& path) {
-    std::string name = path;
-    const auto separator = name.find_last_of(std::string("/") + kPathSeparator);
-    if (separator != std::string::npos) name.erase(0, separator + 1);
-    const auto dot = name.rfind('.');
-    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
-}
-
-// Whether a file or folder of this name exists, a link included even when
-// it leads nowhere.
-bool PathExists(const std::string& path) {
-    std::error_code error;
-    const std::filesystem::path name(std::u8string(path.begin(), path.end()));
-    return std::filesystem::exists(std::filesystem::symlink_status(name, error));
 }
 
 // The level field: read-only, its arrows step within 1 to 10. It shows any
@@ -122,14 +87,16 @@ QLabel* ErrorLabel(QWidget* parent) {
 }  // namespace
 
 CPageMake::CPageMake(CSheetData& sheetData, QWidget* parent)
-    : QWidget(parent), m_sheetData(sheetData), m_data(sheetData.GetMakeData()) {
+    : QWidget(parent),
+      m_sheetData(sheetData),
+      m_data(sheetData.GetMakeData()),
+      m_model(sheetData, *this) {
     BuildControls();
     ConnectControls();
     m_animIcon.LoadFrames(IDB_ANIMATION, kFrameCount, QColor(0, 0, 255));
     const std::string forbidden = ForbiddenPathChars();
     m_editFolder->SetForbiddenChars(forbidden);
     m_editListPath->SetForbiddenChars(forbidden);
-    LoadDesktopFolder();
 }
 
 CPageMake::~CPageMake() = default;
@@ -206,26 +173,35 @@ void CPageMake::BuildControls() {
 }
 
 void CPageMake::ConnectControls() {
+    const auto text = [](const QString& value) { return value.toStdString(); };
     connect(m_btnBrowseFolder, &QPushButton::clicked, this, &CPageMake::OnBrowseFolder);
     connect(m_btnMakeList, &QPushButton::clicked, this, &CPageMake::OnMakeList);
     connect(m_btnBrowseList, &QPushButton::clicked, this, &CPageMake::OnBrowseListFile);
-    connect(m_radioAllLevels, &QRadioButton::clicked, this, &CPageMake::OnAllLevels);
-    connect(m_radioLimitedLevels, &QRadioButton::clicked, this, &CPageMake::OnLimitedLevels);
-    connect(m_spinLevels, &QSpinBox::valueChanged, this, &CPageMake::OnLevelsStep);
-    connect(m_checkUseDefault, &QCheckBox::clicked, this, &CPageMake::OnUseDefault);
+    connect(m_radioAllLevels, &QRadioButton::clicked, this,
+            [this] { Apply(m_model.SetLevelMode(0)); });
+    connect(m_radioLimitedLevels, &QRadioButton::clicked, this,
+            [this] { Apply(m_model.SetLevelMode(1)); });
+    connect(m_spinLevels, &QSpinBox::valueChanged, this,
+            [this](int nLevels) { Apply(m_model.SetLevels(nLevels)); });
+    connect(m_checkUseDefault, &QCheckBox::clicked, this,
+            [this](bool bOn) { Apply(m_model.SetUseDefault(bOn)); });
     connect(m_btnEditRules, &QPushButton::clicked, this, [this] {
         if (onEditRules) onEditRules();
     });
-    connect(m_comboRule, &QComboBox::currentIndexChanged, this, &CPageMake::OnSelChangeRule);
-    connect(m_editFolder, &QLineEdit::textChanged, this, &CPageMake::OnChangeFolder);
-    connect(m_editListPath, &QLineEdit::textChanged, this, &CPageMake::OnChangeListPath);
+    connect(m_comboRule, &QComboBox::currentIndexChanged, this,
+            [this](int nRule) { Apply(m_model.ChooseRule(nRule)); });
+    connect(m_editFolder, &QLineEdit::textChanged, this,
+            [this, text](const QString& value) { Apply(m_model.SetFolder(text(value))); });
+    connect(m_editListPath, &QLineEdit::textChanged, this,
+            [this, text](const QString& value) { Apply(m_model.SetListPath(text(value))); });
 }
 
 void CPageMake::SetDriveSource(std::shared_ptr<DriveSource> drives, PathRules rules) {
-    m_pathChecker = CPathChecker(std::move(drives), rules);
+    m_model.SetDriveSource(std::move(drives), rules);
 }
 
 void CPageMake::ShowMembers() {
+    const MakePageState state = m_model.State();
     const QSignalBlocker blockFolder(m_editFolder);
     const QSignalBlocker blockListPath(m_editListPath);
     const QSignalBlocker blockLevels(m_spinLevels);
@@ -235,190 +211,122 @@ void CPageMake::ShowMembers() {
         const QString value = QString::fromStdString(text);
         if (edit->text() != value) edit->setText(value);
     };
-    setText(m_editFolder, m_data.m_strFolder);
-    setText(m_editListPath, m_data.m_strListPath);
-    m_spinLevels->setValue(m_data.m_nLevels);
+    setText(m_editFolder, state.folder);
+    setText(m_editListPath, state.listPath);
+    m_spinLevels->setValue(state.nLevels);
     // A mode of neither 0 nor 1 checks neither button.
     for (QRadioButton* radio : {m_radioAllLevels, m_radioLimitedLevels})
         radio->setAutoExclusive(false);
-    m_radioAllLevels->setChecked(m_data.m_nLevelMode == 0);
-    m_radioLimitedLevels->setChecked(m_data.m_nLevelMode == 1);
+    m_radioAllLevels->setChecked(state.nLevelMode == 0);
+    m_radioLimitedLevels->setChecked(state.nLevelMode == 1);
     for (QRadioButton* radio : {m_radioAllLevels, m_radioLimitedLevels})
         radio->setAutoExclusive(true);
-    m_checkUseDefault->setChecked(m_data.m_bUseDefault);
-    m_comboRule->setCurrentIndex(m_data.m_nRule < m_comboRule->count() ? m_data.m_nRule : -1);
-    m_labelFolderError->setText(QString::fromStdString(m_strFolderError));
-    m_labelPathError->setText(QString::fromStdString(m_strPathError));
-    // In both directions: the sheet's current rule is the page's, so the
-    // list job follows the rule box.
-    m_sheetData.SetCurRule(m_data.m_nRule);
-}
-
-bool CPageMake::TakeControls() {
-    m_data.m_strFolder = m_editFolder->text().toStdString();
-    m_data.m_strListPath = m_editListPath->text().toStdString();
-    m_data.m_nLevels = m_spinLevels->value();
-    if (m_data.m_nLevels < kMinLevels || m_data.m_nLevels > kMaxLevels) {
-        ShowMessage(this, LevelRangeMessage());
-        m_spinLevels->setFocus();
-        m_spinLevels->selectAll();
-        return false;
-    }
-    m_data.m_nLevelMode =
-        m_radioAllLevels->isChecked() ? 0 : (m_radioLimitedLevels->isChecked() ? 1 : -1);
-    m_data.m_bUseDefault = m_checkUseDefault->isChecked();
-    m_data.m_nRule = m_comboRule->currentIndex();
-    m_sheetData.SetCurRule(m_data.m_nRule);
-    return true;
-}
-
-void CPageMake::OnSetActive() {
-    ShowMembers();
-    m_editListPath->SetReadOnly(m_data.m_bUseDefault);
-    m_btnBrowseList->setEnabled(!m_data.m_bUseDefault);
-    EnableLevels(m_data.m_nLevelMode != 0);
-    // Back from the Rules page: its rules, the labels and a derived path
-    // are brought up to date.
-    FillRuleCombo();
-    OnChangeFolder();
-    OnChangeListPath();
-}
-
-void CPageMake::FillRuleCombo() {
-    {
-        const QSignalBlocker block(m_comboRule);
+    m_checkUseDefault->setChecked(state.bUseDefault);
+    bool sameRules = m_comboRule->count() == static_cast<int>(state.rules.size());
+    for (int i = 0; sameRules && i < m_comboRule->count(); ++i)
+        sameRules =
+            m_comboRule->itemText(i).toStdString() == state.rules[static_cast<std::size_t>(i)];
+    if (!sameRules) {
         m_comboRule->clear();
-        m_comboRule->addItem(QString::fromUtf8(kBuiltInRuleNames[0]));
-        m_comboRule->addItem(QString::fromUtf8(kBuiltInRuleNames[1]));
-        const CRuleList& rules = *m_sheetData.GetRuleList();
-        for (int i = 0; i < rules.GetCount(); ++i)
-            m_comboRule->addItem(QString::fromStdString(rules.GetAt(i)->GetName()));
+        for (const std::string& name : state.rules)
+            m_comboRule->addItem(QString::fromStdString(name));
     }
-    ShowMembers();
+    m_comboRule->setCurrentIndex(state.rule);
+    m_labelFolderError->setText(QString::fromStdString(state.folderError));
+    m_labelPathError->setText(QString::fromStdString(state.pathError));
+    m_editListPath->SetReadOnly(state.bListPathReadOnly);
+    m_btnBrowseList->setEnabled(state.bBrowseListEnabled);
+    m_spinLevels->setEnabled(state.bLevelsEnabled);
+    m_btnMakeList->setEnabled(state.bMakeListEnabled);
 }
 
-void CPageMake::MakeDefaultListPath() {
-    const CRule* rule = m_sheetData.GetCurRule();
-    const std::string userRuleName = rule != nullptr ? rule->GetName() : std::string();
-    const std::string ruleName =
-        ListPathRuleName(rule != nullptr ? &userRuleName : nullptr, m_data.m_nRule);
-    if (!folvex::MakeDefaultListPath(m_pathChecker, m_data.m_strFolder, m_strDesktop, ruleName,
-                                     m_data.m_strListPath))
-        return;
+void CPageMake::Apply(const MakeReply& reply) {
     ShowMembers();
+    QWidget* focus = ControlWidget(reply.focus);
+    if (focus == nullptr) return;
+    focus->setFocus();
+    if (!reply.bSelectAll) return;
+    if (auto* edit = qobject_cast<QLineEdit*>(focus)) edit->selectAll();
+    if (auto* spin = qobject_cast<QSpinBox*>(focus)) spin->selectAll();
 }
 
-bool CPageMake::LoadDesktopFolder() { return folvex::LoadDesktopFolder(m_strDesktop); }
+QWidget* CPageMake::ControlWidget(MakeControl control) const {
+    switch (control) {
+        case MakeControl::none:
+            return nullptr;
+        case MakeControl::folder:
+            return m_editFolder;
+        case MakeControl::browseFolder:
+            return m_btnBrowseFolder;
+        case MakeControl::listPath:
+            return m_editListPath;
+        case MakeControl::browseList:
+            return m_btnBrowseList;
+        case MakeControl::allLevels:
+            return m_radioAllLevels;
+        case MakeControl::limitedLevels:
+            return m_radioLimitedLevels;
+        case MakeControl::levels:
+            return m_spinLevels;
+        case MakeControl::makeList:
+            return m_btnMakeList;
+        case MakeControl::useDefault:
+            return m_checkUseDefault;
+        case MakeControl::editRules:
+            return m_btnEditRules;
+        case MakeControl::ruleCombo:
+            return m_comboRule;
+    }
+    return nullptr;
+}
+
+void CPageMake::OnSetActive() { Apply(m_model.Enter()); }
+
+bool CPageMake::OnKillActive() {
+    const MakeReply reply = m_model.Leave();
+    if (!reply.bGoOn) Apply(reply);
+    return reply.bGoOn;
+}
+
+bool CPageMake::Show(const PageMessage& message) { return ShowPageMessage(this, message); }
 
 void CPageMake::StartAnimation() { m_animIcon.Start(window()); }
 
 void CPageMake::StopAnimation() { m_animIcon.Stop(); }
 
-void CPageMake::EnableLevels(bool bEnable) { m_spinLevels->setEnabled(bEnable); }
-
-void CPageMake::OnChangeFolder() {
-    TakeControls();
-    if (m_pathChecker.IsValidPath(m_data.m_strFolder, false)) {
-        m_strFolderError.clear();
-        ShowMembers();
-        if (m_data.m_bUseDefault) MakeDefaultListPath();
-    } else {
-        m_strFolderError = StringResource(IDS_ILLEGAL_PATH);
-        ShowMembers();
-    }
-}
-
-void CPageMake::OnChangeListPath() {
-    TakeControls();
-    if (m_data.m_strListPath.empty() || m_pathChecker.IsValidPath(m_data.m_strListPath, true)) {
-        m_strPathError.clear();
-    } else {
-        // The drive exists but cannot be written, or the path is no path.
-        m_strPathError =
-            StringResource(m_pathChecker.m_bWritable ? IDS_ILLEGAL_PATH : IDS_UNWRITABLE_PATH);
-    }
-    ShowMembers();
-}
-
-void CPageMake::OnUseDefault() {
-    TakeControls();
-    m_editListPath->SetReadOnly(m_data.m_bUseDefault);
-    m_btnBrowseList->setEnabled(!m_data.m_bUseDefault);
-    OnChangeFolder();
-    OnChangeListPath();
-    if (m_data.m_bUseDefault) MakeDefaultListPath();
-}
-
-void CPageMake::OnAllLevels() {
-    EnableLevels(false);
-    TakeControls();
-}
-
-void CPageMake::OnLimitedLevels() {
-    EnableLevels(true);
-    TakeControls();
-}
-
-void CPageMake::OnLevelsStep() { TakeControls(); }
-
-void CPageMake::OnSelChangeRule() {
-    TakeControls();
-    m_sheetData.PushCurRule(1);
-    if (m_data.m_bUseDefault) MakeDefaultListPath();
-}
-
 void CPageMake::OnBrowseFolder() {
-    TakeControls();
     CFolderBrowser browser(this, IDS_PROGRAM_NAME);
     browser.SetFlags(BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT);
-    browser.SetInitialFolder(m_data.m_strFolder);
-    browser.SetTitle(std::string("Select the destination folder"));
+    browser.SetInitialFolder(m_model.State().folder);
+    browser.SetTitle(std::string(kFolderPickerTitle));
     if (!browser.Browse()) return;
-    m_data.m_strFolder = browser.GetPath();
-    if (m_data.m_bUseDefault) MakeDefaultListPath();
-    ShowMembers();
+    Apply(m_model.SetBrowsedFolder(browser.GetPath()));
 }
 
 void CPageMake::OnBrowseListFile() {
-    std::string proposed = m_data.m_strListPath;
-    if (!proposed.ends_with(".txt")) proposed += ".txt";
-
     SaveAsRequest request;
     request.owner = window();
-    request.title = "Chose the path and name that the list file should be saved.";
-    request.fileName = proposed;
-    request.defaultExt = "txt";
-    request.filter = "Text Files (*.txt)";
+    request.title = kListFileDialogTitle;
+    request.fileName = m_model.ListFileProposal();
+    request.defaultExt = kListFileDefaultExt;
+    request.filter = kListFileFilter;
     if (!Seam().SaveAs(request)) return;
-
-    m_data.m_strListPath = request.fileName;
-    if (ChosenFileExtension(m_data.m_strListPath) != "txt") m_data.m_strListPath += ".txt";
-    ShowMembers();
+    Apply(m_model.SetBrowsedListFile(request.fileName));
 }
 
 void CPageMake::OnMakeList() {
-    // Only a level outside 1 to 10 makes this fail; its message has put the
-    // focus on the level field, and no list is made until it is put right.
-    if (!TakeControls()) return;
-
-    const MakeListVerdict verdict =
-        CheckMakeList(m_pathChecker, m_data.m_strFolder, m_data.m_strListPath, m_data.m_nRule);
-    if (!verdict) {
-        ShowMessage(this, MakeListCheckMessage(verdict.check));
-        FocusCheckedField(verdict);
+    const MakeReply reply = m_model.MakeList();
+    if (!reply.bGoOn) {
+        Apply(reply);
         return;
     }
-    if (PathExists(m_data.m_strListPath) &&
-        ShowMessage(this, "The file " + m_data.m_strListPath + " already exists.\n\nOverwrite it?",
-                    QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
-        return;
-    }
-
-    m_btnMakeList->setEnabled(false);
+    m_model.SetBusy(true);
+    ShowMembers();
     if (onBusy) onBusy(true);
     StartAnimation();
     RunListJob();
-    m_btnMakeList->setEnabled(true);
+    m_model.SetBusy(false);
+    ShowMembers();
     if (onBusy) onBusy(false);
 }
 
@@ -466,32 +374,6 @@ void CPageMake::RunListJob() {
                     QMessageBox::Critical);
     }
     // A stopped job says nothing: the window stops it only to close.
-}
-
-void CPageMake::FocusCheckedField(const MakeListVerdict& verdict) {
-    // An empty field is filled through its Browse button; a refused one is
-    // corrected in place.
-    switch (verdict.field) {
-        case MakeListField::folder:
-            if (verdict.check == MakeListCheck::noFolder) {
-                m_btnBrowseFolder->setFocus();
-            } else {
-                FocusWholeText(m_editFolder);
-            }
-            break;
-        case MakeListField::listPath:
-            if (verdict.check == MakeListCheck::noListPath) {
-                m_btnBrowseList->setFocus();
-            } else {
-                FocusWholeText(m_editListPath);
-            }
-            break;
-        case MakeListField::rule:
-            m_comboRule->setFocus();
-            break;
-        case MakeListField::none:
-            break;
-    }
 }
 
 void CPageMake::FocusWholeText(CFilterEdit* edit) {

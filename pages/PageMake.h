@@ -6,8 +6,7 @@
 #include <string>
 
 #include "controls/AnimatedIcon.h"
-#include "listing/MakeListCheck.h"
-#include "listing/PathCheck.h"
+#include "listing/MakePageModel.h"
 
 class QCheckBox;
 class QComboBox;
@@ -22,17 +21,18 @@ class CFilterEdit;
 class CMakePageData;
 class CSheetData;
 
-// The Make page: the folder to be listed and the list file, with an error
-// label over each field that follows the typing; "Use default " derives the
-// list file's path from the folder and the rule; all levels or a limit of 1
-// to 10; the rule; and "Make list", which checks everything again, asks
-// before a file is overwritten and runs the list job while the main
-// window's icon turns and the sheet refuses to end.
+// The Make page, a view of MakePageModel: it shows the model's state in
+// ShowMembers and forwards each typed text, click and choice to the model
+// as an intent. The model keeps the folder, the list file (derived with
+// "Use default "), the error labels, the levels and the rule, and runs the
+// checks of "Make list"; this class builds the controls, opens the Browse
+// dialogs, runs the list job while the main window's icon turns and the
+// sheet refuses to end, and shows what the model asks.
 //
 // The persisted members (folder, list path, levels, level mode, "Use
 // default ", rule) are the sheet's CMakePageData; the current rule and the
 // rule list come with the sheet's data too.
-class CPageMake : public QWidget {
+class CPageMake : public QWidget, private PagePrompter {
   public:
     explicit CPageMake(CSheetData& sheetData, QWidget* parent = nullptr);
     ~CPageMake() override;
@@ -42,35 +42,26 @@ class CPageMake : public QWidget {
     void SetDriveSource(std::shared_ptr<DriveSource> drives, PathRules rules = kHostPathRules);
 
     CMakePageData& Data() const { return m_data; }
-    CPathChecker& PathChecker() { return m_pathChecker; }
+    MakePageModel& Model() { return m_model; }
+    CPathChecker& PathChecker() { return m_model.PathChecker(); }
 
-    // Members to controls, the controls' own notifications held back.
+    // The model's state into the controls, their notifications held back.
     void ShowMembers();
-    // Controls to members. False, after the message and with the focus on
-    // the level field, when the level is outside 1 to 10; the members after
-    // it keep their values.
-    bool TakeControls();
 
     // The sheet shows the page: the members, the rules, the labels and a
     // derived path are brought up to date.
     void OnSetActive();
-    // The sheet leaves the page; false keeps it.
-    bool OnKillActive() { return TakeControls(); }
+    // The sheet leaves the page; false keeps it (a level outside 1 to 10,
+    // after the message, with the focus on the level field).
+    bool OnKillActive();
 
-    // Refills the rule box: the two built-in rules, then the sheet's user
-    // rules in list order, so that an entry's position is its rule index.
-    void FillRuleCombo();
-    // With "Use default " on: derives m_strListPath from the folder and the
-    // rule and shows the members. A folder the path check refuses changes
-    // nothing.
-    void MakeDefaultListPath();
-    // Fills m_strDesktop; false when the fallback was used.
-    bool LoadDesktopFolder();
+    // Fills the desktop folder; false when the fallback was used.
+    bool LoadDesktopFolder() { return m_model.LoadDesktopFolder(); }
     void StartAnimation();
     void StopAnimation();
 
     const CAnimatedIcon& GetAnimIcon() const { return m_animIcon; }
-    const std::string& GetDesktop() const { return m_strDesktop; }
+    const std::string& GetDesktop() const { return m_model.GetDesktop(); }
 
     // Set by the sheet: "Edit rules" shows the Rules page; the busy state
     // holds Exit and Close while a list is being made.
@@ -87,26 +78,20 @@ class CPageMake : public QWidget {
     void OnBrowseFolder();
     void OnMakeList();
     void OnBrowseListFile();
-    void OnAllLevels();
-    void OnLimitedLevels();
-    void OnLevelsStep();
-    void OnUseDefault();
-    void OnSelChangeRule();
-    void OnChangeFolder();
-    void OnChangeListPath();
 
     void RunListJob();
-    void FocusCheckedField(const MakeListVerdict& verdict);
+    // Shows the state, then gives the focus the reply names.
+    void Apply(const MakeReply& reply);
+    QWidget* ControlWidget(MakeControl control) const;
     // The focus on an edit, all its text selected.
     static void FocusWholeText(CFilterEdit* edit);
-    void EnableLevels(bool bEnable);
+
+    // PagePrompter
+    bool Show(const PageMessage& message) override;
 
     CSheetData& m_sheetData;
     CMakePageData& m_data;
-    CPathChecker m_pathChecker;
-    std::string m_strFolderError;
-    std::string m_strPathError;
-    std::string m_strDesktop;
+    MakePageModel m_model;
     CAnimatedIcon m_animIcon;
 
     QLabel* m_labelFolderError = nullptr;

@@ -57,10 +57,10 @@ using RulesReply = PageReply<RulesControl>;
 
 // The control state the page stores in the settings file.
 enum RulesState : int {
-    kRulesNoRule = 2,     // no rule selected
-    kRulesBuiltIn = 0,    // a built-in rule selected
-    kRulesUserRule = 9,   // a user rule selected, not editing
-    kRulesEditing = 5,    // a user rule selected, its extensions being edited
+    kRulesNoRule = 2,    // no rule selected
+    kRulesBuiltIn = 0,   // a built-in rule selected
+    kRulesUserRule = 9,  // a user rule selected, not editing
+    kRulesEditing = 5,   // a user rule selected, its extensions being edited
 };
 
 struct RulesPageState {
