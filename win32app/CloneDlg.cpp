@@ -23,8 +23,8 @@ INT_PTR CALLBACK CloneDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
         case WM_COMMAND:
             switch (LOWORD(wParam)) {
                 case IDOK: {
-                    auto* name = reinterpret_cast<std::string*>(
-                        ::GetWindowLongPtrW(dialog, DWLP_USER));
+                    auto* name =
+                        reinterpret_cast<std::string*>(::GetWindowLongPtrW(dialog, DWLP_USER));
                     *name = ControlText(::GetDlgItem(dialog, IDC_NEW_NAME));
                     ::EndDialog(dialog, IDOK);
                     return TRUE;
@@ -44,8 +44,8 @@ INT_PTR CALLBACK CloneDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
 
 bool AskCloneName(HWND owner, std::string& name) {
     std::string edited = name;
-    const INT_PTR result = Seam().ModalDialog(
-        {owner, IDD_CLONE, CloneDlgProc, reinterpret_cast<LPARAM>(&edited)});
+    const INT_PTR result =
+        Seam().ModalDialog({owner, IDD_CLONE, CloneDlgProc, reinterpret_cast<LPARAM>(&edited)});
     if (result != IDOK) return false;
     name = edited;
     return true;

@@ -1,8 +1,8 @@
 #include "win32app/DialogSeam.h"
 
 #include <commdlg.h>
-#include <shlobj.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <vector>
 
@@ -52,9 +52,8 @@ class SystemDialogs : public DialogSeam {
     }
 
     INT_PTR ModalDialog(const ModalDialogRequest& request) override {
-        return ::DialogBoxParamW(::GetModuleHandleW(nullptr),
-                                 MAKEINTRESOURCEW(request.templateId), request.owner,
-                                 request.proc, request.param);
+        return ::DialogBoxParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(request.templateId),
+                                 request.owner, request.proc, request.param);
     }
 
     bool SaveAs(SaveAsRequest& request) override {

@@ -10,8 +10,8 @@ constexpr UINT_PTR kFilterSubclass = 1;
 // The set of a filtered edit, found again by a later SetForbiddenChars.
 constexpr wchar_t kForbiddenProp[] = L"folvex.forbidden";
 
-LRESULT CALLBACK FilterEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam,
-                                UINT_PTR id, DWORD_PTR data) {
+LRESULT CALLBACK FilterEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                DWORD_PTR data) {
     auto* forbidden = reinterpret_cast<std::string*>(data);
     switch (message) {
         case WM_CHAR:

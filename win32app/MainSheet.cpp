@@ -8,8 +8,8 @@
 #include "platform/ProgramFiles.h"
 #include "platform/SaveFailure.h"
 #include "platform/WinText.h"
-#include "win32app/StringTable.h"
 #include "win32app/DialogSeam.h"
+#include "win32app/StringTable.h"
 #include "win32app/resource.h"
 
 namespace folvex::win32 {
@@ -83,8 +83,8 @@ HWND MainSheet::Create() {
     PROPSHEETHEADERW header = {};
     header.dwSize = sizeof header;
     // No Apply button; help is offered, so there is a Help button to hide.
-    header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW | PSH_HASHELP | PSH_MODELESS |
-                     PSH_USECALLBACK;
+    header.dwFlags =
+        PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW | PSH_HASHELP | PSH_MODELESS | PSH_USECALLBACK;
     header.hInstance = instance;
     header.pszCaption = caption.c_str();
     header.nPages = pageCount;
@@ -99,9 +99,9 @@ HWND MainSheet::Create() {
 void MainSheet::OnInitSheet() {
     ::SetWindowSubclass(m_hWnd, SheetProc, kSheetSubclass, reinterpret_cast<DWORD_PTR>(this));
     ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hAppIcon));
-    m_fontTitle = ::CreateFontW(24, 0, 0, 0, FW_BOLD, TRUE, FALSE, FALSE, ANSI_CHARSET,
-                                OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, 0,
-                                L"Arial");
+    m_fontTitle =
+        ::CreateFontW(24, 0, 0, 0, FW_BOLD, TRUE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, 0, L"Arial");
     if (HWND ok = ::GetDlgItem(m_hWnd, IDOK)) {
         ::EnableWindow(ok, FALSE);
         ::ShowWindow(ok, SW_HIDE);
@@ -180,8 +180,7 @@ LRESULT CALLBACK MainSheet::SheetProc(HWND window, UINT message, WPARAM wParam, 
             break;
         case WM_HELP:
             // F1 on any page, whatever has the focus; not with a modifier.
-            if ((::GetKeyState(VK_SHIFT) | ::GetKeyState(VK_CONTROL) | ::GetKeyState(VK_MENU)) <
-                0)
+            if ((::GetKeyState(VK_SHIFT) | ::GetKeyState(VK_CONTROL) | ::GetKeyState(VK_MENU)) < 0)
                 return TRUE;
             sheet->OpenManual();
             return TRUE;

@@ -5,9 +5,9 @@
 #include "platform/SystemVersion.h"
 #include "platform/WinText.h"
 #include "res/LicenceText.h"
-#include "win32app/StringTable.h"
 #include "win32app/LinkLabel.h"
 #include "win32app/MainSheet.h"
+#include "win32app/StringTable.h"
 #include "win32app/resource.h"
 
 namespace folvex::win32 {
@@ -37,8 +37,8 @@ void OnInitDialog(HWND page, MainSheet& sheet) {
     SetLink(link, true, target);
     SetLinkColor(link, RGB(0, 0, 255));
     SetUnderline(link, true);
-    SetLinkCursor(link, ::LoadCursorW(::GetModuleHandleW(nullptr),
-                                      MAKEINTRESOURCEW(IDC_HAND_CURSOR)));
+    SetLinkCursor(link,
+                  ::LoadCursorW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDC_HAND_CURSOR)));
 }
 
 }  // namespace

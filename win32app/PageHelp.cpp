@@ -3,9 +3,9 @@
 
 #include "platform/ProgramFiles.h"
 #include "platform/WinText.h"
-#include "win32app/StringTable.h"
 #include "win32app/LinkLabel.h"
 #include "win32app/MainSheet.h"
+#include "win32app/StringTable.h"
 #include "win32app/resource.h"
 
 namespace folvex::win32 {
@@ -33,8 +33,8 @@ void OnInitDialog(HWND page) {
     SetLink(link, true, ManualPath());
     SetLinkColor(link, RGB(0, 0, 255));
     SetUnderline(link, true);
-    SetLinkCursor(link, ::LoadCursorW(::GetModuleHandleW(nullptr),
-                                      MAKEINTRESOURCEW(IDC_HAND_CURSOR)));
+    SetLinkCursor(link,
+                  ::LoadCursorW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDC_HAND_CURSOR)));
 }
 
 }  // namespace

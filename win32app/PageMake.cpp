@@ -1,18 +1,18 @@
 // The Make page: a view of MakePageModel. Notifications become the model's
 // intents; ShowState puts the model's state into the controls after each.
-#include <windows.h>
 #include <commctrl.h>
 #include <commdlg.h>
 #include <shlobj.h>
+#include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "listing/ListJob.h"
 #include "listing/MakePageModel.h"
 #include "platform/WinText.h"
-#include "rules/Rule.h"
 #include "rules/SheetData.h"
 #include "win32app/AnimatedIcon.h"
 #include "win32app/DialogSeam.h"
@@ -63,18 +63,30 @@ HWND Item(const MakePage& page, int id) { return ::GetDlgItem(page.hWnd, id); }
 
 int ControlId(MakeControl control) {
     switch (control) {
-        case MakeControl::folder: return IDC_FOLDER;
-        case MakeControl::browseFolder: return IDC_BROWSE_FOLDER;
-        case MakeControl::listPath: return IDC_LIST_PATH;
-        case MakeControl::browseList: return IDC_BROWSE_LIST;
-        case MakeControl::allLevels: return IDC_ALL_LEVELS;
-        case MakeControl::limitedLevels: return IDC_LIMITED_LEVELS;
-        case MakeControl::levels: return IDC_LEVELS;
-        case MakeControl::makeList: return IDC_MAKE_LIST;
-        case MakeControl::useDefault: return IDC_USE_DEFAULT;
-        case MakeControl::editRules: return IDC_EDIT_RULES;
-        case MakeControl::ruleCombo: return IDC_RULE_COMBO;
-        case MakeControl::none: break;
+        case MakeControl::folder:
+            return IDC_FOLDER;
+        case MakeControl::browseFolder:
+            return IDC_BROWSE_FOLDER;
+        case MakeControl::listPath:
+            return IDC_LIST_PATH;
+        case MakeControl::browseList:
+            return IDC_BROWSE_LIST;
+        case MakeControl::allLevels:
+            return IDC_ALL_LEVELS;
+        case MakeControl::limitedLevels:
+            return IDC_LIMITED_LEVELS;
+        case MakeControl::levels:
+            return IDC_LEVELS;
+        case MakeControl::makeList:
+            return IDC_MAKE_LIST;
+        case MakeControl::useDefault:
+            return IDC_USE_DEFAULT;
+        case MakeControl::editRules:
+            return IDC_EDIT_RULES;
+        case MakeControl::ruleCombo:
+            return IDC_RULE_COMBO;
+        case MakeControl::none:
+            break;
     }
     return 0;
 }
@@ -174,21 +186,12 @@ void StopAnimation(MakePage& page) {
 // The list job in the click: the walk serves one pending message of the
 // window at each folder it enters, so the icon turns and the window
 // answers; "Make list" and Exit stay disabled meanwhile.
-ListJobResult RunListJob(MakePage& page) {
-    CSheetData& data = page.sheet.Data();
-    const CMakePageData& make = data.GetMakeData();
-    const int mode = data.GetListMode();
-    std::string ruleName;
-    std::vector<std::string> extensions;
-    if (const CRule* rule = data.GetCurRule(); rule != nullptr && mode == 2) {
-        ruleName = rule->GetName();
-        for (int i = 0; i < rule->GetCount(); ++i) extensions.push_back(rule->GetExtension(i));
-    }
+ListJobResult RunListJob(MakePage& page, const MakeListJob& job) {
     ListJobEnvironment environment;
     MainSheet& sheet = page.sheet;
     environment.pump = [&sheet](const WalkProgress&) { sheet.PumpOneMessage(); };
-    return WriteTreeList(make.m_strFolder, make.m_strListPath, mode, ruleName, extensions,
-                         make.m_nLevelMode, make.m_nLevels, environment);
+    return WriteTreeList(job.folder, job.listPath, job.mode, job.ruleName, job.extensions,
+                         job.levelMode, job.levels, environment);
 }
 
 void OnMakeList(MakePage& page) {
@@ -199,9 +202,15 @@ void OnMakeList(MakePage& page) {
     page.sheet.EnableExit(false);
     ShowState(page);
     StartAnimation(page);
-    const ListJobResult result = RunListJob(page);
-    StopAnimation(page);
-    const MakeReply ended = page.model.JobEnded(result);
+    MakeReply ended;
+    if (const std::optional<MakeListJob> job = page.model.TakeJob()) {
+        const ListJobResult result = RunListJob(page, *job);
+        StopAnimation(page);
+        ended = page.model.JobEnded(result);
+    } else {
+        StopAnimation(page);
+        page.model.SetBusy(false);
+    }
     page.sheet.EnableExit(true);
     Show(page, ended);
 }

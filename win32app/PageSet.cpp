@@ -1,8 +1,8 @@
 // The Rules page: a view of RulesPageModel. Notifications become the
 // model's intents; ShowState puts the model's state into the controls after
 // each.
-#include <windows.h>
 #include <commctrl.h>
+#include <windows.h>
 
 #include <array>
 #include <string>

@@ -1,7 +1,7 @@
 // Folvex.exe: the Windows window.
-#include <windows.h>
 #include <commctrl.h>
 #include <objbase.h>
+#include <windows.h>
 
 #include "win32app/DialogSeam.h"
 #include "win32app/MainSheet.h"

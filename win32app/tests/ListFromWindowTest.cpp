@@ -109,8 +109,9 @@ TEST_F(ListFromWindowTest, WindowWritesWhatFolvexListWrites) {
         const std::string made = ReadFile(list);
         const std::string expected = ReadFile(cliList);
         EXPECT_EQ(made.rfind("This file was created on ", 0), 0u);
-        EXPECT_EQ(AfterFirstLine(made), AfterFirstLine(expected))
-            << "window:\n" << Hex(made) << "\nfolvex-list:\n" << Hex(expected);
+        EXPECT_EQ(AfterFirstLine(made), AfterFirstLine(expected)) << "window:\n"
+                                                                  << Hex(made) << "\nfolvex-list:\n"
+                                                                  << Hex(expected);
         EXPECT_GT(std::count(made.begin(), made.end(), '\n'), 5);
     }
 }

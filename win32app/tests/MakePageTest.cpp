@@ -1,11 +1,10 @@
 // The Make page driven with window messages: the checks of "Make list" and
 // their messages, the error labels, the derived path, the levels, the two
 // Browse dialogs, the overwrite question and a failed open.
-#include "WindowFixture.h"
-
 #include <commdlg.h>
 #include <shlobj.h>
 
+#include "WindowFixture.h"
 #include "platform/WinText.h"
 #include "rules/Rule.h"
 #include "rules/SettingsFile.h"
@@ -38,7 +37,7 @@ class MakePageTest : public WindowTest {
 
 struct CheckCase {
     const char* name;
-    const char* folder;    // "<tree>" and "<dir>" stand for the fixture's folders
+    const char* folder;  // "<tree>" and "<dir>" stand for the fixture's folders
     const char* listPath;
     int rule;
     const char* message;
@@ -48,8 +47,8 @@ struct CheckCase {
 
 std::string Expand(const std::string& text, const std::string& tree, const std::string& dir) {
     std::string out = text;
-    for (const auto& [key, value] : {std::pair<std::string, std::string>{"<tree>", tree},
-                                     {"<dir>", dir}}) {
+    for (const auto& [key, value] :
+         {std::pair<std::string, std::string>{"<tree>", tree}, {"<dir>", dir}}) {
         const std::size_t at = out.find(key);
         if (at != std::string::npos) out.replace(at, key.size(), value);
     }
@@ -57,15 +56,14 @@ std::string Expand(const std::string& text, const std::string& tree, const std::
 }
 
 const CheckCase kChecks[] = {
-    {"BothEmptyNamesTheFolderFirst", "", "", -1, "Please select a folder first.",
-     IDC_BROWSE_FOLDER, false},
-    {"NoListPath", "<tree>", "", 0, "Please specify the list file path and name.",
-     IDC_BROWSE_LIST, false},
+    {"BothEmptyNamesTheFolderFirst", "", "", -1, "Please select a folder first.", IDC_BROWSE_FOLDER,
+     false},
+    {"NoListPath", "<tree>", "", 0, "Please specify the list file path and name.", IDC_BROWSE_LIST,
+     false},
     {"FolderOnNoDrive", "Q:\\nowhere", "<dir>\\l.txt", 0, "Invalid path!", IDC_FOLDER, true},
     {"RelativeFolder", "tree", "<dir>\\l.txt", 0, "Invalid path!", IDC_FOLDER, true},
     {"ListPathOnNoDrive", "<tree>", "Q:\\l.txt", 0, "Invalid file path!", IDC_LIST_PATH, true},
-    {"NoRule", "<tree>", "<dir>\\l.txt", -1, "Please select a rule first.", IDC_RULE_COMBO,
-     false},
+    {"NoRule", "<tree>", "<dir>\\l.txt", -1, "Please select a rule first.", IDC_RULE_COMBO, false},
     {"MissingFolder", "<dir>\\missing", "<dir>\\l.txt", 1, "The folder does not exists.",
      IDC_FOLDER, true},
 };

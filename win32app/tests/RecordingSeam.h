@@ -23,11 +23,11 @@ class RecordingSeam : public DialogSeam {
         enum Kind { messageBox, modalDialog, saveAs, browseFolder, shellOpen };
         Kind kind = messageBox;
         HWND owner = nullptr;
-        std::string text;     // message, dialog title or shell target
-        std::string caption;  // message boxes
-        UINT type = 0;        // message boxes: buttons and icon; folder picker, Save As: flags
-        int templateId = 0;   // dialogs
-        std::string fileName;  // Save As: the proposed name; folder picker: its selection
+        std::string text;        // message, dialog title or shell target
+        std::string caption;     // message boxes
+        UINT type = 0;           // message boxes: buttons and icon; folder picker, Save As: flags
+        int templateId = 0;      // dialogs
+        std::string fileName;    // Save As: the proposed name; folder picker: its selection
         std::string statusText;  // folder picker: the status line after it opened
         std::string defaultExt;
         std::string filter;

@@ -50,11 +50,12 @@ class RulesPageTest : public WindowTest {
 // rule (9), a user rule being edited (5).
 TEST_F(RulesPageTest, StateTableEnablesTheControls) {
     OpenWithRules();
-    const int ids[] = {IDC_GROUP_PRESET, IDC_RULE_NAME,  IDC_ADD_RULE,  IDC_RULE_LIST,
+    const int ids[] = {IDC_GROUP_PRESET, IDC_RULE_NAME,  IDC_ADD_RULE,    IDC_RULE_LIST,
                        IDC_EDIT_RULE,    IDC_CLONE_RULE, IDC_DELETE_RULE, IDC_GROUP_PROPERTIES,
-                       IDC_EXT,          IDC_ADD_EXT,    IDC_DELETE_EXT, IDC_SAVE_EDIT,
+                       IDC_EXT,          IDC_ADD_EXT,    IDC_DELETE_EXT,  IDC_SAVE_EDIT,
                        IDC_CANCEL_EDIT,  IDC_EXT_LIST};
-    //                         group name add list edit clone del | group ext add del save cancel | list
+    //                         group name add list edit clone del | group ext add del save cancel |
+    //                         list
     const std::vector<int> noUserRule = {1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     const std::vector<int> userRule = {1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 1};
     const std::vector<int> editing = {0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1};
@@ -189,8 +190,8 @@ TEST_F(RulesPageTest, ExtensionsEditedWithKeysThenCancelledOrSaved) {
     HWND extList = Item(kRules, IDC_EXT_LIST);
     for (int row : {0, 2}) {
         ::SendMessageW(extList, LB_SETSEL, TRUE, row);
-        ::SendMessageW(m_sheet->GetPage(kRules), WM_COMMAND, MAKEWPARAM(IDC_EXT_LIST, LBN_SELCHANGE),
-                       reinterpret_cast<LPARAM>(extList));
+        ::SendMessageW(m_sheet->GetPage(kRules), WM_COMMAND,
+                       MAKEWPARAM(IDC_EXT_LIST, LBN_SELCHANGE), reinterpret_cast<LPARAM>(extList));
     }
     Click(kRules, IDC_DELETE_EXT);
     EXPECT_EQ(ExtEntries(), (std::vector<std::string>{"*.html", "*.tar.gz"}));

@@ -1,9 +1,8 @@
 // The main sheet: its pages and buttons, Exit and the settings file, the
 // manual on F1 and from the Help page, the About page's texts and link.
-#include "WindowFixture.h"
-
 #include <prsht.h>
 
+#include "WindowFixture.h"
 #include "platform/ProgramFiles.h"
 #include "platform/WinText.h"
 #include "rules/Rule.h"
@@ -99,8 +98,8 @@ TEST_F(WindowTest, ExitWritesTheSettingsOfBothPagesAndTheRules) {
 TEST_F(WindowTest, ManualOpensOnF1OnEveryPageAndFromTheHelpLink) {
     Open();
     const std::string manual = ManualPath();
-    for (int page : {MainSheet::pageMake, MainSheet::pageSet, MainSheet::pageAbout,
-                     MainSheet::pageHelp}) {
+    for (int page :
+         {MainSheet::pageMake, MainSheet::pageSet, MainSheet::pageAbout, MainSheet::pageHelp}) {
         m_seam.Clear();
         HWND focus = ::GetWindow(ShowPage(page), GW_CHILD);
         HELPINFO info = {sizeof info, HELPINFO_WINDOW, 0, focus, 0, {0, 0}};

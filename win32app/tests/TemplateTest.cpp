@@ -1,9 +1,8 @@
 // The dialog templates compiled into the program, read back from its
 // resources: every control's id, class, text, place, size and style, in
 // template order (which is the tab order), against the pages' tables.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstdint>
 #include <cstring>
@@ -97,7 +96,8 @@ Template LoadTemplate(int id) {
     HMODULE module = ::GetModuleHandleW(nullptr);
     HRSRC found = ::FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(5));
     if (found == nullptr) return {};
-    const auto* base = static_cast<const std::uint8_t*>(::LockResource(::LoadResource(module, found)));
+    const auto* base =
+        static_cast<const std::uint8_t*>(::LockResource(::LoadResource(module, found)));
     Reader read(base);
     Template t;
     t.style = read.Dword();
@@ -142,12 +142,17 @@ struct Expected {
 };
 
 constexpr std::uint32_t kPageStyle = 0x48C00040;  // child, disabled, caption, font given
-constexpr std::uint32_t kButton = 0x50010000;      // push button, tab stop
-constexpr std::uint32_t kLabel = 0x50020000;       // left-aligned static
+constexpr std::uint32_t kButton = 0x50010000;     // push button, tab stop
+constexpr std::uint32_t kLabel = 0x50020000;      // left-aligned static
 constexpr std::uint32_t kGroup = 0x50000007;
 
 const Expected kTemplates[] = {
-    {"Make", IDD_PAGE_MAKE, kPageStyle, 250, 131, "Make",
+    {"Make",
+     IDD_PAGE_MAKE,
+     kPageStyle,
+     250,
+     131,
+     "Make",
      {
          {-1, "static", "Select destination folder:", 7, 7, 106, 8, kLabel},
          {IDC_FOLDER, "edit", "", 7, 27, 179, 14, 0x50810080},
@@ -172,7 +177,12 @@ const Expected kTemplates[] = {
          {IDC_FOLDER_ERROR, "static", "", 7, 17, 134, 8, kLabel},
          {IDC_PATH_ERROR, "static", "", 7, 53, 134, 8, kLabel},
      }},
-    {"Rules", IDD_PAGE_SET, kPageStyle, 250, 130, "Rules",
+    {"Rules",
+     IDD_PAGE_SET,
+     kPageStyle,
+     250,
+     130,
+     "Rules",
      {
          {IDC_GROUP_PRESET, "button", "Preset rules", 7, 7, 128, 115, kGroup},
          {IDC_RULE_NAME, "edit", "", 10, 18, 80, 14, 0x50810084},
@@ -190,7 +200,12 @@ const Expected kTemplates[] = {
          {IDC_SAVE_EDIT, "button", "Save", 193, 77, 45, 14, kButton},
          {IDC_CANCEL_EDIT, "button", "Cancel", 193, 95, 45, 14, kButton},
      }},
-    {"About", IDD_PAGE_ABOUT, kPageStyle, 250, 130, "About",
+    {"About",
+     IDD_PAGE_ABOUT,
+     kPageStyle,
+     250,
+     130,
+     "About",
      {
          {IDC_ABOUT_ICON, "static", "#145", 7, 7, 20, 20, 0x50000003, WS_EX_DLGMODALFRAME},
          {IDC_VERSION, "static", "Folvex version", 7, 41, 119, 8, 0x50020080},
@@ -203,13 +218,23 @@ const Expected kTemplates[] = {
          {IDC_SYS_VERSION, "static", "Systemversion", 39, 17, 114, 23, kLabel},
          {-1, "static", "Your OS version:", 39, 7, 65, 8, kLabel},
      }},
-    {"Help", IDD_PAGE_HELP, kPageStyle, 250, 130, "Help",
+    {"Help",
+     IDD_PAGE_HELP,
+     kPageStyle,
+     250,
+     130,
+     "Help",
      {
          {IDC_HELP_TEXT, "static", "Static", 7, 7, 236, 104, 0x50820000},
          // Centred both ways, with a border.
          {IDC_MANUAL_LINK, "static", "View User Manual", 7, 113, 236, 15, 0x50820201},
      }},
-    {"Clone", IDD_CLONE, 0x80C800C0, 152, 46, "Clone a rule",
+    {"Clone",
+     IDD_CLONE,
+     0x80C800C0,
+     152,
+     46,
+     "Clone a rule",
      {
          {IDOK, "button", "OK", 95, 7, 50, 14, 0x50010001},
          {IDCANCEL, "button", "Cancel", 95, 24, 50, 14, kButton},

@@ -12,9 +12,9 @@ namespace fs = std::filesystem;
 
 ScratchFolder::ScratchFolder() {
     static int counter = 0;
-    m_path = fs::temp_directory_path() /
-             (L"folvex-window-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-              std::to_wstring(++counter));
+    m_path =
+        fs::temp_directory_path() / (L"folvex-window-" + std::to_wstring(::GetCurrentProcessId()) +
+                                     L"-" + std::to_wstring(++counter));
     fs::create_directories(m_path);
 }
 
@@ -101,7 +101,8 @@ void WindowTest::Type(int nPage, int id, const std::string& text) {
     // As typing or pasting does it: the whole text replaced, the edit's
     // notifications sent (WM_SETTEXT sends none from a multi-line edit).
     ::SendMessageW(control, EM_SETSEL, 0, -1);
-    ::SendMessageW(control, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(Utf8ToWide(text).c_str()));
+    ::SendMessageW(control, EM_REPLACESEL, TRUE,
+                   reinterpret_cast<LPARAM>(Utf8ToWide(text).c_str()));
     Pump();
 }
 

@@ -1,10 +1,9 @@
 // The Windows window's tests: common controls and COM as Folvex.exe starts
 // them. A run in which no test ran fails.
-#include <windows.h>
 #include <commctrl.h>
-#include <objbase.h>
-
 #include <gtest/gtest.h>
+#include <objbase.h>
+#include <windows.h>
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
