@@ -1,7 +1,6 @@
 #pragma once
 
-#include <commctrl.h>
-#include <windows.h>
+#include "win32app/WinApi.h"
 
 namespace folvex::win32 {
 

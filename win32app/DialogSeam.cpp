@@ -1,12 +1,9 @@
 #include "win32app/DialogSeam.h"
 
-#include <commdlg.h>
-#include <shellapi.h>
-#include <shlobj.h>
-
 #include <vector>
 
 #include "platform/WinText.h"
+#include "win32app/WinApi.h"
 
 namespace folvex::win32 {
 

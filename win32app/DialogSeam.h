@@ -6,10 +6,10 @@
 // answers by default; the tests install an answerer that records each
 // request and answers it without a window that waits for a user.
 
-#include <windows.h>
-
 #include <functional>
 #include <string>
+
+#include "win32app/WinApi.h"
 
 namespace folvex::win32 {
 

@@ -1,6 +1,6 @@
 #include "win32app/FilterEdit.h"
 
-#include <commctrl.h>
+#include "win32app/WinApi.h"
 
 namespace folvex::win32 {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <windows.h>
-
 #include <string>
+
+#include "win32app/WinApi.h"
 
 namespace folvex::win32 {
 

@@ -1,9 +1,8 @@
 #include "win32app/LinkLabel.h"
 
-#include <commctrl.h>
-
 #include "platform/WinText.h"
 #include "win32app/DialogSeam.h"
+#include "win32app/WinApi.h"
 
 namespace folvex::win32 {
 

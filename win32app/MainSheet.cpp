@@ -1,8 +1,5 @@
 #include "win32app/MainSheet.h"
 
-#include <commctrl.h>
-#include <prsht.h>
-
 #include <array>
 
 #include "platform/ProgramFiles.h"
@@ -10,6 +7,7 @@
 #include "platform/WinText.h"
 #include "win32app/DialogSeam.h"
 #include "win32app/StringTable.h"
+#include "win32app/WinApi.h"
 #include "win32app/resource.h"
 
 namespace folvex::win32 {
@@ -117,8 +115,13 @@ void MainSheet::OnInitSheet() {
                                   rect.right - rect.left, rect.bottom - rect.top, m_hWnd,
                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_EXIT)),
                                   ::GetModuleHandleW(nullptr), nullptr);
+        // MS Sans Serif of 8: the raster face's smallest size, 8 points,
+        // which a request for 8 pixels gets on Windows. A scalable stand-in
+        // for the face (Wine's) would draw 8 pixels, so the points are asked.
         LOGFONTW lf = {};
-        lf.lfHeight = 8;
+        HDC screen = ::GetDC(nullptr);
+        lf.lfHeight = -::MulDiv(8, ::GetDeviceCaps(screen, LOGPIXELSY), 72);
+        ::ReleaseDC(nullptr, screen);
         lstrcpyW(lf.lfFaceName, L"MS Sans Serif");
         m_fontExit = ::CreateFontIndirectW(&lf);
         ::SendMessageW(m_hExit, WM_SETFONT, reinterpret_cast<WPARAM>(m_fontExit), TRUE);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <windows.h>
-
 #include <functional>
 #include <memory>
 #include <string>
@@ -9,6 +7,7 @@
 #include "platform/DriveSource.h"
 #include "rules/SettingsFile.h"
 #include "rules/SheetData.h"
+#include "win32app/WinApi.h"
 
 namespace folvex::win32 {
 

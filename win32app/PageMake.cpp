@@ -1,10 +1,5 @@
 // The Make page: a view of MakePageModel. Notifications become the model's
 // intents; ShowState puts the model's state into the controls after each.
-#include <commctrl.h>
-#include <commdlg.h>
-#include <shlobj.h>
-#include <windows.h>
-
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +14,7 @@
 #include "win32app/FilterEdit.h"
 #include "win32app/MainSheet.h"
 #include "win32app/PagePrompts.h"
+#include "win32app/WinApi.h"
 #include "win32app/resource.h"
 
 namespace folvex::win32 {

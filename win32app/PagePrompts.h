@@ -1,10 +1,9 @@
 #pragma once
 
-#include <windows.h>
-
 #include <string>
 
 #include "rules/PageModel.h"
+#include "win32app/WinApi.h"
 
 namespace folvex::win32 {
 

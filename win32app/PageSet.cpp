@@ -1,9 +1,6 @@
 // The Rules page: a view of RulesPageModel. Notifications become the
 // model's intents; ShowState puts the model's state into the controls after
 // each.
-#include <commctrl.h>
-#include <windows.h>
-
 #include <array>
 #include <string>
 #include <utility>
@@ -16,6 +13,7 @@
 #include "win32app/FilterEdit.h"
 #include "win32app/MainSheet.h"
 #include "win32app/PagePrompts.h"
+#include "win32app/WinApi.h"
 #include "win32app/resource.h"
 
 namespace folvex::win32 {

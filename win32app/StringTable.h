@@ -2,7 +2,7 @@
 
 // windows.h names its own string-resource call LoadString; the program's
 // string table (res/StringTable.h) is called by that name here.
-#include <windows.h>
+#include "win32app/WinApi.h"
 #undef LoadString
 
 #include "res/StringTable.h"

@@ -1,10 +1,7 @@
 // Folvex.exe: the Windows window.
-#include <commctrl.h>
-#include <objbase.h>
-#include <windows.h>
-
 #include "win32app/DialogSeam.h"
 #include "win32app/MainSheet.h"
+#include "win32app/WinApi.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};

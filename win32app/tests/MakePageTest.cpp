@@ -1,14 +1,12 @@
 // The Make page driven with window messages: the checks of "Make list" and
 // their messages, the error labels, the derived path, the levels, the two
 // Browse dialogs, the overwrite question and a failed open.
-#include <commdlg.h>
-#include <shlobj.h>
-
 #include "WindowFixture.h"
 #include "platform/WinText.h"
 #include "rules/Rule.h"
 #include "rules/SettingsFile.h"
 #include "win32app/DialogSeam.h"
+#include "win32app/WinApi.h"
 #include "win32app/resource.h"
 
 namespace folvex::win32::test {

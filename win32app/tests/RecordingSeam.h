@@ -1,13 +1,12 @@
 #pragma once
 
-#include <windows.h>
-
 #include <deque>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "win32app/DialogSeam.h"
+#include "win32app/WinApi.h"
 
 namespace folvex::win32::test {
 

@@ -8,10 +8,6 @@
 //
 // Run it under Wine on an X server (xvfb-run); screenshots.sh beside this
 // file does that and turns the bitmaps into PNG files.
-#include <commctrl.h>
-#include <objbase.h>
-#include <windows.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +20,7 @@
 #include "rules/SettingsFile.h"
 #include "rules/SheetData.h"
 #include "win32app/MainSheet.h"
+#include "win32app/WinApi.h"
 #include "win32app/resource.h"
 
 namespace {
@@ -135,6 +132,9 @@ int wmain(int argc, wchar_t** argv) {
         sheet.SetActivePage(MainSheet::pageSet);
         Settle();
         seam.DriveDialog([&](HWND dialog) {
+            // The dialog shows itself once its loop is idle; this runs before.
+            ::ShowWindow(dialog, SW_SHOW);
+            ::UpdateWindow(dialog);
             Settle();
             if (!Capture(dialog, (out / L"win-clone.bmp").wstring())) ++failures;
             ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);

@@ -1,13 +1,12 @@
 // The main sheet: its pages and buttons, Exit and the settings file, the
 // manual on F1 and from the Help page, the About page's texts and link.
-#include <prsht.h>
-
 #include "WindowFixture.h"
 #include "platform/ProgramFiles.h"
 #include "platform/WinText.h"
 #include "rules/Rule.h"
 #include "rules/SettingsFile.h"
 #include "win32app/LinkLabel.h"
+#include "win32app/WinApi.h"
 #include "win32app/resource.h"
 
 namespace folvex::win32::test {

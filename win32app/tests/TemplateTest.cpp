@@ -2,7 +2,6 @@
 // resources: every control's id, class, text, place, size and style, in
 // template order (which is the tab order), against the pages' tables.
 #include <gtest/gtest.h>
-#include <windows.h>
 
 #include <cstdint>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "platform/WinText.h"
+#include "win32app/WinApi.h"
 #include "win32app/resource.h"
 
 namespace folvex::win32::test {

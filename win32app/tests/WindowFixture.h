@@ -1,8 +1,6 @@
 #pragma once
 
-#include <commctrl.h>
 #include <gtest/gtest.h>
-#include <windows.h>
 
 #include <filesystem>
 #include <memory>
@@ -10,6 +8,7 @@
 
 #include "RecordingSeam.h"
 #include "win32app/MainSheet.h"
+#include "win32app/WinApi.h"
 
 namespace folvex::win32::test {
 

@@ -1,9 +1,8 @@
 // The Windows window's tests: common controls and COM as Folvex.exe starts
 // them. A run in which no test ran fails.
-#include <commctrl.h>
 #include <gtest/gtest.h>
-#include <objbase.h>
-#include <windows.h>
+
+#include "win32app/WinApi.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
