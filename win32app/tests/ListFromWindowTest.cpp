@@ -113,6 +113,10 @@ TEST_F(ListFromWindowTest, WindowWritesWhatFolvexListWrites) {
                                                                   << Hex(made) << "\nfolvex-list:\n"
                                                                   << Hex(expected);
         EXPECT_GT(std::count(made.begin(), made.end(), '\n'), 5);
+        // The Chinese folder's name in GB18030, not escaped.
+        if (choice.levels == 0) {
+            EXPECT_NE(made.find("<\xCE\xC4\xB5\xB5>"), std::string::npos) << Hex(made);
+        }
     }
 }
 
