@@ -298,3 +298,59 @@ TEST_F(MakePageTest, EditRulesShowsTheRulesPageWithTheChosenRule) {
 }  // namespace
 
 }  // namespace folvex::win32::test
+
+namespace folvex::win32::test {
+
+namespace {
+
+// What a timer of the test sees while the walk serves the window's
+// messages.
+struct BusyLook {
+    int looks = 0;
+    bool makeListEnabled = false;
+    bool exitEnabled = false;
+    bool closeEnabled = false;
+};
+BusyLook g_look;
+MainSheet* g_lookedAt = nullptr;
+
+void CALLBACK LookAtSheet(HWND, UINT, UINT_PTR, DWORD) {
+    HWND sheet = g_lookedAt->Window();
+    HWND make = g_lookedAt->GetPage(MainSheet::pageMake);
+    ++g_look.looks;
+    g_look.makeListEnabled |= ::IsWindowEnabled(::GetDlgItem(make, IDC_MAKE_LIST)) != 0;
+    g_look.exitEnabled |= ::IsWindowEnabled(g_lookedAt->ExitButton()) != 0;
+    HMENU menu = ::GetSystemMenu(sheet, FALSE);
+    g_look.closeEnabled |= (::GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) & MF_DISABLED) == 0;
+}
+
+// The job runs in the click; the walk lets the window's messages through,
+// and meanwhile "Make list", Exit and Close are disabled.
+TEST_F(MakePageTest, WhileTheWalkRunsTheWindowAnswersButCannotEnd) {
+    for (int i = 0; i < 300; ++i)
+        std::filesystem::create_directories(Wide(m_tree) / std::to_wstring(i % 20) /
+                                            std::to_wstring(i));
+    Open();
+    ChooseInCombo(kMake, IDC_RULE_COMBO, 0);
+    Type(kMake, IDC_FOLDER, m_tree);
+    g_look = {};
+    g_lookedAt = m_sheet.get();
+    HWND makeList = Item(kMake, IDC_MAKE_LIST);
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 1, LookAtSheet);
+    // Looks only while the click runs.
+    ::SendMessageW(makeList, BM_CLICK, 0, 0);
+    ::KillTimer(nullptr, timer);
+    Pump();
+    EXPECT_TRUE(Messages().empty());
+    ASSERT_GT(g_look.looks, 0) << "the walk served no message";
+    EXPECT_FALSE(g_look.makeListEnabled);
+    EXPECT_FALSE(g_look.exitEnabled);
+    EXPECT_FALSE(g_look.closeEnabled);
+    EXPECT_TRUE(IsEnabled(kMake, IDC_MAKE_LIST));
+    EXPECT_TRUE(m_sheet->IsExitEnabled());
+    EXPECT_EQ(ReadFile(Text(kMake, IDC_LIST_PATH)).rfind("This file was created on ", 0), 0u);
+}
+
+}  // namespace
+
+}  // namespace folvex::win32::test
