@@ -5,6 +5,7 @@
 #include "platform/WinText.h"
 #include "rules/Rule.h"
 #include "rules/SettingsFile.h"
+#include "win32app/AnimatedIcon.h"
 #include "win32app/LinkLabel.h"
 #include "win32app/WinApi.h"
 #include "win32app/resource.h"
@@ -157,6 +158,45 @@ TEST_F(WindowTest, LinkLabelTargetsAndInertLabels) {
     EXPECT_NE(LinkLabelColor(link, dc), nullptr);
     EXPECT_EQ(LinkLabelColor(Item(MainSheet::pageHelp, IDC_HELP_TEXT), dc), nullptr);
     ::ReleaseDC(link, dc);
+}
+
+}  // namespace
+
+}  // namespace folvex::win32::test
+
+namespace folvex::win32::test {
+
+namespace {
+
+// The frames turn 0 to 5 and round again in the sheet's big icon; the
+// application's icon comes back at the end and is never destroyed.
+TEST_F(WindowTest, AnimatedIconCyclesItsFramesAndGivesTheIconBack) {
+    Open();
+    HWND sheet = m_sheet->Window();
+    const auto bigIcon = [sheet] {
+        return reinterpret_cast<HICON>(::SendMessageW(sheet, WM_GETICON, ICON_BIG, 0));
+    };
+    AnimatedIcon none;
+    EXPECT_FALSE(none.LoadFrames(::GetModuleHandleW(nullptr), IDB_ANIMATION, 0, RGB(0, 0, 255)));
+    EXPECT_FALSE(none.ShowNextFrame(sheet, m_sheet->AppIcon()));
+    EXPECT_EQ(bigIcon(), m_sheet->AppIcon());
+
+    AnimatedIcon icon;
+    ASSERT_TRUE(icon.LoadFrames(::GetModuleHandleW(nullptr), IDB_ANIMATION, 6, RGB(0, 0, 255)));
+    ASSERT_TRUE(icon.HasFrames());
+    std::vector<int> frames;
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_TRUE(icon.ShowNextFrame(sheet, m_sheet->AppIcon()));
+        frames.push_back(icon.CurrentFrame());
+        EXPECT_NE(bigIcon(), m_sheet->AppIcon());
+    }
+    EXPECT_EQ(frames, (std::vector<int>{0, 1, 2, 3, 4, 5, 0, 1}));
+    AnimatedIcon::RestoreIcon(sheet, m_sheet->AppIcon());
+    EXPECT_EQ(bigIcon(), m_sheet->AppIcon());
+    ICONINFO info = {};
+    ASSERT_TRUE(::GetIconInfo(m_sheet->AppIcon(), &info));
+    ::DeleteObject(info.hbmColor);
+    ::DeleteObject(info.hbmMask);
 }
 
 }  // namespace
