@@ -262,6 +262,27 @@ MakeReply MakePageModel::MakeList() {
     return {};
 }
 
+std::optional<MakeListJob> MakePageModel::TakeJob() {
+    const int mode = m_sheet.GetListMode();
+    const CRule* rule = m_sheet.GetCurRule();
+    if (mode != 0 && mode != 1 && rule == nullptr) {
+        m_prompter.Show({"An error occurs, the operation failed.", MessageKind::warning});
+        return std::nullopt;
+    }
+    const CMakePageData& data = m_sheet.GetMakeData();
+    MakeListJob job;
+    job.folder = data.m_strFolder;
+    job.listPath = data.m_strListPath;
+    job.mode = mode;
+    if (mode == 2) {
+        job.ruleName = rule->GetName();
+        for (int i = 0; i < rule->GetCount(); ++i) job.extensions.push_back(rule->GetExtension(i));
+    }
+    job.levelMode = data.m_nLevelMode;
+    job.levels = data.m_nLevels;
+    return job;
+}
+
 MakeReply MakePageModel::JobEnded(const ListJobResult& result) {
     m_bBusy = false;
     switch (result.outcome) {

@@ -384,6 +384,49 @@ TEST_F(MakePageModelTest, JobOutcomes) {
     EXPECT_EQ(State().listPath, derived);
 }
 
+// The job takes the page's members and the current rule as they are when
+// it starts; an index past the user rules stops it with a message.
+TEST_F(MakePageModelTest, TheJobTakesTheCurrentRule) {
+    AddUserRule("Code");
+    m_sheet.GetRuleList()->GetAt(0)->AddExtension("h");
+    m_sheet.GetRuleList()->GetAt(0)->AddExtension("c");
+    Data().m_strFolder = m_dir / "tree";
+    Data().m_strListPath = m_dir / "list.txt";
+    Data().m_nLevelMode = 1;
+    Data().m_nLevels = 3;
+    const struct {
+        int nCurRule;
+        std::optional<int> mode;  // none: refused
+        const char* ruleName;
+        Strings extensions;
+    } rows[] = {
+        {0, 0, "", {}},
+        {1, 1, "", {}},
+        {2, 2, "Code", {"h", "c"}},
+        {3, std::nullopt, "", {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.nCurRule);
+        m_prompter.Clear();
+        m_sheet.SetCurRule(row.nCurRule);
+        const std::optional<MakeListJob> job = m_model.TakeJob();
+        ASSERT_EQ(job.has_value(), row.mode.has_value());
+        if (!job) {
+            EXPECT_EQ(m_prompter.Texts(), Strings{"An error occurs, the operation failed."});
+            EXPECT_EQ(m_prompter.Messages()[0].kind, MessageKind::warning);
+            continue;
+        }
+        EXPECT_TRUE(m_prompter.Messages().empty());
+        EXPECT_EQ(job->mode, *row.mode);
+        EXPECT_EQ(job->ruleName, row.ruleName);
+        EXPECT_EQ(job->extensions, row.extensions);
+        EXPECT_EQ(job->folder, m_dir / "tree");
+        EXPECT_EQ(job->listPath, m_dir / "list.txt");
+        EXPECT_EQ(job->levelMode, 1);
+        EXPECT_EQ(job->levels, 3);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Rules and rule indices.
 

@@ -1,0 +1,272 @@
+#include "win32app/MainSheet.h"
+
+#include <array>
+
+#include "platform/ProgramFiles.h"
+#include "platform/SaveFailure.h"
+#include "platform/WinText.h"
+#include "win32app/DialogSeam.h"
+#include "win32app/StringTable.h"
+#include "win32app/WinApi.h"
+#include "win32app/resource.h"
+
+namespace folvex::win32 {
+
+namespace {
+
+constexpr UINT_PTR kSheetSubclass = 3;
+
+// PropertySheet's pre-create callback takes no data of its own: the window
+// style of the sheet about to be made.
+bool g_bCreateVisible = true;
+
+int CALLBACK SheetCallback(HWND, UINT message, LPARAM param) {
+    if (message == PSCB_PRECREATE && !g_bCreateVisible) {
+        // The template is a DLGTEMPLATE or, marked by its first word, a
+        // DLGTEMPLATEEX whose style comes later.
+        auto* words = reinterpret_cast<WORD*>(param);
+        if (words[1] == 0xFFFF)
+            reinterpret_cast<DWORD*>(param)[3] &= ~static_cast<DWORD>(WS_VISIBLE);
+        else
+            reinterpret_cast<DLGTEMPLATE*>(param)->style &= ~static_cast<DWORD>(WS_VISIBLE);
+    }
+    return 0;
+}
+
+RECT WindowRectIn(HWND parent, HWND child) {
+    RECT rect = {};
+    ::GetWindowRect(child, &rect);
+    ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+}  // namespace
+
+MainSheet* SheetOfPage(LPARAM initDialogParam) {
+    return reinterpret_cast<MainSheet*>(reinterpret_cast<PROPSHEETPAGEW*>(initDialogParam)->lParam);
+}
+
+MainSheet::MainSheet(Options options)
+    : m_options(std::move(options)), m_settingsFile(m_options.settingsPath) {
+    // A missing or damaged file leaves the defaults.
+    m_settingsFile.Load(m_data);
+    if (!LoadString(IDS_TITLE, m_strTitle)) m_strTitle = "Folvex";
+}
+
+MainSheet::~MainSheet() {
+    if (!m_bEnded && m_hWnd != nullptr) End();
+    if (m_fontTitle != nullptr) ::DeleteObject(m_fontTitle);
+    if (m_fontExit != nullptr) ::DeleteObject(m_fontExit);
+}
+
+HWND MainSheet::Create() {
+    HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    m_hAppIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(IDI_APP));
+
+    static constexpr std::array<std::pair<int, DLGPROC>, pageCount> kPages = {{
+        {IDD_PAGE_MAKE, PageMakeProc},
+        {IDD_PAGE_SET, PageSetProc},
+        {IDD_PAGE_ABOUT, PageAboutProc},
+        {IDD_PAGE_HELP, PageHelpProc},
+    }};
+    std::array<PROPSHEETPAGEW, pageCount> pages = {};
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        pages[i].dwSize = sizeof(PROPSHEETPAGEW);
+        pages[i].hInstance = instance;
+        pages[i].pszTemplate = MAKEINTRESOURCEW(kPages[i].first);
+        pages[i].pfnDlgProc = kPages[i].second;
+        pages[i].lParam = reinterpret_cast<LPARAM>(this);
+    }
+    const std::wstring caption = Utf8ToWide(m_strTitle);
+    PROPSHEETHEADERW header = {};
+    header.dwSize = sizeof header;
+    // No Apply button; help is offered, so there is a Help button to hide.
+    header.dwFlags =
+        PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW | PSH_HASHELP | PSH_MODELESS | PSH_USECALLBACK;
+    header.hInstance = instance;
+    header.pszCaption = caption.c_str();
+    header.nPages = pageCount;
+    header.ppsp = pages.data();
+    header.pfnCallback = SheetCallback;
+    g_bCreateVisible = m_options.bVisible;
+    m_hWnd = reinterpret_cast<HWND>(::PropertySheetW(&header));
+    if (m_hWnd != nullptr) OnInitSheet();
+    return m_hWnd;
+}
+
+void MainSheet::OnInitSheet() {
+    ::SetWindowSubclass(m_hWnd, SheetProc, kSheetSubclass, reinterpret_cast<DWORD_PTR>(this));
+    ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hAppIcon));
+    m_fontTitle =
+        ::CreateFontW(24, 0, 0, 0, FW_BOLD, TRUE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, 0, L"Arial");
+    if (HWND ok = ::GetDlgItem(m_hWnd, IDOK)) {
+        ::EnableWindow(ok, FALSE);
+        ::ShowWindow(ok, SW_HIDE);
+        // At the right end of the tab row: 12 pixels narrower and 3 shorter
+        // than OK.
+        RECT rect = {};
+        ::GetClientRect(ok, &rect);
+        rect.left += 326;
+        rect.top += 7;
+        rect.right += 314;
+        rect.bottom += 4;
+        m_hExit = ::CreateWindowW(L"BUTTON", L"Exit", WS_CHILD | WS_VISIBLE, rect.left, rect.top,
+                                  rect.right - rect.left, rect.bottom - rect.top, m_hWnd,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_EXIT)),
+                                  ::GetModuleHandleW(nullptr), nullptr);
+        // MS Sans Serif of 8: the raster face's smallest size, 8 points,
+        // which a request for 8 pixels gets on Windows. A scalable stand-in
+        // for the face (Wine's) would draw 8 pixels, so the points are asked.
+        LOGFONTW lf = {};
+        HDC screen = ::GetDC(nullptr);
+        lf.lfHeight = -::MulDiv(8, ::GetDeviceCaps(screen, LOGPIXELSY), 72);
+        ::ReleaseDC(nullptr, screen);
+        lstrcpyW(lf.lfFaceName, L"MS Sans Serif");
+        m_fontExit = ::CreateFontIndirectW(&lf);
+        ::SendMessageW(m_hExit, WM_SETFONT, reinterpret_cast<WPARAM>(m_fontExit), TRUE);
+    }
+    if (HWND cancel = ::GetDlgItem(m_hWnd, IDCANCEL)) {
+        ::ShowWindow(cancel, SW_HIDE);
+        ::EnableWindow(cancel, FALSE);
+    }
+    if (HWND help = ::GetDlgItem(m_hWnd, IDHELP)) ::ShowWindow(help, SW_HIDE);
+}
+
+RECT MainSheet::TitleRect() const {
+    RECT text = {};
+    HWND tabs = PropSheet_GetTabControl(m_hWnd);
+    HWND ok = ::GetDlgItem(m_hWnd, IDOK);
+    if (tabs == nullptr || ok == nullptr) return text;
+    const RECT tabRect = WindowRectIn(m_hWnd, tabs);
+    const RECT okRect = WindowRectIn(m_hWnd, ok);
+    text.left = tabRect.left;
+    text.top = okRect.top;
+    text.right = okRect.left + 10;
+    text.bottom = okRect.bottom;
+    return text;
+}
+
+void MainSheet::OnPaint() {
+    PAINTSTRUCT paint;
+    HDC dc = ::BeginPaint(m_hWnd, &paint);
+    if (!m_strTitle.empty()) {
+        RECT text = TitleRect();
+        const std::wstring title = Utf8ToWide(m_strTitle);
+        ::SetBkMode(dc, TRANSPARENT);
+        HGDIOBJ oldFont = ::SelectObject(dc, m_fontTitle);
+        // A light copy a pixel right and below the dark one: engraved.
+        RECT light = text;
+        ::OffsetRect(&light, 1, 1);
+        const COLORREF oldColor = ::SetTextColor(dc, ::GetSysColor(COLOR_BTNHIGHLIGHT));
+        ::DrawTextW(dc, title.c_str(), -1, &light, DT_SINGLELINE | DT_VCENTER);
+        ::SetTextColor(dc, ::GetSysColor(COLOR_BTNSHADOW));
+        ::DrawTextW(dc, title.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER);
+        ::SetTextColor(dc, oldColor);
+        ::SelectObject(dc, oldFont);
+    }
+    ::EndPaint(m_hWnd, &paint);
+}
+
+LRESULT CALLBACK MainSheet::SheetProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                      UINT_PTR id, DWORD_PTR data) {
+    auto* sheet = reinterpret_cast<MainSheet*>(data);
+    switch (message) {
+        case WM_PAINT:
+            sheet->OnPaint();
+            return 0;
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IDC_EXIT && HIWORD(wParam) == BN_CLICKED) {
+                if (!sheet->m_bBusy) sheet->End();
+                return 0;
+            }
+            break;
+        case WM_HELP:
+            // F1 on any page, whatever has the focus; not with a modifier.
+            if ((::GetKeyState(VK_SHIFT) | ::GetKeyState(VK_CONTROL) | ::GetKeyState(VK_MENU)) < 0)
+                return TRUE;
+            sheet->OpenManual();
+            return TRUE;
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) == SC_CLOSE && sheet->m_bBusy) return 0;
+            break;
+        case WM_NCDESTROY:
+            ::RemoveWindowSubclass(window, SheetProc, id);
+            break;
+        default:
+            break;
+    }
+    return ::DefSubclassProc(window, message, wParam, lParam);
+}
+
+void MainSheet::RunMessageLoop() {
+    MSG msg;
+    while (!m_bEnded) {
+        // A modeless sheet closed by its close box or Esc has no current
+        // page any more.
+        if (PropSheet_GetCurrentPageHwnd(m_hWnd) == nullptr) {
+            End();
+            break;
+        }
+        if (::GetMessageW(&msg, nullptr, 0, 0) <= 0) break;
+        if (!PropSheet_IsDialogMessage(m_hWnd, &msg)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+    }
+}
+
+void MainSheet::PumpOneMessage() {
+    MSG msg;
+    if (!::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) return;
+    if (msg.message == WM_QUIT) {
+        ::PostQuitMessage(static_cast<int>(msg.wParam));
+        return;
+    }
+    if (m_hWnd == nullptr || !PropSheet_IsDialogMessage(m_hWnd, &msg)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+}
+
+void MainSheet::End() {
+    if (m_bEnded) return;
+    m_bEnded = true;
+    // Written while the window and the pages still exist, so that a failed
+    // save is told over the window.
+    const CSettingsFile::SaveResult result = m_settingsFile.Save(m_data);
+    if (result != CSettingsFile::saved && result != CSettingsFile::readOnly) {
+        const std::string& path = m_settingsFile.GetPath();
+        AppMessageBox(SettingsNotSavedMessage(path, SaveFailureCause(path)));
+    }
+    if (m_hWnd != nullptr) {
+        ::DestroyWindow(m_hWnd);
+        m_hWnd = nullptr;
+    }
+}
+
+void MainSheet::EnableExit(bool bEnable) {
+    m_bBusy = !bEnable;
+    if (m_hExit != nullptr) ::EnableWindow(m_hExit, bEnable ? TRUE : FALSE);
+    HMENU menu = ::GetSystemMenu(m_hWnd, FALSE);
+    if (menu != nullptr)
+        ::EnableMenuItem(menu, SC_CLOSE,
+                         static_cast<UINT>(MF_BYCOMMAND | (bEnable ? MF_ENABLED : MF_DISABLED)));
+}
+
+bool MainSheet::SetActivePage(int nPage) {
+    return PropSheet_SetCurSel(m_hWnd, nullptr, nPage) != FALSE;
+}
+
+int MainSheet::GetActiveIndex() const {
+    return PropSheet_HwndToIndex(m_hWnd, PropSheet_GetCurrentPageHwnd(m_hWnd));
+}
+
+HWND MainSheet::GetPage(int nPage) const { return PropSheet_IndexToHwnd(m_hWnd, nPage); }
+
+void MainSheet::OpenManual() {
+    const std::string path = ManualPath();
+    if (!Seam().ShellOpen(path)) AppMessageBox(ManualNotOpenedMessage(path));
+}
+
+}  // namespace folvex::win32

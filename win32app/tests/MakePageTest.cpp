@@ -1,0 +1,356 @@
+// The Make page driven with window messages: the checks of "Make list" and
+// their messages, the error labels, the derived path, the levels, the two
+// Browse dialogs, the overwrite question and a failed open.
+#include "WindowFixture.h"
+#include "platform/WinText.h"
+#include "rules/Rule.h"
+#include "rules/SettingsFile.h"
+#include "win32app/DialogSeam.h"
+#include "win32app/WinApi.h"
+#include "win32app/resource.h"
+
+namespace folvex::win32::test {
+
+namespace {
+
+constexpr int kMake = MainSheet::pageMake;
+
+class MakePageTest : public WindowTest {
+  protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        m_tree = m_dir / "tree";
+        std::filesystem::create_directories(Wide(m_tree) / L"sub");
+        WriteFile(m_tree + "\\a.txt", "a");
+    }
+    // The list path is the user's: "Use default " off.
+    void OwnListPath() {
+        if (::IsDlgButtonChecked(m_sheet->GetPage(kMake), IDC_USE_DEFAULT) == BST_CHECKED)
+            Click(kMake, IDC_USE_DEFAULT);
+    }
+    HWND Focus() const { return ::GetFocus(); }
+
+    std::string m_tree;
+};
+
+struct CheckCase {
+    const char* name;
+    const char* folder;  // "<tree>" and "<dir>" stand for the fixture's folders
+    const char* listPath;
+    int rule;
+    const char* message;
+    int focus;
+    bool bSelectAll;
+};
+
+std::string Expand(const std::string& text, const std::string& tree, const std::string& dir) {
+    std::string out = text;
+    for (const auto& [key, value] :
+         {std::pair<std::string, std::string>{"<tree>", tree}, {"<dir>", dir}}) {
+        const std::size_t at = out.find(key);
+        if (at != std::string::npos) out.replace(at, key.size(), value);
+    }
+    return out;
+}
+
+const CheckCase kChecks[] = {
+    {"BothEmptyNamesTheFolderFirst", "", "", -1, "Please select a folder first.", IDC_BROWSE_FOLDER,
+     false},
+    {"NoListPath", "<tree>", "", 0, "Please specify the list file path and name.", IDC_BROWSE_LIST,
+     false},
+    {"FolderOnNoDrive", "Q:\\nowhere", "<dir>\\l.txt", 0, "Invalid path!", IDC_FOLDER, true},
+    {"RelativeFolder", "tree", "<dir>\\l.txt", 0, "Invalid path!", IDC_FOLDER, true},
+    {"ListPathOnNoDrive", "<tree>", "Q:\\l.txt", 0, "Invalid file path!", IDC_LIST_PATH, true},
+    {"NoRule", "<tree>", "<dir>\\l.txt", -1, "Please select a rule first.", IDC_RULE_COMBO, false},
+    {"MissingFolder", "<dir>\\missing", "<dir>\\l.txt", 1, "The folder does not exists.",
+     IDC_FOLDER, true},
+};
+
+class MakeListCheckTest : public MakePageTest, public ::testing::WithParamInterface<CheckCase> {};
+
+TEST_P(MakeListCheckTest, FirstFailedCheckIsToldAndFocused) {
+    const CheckCase& c = GetParam();
+    Open();
+    OwnListPath();
+    Type(kMake, IDC_FOLDER, Expand(c.folder, m_tree, m_dir.Name()));
+    const std::string listPath = Expand(c.listPath, m_tree, m_dir.Name());
+    Type(kMake, IDC_LIST_PATH, listPath);
+    if (c.rule >= 0) ChooseInCombo(kMake, IDC_RULE_COMBO, c.rule);
+    m_seam.Clear();
+
+    Click(kMake, IDC_MAKE_LIST);
+
+    const auto boxes = m_seam.RequestsOf(RecordingSeam::Request::messageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, c.message);
+    EXPECT_EQ(boxes[0].caption, ApplicationName());
+    EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION));
+    EXPECT_EQ(::GetDlgCtrlID(Focus()), c.focus);
+    if (c.bSelectAll) {
+        DWORD start = 0, end = 0;
+        ::SendMessageW(Focus(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                       reinterpret_cast<LPARAM>(&end));
+        EXPECT_EQ(start, 0u);
+        EXPECT_EQ(end, static_cast<DWORD>(::GetWindowTextLengthW(Focus())));
+    }
+    if (!listPath.empty() && listPath.find("Q:") != 0) {
+        EXPECT_FALSE(std::filesystem::exists(Wide(listPath)));
+    }
+    EXPECT_TRUE(IsEnabled(kMake, IDC_MAKE_LIST));
+    EXPECT_TRUE(m_sheet->IsExitEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Checks, MakeListCheckTest, ::testing::ValuesIn(kChecks),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(MakePageTest, ErrorLabelsFollowTheTyping) {
+    Open();
+    OwnListPath();
+    const struct {
+        int edit;
+        const char* text;
+        int label;
+        const char* shown;
+    } rows[] = {
+        {IDC_FOLDER, "Q:\\x", IDC_FOLDER_ERROR, "Illegal path name!"},
+        {IDC_FOLDER, "relative", IDC_FOLDER_ERROR, "Illegal path name!"},
+        {IDC_FOLDER, "", IDC_FOLDER_ERROR, ""},
+        {IDC_FOLDER, "C:\\", IDC_FOLDER_ERROR, ""},
+        {IDC_LIST_PATH, "C:\\a\\\\b.txt", IDC_PATH_ERROR, "Illegal path name!"},
+        {IDC_LIST_PATH, "", IDC_PATH_ERROR, ""},
+        {IDC_LIST_PATH, "C:\\l.txt", IDC_PATH_ERROR, ""},
+    };
+    for (const auto& row : rows) {
+        Type(kMake, row.edit, row.text);
+        EXPECT_EQ(Text(kMake, row.label), row.shown) << row.text;
+    }
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(MakePageTest, UseDefaultDerivesTheListPathFromFolderAndRule) {
+    Open();
+    ASSERT_EQ(::IsDlgButtonChecked(m_sheet->GetPage(kMake), IDC_USE_DEFAULT), BST_CHECKED);
+    HWND listPath = Item(kMake, IDC_LIST_PATH);
+    EXPECT_NE(::GetWindowLongPtrW(listPath, GWL_STYLE) & ES_READONLY, 0);
+    EXPECT_FALSE(IsEnabled(kMake, IDC_BROWSE_LIST));
+
+    ChooseInCombo(kMake, IDC_RULE_COMBO, 1);
+    Type(kMake, IDC_FOLDER, m_tree);
+    EXPECT_EQ(Text(kMake, IDC_LIST_PATH), m_tree + "_List[Dirs Only].txt");
+    ChooseInCombo(kMake, IDC_RULE_COMBO, 0);
+    EXPECT_EQ(Text(kMake, IDC_LIST_PATH), m_tree + "_List[All Dirs and Files].txt");
+
+    // Switched off, the derived path stays and is the user's to change.
+    Click(kMake, IDC_USE_DEFAULT);
+    EXPECT_EQ(::GetWindowLongPtrW(listPath, GWL_STYLE) & ES_READONLY, 0);
+    EXPECT_TRUE(IsEnabled(kMake, IDC_BROWSE_LIST));
+    EXPECT_EQ(Text(kMake, IDC_LIST_PATH), m_tree + "_List[All Dirs and Files].txt");
+    Type(kMake, IDC_FOLDER, m_tree + "\\sub");
+    EXPECT_EQ(Text(kMake, IDC_LIST_PATH), m_tree + "_List[All Dirs and Files].txt");
+}
+
+TEST_F(MakePageTest, LevelsFollowTheRadioButtonsAndTheArrows) {
+    Open();
+    EXPECT_FALSE(IsEnabled(kMake, IDC_LEVELS));
+    EXPECT_FALSE(IsEnabled(kMake, IDC_LEVELS_SPIN));
+    Click(kMake, IDC_LIMITED_LEVELS);
+    EXPECT_TRUE(IsEnabled(kMake, IDC_LEVELS));
+    EXPECT_TRUE(IsEnabled(kMake, IDC_LEVELS_SPIN));
+    HWND spin = Item(kMake, IDC_LEVELS_SPIN);
+    int low = 0, high = 0;
+    ::SendMessageW(spin, UDM_GETRANGE32, reinterpret_cast<WPARAM>(&low),
+                   reinterpret_cast<LPARAM>(&high));
+    EXPECT_EQ(low, 1);
+    EXPECT_EQ(high, 10);
+    // The arrows moved to 3.
+    ::SendMessageW(spin, UDM_SETPOS32, 0, 3);
+    ::SendMessageW(m_sheet->GetPage(kMake), WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 3),
+                   reinterpret_cast<LPARAM>(spin));
+    Pump();
+    EXPECT_EQ(Text(kMake, IDC_LEVELS), "3");
+    // The up arrow key in the level field moves the control, which tells
+    // the page.
+    HWND levels = Item(kMake, IDC_LEVELS);
+    ::SetFocus(levels);
+    ::SendMessageW(levels, WM_KEYDOWN, VK_UP, 0);
+    ::SendMessageW(levels, WM_KEYUP, VK_UP, 0);
+    Pump();
+    EXPECT_EQ(Text(kMake, IDC_LEVELS), "4");
+    EXPECT_EQ(m_sheet->Data().GetMakeData().m_nLevels, 4);
+    Click(kMake, IDC_ALL_LEVELS);
+    EXPECT_FALSE(IsEnabled(kMake, IDC_LEVELS));
+    EXPECT_EQ(Text(kMake, IDC_LEVELS), "4");
+    EXPECT_EQ(m_sheet->Data().GetMakeData().m_nLevelMode, 0);
+}
+
+TEST_F(MakePageTest, BrowseDialogsAsTheSystemShowsThem) {
+    Open();
+    Type(kMake, IDC_FOLDER, m_tree);
+    m_seam.Clear();
+    m_seam.AnswerFolder(m_tree + "\\sub");
+    Click(kMake, IDC_BROWSE_FOLDER);
+    auto pickers = m_seam.RequestsOf(RecordingSeam::Request::browseFolder);
+    ASSERT_EQ(pickers.size(), 1u);
+    EXPECT_EQ(pickers[0].text, "Select the destination folder");
+    EXPECT_EQ(pickers[0].type, static_cast<UINT>(BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT));
+    EXPECT_EQ(pickers[0].fileName, m_tree);
+    EXPECT_EQ(pickers[0].statusText, m_tree);
+    EXPECT_EQ(Text(kMake, IDC_FOLDER), m_tree + "\\sub");
+
+    // Cancelled: nothing changes.
+    Click(kMake, IDC_BROWSE_FOLDER);
+    EXPECT_EQ(Text(kMake, IDC_FOLDER), m_tree + "\\sub");
+
+    OwnListPath();
+    Type(kMake, IDC_LIST_PATH, m_dir / "notes.doc");
+    m_seam.Clear();
+    m_seam.AnswerSaveAs(m_dir / "LIST.TXT");
+    Click(kMake, IDC_BROWSE_LIST);
+    const auto saves = m_seam.RequestsOf(RecordingSeam::Request::saveAs);
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0].text, "Chose the path and name that the list file should be saved.");
+    EXPECT_EQ(saves[0].fileName, (m_dir / "notes.doc") + ".txt");
+    EXPECT_EQ(saves[0].defaultExt, "txt");
+    EXPECT_EQ(saves[0].filter, "Text Files (*.txt)|*.txt||");
+    EXPECT_EQ(saves[0].type, 0x24004u);
+    EXPECT_EQ(Text(kMake, IDC_LIST_PATH), (m_dir / "LIST.TXT") + ".txt");
+}
+
+TEST_F(MakePageTest, OverwriteQuestionNoLeavesTheFileYesReplacesIt) {
+    Open();
+    OwnListPath();
+    const std::string list = m_dir / "list.txt";
+    WriteFile(list, "old");
+    Type(kMake, IDC_FOLDER, m_tree);
+    Type(kMake, IDC_LIST_PATH, list);
+    ChooseInCombo(kMake, IDC_RULE_COMBO, 0);
+    m_seam.Clear();
+
+    m_seam.AnswerMessageBox(IDNO);
+    Click(kMake, IDC_MAKE_LIST);
+    auto boxes = m_seam.RequestsOf(RecordingSeam::Request::messageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "The file " + list + " already exists.\n\nOverwrite it?");
+    EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_YESNO | MB_ICONEXCLAMATION));
+    EXPECT_EQ(ReadFile(list), "old");
+    EXPECT_TRUE(IsEnabled(kMake, IDC_MAKE_LIST));
+    EXPECT_TRUE(m_sheet->IsExitEnabled());
+
+    m_seam.Clear();
+    m_seam.AnswerMessageBox(IDYES);
+    Click(kMake, IDC_MAKE_LIST);
+    EXPECT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(ReadFile(list).rfind("This file was created on ", 0), 0u);
+    EXPECT_TRUE(IsEnabled(kMake, IDC_MAKE_LIST));
+    EXPECT_TRUE(m_sheet->IsExitEnabled());
+    // The application's icon is back after the job.
+    EXPECT_EQ(reinterpret_cast<HICON>(::SendMessageW(m_sheet->Window(), WM_GETICON, ICON_BIG, 0)),
+              m_sheet->AppIcon());
+}
+
+TEST_F(MakePageTest, FailedOpenHandsTheListPathBackToTheUser) {
+    Open();
+    ChooseInCombo(kMake, IDC_RULE_COMBO, 0);
+    Type(kMake, IDC_FOLDER, m_tree);
+    const std::string derived = Text(kMake, IDC_LIST_PATH);
+    // The derived file's name is taken by a folder: the overwrite question,
+    // then the open fails.
+    std::filesystem::create_directories(Wide(derived));
+    m_seam.Clear();
+    m_seam.AnswerMessageBox(IDYES);
+    Click(kMake, IDC_MAKE_LIST);
+    const std::vector<std::string> messages = Messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_FALSE(messages[1].empty());
+    EXPECT_EQ(::IsDlgButtonChecked(m_sheet->GetPage(kMake), IDC_USE_DEFAULT), BST_UNCHECKED);
+    EXPECT_TRUE(IsEnabled(kMake, IDC_BROWSE_LIST));
+    HWND listPath = Item(kMake, IDC_LIST_PATH);
+    EXPECT_EQ(::GetWindowLongPtrW(listPath, GWL_STYLE) & ES_READONLY, 0);
+    EXPECT_EQ(Focus(), listPath);
+    EXPECT_EQ(Text(kMake, IDC_LIST_PATH), derived);
+    EXPECT_TRUE(m_sheet->IsExitEnabled());
+}
+
+// The path fields refuse typed characters no path may hold, but not the
+// backslash and the colon; pasted text is not filtered.
+TEST_F(MakePageTest, PathFieldsDropForbiddenTypedCharacters) {
+    Open();
+    TypeChars(kMake, IDC_FOLDER, L"a?b*c\"<>|/d:\\x");
+    EXPECT_EQ(Text(kMake, IDC_FOLDER), "abcd:\\x");
+    Type(kMake, IDC_FOLDER, "a?b");
+    EXPECT_EQ(Text(kMake, IDC_FOLDER), "a?b");
+}
+
+TEST_F(MakePageTest, EditRulesShowsTheRulesPageWithTheChosenRule) {
+    CSheetData data;
+    data.GetRuleList()->AddTail(std::make_unique<CRule>("Web"));
+    data.GetRuleList()->GetAt(0)->AddExtension("htm");
+    CSettingsFile(m_settingsPath).Save(data);
+    Open();
+    ChooseInCombo(kMake, IDC_RULE_COMBO, 2);
+    Click(kMake, IDC_EDIT_RULES);
+    EXPECT_EQ(m_sheet->GetActiveIndex(), MainSheet::pageSet);
+    HWND rules = Item(MainSheet::pageSet, IDC_RULE_LIST);
+    EXPECT_EQ(::SendMessageW(rules, LB_GETCURSEL, 0, 0), 2);
+    EXPECT_EQ(::SendMessageW(Item(MainSheet::pageSet, IDC_EXT_LIST), LB_GETCOUNT, 0, 0), 1);
+}
+
+}  // namespace
+
+}  // namespace folvex::win32::test
+
+namespace folvex::win32::test {
+
+namespace {
+
+// What a timer of the test sees while the walk serves the window's
+// messages.
+struct BusyLook {
+    int looks = 0;
+    bool makeListEnabled = false;
+    bool exitEnabled = false;
+    bool closeEnabled = false;
+};
+BusyLook g_look;
+MainSheet* g_lookedAt = nullptr;
+
+void CALLBACK LookAtSheet(HWND, UINT, UINT_PTR, DWORD) {
+    HWND sheet = g_lookedAt->Window();
+    HWND make = g_lookedAt->GetPage(MainSheet::pageMake);
+    ++g_look.looks;
+    g_look.makeListEnabled |= ::IsWindowEnabled(::GetDlgItem(make, IDC_MAKE_LIST)) != 0;
+    g_look.exitEnabled |= ::IsWindowEnabled(g_lookedAt->ExitButton()) != 0;
+    HMENU menu = ::GetSystemMenu(sheet, FALSE);
+    g_look.closeEnabled |= (::GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) & MF_DISABLED) == 0;
+}
+
+// The job runs in the click; the walk lets the window's messages through,
+// and meanwhile "Make list", Exit and Close are disabled.
+TEST_F(MakePageTest, WhileTheWalkRunsTheWindowAnswersButCannotEnd) {
+    for (int i = 0; i < 300; ++i)
+        std::filesystem::create_directories(Wide(m_tree) / std::to_wstring(i % 20) /
+                                            std::to_wstring(i));
+    Open();
+    ChooseInCombo(kMake, IDC_RULE_COMBO, 0);
+    Type(kMake, IDC_FOLDER, m_tree);
+    g_look = {};
+    g_lookedAt = m_sheet.get();
+    HWND makeList = Item(kMake, IDC_MAKE_LIST);
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 1, LookAtSheet);
+    // Looks only while the click runs.
+    ::SendMessageW(makeList, BM_CLICK, 0, 0);
+    ::KillTimer(nullptr, timer);
+    Pump();
+    EXPECT_TRUE(Messages().empty());
+    ASSERT_GT(g_look.looks, 0) << "the walk served no message";
+    EXPECT_FALSE(g_look.makeListEnabled);
+    EXPECT_FALSE(g_look.exitEnabled);
+    EXPECT_FALSE(g_look.closeEnabled);
+    EXPECT_TRUE(IsEnabled(kMake, IDC_MAKE_LIST));
+    EXPECT_TRUE(m_sheet->IsExitEnabled());
+    EXPECT_EQ(ReadFile(Text(kMake, IDC_LIST_PATH)).rfind("This file was created on ", 0), 0u);
+}
+
+}  // namespace
+
+}  // namespace folvex::win32::test

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Screenshots of the Windows window under Wine, as PNG files:
+#   win32app/tests/screenshots.sh BUILD_DIR OUT_DIR
+# BUILD_DIR is a cross build (cmake/mingw-w64.cmake) with window_screenshots
+# built. Needs wine with its own fonts (fonts-wine), Arial's metric twin
+# (fonts-liberation2), a CJK font (fonts-wqy-microhei) for the Chinese names,
+# and xvfb-run.
+set -euo pipefail
+build=$(realpath "$1")
+out=$(realpath "$2")
+here=$(dirname "$(realpath "$0")")
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export WINEPREFIX=${WINEPREFIX:-/tmp/wine-win} WINEDEBUG=-all
+# The dialogs' font borrows the glyphs it lacks from the CJK font, as
+# Windows links its fonts on a Chinese system.
+for face in "MS Sans Serif" "Microsoft Sans Serif" "Tahoma"; do
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+        /v "$face" /t REG_MULTI_SZ /d "wqy-microhei.ttc,WenQuanYi Micro Hei" /f >/dev/null
+done
+# No window manager runs on the X server: Wine draws the caption bars itself.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null
+xvfb-run -a -s "-screen 0 800x600x24" wine "$build/window_screenshots.exe" "$(winepath -w "$scratch")"
+for bmp in "$scratch"/*.bmp; do
+    python3 "$here/bmp_to_png.py" "$bmp" "$out/$(basename "${bmp%.bmp}").png"
+done
+ls "$out"/win-*.png
