@@ -262,25 +262,19 @@ MakeReply MakePageModel::MakeList() {
     return {};
 }
 
-std::optional<MakeListJob> MakePageModel::TakeJob() {
-    const int mode = m_sheet.GetListMode();
-    const CRule* rule = m_sheet.GetCurRule();
-    if (mode != 0 && mode != 1 && rule == nullptr) {
+std::optional<ListRequest> MakePageModel::TakeJob() {
+    std::optional<ListRule> rule = RuleFromIndex(*m_sheet.GetRuleList(), m_sheet.GetCurRuleIndex());
+    if (!rule) {
         m_prompter.Show({"An error occurs, the operation failed.", MessageKind::warning});
         return std::nullopt;
     }
     const CMakePageData& data = m_sheet.GetMakeData();
-    MakeListJob job;
-    job.folder = data.m_strFolder;
-    job.listPath = data.m_strListPath;
-    job.mode = mode;
-    if (mode == 2) {
-        job.ruleName = rule->GetName();
-        for (int i = 0; i < rule->GetCount(); ++i) job.extensions.push_back(rule->GetExtension(i));
-    }
-    job.levelMode = data.m_nLevelMode;
-    job.levels = data.m_nLevels;
-    return job;
+    ListRequest request;
+    request.folder = data.m_strFolder;
+    request.output = ListDestination::File(data.m_strListPath);
+    request.rule = std::move(*rule);
+    SetLevelsFromMode(request, data.m_nLevelMode, data.m_nLevels);
+    return request;
 }
 
 MakeReply MakePageModel::JobEnded(const ListJobResult& result) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "listing/ListRequest.h"
 #include "listing/PathCheck.h"
 #include "rules/PageModel.h"
 
@@ -71,18 +72,6 @@ inline constexpr char kListFileFilter[] = "Text Files (*.txt)";
 // those a file name may not hold, but the host's folder separator.
 std::string PathFieldForbiddenChars();
 
-// What the list job is given, copied when it starts: what the user changes
-// while it runs applies to the next job.
-struct MakeListJob {
-    std::string folder;
-    std::string listPath;
-    int mode = 0;                         // the list mode of the current rule
-    std::string ruleName;                 // mode 2: the user rule's name
-    std::vector<std::string> extensions;  // mode 2: its extensions
-    int levelMode = 0;
-    int levels = 1;
-};
-
 struct MakePageState {
     std::string folder;
     std::string listPath;
@@ -132,10 +121,11 @@ class MakePageModel {
 
     // The checks of "Make list", their messages, the overwrite question.
     MakeReply MakeList();
-    // The job for the page's members and the sheet's current rule; nothing,
-    // after "An error occurs, the operation failed.", when the current rule
-    // index points past the user rules.
-    std::optional<MakeListJob> TakeJob();
+    // The job for the page's members and the sheet's current rule, copied
+    // now: what the user changes while it runs applies to the next job.
+    // Nothing, after "An error occurs, the operation failed.", when the
+    // current rule index points past the user rules.
+    std::optional<ListRequest> TakeJob();
     // The busy state: "Make list" is disabled while a job runs.
     void SetBusy(bool bBusy) { m_bBusy = bBusy; }
     // Leaves the busy state and shows what a failed job needs shown; a

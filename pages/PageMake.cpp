@@ -333,21 +333,11 @@ void CPageMake::OnMakeList() {
 }
 
 void CPageMake::RunListJob() {
-    // The job works on copies taken now: while it runs, the window stays
-    // usable, and what the user changes meanwhile applies to the next job.
-    ListRequest request;
-    std::optional<ListRule> rule =
-        RuleFromIndex(*m_sheetData.GetRuleList(), m_sheetData.GetCurRuleIndex());
-    if (!rule) {
-        // The index points past the user rules.
-        ShowMessage(this, "An error occurs, the operation failed.");
+    const std::optional<ListRequest> request = m_model.TakeJob();
+    if (!request) {
         StopAnimation();
         return;
     }
-    request.rule = std::move(*rule);
-    request.folder = m_data.m_strFolder;
-    request.output = ListDestination::File(m_data.m_strListPath);
-    SetLevelsFromMode(request, m_data.m_nLevelMode, m_data.m_nLevels);
     ListJobHooks hooks;
     // Called each time the walk enters a folder: the icon turns, the window
     // repaints and answers.
@@ -355,23 +345,10 @@ void CPageMake::RunListJob() {
     hooks.stopRequested = stopRequested;
     // Desktops that show no window icons still show the pointer.
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    const ListJobResult result = WriteTreeList(request, hooks);
+    const ListJobResult result = WriteTreeList(*request, hooks);
     QApplication::restoreOverrideCursor();
     StopAnimation();
-    if (result.outcome == ListJobResult::openFailed) {
-        ShowMessage(this, result.message);
-        // The user corrects the path: the field is theirs again.
-        m_btnBrowseList->setEnabled(true);
-        m_editListPath->setEnabled(true);
-        m_editListPath->SetReadOnly(false);
-        m_data.m_bUseDefault = false;
-        FocusWholeText(m_editListPath);
-        ShowMembers();
-    } else if (result.outcome == ListJobResult::failedAfterOpen) {
-        ShowMessage(this, FileErrorText(result.cause, result.filePath), QMessageBox::Ok,
-                    QMessageBox::Critical);
-    }
-    // A stopped job says nothing: the window stops it only to close.
+    Apply(m_model.JobEnded(result));
 }
 
 void CPageMake::FocusWholeText(CFilterEdit* edit) {

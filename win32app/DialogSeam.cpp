@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/WinText.h"
+#include "platform/win32/WinText.h"
 #include "win32app/WinApi.h"
 
 namespace folvex::win32 {

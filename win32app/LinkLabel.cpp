@@ -1,6 +1,6 @@
 #include "win32app/LinkLabel.h"
 
-#include "platform/WinText.h"
+#include "platform/win32/WinText.h"
 #include "win32app/DialogSeam.h"
 #include "win32app/WinApi.h"
 

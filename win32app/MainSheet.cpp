@@ -3,8 +3,8 @@
 #include <array>
 
 #include "platform/ProgramFiles.h"
-#include "platform/SaveFailure.h"
-#include "platform/WinText.h"
+#include "rules/SaveFailure.h"
+#include "platform/win32/WinText.h"
 #include "win32app/DialogSeam.h"
 #include "win32app/StringTable.h"
 #include "win32app/WinApi.h"

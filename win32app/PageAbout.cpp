@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/SystemVersion.h"
-#include "platform/WinText.h"
+#include "platform/win32/WinText.h"
 #include "res/LicenceText.h"
 #include "win32app/LinkLabel.h"
 #include "win32app/MainSheet.h"

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "platform/ProgramFiles.h"
-#include "platform/WinText.h"
+#include "platform/win32/WinText.h"
 #include "win32app/LinkLabel.h"
 #include "win32app/MainSheet.h"
 #include "win32app/StringTable.h"

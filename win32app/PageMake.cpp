@@ -7,7 +7,7 @@
 
 #include "listing/ListJob.h"
 #include "listing/MakePageModel.h"
-#include "platform/WinText.h"
+#include "platform/win32/WinText.h"
 #include "rules/SheetData.h"
 #include "win32app/AnimatedIcon.h"
 #include "win32app/DialogSeam.h"
@@ -182,12 +182,11 @@ void StopAnimation(MakePage& page) {
 // The list job in the click: the walk serves one pending message of the
 // window at each folder it enters, so the icon turns and the window
 // answers; "Make list" and Exit stay disabled meanwhile.
-ListJobResult RunListJob(MakePage& page, const MakeListJob& job) {
-    ListJobEnvironment environment;
+ListJobResult RunListJob(MakePage& page, const ListRequest& request) {
+    ListJobHooks hooks;
     MainSheet& sheet = page.sheet;
-    environment.pump = [&sheet](const WalkProgress&) { sheet.PumpOneMessage(); };
-    return WriteTreeList(job.folder, job.listPath, job.mode, job.ruleName, job.extensions,
-                         job.levelMode, job.levels, environment);
+    hooks.pump = [&sheet](const WalkProgress&) { sheet.PumpOneMessage(); };
+    return WriteTreeList(request, hooks);
 }
 
 void OnMakeList(MakePage& page) {
@@ -199,7 +198,7 @@ void OnMakeList(MakePage& page) {
     ShowState(page);
     StartAnimation(page);
     MakeReply ended;
-    if (const std::optional<MakeListJob> job = page.model.TakeJob()) {
+    if (const std::optional<ListRequest> job = page.model.TakeJob()) {
         const ListJobResult result = RunListJob(page, *job);
         StopAnimation(page);
         ended = page.model.JobEnded(result);

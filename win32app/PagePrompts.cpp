@@ -1,6 +1,6 @@
 #include "win32app/PagePrompts.h"
 
-#include "platform/WinText.h"
+#include "platform/win32/WinText.h"
 #include "win32app/DialogSeam.h"
 
 namespace folvex::win32 {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/WinText.h"
+#include "platform/win32/WinText.h"
 #include "rules/ForbiddenChars.h"
 #include "rules/RulesPageModel.h"
 #include "win32app/CloneDlg.h"

@@ -41,7 +41,10 @@ LAYERS = {
     "pages": 3,
     "app": 4,
     "cli": 4,
+    "win32app": 4,
 }
+# A front that exists on one host only may use that host's half.
+HOST_FRONTS = {"win32app/": "platform/win32/"}
 DATA = "res"
 HOST_HALVES = ("platform/posix/", "platform/win32/")
 SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".cc", ".mm")
@@ -150,7 +153,8 @@ def check(root):
         for target in targets:
             dest = folder_of(target)
             half = host_half_of(target)
-            if half and not path.startswith(half):
+            front_host = next((h for f, h in HOST_FRONTS.items() if path.startswith(f)), None)
+            if half and not path.startswith(half) and half != front_host:
                 faults.append(f"{path}: includes {target}, which only {half} may use")
             if dest == DATA:
                 continue

@@ -409,7 +409,7 @@ TEST_F(MakePageModelTest, TheJobTakesTheCurrentRule) {
         SCOPED_TRACE(row.nCurRule);
         m_prompter.Clear();
         m_sheet.SetCurRule(row.nCurRule);
-        const std::optional<MakeListJob> job = m_model.TakeJob();
+        const std::optional<ListRequest> job = m_model.TakeJob();
         ASSERT_EQ(job.has_value(), row.mode.has_value());
         if (!job) {
             EXPECT_EQ(m_prompter.Texts(), Strings{"An error occurs, the operation failed."});
@@ -417,13 +417,15 @@ TEST_F(MakePageModelTest, TheJobTakesTheCurrentRule) {
             continue;
         }
         EXPECT_TRUE(m_prompter.Messages().empty());
-        EXPECT_EQ(job->mode, *row.mode);
-        EXPECT_EQ(job->ruleName, row.ruleName);
-        EXPECT_EQ(job->extensions, row.extensions);
+        // The alternatives stand in the order of the list modes.
+        EXPECT_EQ(job->rule.index(), static_cast<std::size_t>(*row.mode));
+        const auto* byExtension = std::get_if<ExtensionRule>(&job->rule);
+        EXPECT_EQ(byExtension != nullptr ? byExtension->name : "", row.ruleName);
+        EXPECT_EQ(byExtension != nullptr ? byExtension->extensions : Strings{}, row.extensions);
         EXPECT_EQ(job->folder, m_dir / "tree");
-        EXPECT_EQ(job->listPath, m_dir / "list.txt");
-        EXPECT_EQ(job->levelMode, 1);
+        EXPECT_EQ(job->output.path, m_dir / "list.txt");
         EXPECT_EQ(job->levels, 3);
+        EXPECT_FALSE(job->unknownLevelMode);
     }
 }
 

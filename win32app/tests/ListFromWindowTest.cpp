@@ -2,7 +2,7 @@
 // same tree and choices, header time aside.
 #include "WindowFixture.h"
 #include "platform/ModuleFolder.h"
-#include "platform/WinText.h"
+#include "platform/win32/WinText.h"
 #include "rules/Rule.h"
 #include "rules/SettingsFile.h"
 #include "win32app/resource.h"

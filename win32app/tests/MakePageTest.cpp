@@ -2,7 +2,7 @@
 // their messages, the error labels, the derived path, the levels, the two
 // Browse dialogs, the overwrite question and a failed open.
 #include "WindowFixture.h"
-#include "platform/WinText.h"
+#include "platform/win32/WinText.h"
 #include "rules/Rule.h"
 #include "rules/SettingsFile.h"
 #include "win32app/DialogSeam.h"

@@ -2,7 +2,7 @@
 // list's Add, Delete and Clone, and the editing of a rule's extensions with
 // typed keys.
 #include "WindowFixture.h"
-#include "platform/WinText.h"
+#include "platform/win32/WinText.h"
 #include "rules/Rule.h"
 #include "rules/SettingsFile.h"
 #include "win32app/DialogSeam.h"

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "RecordingSeam.h"
-#include "platform/WinText.h"
+#include "platform/win32/WinText.h"
 #include "rules/Rule.h"
 #include "rules/SettingsFile.h"
 #include "rules/SheetData.h"

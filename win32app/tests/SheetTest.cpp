@@ -2,7 +2,7 @@
 // manual on F1 and from the Help page, the About page's texts and link.
 #include "WindowFixture.h"
 #include "platform/ProgramFiles.h"
-#include "platform/WinText.h"
+#include "platform/win32/WinText.h"
 #include "rules/Rule.h"
 #include "rules/SettingsFile.h"
 #include "win32app/AnimatedIcon.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/WinText.h"
+#include "platform/win32/WinText.h"
 #include "win32app/WinApi.h"
 #include "win32app/resource.h"
 

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "platform/WinText.h"
+#include "platform/win32/WinText.h"
 
 namespace folvex::win32::test {
 
