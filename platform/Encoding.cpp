@@ -1,87 +1,14 @@
 #include "platform/Encoding.h"
 
 #include <algorithm>
-#include <cerrno>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <iconv.h>
-#endif
+#include "listing/Gb18030.h"
 
 namespace folvex {
 
 namespace {
 
 inline bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
-
-#ifdef _WIN32
-
-constexpr UINT kCodePageGb18030 = 54936;
-
-// Converts through UTF-16 with the system's code page calls; false on any
-// fault, with `out` as it was.
-bool Convert(UINT from, UINT to, std::string_view in, std::string& out) {
-    if (in.empty()) return true;
-    const int wideLength = ::MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, in.data(),
-                                                 static_cast<int>(in.size()), nullptr, 0);
-    if (wideLength <= 0) return false;
-    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
-    ::MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, in.data(), static_cast<int>(in.size()),
-                          wide.data(), wideLength);
-    const int length =
-        ::WideCharToMultiByte(to, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
-    if (length <= 0) return false;
-    const std::size_t start = out.size();
-    out.resize(start + static_cast<std::size_t>(length));
-    ::WideCharToMultiByte(to, 0, wide.data(), wideLength, out.data() + start, length, nullptr,
-                          nullptr);
-    return true;
-}
-
-bool AppendGb18030(std::string_view utf8, std::string& out) {
-    return Convert(CP_UTF8, kCodePageGb18030, utf8, out);
-}
-
-#else
-
-// One converter per direction and thread, reset before each use.
-class Converter {
-  public:
-    Converter(const char* to, const char* from) : m_cd(::iconv_open(to, from)) {}
-    ~Converter() {
-        if (m_cd != reinterpret_cast<iconv_t>(-1)) ::iconv_close(m_cd);
-    }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-
-    // Appends the converted text; false (and `out` as it was) on any fault.
-    bool Append(std::string_view in, std::string& out) {
-        if (m_cd == reinterpret_cast<iconv_t>(-1)) return false;
-        ::iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
-        const std::size_t start = out.size();
-        out.resize(start + in.size() * 4 + 8);
-        char* src = const_cast<char*>(in.data());
-        std::size_t srcLeft = in.size();
-        char* dst = out.data() + start;
-        std::size_t dstLeft = out.size() - start;
-        const bool ok =
-            ::iconv(m_cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<std::size_t>(-1) &&
-            ::iconv(m_cd, nullptr, nullptr, &dst, &dstLeft) != static_cast<std::size_t>(-1);
-        out.resize(ok ? out.size() - dstLeft : start);
-        return ok;
-    }
-
-  private:
-    iconv_t m_cd;
-};
-
-bool AppendGb18030(std::string_view utf8, std::string& out) {
-    static thread_local Converter toList("GB18030", "UTF-8");
-    return toList.Append(utf8, out);
-}
-
-#endif
 
 void AppendEscapedByte(std::string& out, unsigned char c) {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -123,13 +50,6 @@ void AppendWithEscapes(std::string& out, std::string_view hostText, AppendRun ru
     }
 }
 
-bool IsAscii(std::string_view text) {
-    for (const char ch : text) {
-        if (static_cast<unsigned char>(ch) >= 0x80) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::size_t Utf8SequenceLength(std::string_view text) {
@@ -162,27 +82,9 @@ std::size_t Utf8SequenceLength(std::string_view text) {
 }
 
 void AppendListText(std::string& out, std::string_view hostText) {
-    if (IsAscii(hostText)) {
-        AppendWithEscapes(out, hostText, [](std::string& o, std::string_view r) { o.append(r); });
-        return;
-    }
-    AppendWithEscapes(out, hostText, [](std::string& o, std::string_view run) {
-        if (IsAscii(run)) {
-            o.append(run);
-            return;
-        }
-        if (AppendGb18030(run, o)) return;
-        // Valid UTF-8 that the converter refuses: its bytes are escaped, so
-        // the file stays valid text.
-        for (const char ch : run) {
-            const auto c = static_cast<unsigned char>(ch);
-            if (c < 0x80) {
-                o += ch;
-            } else {
-                AppendEscapedByte(o, c);
-            }
-        }
-    });
+    // The runs are valid UTF-8, so each is converted whole.
+    AppendWithEscapes(out, hostText,
+                      [](std::string& o, std::string_view run) { AppendGb18030(o, run); });
 }
 
 void AppendUtf8ListText(std::string& out, std::string_view hostText) {

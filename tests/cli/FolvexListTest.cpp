@@ -171,6 +171,49 @@ TEST_F(FolvexListTest, RunningOutOfDescriptorsFailsTheJob) {
     }
 }
 
+// A descriptor limit changes nothing in how names are written: the list's
+// charsets are converted by code that opens no file. (A converter loaded at
+// run time could not open its module when the walk held the last free
+// descriptors, and every later valid name came out as \xHH escapes with
+// status 0.) The names to convert sit at the bottom of a chain, so that at
+// one of the limits the walk itself just fits; below it the walk fails as it
+// must.
+TEST_F(FolvexListTest, NamesAreConvertedUnderADescriptorLimit) {
+    std::string folder = dir / "Names";
+    for (int level = 0; level < 6; ++level) {
+        folder += "/d";
+        MakeFolder(folder);
+    }
+    WriteFile(folder + "/\xE8\xAF\xB4\xE6\x98\x8E.txt", "");  // 说明.txt
+    WriteFile(folder + "/caf\xC3\xA9", "");
+    ASSERT_EQ(FolvexList({"-q", dir / "Names", dir / "free.txt"}).exitCode, 0);
+    const std::string full = test::AfterFirstLine(ReadFile(dir / "free.txt"));
+    std::string prefix;
+    for (int level = 0; level < 6; ++level) prefix += "  \t";
+    ASSERT_TRUE(full.ends_with(prefix +
+                               "\xA9\xC0"
+                               "caf\xA8\xA6\r\n" +
+                               prefix + "\xA9\xB8\xCB\xB5\xC3\xF7.txt\r\n"))
+        << test::Hex(full);
+    // From too few descriptors for the walk up to a few more than it needs.
+    // A run that fails has its own test above (under the sanitizers it may
+    // also end in their report); here it must not leave a changed list.
+    int succeeded = 0;
+    for (int limit = 6; limit <= 64 && succeeded < 3; ++limit) {
+        const auto run = RunProcess(
+            {"/bin/sh", "-c", "ulimit -n " + std::to_string(limit) + " && exec \"$0\" \"$@\"",
+             FOLVEX_LIST_EXE, "-q", "--threads", "1", dir / "Names", dir / "cut.txt"});
+        const std::string cut = test::AfterFirstLine(ReadFile(dir / "cut.txt"));
+        if (run.exitCode == 0) {
+            ++succeeded;
+            EXPECT_EQ(cut, full) << limit;
+        } else {
+            EXPECT_TRUE(full.starts_with(cut)) << limit << ": " << run.err;
+        }
+    }
+    EXPECT_GT(succeeded, 0);
+}
+
 TEST_F(FolvexListTest, BadUsageGivesOneLineAndAHint) {
     struct Case {
         std::vector<std::string> args;

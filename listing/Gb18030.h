@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace folvex {
+
+// Appends UTF-8 text as GB18030 (the current edition's mapping), whose
+// two-byte part is code page 936 and which holds every Unicode character.
+// The conversion is table-driven and in memory: it opens nothing and cannot
+// fail on valid UTF-8. It stops before the first byte that does not start a
+// valid UTF-8 sequence (stray continuation byte, overlong form, surrogate,
+// past U+10FFFF, cut short) and returns the number of bytes converted, which
+// is `utf8.size()` for valid text.
+std::size_t AppendGb18030(std::string& out, std::string_view utf8);
+
+}  // namespace folvex
