@@ -15,6 +15,9 @@ struct ListFormat {
     ListCharset charset = ListCharset::gb18030;
     bool crlf = true;    // line ends CR LF, else LF
     bool header = true;  // the four lines above the root line
+    bool indent = true;  // glyphs in front of the names; false: the names alone
+    // Each name prefixed with its path from the listed folder as given.
+    bool fullPath = false;
 };
 
 // "gb18030", "utf-8" (or "utf8") and "ascii", letters in any case.

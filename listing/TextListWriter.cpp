@@ -67,6 +67,11 @@ void TextListWriter::Begin(const ListRoot& root) {
     m_prefix.clear();
     m_prefixLengths.clear();
     m_line.clear();
+    m_path.clear();
+    if (m_format.fullPath) {
+        m_path = root.path;
+        if (m_path.empty() || m_path.back() != '/') m_path += '/';
+    }
     if (m_format.header) {
         m_line = CreationLine(root.created);
         m_line += "by ";
@@ -84,10 +89,14 @@ void TextListWriter::Begin(const ListRoot& root) {
 
 void TextListWriter::Entry(const ListEntry& entry) {
     const Glyphs& glyphs = GlyphsOf(m_format.charset);
-    m_line.assign(m_prefix);
-    m_line += entry.isLast ? glyphs.lastBranch : glyphs.branch;
+    m_line.clear();
+    if (m_format.indent) {
+        m_line.assign(m_prefix);
+        m_line += entry.isLast ? glyphs.lastBranch : glyphs.branch;
+    }
     if (!entry.details.empty()) AppendText(m_line, entry.details);
     if (entry.isFolder) m_line += '<';
+    if (m_format.fullPath) AppendText(m_line, m_path);
     AppendText(m_line, entry.name);
     if (entry.isFolder) m_line += '>';
     m_line += '\n';
@@ -95,6 +104,11 @@ void TextListWriter::Entry(const ListEntry& entry) {
     if (entry.entered) {
         m_prefixLengths.push_back(m_prefix.size());
         m_prefix += entry.isLast ? kSpaceGroup : glyphs.barGroup;
+        if (m_format.fullPath) {
+            m_pathLengths.push_back(m_path.size());
+            m_path += entry.name;
+            m_path += '/';
+        }
     }
 }
 
@@ -103,6 +117,10 @@ void TextListWriter::LeaveFolder(int depth) {
     if (level < m_prefixLengths.size()) {
         m_prefix.resize(m_prefixLengths[level]);
         m_prefixLengths.resize(level);
+    }
+    if (level < m_pathLengths.size()) {
+        m_path.resize(m_pathLengths[level]);
+        m_pathLengths.resize(level);
     }
 }
 

@@ -39,6 +39,10 @@ class TextListWriter : public ListOutput {
     std::string m_prefix;
     std::vector<std::size_t> m_prefixLengths;  // m_prefix's length before each group
     std::string m_line;                        // reused for every line
+    // With full paths: the folder path in front of the names, and its
+    // length before each folder's name was added.
+    std::string m_path;
+    std::vector<std::size_t> m_pathLengths;
 };
 
 // The header's first line, "This file was created on %B %d, %Y, %H:%M,"

@@ -2,6 +2,7 @@ target_sources(folvex_core PRIVATE
   listing/DefaultListPath.cpp
   listing/EntryDetails.cpp
   listing/Gb18030.cpp
+  listing/GitIgnore.cpp
   listing/HtmlListWriter.cpp
   listing/JsonListWriter.cpp
   listing/ListJob.cpp

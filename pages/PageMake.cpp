@@ -433,7 +433,7 @@ void CPageMake::RunListJob() {
         return;
     }
     request.rule = std::move(*rule);
-    request.folder = m_data.m_strFolder;
+    request.folders = {{m_data.m_strFolder, {}}};
     request.output = ListDestination::File(m_data.m_strListPath);
     SetLevelsFromMode(request, m_data.m_nLevelMode, m_data.m_nLevels);
     ListJobHooks hooks;

@@ -116,7 +116,7 @@ class WinFileFind final : public CFileFind {
                 {WideToUtf8(name),
                  (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
                  {(static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
-                  UnixSeconds(data.ftLastWriteTime)}});
+                  UnixSeconds(data.ftLastWriteTime), UnixSeconds(data.ftCreationTime)}});
         } while (::FindNextFileW(find, &data));
         ::FindClose(find);
         std::sort(m_entries.begin(), m_entries.end(),
@@ -140,6 +140,11 @@ class WinFileFind final : public CFileFind {
     // The enumeration already told: no further query.
     bool GetStatus(FileStatus& status) const override {
         status = m_entries[m_current].status;
+        return true;
+    }
+    void SeekTo(std::size_t i) override { m_current = i; }
+    bool GetStatusAt(std::size_t i, FileStatus& status) const override {
+        status = m_entries[i].status;
         return true;
     }
 
@@ -208,6 +213,7 @@ bool TakeStatus(const DiskFolder::Status& read, FileStatus& status) {
     if (!read.known) return false;
     status.size = read.size;
     status.mtime = read.mtime;
+    status.ctime = read.ctime;
     return true;
 }
 
@@ -247,9 +253,15 @@ class DiskFileFind final : public CFileFind {
     std::size_t Current() const { return m_current; }
     const std::shared_ptr<FolderReadAhead>& ReadAhead() const { return m_readAhead; }
 
-    bool GetStatus(FileStatus& status) const override {
-        if (!m_folder->statuses.empty()) return TakeStatus(m_folder->statuses[m_current], status);
-        return TakeStatus(ReadDiskStatus(m_folder->fd, m_folder->CName(m_current), false), status);
+    bool GetStatus(FileStatus& status) const override { return GetStatusAt(m_current, status); }
+    void SeekTo(std::size_t i) override { m_current = i; }
+    // Names are stored in the order they were read.
+    std::size_t ReadPositionAt(std::size_t i) const override {
+        return m_folder->entries[i].offset;
+    }
+    bool GetStatusAt(std::size_t i, FileStatus& status) const override {
+        if (!m_folder->statuses.empty()) return TakeStatus(m_folder->statuses[i], status);
+        return TakeStatus(ReadDiskStatus(m_folder->fd, m_folder->CName(i), false), status);
     }
 
   private:
