@@ -1,5 +1,6 @@
 // folvex-list: the list job of the window, for scripts and terminals.
 
+#include <clocale>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -254,6 +255,8 @@ int CheckRequest(ListRequest& request) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --sort=name compares names in the user's locale, as tree does.
+    std::setlocale(LC_COLLATE, "");
     std::string error;
     const auto options = ParseListOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) return Usage(error);

@@ -319,7 +319,10 @@ void ListFolder(const ListRule& rule, std::optional<int> levels, ListOutput& out
         });
     if (std::unique_ptr<CFileFind> find = walker.Open(nullptr, &path)) {
         if (git) git->Enter(path, walker.relative, HoldsIgnoreFile(*find));
-        walker.List(*find, 0);
+        // The file limit holds for the listed folder too, as in tree.
+        const bool overLimit = context.walk.fileLimit &&
+                               walker.ListedEntries(*find).size() > *context.walk.fileLimit;
+        if (!overLimit) walker.List(*find, 0);
     }
 }
 

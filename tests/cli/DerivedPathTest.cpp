@@ -118,7 +118,7 @@ TEST_F(DerivedPath, ListOfAReadOnlyDriveGoesOntoTheDesktop) {
 
     // A list file named on the read-only drive is refused before anything
     // is opened.
-    run = FolvexList({"-q", dir / "Disc", dir / "Disc/list.txt"});
+    run = FolvexList({"-q", dir / "Disc", "-o", dir / "Disc/list.txt"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "Invalid file path!\n");
 }
