@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -13,11 +14,15 @@
 #include "listing/DefaultListPath.h"
 #include "listing/ListJob.h"
 #include "listing/MakeListCheck.h"
+#include "listing/NameColors.h"
 #include "listing/PathCheck.h"
 #include "platform/Console.h"
 #include "platform/DesktopFolder.h"
 #include "platform/Encoding.h"
 #include "platform/FileFind.h"
+#include "platform/ModuleFolder.h"
+#include "platform/ProgramFiles.h"
+#include "platform/UserFolders.h"
 #include "res/StringTable.h"
 #include "rules/Rule.h"
 #include "rules/SettingsFile.h"
@@ -58,9 +63,20 @@ std::string Absolute(const std::string& path) {
     return MakeAbsolutePath(path, error ? std::string() : cwd.string());
 }
 
-// The settings file folvex-list reads rules from; never written.
+// The settings file folvex-list reads rules from: --config, else the
+// window's file. Read only: nothing is made or copied for it, so an
+// installed copy without a per-user file yet reads the starting settings
+// beside the executable.
 CSettingsFile RuleSettings(const std::optional<std::string>& config) {
-    return CSettingsFile(config ? *config : DefaultSettingsPath());
+    if (config) return CSettingsFile(*config);
+    const std::string module = ModuleFolder();
+    const std::string beside = module + "Folvex.cfg";
+    if (!InstallPrefixOf(module, ConfiguredInstallDirs())) return CSettingsFile(beside);
+    const std::string user = UserConfigFolder() + "/folvex/Folvex.cfg";
+    std::error_code error;
+    if (!std::filesystem::exists(user, error) && std::filesystem::exists(beside, error))
+        return CSettingsFile(beside);
+    return CSettingsFile(user);
 }
 
 // --list-rules: the built-in names, then the user rules in list order.
@@ -80,7 +96,7 @@ int ListRules(const std::optional<std::string>& config) {
 // that lists the rules there are.
 bool ChooseNamedRule(const std::string& name, const std::optional<std::string>& config,
                      ListRule& rule, std::string& error) {
-    CSettingsFile file = RuleSettings(config);
+    CSettingsFile file(config ? *config : DefaultSettingsPath());
     CSheetData settings;
     const CSettingsFile::LoadResult loaded = file.Load(settings);
     const CRuleList& userRules = *settings.GetRuleList();
@@ -143,6 +159,21 @@ class Progress {
     double m_next = 0;
 };
 
+// Colours of LS_COLORS on standard output: on a terminal, or when asked
+// for; never in a list file, and not with NO_COLOR unless asked for.
+std::shared_ptr<const NameColors> ChooseColors(const ListOptions& options, bool toStandardOutput) {
+    if (!toStandardOutput || options.color == ColorWhen::never) return nullptr;
+    if (options.color == ColorWhen::automatic) {
+        const char* noColor = std::getenv("NO_COLOR");
+        if ((noColor != nullptr && *noColor != '\0') || !StdoutIsTerminal()) return nullptr;
+    }
+    const char* lsColors = std::getenv("LS_COLORS");
+    // Without LS_COLORS, the folders of dircolors' defaults.
+    auto colors = std::make_shared<const NameColors>(
+        lsColors != nullptr && *lsColors != '\0' ? lsColors : "di=01;34");
+    return colors->Empty() ? nullptr : colors;
+}
+
 ListFormat OutputFormat(const ListOptions& options, bool toStandardOutput) {
     ListFormat format;
     // A file is the window's file; a terminal or a pipe gets what the tools
@@ -153,6 +184,7 @@ ListFormat OutputFormat(const ListOptions& options, bool toStandardOutput) {
     format.header = !options.noHeader;
     format.indent = !options.noIndent;
     format.fullPath = options.fullPath;
+    format.colors = ChooseColors(options, toStandardOutput);
     return format;
 }
 

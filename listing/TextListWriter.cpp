@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "listing/NameColors.h"
 #include "platform/Encoding.h"
 #include "platform/StdioFile.h"
 
@@ -96,8 +97,16 @@ void TextListWriter::Entry(const ListEntry& entry) {
     }
     if (!entry.details.empty()) AppendText(m_line, entry.details);
     if (entry.isFolder) m_line += '<';
+    const std::string_view color =
+        m_format.colors ? m_format.colors->For(entry.name, entry.isFolder) : std::string_view();
+    if (!color.empty()) {
+        m_line += "\033[";
+        m_line += color;
+        m_line += 'm';
+    }
     if (m_format.fullPath) AppendText(m_line, m_path);
     AppendText(m_line, entry.name);
+    if (!color.empty()) m_line += m_format.colors->Reset();
     if (entry.isFolder) m_line += '>';
     m_line += '\n';
     m_file.WriteString(m_line);

@@ -8,6 +8,7 @@ target_sources(folvex_core PRIVATE
   listing/ListJob.cpp
   listing/ListRequest.cpp
   listing/MakeListCheck.cpp
+  listing/NameColors.cpp
   listing/NameGlob.cpp
   listing/PathCheck.cpp
   listing/SnapshotFormat.cpp
