@@ -182,9 +182,6 @@ ListFormat OutputFormat(const ListOptions& options, bool toStandardOutput) {
         options.charset.value_or(toStandardOutput ? ListCharset::utf8 : ListCharset::gb18030);
     format.crlf = options.crlf.value_or(!toStandardOutput);
     format.header = !options.noHeader;
-    format.indent = !options.noIndent;
-    format.fullPath = options.fullPath;
-    format.colors = ChooseColors(options, toStandardOutput);
     return format;
 }
 
@@ -215,6 +212,9 @@ bool MakeRequest(const ListOptions& options, ListRequest& request, std::string& 
     request.kind = options.kind;
     request.format = OutputFormat(options, options.ToStandardOutput());
     request.details = options.details;
+    request.nameStyle.indent = !options.noIndent;
+    request.nameStyle.fullPath = options.fullPath;
+    request.nameStyle.colors = ChooseColors(options, options.ToStandardOutput());
     return true;
 }
 

@@ -18,6 +18,10 @@ struct ListFormat {
     ListCharset charset = ListCharset::gb18030;
     bool crlf = true;    // line ends CR LF, else LF
     bool header = true;  // the four lines above the root line
+};
+
+// How a text list shows each name (folvex-list's -i, -f and colours).
+struct ListNameStyle {
     bool indent = true;  // glyphs in front of the names; false: the names alone
     // Each name prefixed with its path from the listed folder as given.
     bool fullPath = false;

@@ -39,7 +39,7 @@ std::unique_ptr<ListOutput> MakeWriter(const ListRequest& request, CStdioFile& f
         case ListKind::list:
             break;
     }
-    auto text = std::make_unique<TextListWriter>(file, request.format);
+    auto text = std::make_unique<TextListWriter>(file, request.format, request.nameStyle);
     if (!request.details.Any()) return text;
     return std::make_unique<TextDetailsWriter>(std::move(text), request.details, &status);
 }

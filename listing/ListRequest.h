@@ -125,6 +125,7 @@ struct ListRequest {
     WalkOptions walk;
     ListKind kind = ListKind::list;
     ListFormat format;
+    ListNameStyle nameStyle;
     EntryDetailOptions details;  // sizes and times of -s, -h, --du, -D
 };
 

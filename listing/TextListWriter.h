@@ -21,7 +21,7 @@ class TextListWriter : public ListOutput {
   public:
     // `file` is open; with crlf the file must be in text mode, without it in
     // binary mode (the writer writes LF and the file turns it into CR LF).
-    TextListWriter(CStdioFile& file, const ListFormat& format);
+    TextListWriter(CStdioFile& file, const ListFormat& format, ListNameStyle style = {});
 
     void Begin(const ListRoot& root) override;
     void Entry(const ListEntry& entry) override;
@@ -33,6 +33,7 @@ class TextListWriter : public ListOutput {
 
     CStdioFile& m_file;
     ListFormat m_format;
+    ListNameStyle m_style;
     // The prefix groups of the entries being written: one per folder
     // entered, spacer and TAB where that folder was the last listed one of
     // its own folder, bar and TAB where it was not.
