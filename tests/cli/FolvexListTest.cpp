@@ -181,7 +181,7 @@ TEST_F(FolvexListTest, RunningOutOfDescriptorsFailsTheJob) {
             {"/bin/sh", "-c", "ulimit -n " + std::to_string(limit) + " && exec \"$0\" \"$@\"",
              FOLVEX_LIST_EXE, "-q", "--threads", "1", dir / "chain", "-o", dir / "cut.txt"});
         EXPECT_EQ(run.exitCode, 1) << limit;
-        EXPECT_TRUE(run.err.starts_with(dir / "chain/d/d")) << run.err;
+        EXPECT_TRUE(run.err.starts_with("folvex-list: " + dir / "chain/d/d")) << run.err;
         EXPECT_TRUE(
             run.err.ends_with(" could not be opened because there are too many open files.\n"))
             << run.err;
@@ -328,14 +328,14 @@ TEST_F(FolvexListTest, OptionSpellingsOfOneRequestGiveOneList) {
 // file, a pipe or /dev/stdout.
 TEST_F(FolvexListTest, StandardOutputAndAListFileHoldTheSameBytes) {
     const std::string demo = dir / "Demo";
-    const auto file = FolvexList({"-q", "--charset", "utf-8", "--eol", "lf", demo, dir / "f.txt"});
+    const auto file = FolvexList({"-q", "--charset", "utf-8", "--eol", "lf", demo, "-o", dir / "f.txt"});
     ASSERT_EQ(file.exitCode, 0) << file.err;
     const std::string expected = test::AfterFirstLine(ReadFile(dir / "f.txt"));
     EXPECT_NE(expected.find("Demo\n\u251C<Docs>\n\u2502\t\u2514a.txt\n"), std::string::npos);
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"-q", demo},
-          {"-q", demo, "-"},
-          {"-q", demo, "/dev/stdout"},
+          {"-q", demo, "-o", "-"},
+          {"-q", demo, "-o", "/dev/stdout"},
           {"-q", "-o", "-", "--charset=utf-8", "--eol=lf", demo}}) {
         const auto run = FolvexList(args);
         ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -349,7 +349,7 @@ TEST_F(FolvexListTest, StandardOutputAndAListFileHoldTheSameBytes) {
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "-"));
     // Through a pipe, and through /dev/stdout of a pipe.
-    for (const std::string target : {"", " /dev/stdout --charset utf-8 --eol lf"}) {
+    for (const std::string target : {"", " -o /dev/stdout --charset utf-8 --eol lf"}) {
         const std::string command = std::string(FOLVEX_LIST_EXE) + " -q '" + demo + "'" + target +
                                     " | cat > '" + (dir / "piped.txt") + "'";
         const auto run = test::RunProcess({"/bin/sh", "-c", command});
@@ -449,7 +449,7 @@ TEST_F(FolvexListTest, TheListPathIsWrittenInPlaceInEveryCharset) {
         EXPECT_NE(ReadFile(dir / "out/real.txt").find("readme.txt\r\n"), std::string::npos);
         EXPECT_EQ(test::FolderNames(dir / "out"),
                   (std::vector<std::string>{"list.txt", "real.txt"}));
-        const auto null = FolvexList({"-q", "--charset", charset, dir / "Demo", "/dev/null"});
+        const auto null = FolvexList({"-q", "--charset", charset, dir / "Demo", "-o", "/dev/null"});
         ASSERT_EQ(null.exitCode, 0) << null.err;
         EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
     }
@@ -497,7 +497,7 @@ TEST_F(FolvexListTest, AListFileHeldByAnFcntlLockIsAFileError) {
     ASSERT_TRUE(other.Held());
     const auto run = FolvexList({"-q", dir / "Demo", "-o", dir / "held.txt"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "File error.\n");
+    EXPECT_EQ(run.err, "folvex-list: " + dir / "held.txt: File error.\n");
     EXPECT_EQ(ReadFile(dir / "held.txt"), "keep me");
 }
 
@@ -520,9 +520,9 @@ TEST_F(FolvexListTest, AFullDiskEndsTheRunWithItsMessage) {
     WriteFile(dir / "small/old.txt", "the list of yesterday");
     for (const char* name : {"old.txt", "new.txt"}) {
         const std::string path = dir / (std::string("small/") + name);
-        const auto run = FolvexList({"-q", dir / "many", path});
+        const auto run = FolvexList({"-q", dir / "many", "-o", path});
         EXPECT_EQ(run.exitCode, 1) << name;
-        EXPECT_EQ(run.err, "Disk full while accessing " + path + ".\n");
+        EXPECT_EQ(run.err, "folvex-list: Disk full while accessing " + path + ".\n");
     }
     const std::string kept = ReadFile(dir / "small/old.txt");
     EXPECT_GT(kept.size(), 0u);
@@ -535,7 +535,7 @@ TEST_F(FolvexListTest, AFullDiskEndsTheRunWithItsMessage) {
 // entered, so the walk ends.
 TEST_F(FolvexListTest, ProcEndsQuickly) {
     if (!std::filesystem::exists("/proc/self/root")) GTEST_SKIP() << "no /proc here";
-    const auto run = FolvexList({"-q", "-d", "/proc", "/dev/null"});
+    const auto run = FolvexList({"-q", "-d", "/proc", "-o", "/dev/null"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
 }
 
