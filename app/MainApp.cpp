@@ -27,7 +27,12 @@ bool CMainApp::InitInstance() {
             [this](std::string& text) { return GetSystemVersion(text); });
         m_pMainWnd = &sheet;
         // A logout or a kill ends the run as the close box does.
-        QuitSignals quitSignals([&sheet] { sheet.RequestQuit(); });
+        // A message box or dialog open at that moment closes first, as Cancel
+        // (OK) would; then the sheet ends as its close box ends it.
+        QuitSignals quitSignals([&sheet] {
+            EndModalDialogs(&sheet);
+            sheet.RequestQuit();
+        });
         sheet.show();
         if (!sheet.GetSettingsFile().WillSave())
             ShowMessage(&sheet, sheet.GetSettingsFile().ReadOnlyMessage());

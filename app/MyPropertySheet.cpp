@@ -143,7 +143,7 @@ void CMyPropertySheet::SaveSettings() {
     const CSettingsFile::SaveResult result = m_settingsFile.Save(m_data);
     if (result == CSettingsFile::saved || result == CSettingsFile::readOnly) return;
     const std::string& path = m_settingsFile.GetPath();
-    ShowMessage(this, SettingsNotSavedMessage(path, SaveFailureCause(path)));
+    ShowMessage(this, SettingsNotSavedMessage(path, m_settingsFile.SaveFailureText()));
 }
 
 void CMyPropertySheet::SetTitleText(const std::string& title) {

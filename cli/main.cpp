@@ -1,8 +1,10 @@
 // folvex-list: the list job of the window, for scripts and terminals.
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -20,9 +22,6 @@
 #include "platform/DesktopFolder.h"
 #include "platform/Encoding.h"
 #include "platform/FileFind.h"
-#include "platform/ModuleFolder.h"
-#include "platform/ProgramFiles.h"
-#include "platform/UserFolders.h"
 #include "res/StringTable.h"
 #include "rules/Rule.h"
 #include "rules/SettingsFile.h"
@@ -37,7 +36,9 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 int Usage(const std::string& error) {
-    std::fprintf(stderr, "folvex-list: %s\nTry 'folvex-list --help'.\n", error.c_str());
+    // The problem quotes what was given, which may hold anything.
+    std::fprintf(stderr, "folvex-list: %s\nTry 'folvex-list --help'.\n",
+                 TerminalText(error).c_str());
     return kExitUsage;
 }
 
@@ -48,12 +49,23 @@ void PrintProblem(const std::string& path, std::string text) {
     if (path.empty()) {
         std::fprintf(stderr, "folvex-list: %s\n", text.c_str());
     } else {
-        std::fprintf(stderr, "folvex-list: %s: %s\n", path.c_str(), text.c_str());
+        std::fprintf(stderr, "folvex-list: %s: %s\n", TerminalText(path).c_str(), text.c_str());
     }
 }
 
 int Fail(const std::string& path, const std::string& message) {
     PrintProblem(path, message);
+    return kExitFailed;
+}
+
+// A text on standard output (help, version) that could not be written all
+// the way is a failure, as a list is: closed, a full disk, a broken pipe.
+int StandardOutputWritten() {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return kExitWritten;
+    const int error = errno != 0 ? errno : EIO;
+    std::fprintf(stderr, "folvex-list: standard output could not be written: %s\n",
+                 std::strerror(error));
     return kExitFailed;
 }
 
@@ -64,19 +76,9 @@ std::string Absolute(const std::string& path) {
 }
 
 // The settings file folvex-list reads rules from: --config, else the
-// window's file. Read only: nothing is made or copied for it, so an
-// installed copy without a per-user file yet reads the starting settings
-// beside the executable.
+// window's file, read only (nothing is made or copied for it).
 CSettingsFile RuleSettings(const std::optional<std::string>& config) {
-    if (config) return CSettingsFile(*config);
-    const std::string module = ModuleFolder();
-    const std::string beside = module + "Folvex.cfg";
-    if (!InstallPrefixOf(module, ConfiguredInstallDirs())) return CSettingsFile(beside);
-    const std::string user = UserConfigFolder() + "/folvex/Folvex.cfg";
-    std::error_code error;
-    if (!std::filesystem::exists(user, error) && std::filesystem::exists(beside, error))
-        return CSettingsFile(beside);
-    return CSettingsFile(user);
+    return CSettingsFile(config ? *config : SettingsPathToRead());
 }
 
 // --list-rules: the built-in names, then the user rules in list order.
@@ -96,7 +98,7 @@ int ListRules(const std::optional<std::string>& config) {
 // that lists the rules there are.
 bool ChooseNamedRule(const std::string& name, const std::optional<std::string>& config,
                      ListRule& rule, std::string& error) {
-    CSettingsFile file(config ? *config : DefaultSettingsPath());
+    CSettingsFile file = RuleSettings(config);
     CSheetData settings;
     const CSettingsFile::LoadResult loaded = file.Load(settings);
     const CRuleList& userRules = *settings.GetRuleList();
@@ -107,14 +109,14 @@ bool ChooseNamedRule(const std::string& name, const std::optional<std::string>& 
     std::string known =
         std::string("\"") + kBuiltInRuleNames[0] + "\", \"" + kBuiltInRuleNames[1] + "\"";
     for (int i = 0; i < userRules.GetCount(); ++i)
-        known += ", \"" + userRules.GetAt(i)->GetName() + "\"";
-    const std::string& path = file.GetPath();
+        known += ", \"" + TerminalText(userRules.GetAt(i)->GetName()) + "\"";
+    const std::string path = TerminalText(file.GetPath());
     const std::string source = loaded == CSettingsFile::loaded    ? "user rules from " + path
                                : loaded == CSettingsFile::missing ? "no settings file " + path
                                : loaded == CSettingsFile::damaged
                                    ? "user rules from " + path + ", read up to a damaged part"
                                    : path + " could not be read: " + file.UnreadableCause();
-    error = "unknown rule: " + name + "\nrules: " + known + "\n(" + source + ")";
+    error = "unknown rule: " + TerminalText(name) + "\nrules: " + known + "\n(" + source + ")";
     return false;
 }
 
@@ -182,6 +184,7 @@ ListFormat OutputFormat(const ListOptions& options, bool toStandardOutput) {
         options.charset.value_or(toStandardOutput ? ListCharset::utf8 : ListCharset::gb18030);
     format.crlf = options.crlf.value_or(!toStandardOutput);
     format.header = !options.noHeader;
+    format.terminal = toStandardOutput && StdoutIsTerminal();
     return format;
 }
 
@@ -260,7 +263,7 @@ int CheckRequest(ListRequest& request) {
         }
         request.output.kind = ListDestination::Kind::file;
         SnapshotExtension(request.kind, listPath);
-        std::fprintf(stderr, "List file: %s\n", listPath.c_str());
+        std::fprintf(stderr, "List file: %s\n", TerminalText(listPath).c_str());
     }
     for (const ListedFolder& listed : request.folders) {
         const std::string& folder = listed.path;
@@ -294,7 +297,7 @@ int main(int argc, char** argv) {
     if (!options) return Usage(error);
     if (options->help) {
         std::fputs(kListUsage, stdout);
-        return kExitWritten;
+        return StandardOutputWritten();
     }
     if (options->version) {
         // "program (package) version", the form manual-page tools read.
@@ -302,7 +305,7 @@ int main(int argc, char** argv) {
         if (!LoadString(IDS_TITLE, title)) title = "Folvex";
         const std::string version = title.starts_with("Folvex") ? title.substr(6) : title;
         std::printf("folvex-list (Folvex) %s\n", version.c_str());
-        return kExitWritten;
+        return StandardOutputWritten();
     }
 
     if (options->listRules) return ListRules(options->configFile);
@@ -329,7 +332,7 @@ int main(int argc, char** argv) {
         case ListJobResult::openFailed:
             return Fail(listPath, result.message);
         case ListJobResult::failedAfterOpen:
-            return Fail({}, FileErrorText(result.cause, result.filePath));
+            return Fail({}, FileErrorText(result.cause, TerminalText(result.filePath)));
         case ListJobResult::stopped:
             // Nothing here asks the walk to stop; were it stopped, the list
             // would not be whole.

@@ -21,18 +21,20 @@ EntryDetails::EntryDetails(EntryDetailOptions options, EntryStatusSource* source
 
 void EntryDetails::Begin(const ListRoot& root) {
     m_current = m_options.Any() && m_source != nullptr ? m_source->RootStatus(root) : EntryStatus{};
+    m_sizeState = m_current.known ? SizeState::known : SizeState::unknown;
     m_open.assign(1, m_current);
-    if (m_options.du) m_sums.Open(m_current.size);
+    if (m_options.du) m_sums.Open(m_current.size, m_current.known);
 }
 
 bool EntryDetails::Entry(const ListEntry& entry) {
     m_current = m_options.Any() && m_source != nullptr ? m_source->Status(entry) : EntryStatus{};
+    m_sizeState = m_current.known ? SizeState::known : SizeState::unknown;
     if (entry.isFolder && entry.entered) {
         m_open.push_back(m_current);
-        if (m_options.du) m_sums.Open(m_current.size);
+        if (m_options.du) m_sums.Open(m_current.size, m_current.known);
         return m_options.du;
     }
-    if (m_options.du) m_sums.Add(m_current.size);
+    if (m_options.du) m_sums.Add(m_current.size, m_current.known);
     return false;
 }
 
@@ -40,7 +42,12 @@ void EntryDetails::LeaveFolder() {
     if (m_open.empty()) return;
     m_current = m_open.back();
     m_open.pop_back();
-    if (m_options.du) m_current.size = m_sums.Close();
+    m_sizeState = m_current.known ? SizeState::known : SizeState::unknown;
+    if (m_options.du) {
+        const FolderSums::Sum sum = m_sums.Close();
+        m_current.size = sum.size;
+        m_sizeState = sum.complete ? SizeState::known : SizeState::partial;
+    }
 }
 
 void EntryDetails::End() {
@@ -52,8 +59,14 @@ const std::string& EntryDetails::Time() {
     return m_current.known ? m_times.Format(m_current.mtime) : kUnknown;
 }
 
-void EntryDetails::AppendJsonSize(std::string& out) const {
-    if (m_options.human) {
+void EntryDetails::AppendJsonSize(std::string& out, bool partialAsText) const {
+    if (m_sizeState == SizeState::unknown) {
+        out += "null";
+    } else if (m_sizeState == SizeState::partial && partialAsText) {
+        out += '"';
+        out += m_options.human ? HumanSize(m_current.size) : std::to_string(m_current.size);
+        out += "+\"";
+    } else if (m_options.human) {
         out += '"';
         out += HumanSize(m_current.size);
         out += '"';

@@ -46,13 +46,18 @@ class EntryDetails {
     // Makes the root's details current, with its final --du sum.
     void End();
 
+    // Whether the current entry's status (its time, and its size unless it
+    // is a --du sum) could be read.
     bool Known() const { return m_current.known; }
     std::uint64_t Size() const { return m_current.size; }
+    SizeState GetSizeState() const { return m_sizeState; }
     // The time text of the current entry (empty when not known).
     const std::string& Time();
     // The size as JSON: a number of bytes, or with -h the human form as a
-    // string (as tree -J writes it).
-    void AppendJsonSize(std::string& out) const;
+    // string (as tree -J writes it); null when it is not known. A short sum
+    // is the number, or with `partialAsText` the text of the list's
+    // brackets ("12290+").
+    void AppendJsonSize(std::string& out, bool partialAsText = false) const;
 
   private:
     EntryDetailOptions m_options;
@@ -60,6 +65,7 @@ class EntryDetails {
     EntryTimeFormatter m_times;
     FolderSums m_sums;
     EntryStatus m_current;
+    SizeState m_sizeState = SizeState::unknown;
     std::vector<EntryStatus> m_open;  // the root and the entered folders, outermost first
 };
 

@@ -29,7 +29,7 @@ void HtmlListWriter::AppendDetails() {
     const EntryDetailOptions& options = m_details.Options();
     if (options.Sizes()) {
         m_buffer += ',';
-        m_details.AppendJsonSize(m_buffer);
+        m_details.AppendJsonSize(m_buffer, true);
     }
     if (options.time) {
         m_buffer += ',';
@@ -103,7 +103,7 @@ void HtmlListWriter::End(const WalkProgress& counts) {
     m_buffer += ']';
     if (m_details.Options().Sizes()) {
         AppendKey(m_buffer, "rootSize");
-        m_details.AppendJsonSize(m_buffer);
+        m_details.AppendJsonSize(m_buffer, true);
     }
     if (m_details.Options().time) {
         AppendKey(m_buffer, "rootTime");

@@ -39,10 +39,15 @@ void JsonListWriter::AppendDetails() {
     if (options.Sizes()) {
         m_buffer += ",\"size\":";
         m_details.AppendJsonSize(m_buffer);
+        if (m_details.GetSizeState() == SizeState::partial) m_buffer += ",\"partial\":true";
     }
-    if (options.time && m_details.Known()) {
+    if (options.time) {
         m_buffer += ",\"time\":";
-        AppendJsonString(m_buffer, m_details.Time());
+        if (m_details.Known()) {
+            AppendJsonString(m_buffer, m_details.Time());
+        } else {
+            m_buffer += "null";
+        }
     }
 }
 
@@ -115,6 +120,7 @@ void JsonListWriter::End(const WalkProgress& counts) {
     if (m_details.Options().du) {
         m_buffer += ",\"size\":";
         m_buffer += std::to_string(m_details.Size());
+        if (m_details.GetSizeState() == SizeState::partial) m_buffer += ",\"partial\":true";
     }
     m_buffer += ",\"directories\":";
     m_buffer += std::to_string(counts.folders + m_lists);

@@ -18,6 +18,9 @@ struct ListFormat {
     ListCharset charset = ListCharset::gb18030;
     bool crlf = true;    // line ends CR LF, else LF
     bool header = true;  // the four lines above the root line
+    // The list is shown on a terminal: C1 and bidirectional controls in
+    // names are escaped too (a file keeps them).
+    bool terminal = false;
 };
 
 // How a text list shows each name (folvex-list's -i, -f and colours).

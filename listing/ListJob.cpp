@@ -70,7 +70,15 @@ std::string RootLineName(const std::string& folder, char separator) {
     if (!rest.empty() && rest.back() == separator) rest.remove_suffix(1);
     if (rest.empty() && !folder.empty()) return std::string(1, separator);
     const auto cut = rest.rfind(separator);
-    return std::string(cut == std::string_view::npos ? rest : rest.substr(cut + 1));
+    const std::string_view name = cut == std::string_view::npos ? rest : rest.substr(cut + 1);
+    // "." and ".." are no folder's name: the root line names the folder
+    // they lead to.
+    if (name == "." || name == "..") {
+        std::error_code error;
+        const std::string resolved = std::filesystem::canonical(folder, error).string();
+        if (!error && resolved != folder) return RootLineName(resolved, separator);
+    }
+    return std::string(name);
 }
 
 ListJobResult WriteTreeList(const ListRequest& request, const ListJobHooks& hooks) {

@@ -113,11 +113,17 @@ std::string CPathChecker::DriveRootOf(const std::string& path) const {
 
 std::string MakeAbsolutePath(const std::string& path, const std::string& currentFolder) {
     namespace fs = std::filesystem;
-    if (path.empty() || currentFolder.empty() || fs::path(path).is_absolute()) return path;
+    const fs::path given(path);
+    const bool absolute = given.is_absolute();
+    if (path.empty() || (currentFolder.empty() && !absolute)) return path;
+    // A doubled separator in an absolute path is the user's own, which the
+    // path check refuses (the double backslash of Windows).
+    const std::string doubled(2, static_cast<char>(fs::path::preferred_separator));
+    if (absolute && path.find(doubled) != std::string::npos) return path;
     std::vector<fs::path> names;
     std::size_t afterLastUp = 0;
     bool endsInFolder = false;
-    for (const fs::path& name : fs::path(path)) {
+    for (const fs::path& name : absolute ? given.relative_path() : given) {
         // A final "." or separator says "a folder": kept as a final separator,
         // so that a file named so still fails as the host fails it.
         endsInFolder = name.empty() || name == ".";
@@ -125,7 +131,7 @@ std::string MakeAbsolutePath(const std::string& path, const std::string& current
         names.push_back(name);
         if (name == "..") afterLastUp = names.size();
     }
-    fs::path result = currentFolder;
+    fs::path result = absolute ? given.root_path() : fs::path(currentFolder);
     std::size_t next = 0;
     if (afterLastUp > 0) {
         fs::path upTo = result;

@@ -63,13 +63,16 @@ class CPathChecker {
     LeadByteTest m_isLeadByte;
 };
 
-// A typed relative path made absolute against `currentFolder`, as the host
-// would take it from that folder: "." and doubled separators go, and ".."
-// keeps the host's meaning. The part up to the last ".." is resolved on the
-// file system, so "lnk/.." names the parent of the link's target, not the
-// current folder; where that part cannot be resolved, the ".." stays and
-// the path fails where the host would fail it. An absolute or empty path,
-// or an empty `currentFolder`, is returned as given.
+// A typed path made absolute against `currentFolder` (when it is relative),
+// as the host would take it from that folder: "." and doubled separators
+// go, and ".." keeps the host's meaning. The part up to the last ".." is
+// resolved on the file system, so "lnk/.." names the parent of the link's
+// target, not the folder that holds the link; where that part cannot be
+// resolved, the ".." stays and the path fails where the host would fail it.
+// An absolute path is taken the same way from its root, unless it holds a
+// doubled separator, which is left for the path check to refuse. An empty
+// path, or a relative one with an empty `currentFolder`, is returned as
+// given.
 std::string MakeAbsolutePath(const std::string& path, const std::string& currentFolder);
 
 }  // namespace folvex

@@ -19,7 +19,7 @@ constexpr char kHex[] = "0123456789ABCDEF";
 constexpr std::array<unsigned char, 256> ByteClasses(bool html) {
     std::array<unsigned char, 256> classes{};
     for (int c = 0; c < 256; ++c) {
-        if (c < 0x20 || c == '"' || c == '\\') {
+        if (c < 0x20 || c == 0x7F || c == '"' || c == '\\') {
             classes[static_cast<std::size_t>(c)] = 1;
         } else if (c >= 0x80) {
             classes[static_cast<std::size_t>(c)] = 2;
@@ -39,7 +39,9 @@ void AppendEscape(std::string& out, unsigned char c) {
             out += "\\\"";
             return;
         case '\\':
-            out += "\\\\";
+            // A backslash of the name is two in the decoded string, as in
+            // the list: \xHH there is always a byte that is not UTF-8.
+            out += "\\\\\\\\";
             return;
         case '\n':
             out += "\\n";
@@ -55,6 +57,17 @@ void AppendEscape(std::string& out, unsigned char c) {
             out += kHex[c >> 4];
             out += kHex[c & 0x0F];
     }
+}
+
+// A C1 or bidirectional control as \uXXXX: the decoded string keeps it, and
+// a terminal that shows the document is not told to act on it.
+void AppendControlCharacter(std::string& out, std::string_view sequence) {
+    const auto at = [&](std::size_t i) { return static_cast<unsigned>(sequence[i]) & 0x3Fu; };
+    const unsigned lead = static_cast<unsigned char>(sequence[0]);
+    const unsigned code = sequence.size() == 2 ? ((lead & 0x1Fu) << 6) | at(1)
+                                               : ((lead & 0x0Fu) << 12) | (at(1) << 6) | at(2);
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(code >> shift) & 0x0Fu];
 }
 
 }  // namespace
@@ -73,8 +86,15 @@ void AppendJsonString(std::string& out, std::string_view hostText, JsonFlavor fl
         }
         if (kind == 2) {
             const std::size_t length = Utf8SequenceLength(hostText.substr(i));
-            if (length != 0) {
+            if (length != 0 && !IsTerminalControl(hostText.substr(i, length))) {
                 i += length;
+                continue;
+            }
+            if (length != 0) {
+                out.append(hostText.data() + run, i - run);
+                AppendControlCharacter(out, hostText.substr(i, length));
+                i += length;
+                run = i;
                 continue;
             }
         }
@@ -110,8 +130,11 @@ std::string HumanSize(std::uint64_t size) {
     return text;
 }
 
-void AppendSizeField(std::string& out, std::uint64_t size, bool human) {
-    const std::string text = human ? HumanSize(size) : std::to_string(size);
+void AppendSizeField(std::string& out, std::uint64_t size, bool human, SizeState state) {
+    std::string text = state == SizeState::unknown ? "?"
+                       : human                     ? HumanSize(size)
+                                                   : std::to_string(size);
+    if (state == SizeState::partial) text += '+';
     const std::size_t width = human ? 4 : 11;
     if (text.size() < width) out.append(width - text.size(), ' ');
     out += text;
@@ -156,21 +179,28 @@ const std::string& EntryTimeFormatter::Format(std::int64_t seconds) {
     return m_text;
 }
 
-void FolderSums::Open(std::uint64_t ownSize) { m_open.push_back(ownSize); }
-
-void FolderSums::Add(std::uint64_t size) {
-    if (m_open.empty()) return;
-    std::uint64_t& sum = m_open.back();
-    sum = size > std::numeric_limits<std::uint64_t>::max() - sum
-              ? std::numeric_limits<std::uint64_t>::max()
-              : sum + size;
+void FolderSums::Open(std::uint64_t ownSize, bool known) {
+    m_open.push_back({known ? ownSize : 0, known});
 }
 
-std::uint64_t FolderSums::Close() {
-    if (m_open.empty()) return 0;
-    const std::uint64_t total = m_open.back();
+void FolderSums::Add(std::uint64_t size, bool known) {
+    if (m_open.empty()) return;
+    Sum& sum = m_open.back();
+    if (!known) {
+        sum.complete = false;
+        return;
+    }
+    sum.size = size > std::numeric_limits<std::uint64_t>::max() - sum.size
+                   ? std::numeric_limits<std::uint64_t>::max()
+                   : sum.size + size;
+}
+
+FolderSums::Sum FolderSums::Close() {
+    if (m_open.empty()) return {};
+    const Sum total = m_open.back();
     m_open.pop_back();
-    Add(total);
+    Add(total.size);
+    if (!total.complete && !m_open.empty()) m_open.back().complete = false;
     return total;
 }
 

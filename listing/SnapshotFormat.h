@@ -12,11 +12,12 @@ namespace folvex {
 // would end whatever JSON thinks: there '<', '>' and '&' are escaped too.
 enum class JsonFlavor { plain, html };
 
-// Appends `hostText` as a quoted JSON string. Valid UTF-8 passes through;
-// quotes, backslashes and control characters get their JSON escapes; a
-// byte that is not part of valid UTF-8 becomes the four characters \xHH
-// (upper-case hex) as in the list file, written as "\\xHH" so the document
-// stays valid JSON.
+// Appends `hostText` as a quoted JSON string whose decoded text follows the
+// escape scheme of the list file: valid UTF-8 passes through; a byte that is
+// not part of valid UTF-8 becomes the four characters \xHH (upper-case hex),
+// written as "\\xHH", and a backslash becomes two, written as "\\\\", so
+// every decoded name maps back to exactly one name. Quotes and control
+// characters (C0, DEL, C1 and bidirectional controls) get JSON escapes.
 void AppendJsonString(std::string& out, std::string_view hostText,
                       JsonFlavor flavor = JsonFlavor::plain);
 
@@ -25,9 +26,16 @@ void AppendJsonString(std::string& out, std::string_view hostText,
 // letter (K, M, G, T, P, E). No padding: 3, 2.9K, 10K, 1.0M.
 std::string HumanSize(std::uint64_t size);
 
+// How much of a size is known: all of it; nothing, as the entry's status
+// could not be read; or, for a --du sum, part of it, as the status of an
+// entry it counts could not be read (the sum is short).
+enum class SizeState { known, unknown, partial };
+
 // The size field as it stands in the list's brackets: bytes right-aligned
-// in 11 columns, or the human form right-aligned in 4 (tree's widths).
-void AppendSizeField(std::string& out, std::uint64_t size, bool human);
+// in 11 columns, or the human form right-aligned in 4 (tree's widths); "?"
+// for an unknown size, and a short sum with "+" after it.
+void AppendSizeField(std::string& out, std::uint64_t size, bool human,
+                     SizeState state = SizeState::known);
 
 // What a listing adds to each entry, from the options -s, -h, --du, -D and
 // --timefmt.
@@ -73,16 +81,22 @@ std::string IsoLocalTime(int year, int month, int day, int hour, int minute, int
 // Folder sums for --du while entries stream by: a folder is opened with its
 // own size, every entry listed inside it adds its size, and closing it gives
 // its total, which then counts for the folder around it. Sums stop at the
-// largest value instead of wrapping.
+// largest value instead of wrapping. A size that is not known (or a sum that
+// is short) makes every sum that counts it short.
 class FolderSums {
   public:
-    void Open(std::uint64_t ownSize);
-    void Add(std::uint64_t size);
-    std::uint64_t Close();
+    struct Sum {
+        std::uint64_t size = 0;
+        bool complete = true;
+    };
+
+    void Open(std::uint64_t ownSize, bool known = true);
+    void Add(std::uint64_t size, bool known = true);
+    Sum Close();
     bool Empty() const { return m_open.empty(); }
 
   private:
-    std::vector<std::uint64_t> m_open;
+    std::vector<Sum> m_open;
 };
 
 }  // namespace folvex

@@ -30,7 +30,8 @@ TextDetailsWriter::TextDetailsWriter(std::unique_ptr<ListOutput> textWriter,
 void TextDetailsWriter::AppendBrackets(std::string& out) {
     const EntryDetailOptions& options = m_details.Options();
     out += '[';
-    if (options.Sizes()) AppendSizeField(out, m_details.Size(), options.human);
+    if (options.Sizes())
+        AppendSizeField(out, m_details.Size(), options.human, m_details.GetSizeState());
     if (options.time) {
         if (options.Sizes()) out += ' ';
         out += m_details.Known() ? m_details.Time() : std::string_view("?");

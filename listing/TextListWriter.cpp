@@ -58,10 +58,11 @@ TextListWriter::TextListWriter(CStdioFile& file, const ListFormat& format, ListN
     : m_file(file), m_format(format), m_style(std::move(style)) {}
 
 void TextListWriter::AppendText(std::string& out, std::string_view hostText) const {
+    const TextTarget target = m_format.terminal ? TextTarget::terminal : TextTarget::file;
     if (m_format.charset == ListCharset::gb18030) {
-        AppendListText(out, hostText);
+        AppendListText(out, hostText, target);
     } else {
-        AppendUtf8ListText(out, hostText);
+        AppendUtf8ListText(out, hostText, target);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/FileFind.h"
+#include "platform/OsFile.h"
 
 namespace folvex {
 
@@ -94,7 +95,8 @@ DiskFolderRead Read(int dirFd, const char* name, bool followLink,
     if (::fstat(fd, &st) != 0) return {nullptr, errno};
     folder->dev = st.st_dev;
     folder->ino = st.st_ino;
-    if (options.onlyDevice != 0 && static_cast<std::uint64_t>(folder->dev) + 1 != options.onlyDevice)
+    if (options.onlyDevice != 0 &&
+        static_cast<std::uint64_t>(folder->dev) + 1 != options.onlyDevice)
         return {};
     for (const DiskFolder* up = parent.get(); up != nullptr; up = up->parent.get()) {
         if (up->dev == folder->dev && up->ino == folder->ino) return {};
@@ -139,7 +141,8 @@ DiskFolderRead ReadDiskFolder(const std::shared_ptr<const DiskFolder>& parent, s
 DiskFolder::Status ReadDiskStatus(int dirFd, const char* name, bool followLink) {
     struct statx st {};
     const int flags = AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC | (followLink ? 0 : AT_SYMLINK_NOFOLLOW);
-    if (::statx(dirFd, name, flags, STATX_SIZE | STATX_MTIME | STATX_CTIME, &st) != 0)
+    if (ListFileCalls().statx(dirFd, name, flags, STATX_SIZE | STATX_MTIME | STATX_CTIME, &st) !=
+        0)
         return {};
     return {st.stx_size, st.stx_mtime.tv_sec, st.stx_ctime.tv_sec, true};
 }

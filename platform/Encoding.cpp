@@ -17,36 +17,49 @@ void AppendEscapedByte(std::string& out, unsigned char c) {
     out += kHex[c & 0x0F];
 }
 
-// Splits the host text into runs of valid UTF-8 and the bytes between them;
-// `run` gets each run, the stray bytes are escaped.
+// The one escape scheme of every output: runs of valid UTF-8 go to `run`;
+// a backslash becomes two, and a byte that is not part of valid UTF-8 or is
+// a control byte (00-1F, 7F) becomes \xHH. So every result maps back to
+// exactly one host text. For a terminal, the bytes of C1 and bidirectional
+// controls are escaped too.
 template <typename AppendRun>
-void AppendWithEscapes(std::string& out, std::string_view hostText, AppendRun run) {
-    const std::size_t start = out.size();
-    bool control = false;
+void AppendWithEscapes(std::string& out, std::string_view hostText, TextTarget target,
+                       AppendRun run) {
     while (!hostText.empty()) {
         std::size_t valid = 0;
+        std::size_t escaped = 0;  // bytes after `valid` written as escapes
         while (valid < hostText.size()) {
             const auto c = static_cast<unsigned char>(hostText[valid]);
             if (c < 0x80) {
-                control = control || IsControl(c);
+                if (IsControl(c) || c == '\\') {
+                    escaped = 1;
+                    break;
+                }
                 ++valid;
                 continue;
             }
             const std::size_t length = Utf8SequenceLength(hostText.substr(valid));
-            if (length == 0) break;
+            if (length == 0) {
+                escaped = 1;
+                break;
+            }
+            if (target == TextTarget::terminal &&
+                IsTerminalControl(hostText.substr(valid, length))) {
+                escaped = length;
+                break;
+            }
             valid += length;
         }
         if (valid > 0) run(out, hostText.substr(0, valid));
-        if (valid < hostText.size())
-            AppendEscapedByte(out, static_cast<unsigned char>(hostText[valid]));
-        hostText.remove_prefix(std::min(valid + 1, hostText.size()));
-    }
-    // GB18030 never uses these bytes inside a multi-byte character, and an
-    // escape holds none, so they can be replaced after the conversion.
-    if (control) {
-        for (std::size_t i = start; i < out.size(); ++i) {
-            if (IsControl(static_cast<unsigned char>(out[i]))) out[i] = '?';
+        for (std::size_t i = valid; i < valid + escaped; ++i) {
+            const auto c = static_cast<unsigned char>(hostText[i]);
+            if (c == '\\') {
+                out += "\\\\";
+            } else {
+                AppendEscapedByte(out, c);
+            }
         }
+        hostText.remove_prefix(valid + escaped);
     }
 }
 
@@ -81,14 +94,30 @@ std::size_t Utf8SequenceLength(std::string_view text) {
     return length;
 }
 
-void AppendListText(std::string& out, std::string_view hostText) {
+bool IsTerminalControl(std::string_view sequence) {
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(sequence[i]); };
+    if (sequence.size() == 2)
+        return (at(0) == 0xC2 && at(1) <= 0x9F) || (at(0) == 0xD8 && at(1) == 0x9C);
+    if (sequence.size() != 3 || at(0) != 0xE2) return false;
+    if (at(1) == 0x80) return at(2) == 0x8E || at(2) == 0x8F || (at(2) >= 0xAA && at(2) <= 0xAE);
+    return at(1) == 0x81 && at(2) >= 0xA6 && at(2) <= 0xA9;
+}
+
+void AppendListText(std::string& out, std::string_view hostText, TextTarget target) {
     // The runs are valid UTF-8, so each is converted whole.
-    AppendWithEscapes(out, hostText,
+    AppendWithEscapes(out, hostText, target,
                       [](std::string& o, std::string_view run) { AppendGb18030(o, run); });
 }
 
-void AppendUtf8ListText(std::string& out, std::string_view hostText) {
-    AppendWithEscapes(out, hostText, [](std::string& o, std::string_view run) { o.append(run); });
+void AppendUtf8ListText(std::string& out, std::string_view hostText, TextTarget target) {
+    AppendWithEscapes(out, hostText, target,
+                      [](std::string& o, std::string_view run) { o.append(run); });
+}
+
+std::string TerminalText(std::string_view hostText) {
+    std::string out;
+    AppendUtf8ListText(out, hostText, TextTarget::terminal);
+    return out;
 }
 
 bool EqualNoCase(std::string_view a, std::string_view b) {

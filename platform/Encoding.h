@@ -6,22 +6,40 @@
 
 namespace folvex {
 
+// Where a host text is shown. A terminal acts on C1 controls and reorders
+// text around bidirectional controls; there these characters are escaped
+// too. A file keeps them.
+enum class TextTarget { file, terminal };
+
 // Appends a host text (a file name, a folder, a rule name) as list-file
 // bytes: GB18030, whose two-byte part is code page 936 and which holds every
-// Unicode character. Control bytes (00-1F, 7F) become '?', so every entry
-// stays on one line. A byte that is not part of valid UTF-8 is written as
-// \xHH (upper-case hex digits), so the result is always valid text.
-void AppendListText(std::string& out, std::string_view hostText);
+// Unicode character. Escapes, so that every entry stays on one line, the
+// result is valid text and it maps back to exactly one host text: a
+// backslash is written as two (\\), and a control byte (00-1F, 7F) or a
+// byte that is not part of valid UTF-8 as \xHH (upper-case hex digits).
+void AppendListText(std::string& out, std::string_view hostText,
+                    TextTarget target = TextTarget::file);
 std::string ToListText(std::string_view hostText);
 
 // The same for a list written in UTF-8 (or ASCII glyphs): the host text as
-// it is, with the same '?' and \xHH replacements.
-void AppendUtf8ListText(std::string& out, std::string_view hostText);
+// it is, with the same escapes.
+void AppendUtf8ListText(std::string& out, std::string_view hostText,
+                        TextTarget target = TextTarget::file);
+
+// A path or name for a message on standard error or a terminal: UTF-8 with
+// the escapes of a list and those of TextTarget::terminal.
+std::string TerminalText(std::string_view hostText);
 
 // The length of the valid UTF-8 sequence that starts `text`; 0 when its
 // first byte does not start one (stray continuation byte, overlong form,
 // surrogate, past U+10FFFF, cut short).
 std::size_t Utf8SequenceLength(std::string_view text);
+
+// Whether one valid UTF-8 sequence is a C1 control (U+0080-U+009F) or a
+// bidirectional control (U+061C, U+200E, U+200F, U+202A-U+202E,
+// U+2066-U+2069): characters that a terminal acts on or that reorder what it
+// shows.
+bool IsTerminalControl(std::string_view sequence);
 
 // Whether two texts are equal with ASCII letters compared without case
 // (rule names, registry values); other bytes must match exactly.

@@ -297,9 +297,13 @@ std::unique_ptr<CFileFind> DiskFolderSource::FindFile(const std::string& folder)
             return !filter || filter(parent.Name(i), parent.depth);
         };
         const FolderReadAhead::Limits limits{m_options.aheadFolders, m_options.aheadBytes};
-        readAhead = std::make_shared<FolderReadAhead>(m_options.threads, limits, std::move(wanted),
-                                                      ReadOptions());
-        readAhead->Add(read.folder);
+        try {
+            readAhead = std::make_shared<FolderReadAhead>(m_options.threads, limits,
+                                                          std::move(wanted), ReadOptions());
+            readAhead->Add(read.folder);
+        } catch (const std::bad_alloc&) {
+            readAhead.reset();  // the walk reads every folder itself
+        }
     }
     return std::make_unique<DiskFileFind>(std::move(read.folder), folder, nullptr,
                                           std::move(readAhead));

@@ -72,6 +72,8 @@ FolderReadAhead::FolderReadAhead(unsigned threads, const Limits& limits, Wanted 
     } catch (const std::system_error&) {
         // The threads that started do the work; with none, the walk reads
         // every folder itself.
+    } catch (const std::bad_alloc&) {
+        // As above: no memory for another thread.
     }
 }
 
@@ -107,11 +109,17 @@ void FolderReadAhead::Add(const std::shared_ptr<const DiskFolder>& folder) {
 }
 
 void FolderReadAhead::Advance(Cursor cursor) {
-    const std::size_t count = cursor.folder->entries.size();
-    while (cursor.next < count && !m_wanted(*cursor.folder, cursor.next)) ++cursor.next;
-    if (cursor.next == count) return;
-    const Place place{cursor.folder.get(), static_cast<std::uint32_t>(cursor.next)};
-    m_candidates.emplace(place, std::move(cursor));
+    // Out of memory here, the rest of the folder's subfolders are not read
+    // ahead: the walk reads each of them itself, and meets the shortage
+    // there, where its message names the folder.
+    try {
+        const std::size_t count = cursor.folder->entries.size();
+        while (cursor.next < count && !m_wanted(*cursor.folder, cursor.next)) ++cursor.next;
+        if (cursor.next == count) return;
+        const Place place{cursor.folder.get(), static_cast<std::uint32_t>(cursor.next)};
+        m_candidates.emplace(place, std::move(cursor));
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 void FolderReadAhead::DropBefore(const Place& place) {
@@ -146,7 +154,14 @@ void FolderReadAhead::Work(unsigned id) {
         std::shared_ptr<const DiskFolder> parent = cursor.folder;
         ++cursor.next;
         Advance(std::move(cursor));
-        m_slots.emplace(place, Slot{parent, false, {}, 0});
+        // Every allocation of this thread happens in a try: an exception
+        // that left it would end the process. Without a slot the folder is
+        // one the walk reads itself.
+        try {
+            m_slots.emplace(place, Slot{parent, false, {}, 0});
+        } catch (const std::bad_alloc&) {
+            continue;
+        }
 
         const bool watch = m_active < m_maxActive && reads++ % kWatchEvery == 0;
         lock.unlock();

@@ -214,7 +214,7 @@ std::int64_t WriteSome(int fd, const char* data, std::size_t size) {
     return ::write(fd, data, size);
 }
 
-const PosixFileCalls kHostCalls = {::flock, SetWriteLock, WriteSome, ::close};
+const PosixFileCalls kHostCalls = {::flock, SetWriteLock, WriteSome, ::close, ::statx};
 
 bool LockUnsupported(int error) {
     // Some network and FUSE file systems know one kind of lock, or none.

@@ -62,6 +62,7 @@ std::string ManualPathFor(const std::string& moduleFolder, const InstallDirs&) {
 }
 std::string ManualPath() { return ModuleFolder() + kManualName; }
 std::string SettingsFilePath() { return ModuleFolder() + kSettingsName; }
+std::string SettingsFileToRead() { return SettingsFilePath(); }
 
 #else
 
@@ -167,6 +168,18 @@ std::string SettingsFilePath() {
     const std::string module = ModuleFolder();
     if (!InstallPrefixOf(module, ConfiguredInstallDirs())) return module + kSettingsName;
     return PrepareUserSettingsFile(UserConfigFolder(), module + kSettingsName);
+}
+
+std::string SettingsFileToRead() {
+    const std::string module = ModuleFolder();
+    if (!InstallPrefixOf(module, ConfiguredInstallDirs())) return module + kSettingsName;
+    const std::string user =
+        WithoutTrailingSlashes(UserConfigFolder()) + "/folvex/" + kSettingsName;
+    struct stat st {};
+    if (::lstat(user.c_str(), &st) == 0 || errno != ENOENT) return user;
+    const std::string starting = module + kSettingsName;
+    if (::stat(starting.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return starting;
+    return user;
 }
 
 #endif

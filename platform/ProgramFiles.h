@@ -50,6 +50,12 @@ std::string ManualNotOpenedMessage(const std::string& path);
 // executable's folder.
 std::string SettingsFilePath();
 
+// The settings file to read for a run that only reads the settings: as
+// SettingsFilePath, but nothing is made or copied. For an installed copy:
+// the per-user file when it exists, else the starting settings beside the
+// executable when they exist, else the per-user file (missing).
+std::string SettingsFileToRead();
+
 // The per-user settings file "<configFolder>/folvex/Folvex.cfg". Its folder
 // is made (0700, as the XDG rules ask) so that a save can put its new file
 // beside the old one. When there is no file yet and `startingFile` exists,

@@ -15,7 +15,7 @@ namespace folvex {
 
 namespace {
 
-constexpr const char* kUnknownCause = "the file could not be written";
+constexpr const char* kUnknownCause = kSaveFailureUnknown;
 
 #ifndef _WIN32
 

@@ -10,6 +10,8 @@ namespace folvex {
 // failed; it looks at the file and its folder as they are, so a cause that
 // has gone by then gives the general "the file could not be written".
 std::string SaveFailureCause(const std::string& path);
+// The general cause, when nothing more is known.
+inline constexpr const char* kSaveFailureUnknown = "the file could not be written";
 
 // The message the window shows once, before it closes, when the settings
 // could not be saved at exit: the file's path and the cause.

@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <map>
 #include <system_error>
+#include <thread>
 
 namespace folvex {
 
@@ -40,6 +41,9 @@ enum class OpenStatus { opened, missing, locked, notRegular, failed };
 
 // What became of a name given to a file that was written beside it.
 enum class NameResult { named, taken, failed };
+
+// How often a file that another program holds locked is asked for again.
+constexpr std::chrono::milliseconds kLockRetryPause{20};
 
 // ---------------------------------------------------------------------------
 // Host primitives. POSIX: flock for the locks of other programs, fsync and
@@ -132,6 +136,9 @@ std::string ResolveLink(const std::string& path) { return path; }
 int ProcessId() { return static_cast<int>(::GetCurrentProcessId()); }
 
 constexpr const char* kSeparators = "\\/";
+// The system's calls here do not all set errno: the cause is looked up
+// afterwards (SaveFailureCause).
+int LastError() { return 0; }
 std::filesystem::path FsPath(const std::string& path) {
     return std::filesystem::path(std::u8string(path.begin(), path.end()));
 }
@@ -264,6 +271,7 @@ std::string ResolveLink(const std::string& path) {
 int ProcessId() { return static_cast<int>(::getpid()); }
 
 constexpr const char* kSeparators = "/";
+int LastError() { return errno; }
 std::filesystem::path FsPath(const std::string& path) { return path; }
 std::string FsName(const std::filesystem::path& path) { return path.filename().string(); }
 
@@ -322,19 +330,26 @@ std::string UniqueSuffix() {
 // new file goes again and `target` is untouched.
 NameResult WriteBesideAndName(const std::string& target, bool replace, int mode,
                               FileDescriptor* closeBeforeRename, const FileWriteFunction& write,
-                              const std::function<bool(const ChunkWriter&)>& fill) {
+                              const std::function<bool(const ChunkWriter&)>& fill, int& error) {
     std::string newPath;
     FileDescriptor file;
+    error = 0;
     for (int attempt = 0; attempt < 100 && !file.IsOpen(); ++attempt) {
         newPath = target + UniqueSuffix();
         file.Reset(CreateNew(newPath));
-        if (!file.IsOpen() && errno != EEXIST) return NameResult::failed;
+        if (!file.IsOpen() && errno != EEXIST) {
+            error = LastError();
+            return NameResult::failed;
+        }
     }
     if (!file.IsOpen()) return NameResult::failed;
     TakeOverMode(file.Get(), mode);
 
     const ChunkWriter writeChunk = [&](const char* data, std::size_t size) {
-        return WriteAll(file.Get(), data, size, write);
+        errno = 0;
+        if (WriteAll(file.Get(), data, size, write)) return true;
+        error = LastError();
+        return false;
     };
     NameResult result = NameResult::failed;
     if (fill(writeChunk) && FlushToDisk(file.Get()) && file.Close()) {
@@ -346,6 +361,7 @@ NameResult WriteBesideAndName(const std::string& target, bool replace, int mode,
         }
     }
     if (result != NameResult::named) {
+        if (error == 0) error = LastError();
         file.Close();
         RemoveFile(newPath);
         return result;
@@ -395,29 +411,57 @@ bool HoldsSameBytes(const std::string& path, int fd) {
     }
 }
 
-// Keeps a copy of the open file under the first free name of `paths`. An
-// earlier backup is never replaced: it may hold what the user had before a
-// later file that holds less. A name that already holds these bytes keeps
-// them well enough.
-bool KeepBackup(int fd, int mode, const std::vector<std::string>& paths,
-                const FileWriteFunction& write) {
-    for (const std::string& path : paths) {
-        if (NameExists(path)) {
-            if (HoldsSameBytes(path, fd)) return true;
-            continue;
-        }
-        switch (WriteBesideAndName(
-            path, false, mode, nullptr, write,
-            [fd](const ChunkWriter& writeChunk) { return CopyInto(fd, writeChunk); })) {
-            case NameResult::named:
-                return true;
-            case NameResult::failed:
-                return false;
-            case NameResult::taken:  // by another process in the meantime
-                if (HoldsSameBytes(path, fd)) return true;
-                break;
+// Every name of `paths` holds other contents: the oldest copy, under the
+// first name, goes, each later one moves down one name, and the last name
+// is free. False, with the name and the cause, when that cannot be done.
+bool FreeTheLastBackupName(const std::vector<std::string>& paths, ReplaceFailure& failure) {
+    RemoveFile(paths.front());
+    if (NameExists(paths.front())) {
+        failure = {paths.front(), LastError()};
+        return false;
+    }
+    for (std::size_t i = 1; i < paths.size(); ++i) {
+        if (!RenameOver(paths[i], paths[i - 1])) {
+            failure = {paths[i], LastError()};
+            return false;
         }
     }
+    return true;
+}
+
+// Keeps a copy of the open file under the first free name of `paths`, the
+// older copies under the names before it. When every name holds other
+// contents, the oldest copy goes to make room. A name that already holds
+// these bytes keeps them well enough.
+bool KeepBackup(int fd, int mode, const std::vector<std::string>& paths,
+                const FileWriteFunction& write, ReplaceFailure& failure) {
+    const auto copyInto = [&](const std::string& path) {
+        int error = 0;
+        const NameResult named = WriteBesideAndName(
+            path, false, mode, nullptr, write,
+            [fd](const ChunkWriter& writeChunk) { return CopyInto(fd, writeChunk); }, error);
+        if (named == NameResult::failed) failure = {path, error};
+        return named;
+    };
+    for (int round = 0; round < 2 && !paths.empty(); ++round) {
+        for (const std::string& path : paths) {
+            if (NameExists(path)) {
+                if (HoldsSameBytes(path, fd)) return true;
+                continue;
+            }
+            switch (copyInto(path)) {
+                case NameResult::named:
+                    return true;
+                case NameResult::failed:
+                    return false;
+                case NameResult::taken:  // by another process in the meantime
+                    if (HoldsSameBytes(path, fd)) return true;
+                    break;
+            }
+        }
+        if (round == 0 && !FreeTheLastBackupName(paths, failure)) return false;
+    }
+    if (failure.path.empty()) failure = {paths.empty() ? std::string() : paths.back(), EEXIST};
     return false;
 }
 
@@ -525,14 +569,28 @@ FileReadResult ReadWholeFile(const std::string& path, std::size_t maxBytes, std:
 }
 
 ReplaceResult ReplaceWholeFile(const std::string& path, std::string_view contents,
-                               const ReplaceOptions& options) {
+                               const ReplaceOptions& options, ReplaceFailure* failure) {
+    ReplaceFailure ignored;
+    ReplaceFailure& why = failure != nullptr ? *failure : ignored;
+    why = {};
     const std::string target = ResolveLink(path);
 
     int fd = -1;
-    const OpenStatus status = OpenExisting(target, true, fd);
+    OpenStatus status = OpenExisting(target, true, fd);
+    const int openError = LastError();
     FileDescriptor old(fd);
+    // Another program's save holds the file for a moment: it is asked again
+    // until the wait is over. What has the name then is what is replaced.
+    const auto waitEnd = std::chrono::steady_clock::now() + options.lockWait;
+    while (status == OpenStatus::locked && std::chrono::steady_clock::now() < waitEnd) {
+        old.Close();
+        std::this_thread::sleep_for(kLockRetryPause);
+        status = OpenExisting(target, true, fd);
+        old.Reset(fd);
+    }
     if (status == OpenStatus::locked) return ReplaceResult::locked;
     if (status != OpenStatus::opened && status != OpenStatus::missing) {
+        why = {target, status == OpenStatus::notRegular ? EISDIR : openError};
         return ReplaceResult::failed;
     }
 
@@ -542,16 +600,20 @@ ReplaceResult ReplaceWholeFile(const std::string& path, std::string_view content
 
     const int mode = old.IsOpen() ? FileMode(old.Get()) : -1;
     if (old.IsOpen() && options.makeBackup && FileSize(old.Get()) > 0 &&
-        !KeepBackup(old.Get(), mode, options.backupPaths, options.write)) {
+        !KeepBackup(old.Get(), mode, options.backupPaths, options.write, why)) {
         return ReplaceResult::failed;
     }
 
-    const NameResult replaced =
-        WriteBesideAndName(target, true, mode, kCloseOldBeforeRename ? &old : nullptr,
-                           options.write, [contents](const ChunkWriter& writeChunk) {
-                               return writeChunk(contents.data(), contents.size());
-                           });
-    return replaced == NameResult::named ? ReplaceResult::replaced : ReplaceResult::failed;
+    int error = 0;
+    const NameResult replaced = WriteBesideAndName(
+        target, true, mode, kCloseOldBeforeRename ? &old : nullptr, options.write,
+        [contents](const ChunkWriter& writeChunk) {
+            return writeChunk(contents.data(), contents.size());
+        },
+        error);
+    if (replaced == NameResult::named) return ReplaceResult::replaced;
+    why = {target, error};
+    return ReplaceResult::failed;
 }
 
 }  // namespace folvex

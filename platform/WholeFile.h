@@ -48,15 +48,27 @@ struct ReplaceOptions {
     std::vector<std::string> backupPaths;
     // When set and the old file has content, a copy of it is kept under the
     // first of `backupPaths` that is free (written beside and given its name
-    // only if the name is still free, so an existing backup is never
-    // replaced), unless one of them already holds the same bytes. When every
-    // name is taken by other contents, the old file is not replaced.
+    // only if the name is still free), unless one of them already holds the
+    // same bytes. When every name is taken by other contents, the copies
+    // rotate: the one under the first name, the oldest, goes, the others
+    // move down one name, and the new copy takes the last name.
     bool makeBackup = false;
     // Saves that were killed leave "<name>.new-<pid>-<n>-<t>" files beside
     // the file and its backups; those older than this are removed. Younger
     // ones may belong to a save still running in another process.
     std::chrono::seconds leftoverAge{60};
     FileWriteFunction write;  // empty: ::write
+    // How long a file that another program holds locked is waited for (it
+    // is asked for again every 20 ms); 0: not at all.
+    std::chrono::milliseconds lockWait{0};
+};
+
+// Where a failed replace failed: the name that could not be written (the
+// file itself, or one of the backup names) and the system's error number
+// (0 when the host did not tell).
+struct ReplaceFailure {
+    std::string path;
+    int error = 0;
 };
 
 enum class ReplaceResult {
@@ -72,6 +84,7 @@ enum class ReplaceResult {
 // takes the old file's permissions; a symbolic link is replaced at its
 // target.
 ReplaceResult ReplaceWholeFile(const std::string& path, std::string_view contents,
-                               const ReplaceOptions& options = {});
+                               const ReplaceOptions& options = {},
+                               ReplaceFailure* failure = nullptr);
 
 }  // namespace folvex

@@ -1,14 +1,18 @@
 #include "rules/SettingsFile.h"
 
+#include <cerrno>
 #include <system_error>
 
 #include "platform/Archive.h"
 #include "platform/ProgramFiles.h"
+#include "platform/SaveFailure.h"
 #include "rules/SheetData.h"
 
 namespace folvex {
 
 std::string DefaultSettingsPath() { return SettingsFilePath(); }
+
+std::string SettingsPathToRead() { return SettingsFileToRead(); }
 
 std::string WriteSettings(CSheetData& sheet) {
     std::string bytes;
@@ -63,29 +67,49 @@ CSettingsFile::LoadResult CSettingsFile::Load(CSheetData& sheet) {
 }
 
 CSettingsFile::SaveResult CSettingsFile::Save(CSheetData& sheet) {
+    m_saveFailure = {};
     // Defaults saved over a file that could not be read would put the
     // user's settings out of reach; they stay as they are for the next run.
-    if (!WillSave()) return readOnly;
+    if (!WillSave()) return m_saveResult = readOnly;
     std::string bytes;
     try {
         bytes = WriteSettings(sheet);
     } catch (const CArchiveException&) {
-        return failed;  // a text too long for the layout
+        m_saveFailure = {m_strPath, EOVERFLOW};  // a text too long for the layout
+        return m_saveResult = failed;
     }
     ReplaceOptions options;
     for (int n = 0; n <= kMaxNumberedBackups; ++n) options.backupPaths.push_back(GetBackupPath(n));
     options.makeBackup = m_bKeepOld;
     options.write = m_write;
-    switch (ReplaceWholeFile(m_strPath, bytes, options)) {
+    options.lockWait = kLockWait;
+    switch (ReplaceWholeFile(m_strPath, bytes, options, &m_saveFailure)) {
         case ReplaceResult::replaced:
             m_bKeepOld = false;
-            return saved;
+            return m_saveResult = saved;
         case ReplaceResult::locked:
-            return locked;
+            return m_saveResult = locked;
         case ReplaceResult::failed:
             break;
     }
-    return failed;
+    return m_saveResult = failed;
+}
+
+std::string CSettingsFile::SaveFailureText() const {
+    if (m_saveResult == saved || m_saveResult == readOnly) return {};
+    if (m_saveResult == locked) return "another program is using the file";
+    const std::string systemText =
+        m_saveFailure.error != 0 ? std::generic_category().message(m_saveFailure.error) : "";
+    if (!m_saveFailure.path.empty() && m_saveFailure.path != m_strPath &&
+        m_saveFailure.path.starts_with(m_strPath + ".bak")) {
+        return "the damaged file could not be kept as " + m_saveFailure.path +
+               (systemText.empty() ? "" : ": " + systemText);
+    }
+    // What the file and its folder show now names the folder where that is
+    // the cause; else the system's answer to the call that failed.
+    const std::string found = SaveFailureCause(m_strPath);
+    if (found != kSaveFailureUnknown || systemText.empty()) return found;
+    return systemText;
 }
 
 std::string CSettingsFile::UnreadableCause() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -14,6 +15,12 @@ class CSheetData;
 // of an installed one (its folder made, and seeded from a file beside the
 // executable when there is none yet).
 std::string DefaultSettingsPath();
+
+// The settings file that a run which only reads the settings (the command
+// line's --rule) reads: the same file, but nothing is made or copied for it.
+// An installed copy without a per-user file yet reads the starting settings
+// beside the executable; with neither, it names the per-user file.
+std::string SettingsPathToRead();
 
 // The settings record as bytes.
 std::string WriteSettings(CSheetData& sheet);
@@ -35,17 +42,22 @@ bool ReadSettings(std::string_view bytes, CSheetData& sheet);
 //
 // A file that was read but is damaged is kept as a backup before the next
 // save replaces it: "<path>.bak", or, when that holds something else, the
-// first free one of "<path>.bak.1" to "<path>.bak.5". A backup is never
-// replaced; when all six hold other contents, the damaged file is not
-// replaced either. A save writes a new file beside the old one and renames
-// it over the old one, so an interrupted save leaves the old file whole;
-// leftovers of saves killed more than a minute ago are removed.
+// first free one of "<path>.bak.1" to "<path>.bak.5". When all six hold
+// other contents, the oldest (".bak") goes, the others move down one name
+// and the damaged file becomes ".bak.5". A save writes a new file beside the
+// old one and renames it over the old one, so an interrupted save leaves the
+// old file whole; leftovers of saves killed more than a minute ago are
+// removed. Another Folvex that is saving holds the file locked for a moment:
+// a save waits up to kLockWait for it, then replaces what that save wrote
+// (the later save wins); a lock held longer makes the save `locked`.
 class CSettingsFile {
   public:
     // Larger files are read up to this size; the record never needs more.
     static constexpr std::size_t kMaxBytes = std::size_t{64} << 20;
     // Numbered backups after the first, ".bak.1" to ".bak.5".
     static constexpr int kMaxNumberedBackups = 5;
+    // How long a save waits for another program's lock on the file.
+    static constexpr std::chrono::milliseconds kLockWait{2000};
 
     enum LoadResult { loaded, missing, unreadable, damaged };
     // readOnly: the last load could not read the file; nothing was written.
@@ -72,6 +84,11 @@ class CSettingsFile {
     // read-only for this run, and why; empty when Save will write.
     std::string ReadOnlyMessage() const;
 
+    // Why the last save failed or was `locked`, as a clause for
+    // SettingsNotSavedMessage: the backup that could not be made, or the
+    // cause the system gave; empty after a save that wrote.
+    std::string SaveFailureText() const;
+
     // True after a load that found a damaged file, until a save has kept
     // that file as a backup.
     bool MustKeepOldFile() const { return m_bKeepOld; }
@@ -85,6 +102,8 @@ class CSettingsFile {
     FileReadFailure m_readFailure;
     bool m_bKeepOld = false;
     FileWriteFunction m_write;
+    SaveResult m_saveResult = saved;
+    ReplaceFailure m_saveFailure;
 };
 
 }  // namespace folvex

@@ -1,5 +1,6 @@
 #include "platform/gui/DialogSeam.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -42,12 +43,15 @@ QUrl ShellUrl(const std::string& target) {
     return QUrl(scheme + QLatin1Char(':') + rest, QUrl::TolerantMode);
 }
 
+// Set once the program is ending: no dialog of the desktop shows any more.
+bool g_bEnding = false;
+
 class DesktopSeam : public DialogSeam {
   public:
     QMessageBox::StandardButton MessageBox(const MessageBoxRequest& request) override {
         QMessageBox box(request.icon, ToQt(request.caption), ToQt(request.text), request.buttons,
                         request.owner);
-        box.exec();
+        if (!g_bEnding) box.exec();
         if (auto* clicked = box.clickedButton()) return box.standardButton(clicked);
         if (request.buttons == QMessageBox::Ok) return QMessageBox::Ok;
         return request.buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel
@@ -63,7 +67,8 @@ class DesktopSeam : public DialogSeam {
         dialog.setNameFilter(ToQt(request.filter));
         dialog.setDefaultSuffix(ToQt(request.defaultExt));
         dialog.selectFile(ToQt(request.fileName));
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+        if (g_bEnding || dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return false;
         request.fileName = NativePath(dialog.selectedFiles().first());
         return true;
     }
@@ -86,7 +91,7 @@ class DesktopSeam : public DialogSeam {
                 &dialog, &QFileDialog::currentChanged, &dialog,
                 [&](const QString& path) { request.onSelChanged(picker, NativePath(path)); });
         }
-        const bool accepted = dialog.exec() == QDialog::Accepted;
+        const bool accepted = !g_bEnding && dialog.exec() == QDialog::Accepted;
         status.setParent(nullptr);
         if (!accepted || dialog.selectedFiles().isEmpty()) return false;
         request.path = NativePath(dialog.selectedFiles().first());
@@ -106,6 +111,17 @@ DialogSeam* g_pSeam = nullptr;
 DialogSeam& Seam() { return g_pSeam != nullptr ? *g_pSeam : g_desktopSeam; }
 
 void InstallSeam(DialogSeam* seam) { g_pSeam = seam; }
+
+void EndModalDialogs(QWidget* keep) {
+    g_bEnding = true;
+    // done() hides the dialog at once, so the next one out comes up; its
+    // exec() returns once the event loop is back.
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        auto* dialog = qobject_cast<QDialog*>(modal);
+        if (dialog == nullptr || modal == keep || !dialog->isVisible()) break;
+        dialog->done(QDialog::Rejected);
+    }
+}
 
 std::string ApplicationName() {
     // The program has no title string of its own, so the executable's name

@@ -73,6 +73,13 @@ DialogSeam& Seam();
 // Routes every later request to `seam`; nullptr restores the desktop.
 void InstallSeam(DialogSeam* seam);
 
+// The program is asked to end (a quit signal): every modal dialog open
+// above `keep` closes as its close box closes it, innermost first (a message
+// box answers as one closed without a button: Cancel, or OK when it has
+// only OK), and the desktop's dialogs asked for from then on answer so at
+// once, without showing. `keep` (the main window) ends its run itself.
+void EndModalDialogs(QWidget* keep);
+
 // The caption of the program's message boxes: the executable's file name
 // without its extension.
 std::string ApplicationName();

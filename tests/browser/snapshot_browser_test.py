@@ -116,7 +116,7 @@ class SnapshotBrowserTest(unittest.TestCase):
         names = page.names()
         for name in ("</script><script>window.__pwned=1</script>",
                      "<img src=x onerror=window.__pwned=2>", "notes <b>bold</b>.md",
-                     'quote"back\\slash', "line?break", "bad\\xFF"):
+                     'quote"back\\\\slash', "line\\x0Abreak", "bad\\xFF"):
             self.assertIn(name, names)
         self.assertEqual(self.driver.find_element(By.ID, "heading").text, "/demo/Sample")
 

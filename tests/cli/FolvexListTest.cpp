@@ -1,7 +1,9 @@
 // folvex-list run as a program: arguments, messages, exit status, files.
 
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -98,6 +100,28 @@ TEST_F(FolvexListTest, RelativePathsAreTakenFromTheCurrentFolder) {
     run = FolvexList({"-q", "missing/..", "-o", "list.txt"}, dir / "out");
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "folvex-list: missing/..: The folder does not exists.\n");
+}
+
+// An absolute folder ending in ".." used to be taken as a folder named "..":
+// --default-name wrote ".._List[...].txt" inside the folder before it
+// (through a link, inside the link's target) and the root line read "..".
+TEST_F(FolvexListTest, AbsolutePathsAreTakenAsTheHostTakesThem) {
+    MakeFolder(dir / "out");
+    ASSERT_EQ(::symlink((dir / "Demo/Src/lib").c_str(), (dir / "out/lnk").c_str()), 0);
+    const std::string real = std::filesystem::canonical(dir.path()).string();
+    auto run = FolvexList({"-d", "--default-name", dir / "out/lnk/.."});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string list = real + "/Demo/Src_List[Dirs Only].txt";
+    EXPECT_EQ(run.err, "List file: " + list + "\n1 folder, 0 files\n");
+    EXPECT_TRUE(ReadFile(list).ends_with("\r\n\r\nSrc\r\n\xA9\xB8<lib>\r\n")) << ReadFile(list);
+    EXPECT_EQ(test::FolderNames(dir / "Demo/Src/lib"), (std::vector<std::string>{"x.h"}));
+
+    run = FolvexList({"-q", "-d", dir / "Demo/Docs/..", "-o", dir / "Demo/Src/./lib/../../l.txt"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(
+        ReadFile(dir / "Demo/l.txt")
+            .ends_with("\r\n\r\nDemo\r\n\xA9\xC0<Docs>\r\n\xA9\xB8<Src>\r\n  \t\xA9\xB8<lib>\r\n"))
+        << ReadFile(dir / "Demo/l.txt");
 }
 
 TEST_F(FolvexListTest, AnExistingListFileIsReplacedWithoutAQuestion) {
@@ -292,6 +316,23 @@ TEST_F(FolvexListTest, BadUsageGivesOneLineAndAHint) {
     const auto version = FolvexList({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, "folvex-list (Folvex) 1.0 beta3\n");
+}
+
+// --help and --version that cannot be written used to end with status 0.
+TEST_F(FolvexListTest, HelpAndVersionThatCannotBeWrittenFail) {
+    for (const char* option : {"--help", "--version"}) {
+        for (const char* redirection : {">&-", ">/dev/full"}) {
+            const auto run = RunProcess({"/bin/sh", "-c",
+                                         std::string("exec \"$0\" ") + option + " " + redirection,
+                                         FOLVEX_LIST_EXE});
+            EXPECT_EQ(run.exitCode, 1) << option << " " << redirection;
+            EXPECT_TRUE(run.err.starts_with("folvex-list: standard output could not be written: "))
+                << option << " " << redirection << ": " << run.err;
+        }
+        const auto written = FolvexList({option});
+        EXPECT_EQ(written.exitCode, 0) << option;
+        EXPECT_EQ(written.err, "");
+    }
 }
 
 // Bundled short options, attached values and long forms with '=' are the
@@ -537,6 +578,96 @@ TEST_F(FolvexListTest, ProcEndsQuickly) {
     if (!std::filesystem::exists("/proc/self/root")) GTEST_SKIP() << "no /proc here";
     const auto run = FolvexList({"-q", "-d", "/proc", "-o", "/dev/null"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
+}
+
+// Whether a text holds a byte or character that a terminal acts on: C0
+// controls but the line feed, DEL, C1 controls, bidirectional controls.
+bool HoldsTerminalControls(std::string_view text) {
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c < 0x20 && c != '\n') || c == 0x7F) return true;
+    }
+    for (const std::string_view control : {"\xC2\x9B", "\xC2\x85", "\xE2\x80\xAE", "\xE2\x81\xA6"})
+        if (text.find(control) != std::string_view::npos) return true;
+    return false;
+}
+
+// What a program writes to a terminal: standard output and standard error on
+// a pseudo-terminal, read to the end.
+std::string RunOnTerminal(std::vector<std::string> args) {
+    args.insert(args.begin(), FOLVEX_LIST_EXE);
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    std::string shown;
+    if (pid < 0) return shown;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, static_cast<std::size_t>(got));
+    ::close(master);
+    ::waitpid(pid, nullptr, 0);
+    return shown;
+}
+
+// A folder named with an xterm title sequence changed the terminal's title
+// through "List file:"; names of a list shown on a terminal could reorder
+// or control it. Standard error and the terminal get escapes, the list file
+// keeps the name's characters.
+TEST_F(FolvexListTest, PathsAndNamesReachATerminalEscaped) {
+    const std::string title = "x\x1B]0;PWNED\x07";
+    const std::string c1AndBidi =
+        "c1\xC2\x9B"
+        "2J \xE2\x80\xAEtxt.exe";
+    MakeFolder(dir / title);
+    WriteFile(dir / (title + "/" + c1AndBidi), "");
+    const std::string list = dir / (title + "_List[All Dirs and Files].txt");
+
+    auto run = FolvexList({"--default-name", "--charset", "utf-8", dir / title});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err,
+              "List file: " + dir.path() +
+                  "/x\\x1B]0;PWNED\\x07_List[All Dirs and Files].txt\n0 folders, 1 file\n");
+    // C0 controls are escaped in the file as well; C1 and bidirectional
+    // controls are characters of the name there.
+    EXPECT_TRUE(ReadFile(list).ends_with("\r\nx\\x1B]0;PWNED\\x07\r\n\u2514" + c1AndBidi + "\r\n"))
+        << test::Hex(ReadFile(list));
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string shown;  // a part of the message, escaped
+    };
+    const Case cases[] = {
+        {"usage error",
+         {"--charset", "\x1B[2J\xC2\x9B", dir / "Demo"},
+         "unknown charset '\\x1B[2J\\xC2\\x9B'"},
+        {"unknown rule",
+         {"--rule", "\xE2\x80\xAE\x1B]0;x\x07", dir / "Demo", "-o", dir / "l.txt"},
+         "unknown rule: \\xE2\\x80\\xAE\\x1B]0;x\\x07\n"},
+        {"list file of a failed write",
+         {dir / "Demo", "-o", "/dev/full"},
+         "Disk full while accessing /dev/full."},
+        {"derived list file", {"--default-name", "-q", dir / title}, "x\\x1B]0;PWNED\\x07_List"},
+    };
+    for (const Case& c : cases) {
+        run = FolvexList(c.args);
+        EXPECT_NE(run.err.find(c.shown), std::string::npos) << c.what << ": " << run.err;
+        EXPECT_FALSE(HoldsTerminalControls(run.err)) << c.what << ": " << test::Hex(run.err);
+    }
+
+    // The list itself on a terminal; through a pipe it keeps the characters.
+    std::string shown = RunOnTerminal({"-q", "--no-header", dir / title});
+    std::erase(shown, '\r');  // the terminal's line ends
+    EXPECT_NE(shown.find("c1\\xC2\\x9B2J \\xE2\\x80\\xAEtxt.exe"), std::string::npos) << shown;
+    EXPECT_FALSE(HoldsTerminalControls(shown)) << test::Hex(shown);
+    run = FolvexList({"-q", "--no-header", dir / title});
+    EXPECT_EQ(run.out, "x\\x1B]0;PWNED\\x07\n\u2514" + c1AndBidi + "\n");
 }
 
 }  // namespace

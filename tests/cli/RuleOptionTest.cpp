@@ -8,7 +8,9 @@
 #include <filesystem>
 
 #include "listing/ListJob.h"
+#include "rules/SettingsFile.h"
 #include "rules/SettingsSamples.h"
+#include "rules/SheetData.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 
@@ -146,6 +148,48 @@ TEST_F(RuleOptionTest, SettingsFileIsReadAndNeverWritten) {
     EXPECT_EQ(ReadFile(Cfg()), damaged);
     EXPECT_EQ(test::FolderNames(m_dir / "bin"),
               (std::vector<std::string>{"Folvex.cfg", "folvex-list"}));
+}
+
+// An installed copy (a doc folder beside bin/) reads the starting settings
+// beside it while the user has no settings file, and makes nothing for
+// that: no configuration folder, no copy. (--rule used to create
+// ~/.config/folvex/ and copy the starting settings there.)
+TEST_F(RuleOptionTest, AnInstalledCopyReadsWithoutMakingFiles) {
+    MakeFolder(m_dir / "share/doc/folvex");
+    MakeFolder(m_dir / "home");
+    WriteFile(Cfg(), test::WorkedExampleBytes());  // Web: htm css; Docs: txt
+    const auto run = [&](const char* rule) {
+        return test::RunProcess({"/usr/bin/env", "-u", "XDG_CONFIG_HOME",
+                                 "HOME=" + (m_dir / "home"), m_dir / "bin/folvex-list", "-q",
+                                 "--rule", rule, m_dir / "Demo", m_dir / "l.txt"});
+    };
+    auto done = run("web");
+    ASSERT_EQ(done.exitCode, 0) << done.err;
+    EXPECT_NE(ReadFile(m_dir / "l.txt").find("using the rule [Web]"), std::string::npos);
+    EXPECT_EQ(test::FolderNames(m_dir / "home"), std::vector<std::string>{});
+    EXPECT_EQ(test::FolderNames(m_dir / "bin"),
+              (std::vector<std::string>{"Folvex.cfg", "folvex-list"}));
+
+    // The user's own file, once the window has made one, is the one read.
+    MakeFolder(m_dir / "home/.config/folvex");
+    CSheetData defaults;  // no user rules
+    WriteFile(m_dir / "home/.config/folvex/Folvex.cfg", WriteSettings(defaults));
+    done = run("web");
+    EXPECT_EQ(done.exitCode, 2);
+    EXPECT_NE(done.err.find("(user rules from " + (m_dir / "home/.config/folvex/Folvex.cfg") + ")"),
+              std::string::npos)
+        << done.err;
+
+    // Neither file: the message names the user's file, which is still not made.
+    std::filesystem::remove_all(m_dir / "home/.config");
+    std::filesystem::remove(Cfg());
+    done = run("web");
+    EXPECT_EQ(done.exitCode, 2);
+    EXPECT_NE(
+        done.err.find("(no settings file " + (m_dir / "home/.config/folvex/Folvex.cfg") + ")"),
+        std::string::npos)
+        << done.err;
+    EXPECT_EQ(test::FolderNames(m_dir / "home"), std::vector<std::string>{});
 }
 
 }  // namespace

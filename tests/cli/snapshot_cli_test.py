@@ -61,13 +61,14 @@ def folvex(*args):
 
 
 def escaped(name):
-    """A host name as the writers show it: invalid UTF-8 bytes as \\xHH."""
+    """A host name as the JSON writer shows it: invalid UTF-8 bytes as \\xHH
+    and a backslash as two."""
     out, raw = [], name.encode("utf-8", "surrogateescape")
     i = 0
     while i < len(raw):
         for length in (1, 2, 3, 4):
             try:
-                out.append(raw[i:i + length].decode("utf-8"))
+                out.append(raw[i:i + length].decode("utf-8").replace("\\", "\\\\"))
                 i += length
                 break
             except UnicodeDecodeError:
@@ -78,17 +79,37 @@ def escaped(name):
     return "".join(out)
 
 
+def as_listed(name):
+    """A name as the JSON writer shows it, as the list shows it: control
+    characters as \\xHH too."""
+    return re.sub(r"[\x00-\x1f\x7f]", lambda m: "\\x%02X" % ord(m.group()), name)
+
+
+def unescaped(shown):
+    """The host name (bytes) of a name the JSON writer shows."""
+    return re.sub(rb"\\(\\|x([0-9A-F]{2}))",
+                  lambda m: b"\\" if m.group(2) is None else bytes([int(m.group(2), 16)]),
+                  shown.encode("utf-8"))
+
+
 def tree_json(*args):
+    """tree's document with the names as our writers show them."""
+    def rename(node):
+        node["name"] = escaped(node["name"])
+        for child in node.get("contents", []):
+            rename(child)
+        return node
+
     # tree writes names byte for byte, so its output may not be UTF-8.
     text = run(["tree", "-J", "-a", "--noreport", *args]).decode("utf-8", "surrogateescape")
-    return json.loads(text, strict=False)
+    return [rename(node) for node in json.loads(text, strict=False)]
 
 
 def by_path(node, prefix="", table=None):
     """path -> node, for every entry below `node` (names as the writers show them)."""
     table = {} if table is None else table
     for child in node.get("contents", []):
-        path = prefix + escaped(child["name"])
+        path = prefix + child["name"]
         table[path] = child
         by_path(child, path + "/", table)
     return table
@@ -118,7 +139,7 @@ class SnapshotCliTest(unittest.TestCase):
         theirs = tree_json(self.root)
         self.assertEqual(len(ours), 2)
         self.assertEqual(ours[1]["type"], "report")
-        self.assertEqual(ours[0]["name"], self.root)
+        self.assertEqual(ours[0]["name"], escaped(self.root))
         self.assertEqual(ours[0]["type"], "directory")
         a, b = by_path(ours[0]), by_path(theirs[0])
         self.assertEqual(sorted(a), sorted(b))
@@ -133,7 +154,7 @@ class SnapshotCliTest(unittest.TestCase):
     def test_order_is_the_lists_order(self):
         def preorder(node):
             for child in node.get("contents", []):
-                shown = re.sub(r"[\x00-\x1f\x7f]", "?", escaped(child["name"]))
+                shown = as_listed(child["name"])
                 yield "<%s>" % shown if child["type"] == "directory" else shown
                 yield from preorder(child)
 
@@ -172,10 +193,21 @@ class SnapshotCliTest(unittest.TestCase):
         time.tzset()
 
     def raw(self, path):
-        for name in HOSTILE:
-            if escaped(os.fsdecode(name)) == path:
-                return name
-        return os.fsencode(path)
+        return unescaped(path)
+
+    def test_every_json_name_maps_back_to_one_name_on_disk(self):
+        # A name of the four characters \xFF and a name of the byte FF
+        # used to be shown alike.
+        folder = os.path.join(self.work, "escapes")
+        names = [b"\\xFF", b"\xff", b"\\\\", b"\\", b"a\x01b", b"a\x02b", b"a?b", b"a\\x01b",
+                 b"\xe2\x80\xae\xc2\x9b"]
+        os.mkdir(folder)
+        for name in names:
+            open(os.path.join(os.fsencode(folder), name), "wb").close()
+        document = json.loads(folvex("--format", "json", folder, "-").decode("utf-8"))
+        shown = [entry["name"] for entry in document[0]["contents"]]
+        self.assertEqual(sorted(unescaped(name) for name in shown), sorted(names))
+        self.assertEqual(len(set(as_listed(name) for name in shown)), len(names))
 
     def test_text_list_brackets_as_tree(self):
         fmt = "%Y-%m-%d %H:%M"

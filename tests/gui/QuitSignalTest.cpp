@@ -155,6 +155,38 @@ TEST_P(QuitSignalTest, IdleWindowEndsNormallyAndSavesItsSettings) {
     EXPECT_EQ(saved.GetRuleList()->GetAt(0)->GetName(), "Web");
 }
 
+// A window that shows a message box (here: its settings file is locked by
+// another program, so the run is read-only) ends at the signal: the box
+// closes as OK would, then the window as its close box does. (It used to
+// run on until OK was pressed.)
+TEST_P(QuitSignalTest, WindowWithAMessageBoxOpenEndsAtTheSignal) {
+    test::TempDir dir;
+    std::string exe = dir / "Folvex";
+    std::filesystem::copy_file(FOLVEX_EXE, exe);
+    const std::string cfg = dir / "Folvex.cfg";
+    const std::string record = SettingsWithOneRule();
+    test::WriteFile(cfg, record);
+    test::FlockHolder other(cfg);
+    ASSERT_TRUE(other.Held());
+
+    const pid_t pid = Start({exe});
+    ASSERT_GT(pid, 0);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!Catches(pid, GetParam().signal) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(Catches(pid, GetParam().signal)) << "the window did not start";
+    // The box opens right after the signals are taken over; a signal that
+    // comes before it must end the run all the same.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_EQ(::kill(pid, GetParam().signal), 0);
+
+    const int status = WaitFor(pid, 60);
+    ASSERT_NE(status, -1) << "still running behind its message box";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(test::ReadFile(cfg), record) << "a read-only run saved";
+}
+
 // Guards against a quit signal that kills a busy window mid-list or is held
 // off until the list is done: the walk stops at its next folder, the list
 // file keeps what was written (the beginning of the whole list), the

@@ -193,7 +193,8 @@ class Installation(unittest.TestCase):
 
     def test_installed_folvex_list_keeps_the_settings_per_user(self):
         # Starting settings left beside the program, as an old version run
-        # as root left them: read once into the user's file, never written.
+        # as root left them: read by folvex-list, which makes no file for
+        # them (it used to make ~/.config/folvex/ and copy them there).
         starting = settings_bytes([("Web", ["htm", "css"])])
         with open(self.path("bin/Folvex.cfg"), "wb") as f:
             f.write(starting)
@@ -223,12 +224,12 @@ class Installation(unittest.TestCase):
             self.assertIn(b"a.htm", listed)
             self.assertNotIn(b"b.txt", listed)
             user_file = os.path.join(home, ".config/folvex/Folvex.cfg")
-            with open(user_file, "rb") as f:
-                self.assertEqual(f.read(), starting)
-            self.assertEqual(os.stat(os.path.dirname(user_file)).st_mode & 0o777, 0o700)
+            self.assertEqual(os.listdir(home), [])
             self.assertEqual(sorted(os.listdir(self.path("bin"))), bin_before)
 
-            # The user's own file wins over the starting settings from now on.
+            # The user's own file, once the window has made one, wins over
+            # the starting settings.
+            os.makedirs(os.path.dirname(user_file), mode=0o700)
             with open(user_file, "wb") as f:
                 f.write(settings_bytes([("Docs", ["txt"])]))
             done = run([self.path("bin/folvex-list"), "-q", "--rule", "docs", demo, "-o", out],

@@ -41,7 +41,15 @@ TEST(AbsolutePathTest, RelativePathsAreTakenAsTheHostTakesThem) {
         // Nothing to resolve: the ".." stays and fails where the host fails.
         {"missing/../list.txt", work + "/missing/../list.txt"},
         {"../file/../x", work + "/../file/../x"},
-        // Absolute and empty paths are the user's own.
+        // Absolute paths are taken as relative ones are. (They were kept as
+        // given: "/w/t/.." named a folder "..", whose list went inside t.)
+        {work + "/lnk/..", here + "/real"},
+        {work + "/lnk/../out.txt", here + "/real/out.txt"},
+        {here + "/real/sub/../../work/./lnk/", work + "/lnk/"},
+        {work + "/.", work + "/"},
+        {here + "//work/../list.txt", here + "//work/../list.txt"},
+        {"/..", "/"},
+        {"/", "/"},
         {"/a/../b", "/a/../b"},
         {"", ""},
     };

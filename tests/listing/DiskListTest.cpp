@@ -123,16 +123,17 @@ TEST(DiskListTest, OddNamesStayOnOneLine) {
     for (const auto& name : names) WriteFile(dir / ("root/" + name), "");
     const std::string got = ListTree(dir / "root", dir / "list.txt");
     // Sorted: "bad..", "caf..", "line..", "tab..", then the CJK name. The
-    // bytes that are not UTF-8 are escaped, so the file stays GB18030.
+    // bytes that are not UTF-8 are escaped, so the file stays GB18030, and
+    // so are control characters, each as itself (they used to be '?').
     const std::string expected =
         "\xA9\xC0"
         "bad\\xFF\\xFEutf8\r\n"
         "\xA9\xC0"
         "caf\xA8\xA6\r\n"
         "\xA9\xC0"
-        "line?feed\r\n"
+        "line\\x0Afeed\r\n"
         "\xA9\xC0"
-        "tab?here\r\n"
+        "tab\\x09here\r\n"
         "\xA9\xB8\xD6\xD0\r\n";
     EXPECT_EQ(got, expected) << Hex(got);
 }

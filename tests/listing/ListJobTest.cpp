@@ -130,6 +130,20 @@ TEST(ListJobTest, RootLineName) {
         EXPECT_EQ(RootLineName(c.folder, c.separator), c.expected) << c.folder;
 }
 
+// A folder given as "..." or "." has its own name on the root line, never
+// the dots (which it used to read). Through a link, ".." is the parent of
+// the link's target, as for every program given that path.
+TEST(ListJobTest, RootLineNameOfDots) {
+    TempDir dir;
+    test::MakeFolder(dir / "Demo/Src/lib");
+    ASSERT_EQ(::symlink((dir / "Demo/Src/lib").c_str(), (dir / "lnk").c_str()), 0);
+    EXPECT_EQ(RootLineName(dir / "Demo/Src/..", '/'), "Demo");
+    EXPECT_EQ(RootLineName(dir / "Demo/Src/.", '/'), "Src");
+    EXPECT_EQ(RootLineName(dir / "Demo/Src/./", '/'), "Src");
+    EXPECT_EQ(RootLineName(dir / "lnk/..", '/'), "Src");
+    EXPECT_EQ(RootLineName("/..", '/'), "/");
+}
+
 TEST(ListJobTest, AnExistingListFileIsReplacedFromItsFirstByte) {
     TempDir dir;
     WriteFile(dir / "l", std::string(5000, '#'));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <set>
 
 #include "listing/ListJob.h"
 #include "listing/TextListWriter.h"
@@ -42,12 +43,19 @@ TEST(ListTextTest, NamesBecomeValidTextInEveryCharset) {
         {"cut short before a valid one", "\xE4\xB8\xC3\xA9", "\\xE4\\xB8\xA8\xA6",
          "\\xE4\\xB8\xC3\xA9"},
         {"cut short at the end", "x\xE4\xB8", "x\\xE4\\xB8", "x\\xE4\\xB8"},
+        // Control characters each get their own escape; they all used to
+        // be '?'.
         {"controls",
          "a\nb\tc\x7F"
          "d\x01",
-         "a?b?c?d?", "a?b?c?d?"},
-        {"control and bad byte", "\x1B\xFF", "?\\xFF", "?\\xFF"},
-        {"a backslash stays", "a\\xFF", "a\\xFF", "a\\xFF"},
+         "a\\x0Ab\\x09c\\x7Fd\\x01", "a\\x0Ab\\x09c\\x7Fd\\x01"},
+        {"control and bad byte", "\x1B\xFF", "\\x1B\\xFF", "\\x1B\\xFF"},
+        // A backslash is doubled, so a name of the four characters \xFF is
+        // not shown as the byte FF is.
+        {"a backslash is doubled", "a\\xFF", "a\\\\xFF", "a\\\\xFF"},
+        {"backslashes around a bad byte", "\\\xFF\\", "\\\\\\xFF\\\\", "\\\\\\xFF\\\\"},
+        {"C1 and bidirectional controls stay in a file", "\xC2\x9B\xE2\x80\xAE",
+         "\x81\x30\x83\x37\x81\x36\xA7\x31", "\xC2\x9B\xE2\x80\xAE"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ToListText(c.host), c.gb18030) << c.name << ": " << Hex(ToListText(c.host));
@@ -55,6 +63,76 @@ TEST(ListTextTest, NamesBecomeValidTextInEveryCharset) {
         AppendUtf8ListText(utf8, c.host);
         EXPECT_EQ(utf8, c.utf8) << c.name << ": " << Hex(utf8);
     }
+}
+
+// The host text of an escaped UTF-8 text: \\ is a backslash, \xHH a byte.
+std::string Unescaped(std::string_view shown) {
+    std::string host;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i] != '\\' || i + 1 >= shown.size()) {
+            host += shown[i];
+        } else if (shown[i + 1] == '\\') {
+            host += '\\';
+            ++i;
+        } else if (shown[i + 1] == 'x' && i + 3 < shown.size()) {
+            host += static_cast<char>(std::stoi(std::string(shown.substr(i + 2, 2)), nullptr, 16));
+            i += 3;
+        } else {
+            host += '?';  // not an escape of the scheme: never equal to a name below
+        }
+    }
+    return host;
+}
+
+// Every shown name maps back to exactly one name: on a file, and on a
+// terminal, where C1 and bidirectional controls are escaped as well. (A
+// name \xFF and the byte FF, or two names with different control
+// characters, used to be shown alike.)
+TEST(ListTextTest, EveryShownNameMapsBackToItsName) {
+    const std::string names[] = {
+        "\\xFF",
+        "\xFF",
+        "\\\\",
+        "\\",
+        "\\\\xFF",
+        "a\x01"
+        "b",
+        "a\x02"
+        "b",
+        "a?b",
+        "a\\x01b",
+        "x\x1B]0;PWNED\x07",
+        "\xC2\x9B",
+        "\\xC2\\x9B",
+        "\xE2\x80\xAE"
+        "txt.exe",
+        "\xD8\x9C\xE2\x80\x8E\xE2\x80\x8F\xE2\x81\xA6\xE2\x81\xA9",
+        "caf\xC3\xA9",
+        "",
+    };
+    std::set<std::string> files;
+    std::set<std::string> terminals;
+    for (const std::string& name : names) {
+        std::string file;
+        AppendUtf8ListText(file, name);
+        const std::string terminal = TerminalText(name);
+        EXPECT_EQ(Unescaped(file), name) << Hex(file);
+        EXPECT_EQ(Unescaped(terminal), name) << Hex(terminal);
+        files.insert(file);
+        terminals.insert(terminal);
+        for (const char ch : terminal) {
+            const auto c = static_cast<unsigned char>(ch);
+            EXPECT_TRUE(c >= 0x20 && c != 0x7F) << Hex(terminal);
+        }
+        for (const std::string_view control :
+             {"\xC2\x9B", "\xE2\x80\xAE", "\xD8\x9C", "\xE2\x80\x8E", "\xE2\x81\xA6"})
+            EXPECT_EQ(terminal.find(control), std::string::npos) << Hex(terminal);
+    }
+    EXPECT_EQ(files.size(), std::size(names));
+    EXPECT_EQ(terminals.size(), std::size(names));
+    EXPECT_EQ(TerminalText("x\x1B]0;PWNED\x07"), "x\\x1B]0;PWNED\\x07");
+    EXPECT_EQ(TerminalText("\xE2\x80\xAEgpj.exe"), "\\xE2\\x80\\xAEgpj.exe");
+    EXPECT_EQ(TerminalText("caf\xC3\xA9 \xE2\x80\x94 ok"), "caf\xC3\xA9 \xE2\x80\x94 ok");
 }
 
 TEST(ListTextTest, Utf8SequenceLengths) {

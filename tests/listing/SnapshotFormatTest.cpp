@@ -29,11 +29,16 @@ TEST(SnapshotFormatTest, JsonStringsEscapeWhatJsonAndTheListNeed) {
     const Case cases[] = {
         {"plain ascii", "readme.txt", "\"readme.txt\"", "\"readme.txt\""},
         {"empty", "", "\"\"", "\"\""},
-        {"quote and backslash", "a\"b\\c", "\"a\\\"b\\\\c\"", "\"a\\\"b\\\\c\""},
+        // A backslash of a name is two in the decoded string, so the name
+        // of the four characters \xFF and the byte FF decode apart.
+        {"quote and backslash", "a\"b\\c", "\"a\\\"b\\\\\\\\c\"", "\"a\\\"b\\\\\\\\c\""},
+        {"backslash x against a bad byte", "\\xFF\xFF", "\"\\\\\\\\xFF\\\\xFF\"",
+         "\"\\\\\\\\xFF\\\\xFF\""},
         {"newline, tab, return", "a\nb\tc\r", "\"a\\nb\\tc\\r\"", "\"a\\nb\\tc\\r\""},
         {"other controls", std::string("x\x01\x1f\0y", 5), "\"x\\u0001\\u001F\\u0000y\"",
          "\"x\\u0001\\u001F\\u0000y\""},
-        {"delete passes", "a\x7f", "\"a\x7f\"", "\"a\x7f\""},
+        {"delete, C1 and bidirectional controls", "a\x7f\xC2\x9B\xE2\x80\xAE\xD8\x9C\xE2\x81\xA9",
+         "\"a\\u007F\\u009B\\u202E\\u061C\\u2069\"", "\"a\\u007F\\u009B\\u202E\\u061C\\u2069\""},
         {"valid utf-8 passes", "caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80",
          "\"caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80\"",
          "\"caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80\""},
@@ -115,6 +120,19 @@ TEST(SnapshotFormatTest, SizeFieldsHaveTreesWidths) {
         AppendSizeField(out, c.size, c.human);
         EXPECT_EQ(out, std::string("[") + c.field) << c.size;
     }
+    // A size that could not be read is not 0, and a short sum says so.
+    std::string out;
+    AppendSizeField(out, 0, false, SizeState::unknown);
+    EXPECT_EQ(out, "          ?");
+    out.clear();
+    AppendSizeField(out, 0, true, SizeState::unknown);
+    EXPECT_EQ(out, "   ?");
+    out.clear();
+    AppendSizeField(out, 12290, false, SizeState::partial);
+    EXPECT_EQ(out, "     12290+");
+    out.clear();
+    AppendSizeField(out, 12290, true, SizeState::partial);
+    EXPECT_EQ(out, "12K+");
 }
 
 TEST(SnapshotFormatTest, IsoTimesCarryTheOffset) {
@@ -194,18 +212,42 @@ TEST(SnapshotFormatTest, FolderSumsAddWhatIsListedBelow) {
     sums.Add(3);
     sums.Add(3000);
     sums.Open(4096);
-    EXPECT_EQ(sums.Close(), 4096u);
-    EXPECT_EQ(sums.Close(), 11195u);
+    EXPECT_EQ(sums.Close().size, 4096u);
+    EXPECT_EQ(sums.Close().size, 11195u);
     sums.Open(4096);
-    EXPECT_EQ(sums.Close(), 4096u);
+    EXPECT_EQ(sums.Close().size, 4096u);
     sums.Add(2);
-    EXPECT_EQ(sums.Close(), 19389u);
+    const FolderSums::Sum root = sums.Close();
+    EXPECT_EQ(root.size, 19389u);
+    EXPECT_TRUE(root.complete);
     EXPECT_TRUE(sums.Empty());
 
     // Sums stop at the largest value rather than wrap to a small one.
     sums.Open(std::numeric_limits<std::uint64_t>::max() - 1);
     sums.Add(5);
-    EXPECT_EQ(sums.Close(), std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ(sums.Close().size, std::numeric_limits<std::uint64_t>::max());
+}
+
+// A size that could not be read makes its folder's sum short, and every sum
+// around it; the sums beside it stay whole. (Such sums used to come out
+// short without a word.)
+TEST(SnapshotFormatTest, FolderSumsTellWhenTheyAreShort) {
+    FolderSums sums;
+    sums.Open(4096);
+    sums.Open(4096);
+    sums.Add(3);
+    sums.Add(0, false);
+    const FolderSums::Sum inner = sums.Close();
+    EXPECT_EQ(inner.size, 4099u);
+    EXPECT_FALSE(inner.complete);
+    sums.Open(4096);
+    const FolderSums::Sum beside = sums.Close();
+    EXPECT_TRUE(beside.complete);
+    const FolderSums::Sum outer = sums.Close();
+    EXPECT_EQ(outer.size, 12291u);
+    EXPECT_FALSE(outer.complete);
+    sums.Open(0, false);
+    EXPECT_FALSE(sums.Close().complete);
 }
 
 }  // namespace

@@ -10,8 +10,10 @@
 #include "listing/ListJob.h"
 #include "listing/TextDetailsWriter.h"
 #include "listing/TextListWriter.h"
+#include "platform/FileFind.h"
 #include "platform/StdioFile.h"
 #include "res/SnapshotViewer.h"
+#include "support/FileFaults.h"
 #include "support/SnapshotWalk.h"
 #include "support/TempDir.h"
 #include "support/TreeGen.h"
@@ -171,11 +173,24 @@ TEST(JsonListWriterTest, DuSumsOnlyWhatTheLevelLimitLists) {
     EXPECT_NE(json.find("{\"type\":\"report\",\"size\":12290,"), std::string::npos) << json;
 }
 
-TEST(JsonListWriterTest, UnknownStatusGivesNoTime) {
-    TableStatus status;  // nothing known below the root
-    const std::string json =
-        Json(Node::Folder("root", {Node::File("gone")}), {true, false, false, true, {}}, &status);
-    EXPECT_NE(json.find("{\"type\":\"file\",\"name\":\"gone\",\"size\":0}"), std::string::npos)
+// An entry whose status could not be read has no size and no time: null,
+// not 0; a --du sum that misses it is marked partial, up to the report.
+// (Its size used to be 0, its time left out, the sums short without a word.)
+TEST(JsonListWriterTest, UnknownStatusGivesNull) {
+    UseUtc();
+    TableStatus status = DuSizes();
+    status.entries.erase("big");
+    std::string json = Json(DuTree(), {true, false, false, true, {}}, &status);
+    EXPECT_NE(json.find("{\"type\":\"file\",\"name\":\"big\",\"size\":null,\"time\":null}"),
+              std::string::npos)
+        << json;
+    json = Json(DuTree(), {false, false, true, false, {}}, &status);
+    EXPECT_NE(json.find("{\"type\":\"file\",\"name\":\"big\",\"size\":null}"), std::string::npos)
+        << json;
+    EXPECT_NE(json.find("],\"size\":8195,\"partial\":true}"), std::string::npos) << json;
+    EXPECT_NE(json.find("{\"type\":\"directory\",\"name\":\"e\",\"size\":4096}"), std::string::npos)
+        << json;
+    EXPECT_NE(json.find("{\"type\":\"report\",\"size\":16389,\"partial\":true,"), std::string::npos)
         << json;
 }
 
@@ -250,7 +265,8 @@ TEST(HtmlListWriterTest, NoNameCanEndTheBlockOrStartMarkup) {
     EXPECT_EQ(data.find_first_of("<>&\n"), std::string::npos) << data;
     EXPECT_NE(data.find("\"\\u003C/script\\u003E\\u003Cscript\\u003Ealert(1)"), std::string::npos);
     EXPECT_NE(data.find("\"bad\\\\xFF\""), std::string::npos);
-    EXPECT_NE(data.find("\"a\\\"b\\\\c\\nd\""), std::string::npos);
+    // The name's backslash is two in the decoded string.
+    EXPECT_NE(data.find("\"a\\\"b\\\\\\\\c\\nd\""), std::string::npos);
 }
 
 TEST(HtmlListWriterTest, BuiltInViewerHoldsTheMarkerOnceInItsDataBlock) {
@@ -296,7 +312,9 @@ std::string TextCalls(const Node& root, EntryDetailOptions options, EntryStatusS
 TEST(TextDetailsWriterTest, BracketsBeforeEachNameInTheWalksOrder) {
     UseUtc();
     TableStatus status = DuSizes();
-    status.entries.erase("e");  // vanished while the walk ran
+    // Vanished while the walk ran: its size is not 0 but unknown, and its
+    // --du sum is short. (Both used to show 0.)
+    status.entries.erase("e");
     struct Case {
         const char* name;
         EntryDetailOptions options;
@@ -312,7 +330,7 @@ TEST(TextDetailsWriterTest, BracketsBeforeEachNameInTheWalksOrder) {
          "  [       4096 1970-01-01T00:33:20+00:00]  sub/ last entered\n"
          "leave 1\n"
          "leave 0\n"
-         "[          0 ?]  e/ entered\n"
+         "[          ? ?]  e/ entered\n"
          "leave 0\n"
          "[          2 1970-01-02T00:00:00+00:00]  f last\n"
          "end 3 3\n"},
@@ -327,7 +345,7 @@ TEST(TextDetailsWriterTest, BracketsBeforeEachNameInTheWalksOrder) {
          "  [4.0K]  sub/ last entered\n"
          "leave 1\n"
          "leave 0\n"
-         "[   0]  e/ entered\n"
+         "[  0+]  e/ entered\n"
          "leave 0\n"
          "[   2]  f last\n"
          "end 3 3\n"},
@@ -380,6 +398,70 @@ TEST(TextDetailsWriterTest, ListFileBytesWithSizesAndTimes) {
         "  \t\xA9\xB8[ 10K 01:00]  <lib>\r\n";
     const std::string written = test::ReadFile(dir / "list.txt");
     EXPECT_EQ(written, expected) << test::Hex(written);
+}
+
+// The host refuses the status of one file (statx fails, as for an entry
+// that vanished or a file system that will not tell): the text list shows
+// "?", JSON null, and --du marks the sums that miss it, whether the statuses
+// are read by the walk or on the read-ahead's threads. (The size used to be
+// shown as 0 and the sums came out short without a word, exit 0.)
+TEST(TextDetailsWriterTest, StatusesTheHostRefusesAreUnknownNotZero) {
+    UseUtc();
+    test::TempDir dir;
+    test::MakeFolder(dir / "root/d");
+    test::WriteFile(dir / "root/d/a", "abc");
+    test::WriteFile(dir / "root/d/gone", "12345");
+    test::WriteFile(dir / "root/f", "xy");
+    test::FaultyFileCalls faults({.statusError = EIO, .statusFailsFor = "gone"});
+    for (const unsigned threads : {1u, 4u}) {
+        DiskFolderSource::Options walk;
+        walk.statuses = true;
+        walk.threads = threads;
+        for (const bool json : {false, true}) {
+            DiskFolderSource source(walk);
+            HostEntryStatus status;
+            const EntryDetailOptions details{true, false, json, true, "%Y"};
+            ListJobEnvironment environment;
+            environment.source = &source;
+            environment.format = {ListCharset::utf8, false, false};
+            environment.makeWriter = [&](CStdioFile& file) -> std::unique_ptr<ListOutput> {
+                if (json)
+                    return std::make_unique<JsonListWriter>(
+                        [&file](std::string_view bytes) { file.WriteString(bytes); }, details,
+                        &status);
+                return std::make_unique<TextDetailsWriter>(
+                    std::make_unique<TextListWriter>(file, environment.format), details, &status);
+            };
+            const std::string list = dir / "list";
+            ASSERT_TRUE(
+                WriteTreeList(dir / "root", list, 0, "", {}, 0, 0, environment).Succeeded());
+            const std::string written = test::ReadFile(list);
+            if (!json) {
+                EXPECT_NE(written.find("\u2502\t\u251C[          3 2"), std::string::npos)
+                    << written;
+                EXPECT_NE(written.find("\u2502\t\u2514[          ? ?]  gone\n"), std::string::npos)
+                    << written;
+                EXPECT_NE(written.find("\u2514[          2 2"), std::string::npos) << written;
+            } else {
+                EXPECT_NE(written.find("{\"type\":\"file\",\"name\":\"gone\",\"size\":null,"
+                                       "\"time\":null}"),
+                          std::string::npos)
+                    << written;
+                EXPECT_NE(written.find("{\"type\":\"file\",\"name\":\"a\",\"size\":3,"),
+                          std::string::npos)
+                    << written;
+                // d and the root miss it; the report's total too.
+                const std::size_t partial = written.find(",\"partial\":true");
+                EXPECT_NE(partial, std::string::npos) << written;
+                EXPECT_NE(written.find(",\"partial\":true", partial + 1), std::string::npos)
+                    << written;
+                EXPECT_NE(written.find("\"partial\":true,\"directories\":2,\"files\":3}"),
+                          std::string::npos)
+                    << written;
+                EXPECT_EQ(written.find("\"name\":\"f\",\"size\":2,\"partial\""), std::string::npos);
+            }
+        }
+    }
 }
 
 }  // namespace

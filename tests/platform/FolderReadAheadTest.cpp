@@ -170,7 +170,7 @@ TEST_P(ReadAheadTest, LinksLoopsAndOddNames) {
         };
         EXPECT_EQ(count("<b>"), follow ? 2u : 1u) << Hex(lines);
         EXPECT_EQ(count("<up>"), follow ? 2u : 1u) << Hex(lines);
-        EXPECT_NE(lines.find("line?feed"), std::string::npos);
+        EXPECT_NE(lines.find("line\\x0Afeed"), std::string::npos);
         EXPECT_NE(lines.find("bad\\xFF\\xFEutf8"), std::string::npos);
     }
 }

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "rules/SettingsFile.h"
 #include "rules/SettingsSamples.h"
@@ -263,9 +264,18 @@ INSTANTIATE_TEST_SUITE_P(
                     BackupCase{"LastNumber", Truncated(), TakenUpTo(4),
                                With(TakenUpTo(4), "Folvex.cfg.bak.5", Truncated()),
                                CSettingsFile::saved},
-                    // No name left: the damaged file stays where it is rather than be lost.
-                    BackupCase{"AllNamesTaken", Truncated(), TakenUpTo(5), TakenUpTo(5),
-                               CSettingsFile::failed}),
+                    // No name left: the oldest backup goes, the others move
+                    // down one name. (Every save used to fail from then on.)
+                    BackupCase{"AllNamesTakenTheOldestGoes",
+                               Truncated(),
+                               TakenUpTo(5),
+                               {{"Folvex.cfg.bak", "1"},
+                                {"Folvex.cfg.bak.1", "2"},
+                                {"Folvex.cfg.bak.2", "3"},
+                                {"Folvex.cfg.bak.3", "4"},
+                                {"Folvex.cfg.bak.4", "5"},
+                                {"Folvex.cfg.bak.5", Truncated()}},
+                               CSettingsFile::saved}),
     [](const testing::TestParamInfo<BackupCase>& row) { return row.param.name; });
 
 struct UnreadableCase {
@@ -451,6 +461,132 @@ FileWriteFunction FailingAfter(std::size_t budget, int failure) {
         if (written > 0) *left -= static_cast<std::size_t>(written);
         return written;
     };
+}
+
+// Six starts over a damaged file fill the six backup names; every later one
+// still saves, and the backups hold the six latest damaged files, the
+// oldest under ".bak". (From the seventh on, every save used to fail, and
+// with it the settings of every run.)
+TEST_F(SettingsFileTest, BackupsRotateOverManyDamagedStarts) {
+    const std::string whole = test::WorkedExampleBytes();
+    const auto damagedOfRun = [&](int run) {
+        return whole.substr(0, static_cast<std::size_t>(60 + run));
+    };
+    for (int run = 0; run < 9; ++run) {
+        SCOPED_TRACE(run);
+        WriteFile(Cfg(), damagedOfRun(run));
+        CSettingsFile file(Cfg());
+        CSheetData sheet;
+        ASSERT_EQ(file.Load(sheet), CSettingsFile::damaged);
+        EXPECT_EQ(file.Save(sheet), CSettingsFile::saved) << file.SaveFailureText();
+        EXPECT_EQ(file.SaveFailureText(), "");
+    }
+    for (int n = 0; n <= CSettingsFile::kMaxNumberedBackups; ++n) {
+        EXPECT_EQ(Hex(ReadFile(CSettingsFile(Cfg()).GetBackupPath(n))), Hex(damagedOfRun(n + 3)))
+            << n;
+    }
+    EXPECT_EQ(test::FolderNames(m_dir.path()).size(), 7u);
+}
+
+// A save that fails says why: the backup it could not make, or the system's
+// cause, not "the file could not be written". The cause was once guessed
+// afterwards from the file and its folder, which showed nothing wrong.
+TEST_F(SettingsFileTest, AFailedSaveNamesItsCause) {
+    CSheetData next;
+    FillOther(next);
+    struct Case {
+        const char* name;
+        std::string found;  // the file as the load finds it
+        std::size_t budget;
+        int error;
+        std::string cause;
+    };
+    const Case cases[] = {
+        {"backup on a full disk", Truncated(), 10, ENOSPC,
+         "the damaged file could not be kept as " + Bak() + ": No space left on device"},
+        {"new file, I/O error", test::WorkedExampleBytes(), 30, EIO, "Input/output error"},
+        {"new file, disk full", test::WorkedExampleBytes(), 0, ENOSPC, "No space left on device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(Bak());
+        WriteFile(Cfg(), c.found);
+        CSettingsFile file(Cfg());
+        CSheetData sheet;
+        file.Load(sheet);
+        file.SetWriteFunction(FailingAfter(c.budget, c.error));
+        EXPECT_EQ(file.Save(next), CSettingsFile::failed);
+        EXPECT_EQ(file.SaveFailureText(), c.cause);
+        EXPECT_EQ(Hex(ReadFile(Cfg())), Hex(c.found));
+    }
+}
+
+// Another Folvex that saves holds the file locked for a moment: a save waits
+// for it and then writes, rather than give up at once. (Two windows closed
+// together used to lose the settings of one, "another program is using the
+// file".) A lock held longer than the wait still stops the save.
+TEST_F(SettingsFileTest, ASaveWaitsForAShortLockOfAnotherProgram) {
+    WriteFile(Cfg(), test::WorkedExampleBytes());
+    CSheetData next;
+    FillOther(next);
+    auto other = std::make_unique<test::FlockHolder>(Cfg());
+    ASSERT_TRUE(other->Held());
+    std::thread release([&other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.reset();
+    });
+    CSettingsFile file(Cfg());
+    const CSettingsFile::SaveResult result = file.Save(next);
+    release.join();
+    EXPECT_EQ(result, CSettingsFile::saved) << file.SaveFailureText();
+    EXPECT_EQ(Hex(ReadFile(Cfg())), Hex(WriteSettings(next)));
+
+    test::FlockHolder keeps(Cfg());
+    ASSERT_TRUE(keeps.Held());
+    CSheetData last;
+    EXPECT_EQ(file.Save(last), CSettingsFile::locked);
+    EXPECT_EQ(file.SaveFailureText(), "another program is using the file");
+    EXPECT_EQ(Hex(ReadFile(Cfg())), Hex(WriteSettings(next)));
+}
+
+// Two programs save one settings file over and over at the same time, as
+// two windows closed at once do: every save writes, and the file is always
+// one whole record of the two, the one saved last.
+TEST_F(SettingsFileTest, TwoWritersOnOneFileBothSave) {
+    WriteFile(Cfg(), test::WorkedExampleBytes());
+    CSheetData first;
+    FillOther(first);
+    CSheetData second;
+    second.GetMakeData().m_strFolder = "/srv/second";
+    second.GetRuleList()->AddTail(test::MakeRule("Second", {"txt"}));
+    const std::string records[] = {WriteSettings(first), WriteSettings(second)};
+    // Both windows read the file when they started.
+    CSettingsFile file(Cfg());
+    CSheetData loaded;
+    ASSERT_EQ(file.Load(loaded), CSettingsFile::loaded);
+    constexpr int kSaves = 150;
+    pid_t writers[2];
+    for (int w = 0; w < 2; ++w) {
+        writers[w] = ::fork();
+        ASSERT_GE(writers[w], 0);
+        if (writers[w] == 0) {
+            CSheetData& mine = w == 0 ? first : second;
+            int failures = 0;
+            for (int i = 0; i < kSaves; ++i) {
+                if (file.Save(mine) != CSettingsFile::saved) ++failures;
+            }
+            ::_exit(failures > 100 ? 100 : failures);
+        }
+    }
+    for (const pid_t writer : writers) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "saves that did not write";
+    }
+    const std::string final = ReadFile(Cfg());
+    EXPECT_TRUE(final == records[0] || final == records[1]) << Hex(final);
+    EXPECT_EQ(test::FolderNames(m_dir.path()), std::vector<std::string>{"Folvex.cfg"});
 }
 
 // Guards against an in-place overwrite: a save that fails at any byte

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/OsFile.h"
 
@@ -16,6 +19,10 @@ struct InjectedFaults {
     int writeError = 0;  // writes fail with this once writesLeft are done
     int writesLeft = 0;
     int closeError = 0;  // the close closes, then reports this
+    // Status queries (statx) of entries with this name fail with
+    // statusError; of every entry when the name is empty.
+    int statusError = 0;
+    const char* statusFailsFor = "";
 };
 inline InjectedFaults g_faults;
 
@@ -44,6 +51,18 @@ class FaultyFileCalls {
             const int closed = HostFileCalls().close(fd);
             if (g_faults.closeError == 0) return closed;
             errno = g_faults.closeError;
+            return -1;
+        };
+        calls.statx = [](int dirFd, const char* path, int flags, unsigned mask,
+                         struct ::statx* status) {
+            const std::string_view name = path;
+            const std::string_view only = g_faults.statusFailsFor;
+            const bool fails =
+                g_faults.statusError != 0 &&
+                (only.empty() || name == only ||
+                 (name.ends_with(only) && name[name.size() - only.size() - 1] == '/'));
+            if (!fails) return HostFileCalls().statx(dirFd, path, flags, mask, status);
+            errno = g_faults.statusError;
             return -1;
         };
     }
