@@ -161,7 +161,7 @@ TEST_F(RuleOptionTest, AnInstalledCopyReadsWithoutMakingFiles) {
     const auto run = [&](const char* rule) {
         return test::RunProcess({"/usr/bin/env", "-u", "XDG_CONFIG_HOME",
                                  "HOME=" + (m_dir / "home"), m_dir / "bin/folvex-list", "-q",
-                                 "--rule", rule, m_dir / "Demo", m_dir / "l.txt"});
+                                 "--rule", rule, m_dir / "Demo", "-o", m_dir / "l.txt"});
     };
     auto done = run("web");
     ASSERT_EQ(done.exitCode, 0) << done.err;
