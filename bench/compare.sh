@@ -7,7 +7,9 @@
 # dropped before each command (as root only). Checks that every mode, depth
 # and charset gives the same bytes with read-ahead as with --threads 1, and
 # prints the medians, the ratios the project holds itself to, and the peak
-# memory of each command.
+# memory of each command. --sort=size and --gitignore are timed beside the
+# plain list; the tree gets a .gitignore at its top whose patterns every
+# entry is matched against (they match no generated name).
 #
 # usage: bench/compare.sh FOLVEX_LIST [ENTRIES] [RUNS]
 set -euo pipefail
@@ -22,6 +24,7 @@ floor="$work/floor"
 
 tree_dir="$work/tree"
 made=$(python3 "$here/make_tree.py" "$tree_dir" --entries "$entries")
+printf '*.tmp\n!keep.tmp\nbuild/\n/top-only\n**/cache\ndocs/**/*.bak\n' >"$tree_dir/.gitignore"
 echo "tree: $made entries in $tree_dir"
 chain_dir="$work/chain"
 levels=$(python3 "$here/make_chain.py" "$chain_dir")
@@ -36,9 +39,9 @@ for rule in "" "-d" "-e txt,h,c"; do
   for level in "" "-L 3"; do
     for charset in gb18030 utf-8 ascii; do
       # shellcheck disable=SC2086
-      "$exe" -q $rule $level --charset $charset --threads 1 "$tree_dir" "$out/serial.txt"
+      "$exe" -q $rule $level --charset $charset --threads 1 "$tree_dir" -o "$out/serial.txt"
       # shellcheck disable=SC2086
-      "$exe" -q $rule $level --charset $charset "$tree_dir" "$out/ahead.txt"
+      "$exe" -q $rule $level --charset $charset "$tree_dir" -o "$out/ahead.txt"
       if ! cmp -s <(tail -n +2 "$out/serial.txt") <(tail -n +2 "$out/ahead.txt"); then
         echo "DIFFERENT BYTES: $rule $level --charset $charset" >&2
         same=1
@@ -50,21 +53,23 @@ done
 
 # hyperfine sends standard output to /dev/null.
 names=(folvex-mode0 folvex-mode1 folvex-mode2 folvex-stdout folvex-threads1 floor tree-a tree-a-d
-       find-fprint fdfind-j8 chain-mode0 chain-mode1 chain-mode2)
+       find-fprint fdfind-j8 chain-mode0 chain-mode1 chain-mode2 folvex-sort-size folvex-gitignore)
 cmds=(
-  "$exe -q $tree_dir $out/f0.txt"
-  "$exe -q -d $tree_dir $out/f1.txt"
-  "$exe -q -e txt,h,c $tree_dir $out/f2.txt"
-  "$exe -q --charset gb18030 --eol crlf $tree_dir -"
-  "$exe -q --threads 1 $tree_dir $out/f0t1.txt"
+  "$exe -q $tree_dir -o $out/f0.txt"
+  "$exe -q -d $tree_dir -o $out/f1.txt"
+  "$exe -q -e txt,h,c $tree_dir -o $out/f2.txt"
+  "$exe -q --charset gb18030 --eol crlf $tree_dir -o -"
+  "$exe -q --threads 1 $tree_dir -o $out/f0t1.txt"
   "$floor $tree_dir"
   "tree -a -o $out/t.txt $tree_dir"
   "tree -a -d -o $out/td.txt $tree_dir"
   "find $tree_dir -fprint $out/find.txt"
   "fdfind -u -j8 . $tree_dir"
-  "$exe -q $chain_dir $out/c0.txt"
-  "$exe -q -d $chain_dir $out/c1.txt"
-  "$exe -q -e c $chain_dir $out/c2.txt"
+  "$exe -q $chain_dir -o $out/c0.txt"
+  "$exe -q -d $chain_dir -o $out/c1.txt"
+  "$exe -q -e c $chain_dir -o $out/c2.txt"
+  "$exe -q --sort=size $tree_dir -o $out/fs.txt"
+  "$exe -q --gitignore $tree_dir -o $out/fg.txt"
 )
 
 args=()
@@ -115,6 +120,10 @@ checks = [
     ("warm: standard output / file (mode 0)", median["folvex-stdout"] / median["folvex-mode0"], 1.1),
     ("chain: mode 1 / mode 0", median["chain-mode1"] / median["chain-mode0"], 2.0),
     ("chain: mode 2 / mode 0", median["chain-mode2"] / median["chain-mode0"], 2.0),
+    ("warm: --sort=size / plain list (mode 0)",
+     median["folvex-sort-size"] / median["folvex-mode0"], 1.3),
+    ("warm: --gitignore / plain list (mode 0)",
+     median["folvex-gitignore"] / median["folvex-mode0"], 1.3),
     ("peak memory, MiB", max(mem[n] for n in names if n.startswith(("folvex", "chain"))) / 1024, 32.0),
 ]
 if os.path.exists(f"{work}/cold.json"):

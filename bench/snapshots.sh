@@ -20,13 +20,13 @@ mkdir -p "$out"
 
 names=(list json html list-s-D json-s-D html-s-D list-du)
 cmds=(
-  "$exe -q $tree_dir $out/l.txt"
-  "$exe -q --format json $tree_dir $out/j.json"
-  "$exe -q --format html $tree_dir $out/h.html"
-  "$exe -q -s -D $tree_dir $out/ls.txt"
-  "$exe -q --format json -s -D $tree_dir $out/js.json"
-  "$exe -q --format html -s -D $tree_dir $out/hs.html"
-  "$exe -q --du $tree_dir $out/ld.txt"
+  "$exe -q $tree_dir -o $out/l.txt"
+  "$exe -q --format json $tree_dir -o $out/j.json"
+  "$exe -q --format html $tree_dir -o $out/h.html"
+  "$exe -q -s -D $tree_dir -o $out/ls.txt"
+  "$exe -q --format json -s -D $tree_dir -o $out/js.json"
+  "$exe -q --format html -s -D $tree_dir -o $out/hs.html"
+  "$exe -q --du $tree_dir -o $out/ld.txt"
 )
 
 args=()

@@ -8,28 +8,36 @@
 namespace folvex {
 
 const char* const kListUsage =
-    "Usage: folvex-list [OPTION]... FOLDER [LISTFILE]\n"
-    "Draw the folder structure of FOLDER as a tree list: one line per folder or\n"
-    "file, with box-drawing glyphs in front of each name, below a header with the\n"
-    "date, the title, the rule and the depth.\n"
+    "Usage: folvex-list [OPTION]... [FOLDER]...\n"
+    "Draw the folder structure of each FOLDER (default: the current folder) as a\n"
+    "tree list: one line per folder or file, with box-drawing glyphs in front of\n"
+    "each name, below a header with the date, the title, the rule and the depth.\n"
+    "Several folders make one output, one list after another, and one summary.\n"
     "\n"
-    "With no LISTFILE, or when LISTFILE is -, the list goes to standard output\n"
-    "(UTF-8, LF line ends). A LISTFILE is written in the window's format\n"
+    "The list goes to standard output (UTF-8, LF line ends) unless -o or\n"
+    "--default-name is given. A list file is written in the window's format\n"
     "(GB18030, CR LF line ends) and replaced without a question.\n"
     "\n"
     "Output:\n"
-    "  -o FILE                write the list to FILE (same as LISTFILE)\n"
+    "  -o FILE                write the list to FILE (- is standard output)\n"
     "      --default-name     write it where the window's \"Use default \" would:\n"
     "                         beside FOLDER as FOLDER_List[RULE].txt, or on the\n"
     "                         desktop for a read-only drive; the path is named on\n"
-    "                         standard error\n"
+    "                         standard error (one FOLDER only)\n"
     "      --charset NAME     gb18030, utf-8 or ascii\n"
     "      --eol crlf|lf      line ends\n"
     "      --no-header        only the root line and the entries\n"
+    "  -i                     no glyphs in front of the names\n"
+    "  -f                     each name with its path from FOLDER as given\n"
     "      --format FORMAT    list (the tree list file, the default), json (one\n"
     "                         document shaped as tree -J) or html (one page that\n"
-    "                         folds, unfolds and searches, offline); json and\n"
-    "                         html are UTF-8 with LF line ends\n"
+    "                         folds, unfolds and searches, offline; one FOLDER);\n"
+    "                         json and html are UTF-8 with LF line ends\n"
+    "  -J                     --format json\n"
+    "  -C                     colour names from LS_COLORS, also in a pipe\n"
+    "  -n                     no colours\n"
+    "      --color WHEN       auto (on a terminal, the default), always or never;\n"
+    "                         never in a list file, and not when NO_COLOR is set\n"
     "\n"
     "Sizes and dates (in brackets before each name in the list, as tree prints\n"
     "them; members of each entry in json and html):\n"
@@ -42,7 +50,7 @@ const char* const kListUsage =
     "\n"
     "Rule (one of them; default \"All Dirs and Files\"):\n"
     "  -d, --dirs-only        rule \"Dirs Only\"\n"
-    "  -r, --rule NAME        a user rule from the settings file (or one of the\n"
+    "      --rule NAME        a user rule from the settings file (or one of the\n"
     "                         two built-in names), matched without case\n"
     "  -e, --ext LIST         an ad-hoc rule of these extensions (txt,h,c),\n"
     "                         compared without case\n"
@@ -50,11 +58,16 @@ const char* const kListUsage =
     "                         folders are always listed, as with a rule\n"
     "      --rule-name NAME   the header's rule name for -e or -P (default: the\n"
     "                         list or the globs as given)\n"
+    "      --list-rules       print the rule names, one a line, and exit\n"
     "\n"
     "Walk:\n"
     "  -I, --ignore GLOBS     leave out entries matching one of the globs, and\n"
     "                         what is below them\n"
     "      --ignore-case      globs match without regard to case\n"
+    "      --gitignore        leave out what git ignores (.gitignore files,\n"
+    "                         .git/info/exclude, core.excludesFile) and .git\n"
+    "      --prune            leave out folders with no listed file below them\n"
+    "      --filelimit N      do not enter folders of more than N listed entries\n"
     "  -L, --level N          limit to N levels (N >= 1); default all levels\n"
     "  -l, --follow           enter links to folders (loops are detected)\n"
     "  -x, --one-file-system  stay on the listed folder's file system\n"
@@ -63,6 +76,17 @@ const char* const kListUsage =
     "                         walk gets there. The list is the same.\n"
     "  -a                     accepted for habit: every entry is listed anyway\n"
     "\n"
+    "Order (default: the window's, names with letters compared without case):\n"
+    "  -v                     version order: numbers in names by value\n"
+    "  -t                     by modification time, oldest first\n"
+    "  -c                     by status change time, oldest first\n"
+    "  -U                     unsorted: the order of the directory\n"
+    "  -r                     the order reversed\n"
+    "      --sort KEY         name (in the locale's order), version, size\n"
+    "                         (largest first), mtime, ctime or none\n"
+    "      --dirsfirst        folders before files\n"
+    "      --filesfirst       files before folders\n"
+    "\n"
     "Messages:\n"
     "      --noreport         no summary line at the end\n"
     "  -q, --quiet            no progress line and no summary\n"
@@ -70,8 +94,7 @@ const char* const kListUsage =
     "      --help             display this help and exit\n"
     "      --version          output version information and exit\n"
     "\n"
-    "Entries are sorted by name, letters compared without regard to case. Links\n"
-    "to folders are listed as folders and, without -l, not entered.\n"
+    "Links to folders are listed as folders and, without -l, not entered.\n"
     "\n"
     "Exit status: 0 written, 1 the job failed (the message says why), 2 bad\n"
     "usage.\n";
@@ -85,6 +108,21 @@ bool ParseLevel(const std::string& text, int& levels) {
     if (ec != std::errc() || ptr != end || value < 1) return false;
     levels = value;
     return true;
+}
+
+bool ParseOrder(const std::string& key, EntryOrder& order) {
+    static constexpr std::pair<const char*, EntryOrder> kKeys[] = {
+        {"name", EntryOrder::name},   {"version", EntryOrder::version},
+        {"size", EntryOrder::size},   {"mtime", EntryOrder::mtime},
+        {"ctime", EntryOrder::ctime}, {"none", EntryOrder::none},
+    };
+    for (const auto& [name, value] : kKeys) {
+        if (key == name) {
+            order = value;
+            return true;
+        }
+    }
+    return false;
 }
 
 // More threads than this only queue on the disk and hold descriptors.
@@ -106,11 +144,20 @@ enum LongOnly : int {
     optDu,
     optTimeFormat,
     optHelp,
+    optSort,
+    optDirsFirst,
+    optFilesFirst,
+    optPrune,
+    optFileLimit,
+    optGitignore,
+    optColor,
+    optListRules,
+    optRule,
 };
 
 const option kLongOptions[] = {
     {"dirs-only", no_argument, nullptr, 'd'},
-    {"rule", required_argument, nullptr, 'r'},
+    {"rule", required_argument, nullptr, optRule},
     {"ext", required_argument, nullptr, 'e'},
     {"pattern", required_argument, nullptr, 'P'},
     {"ignore", required_argument, nullptr, 'I'},
@@ -132,12 +179,20 @@ const option kLongOptions[] = {
     {"timefmt", required_argument, nullptr, optTimeFormat},
     {"help", no_argument, nullptr, optHelp},
     {"version", no_argument, nullptr, optVersion},
+    {"sort", required_argument, nullptr, optSort},
+    {"dirsfirst", no_argument, nullptr, optDirsFirst},
+    {"filesfirst", no_argument, nullptr, optFilesFirst},
+    {"prune", no_argument, nullptr, optPrune},
+    {"filelimit", required_argument, nullptr, optFileLimit},
+    {"gitignore", no_argument, nullptr, optGitignore},
+    {"color", required_argument, nullptr, optColor},
+    {"list-rules", no_argument, nullptr, optListRules},
     {nullptr, 0, nullptr, 0},
 };
 
 // Leading ':' makes a missing value its own answer; '+' is not used, so
 // options may follow FOLDER as they may with tree.
-constexpr const char* kShortOptions = ":dr:e:P:I:L:lxo:aqshD";
+constexpr const char* kShortOptions = ":de:P:I:L:lxo:aqshDrtcvUJifCn";
 
 std::string OptionName(int value) {
     for (const option& o : kLongOptions) {
@@ -182,8 +237,81 @@ bool TakeOption(int c, const std::string& value, ListOptions& options,
         case 'd':
             options.dirsOnly = true;
             break;
-        case 'r':
+        case optRule:
             options.ruleName = value;
+            break;
+        case 'r':
+            options.reverse = true;
+            break;
+        case 't':
+            options.order = EntryOrder::mtime;
+            break;
+        case 'c':
+            options.order = EntryOrder::ctime;
+            break;
+        case 'v':
+            options.order = EntryOrder::version;
+            break;
+        case 'U':
+            options.order = EntryOrder::none;
+            break;
+        case optSort:
+            if (!ParseOrder(value, options.order)) {
+                error = "unknown sort key '" + value +
+                        "' (name, version, size, mtime, ctime or none)";
+                return false;
+            }
+            break;
+        case optDirsFirst:
+            options.groups = EntryGroups::foldersFirst;
+            break;
+        case optFilesFirst:
+            options.groups = EntryGroups::filesFirst;
+            break;
+        case optPrune:
+            options.prune = true;
+            break;
+        case optFileLimit: {
+            int limit = 0;
+            if (!ParseLevel(value, limit)) {
+                error = "the file limit must be a whole number of 1 or more: '" + value + "'";
+                return false;
+            }
+            options.fileLimit = static_cast<std::size_t>(limit);
+            break;
+        }
+        case optGitignore:
+            options.gitignore = true;
+            break;
+        case 'J':
+            options.kind = ListKind::json;
+            break;
+        case 'i':
+            options.noIndent = true;
+            break;
+        case 'f':
+            options.fullPath = true;
+            break;
+        case 'C':
+            options.color = ColorWhen::always;
+            break;
+        case 'n':
+            options.color = ColorWhen::never;
+            break;
+        case optColor:
+            if (value == "auto" || value == "tty" || value == "if-tty") {
+                options.color = ColorWhen::automatic;
+            } else if (value == "always" || value == "yes" || value == "force") {
+                options.color = ColorWhen::always;
+            } else if (value == "never" || value == "no" || value == "none") {
+                options.color = ColorWhen::never;
+            } else {
+                error = "unknown colour choice '" + value + "' (auto, always or never)";
+                return false;
+            }
+            break;
+        case optListRules:
+            options.listRules = true;
             break;
         case 'e':
             options.extensionList = value;
@@ -304,7 +432,7 @@ bool TakeOption(int c, const std::string& value, ListOptions& options,
     return true;
 }
 
-// FOLDER and LISTFILE, and the options that exclude each other.
+// The FOLDER operands, and the options that exclude each other.
 bool TakeOperands(const std::vector<std::string>& positional,
                   const std::optional<std::string>& outputFile, ListOptions& options,
                   std::string& error) {
@@ -318,29 +446,22 @@ bool TakeOperands(const std::vector<std::string>& positional,
         error = "--rule-name goes with --ext or --pattern";
         return false;
     }
-    if (positional.empty()) {
-        error = "missing FOLDER";
-        return false;
-    }
-    if (positional.size() > 2) {
-        error = "too many arguments: '" + positional[2] + "'";
-        return false;
-    }
-    options.folder = positional[0];
-    if (positional.size() == 2) options.listFile = positional[1];
-    if (outputFile) {
-        if (options.listFile) {
-            error = "give the list file once: -o or LISTFILE";
-            return false;
-        }
-        options.listFile = outputFile;
-    }
+    options.folders = positional.empty() ? std::vector<std::string>{"."} : positional;
+    options.listFile = outputFile;
     if (options.kind != ListKind::list && (options.charset || options.crlf || options.noHeader)) {
         error = "--charset, --eol and --no-header go with --format list";
         return false;
     }
     if (options.defaultName && options.listFile) {
-        error = "--default-name and a list file exclude each other";
+        error = "--default-name and -o exclude each other";
+        return false;
+    }
+    if (options.defaultName && options.folders.size() > 1) {
+        error = "--default-name names the list of one FOLDER";
+        return false;
+    }
+    if (options.kind == ListKind::html && options.folders.size() > 1) {
+        error = "--format html shows one FOLDER";
         return false;
     }
     return true;
@@ -382,7 +503,7 @@ std::optional<ListOptions> ParseListOptions(const std::vector<std::string>& args
         }
         if (!TakeOption(c, value, options, outputFile, error)) return std::nullopt;
     }
-    if (options.help || options.version) return options;
+    if (options.help || options.version || options.listRules) return options;
 
     const std::vector<std::string> positional(argv.begin() + optind, argv.begin() + argc);
     if (!TakeOperands(positional, outputFile, options, error)) return std::nullopt;

@@ -11,10 +11,14 @@
 namespace folvex {
 
 // The command line of folvex-list, as given.
+// When names are coloured: --color=auto (on a terminal), -C, -n.
+enum class ColorWhen { automatic, always, never };
+
 struct ListOptions {
-    std::string folder;
-    // LISTFILE or -o FILE; "-" is standard output, as is no list file at all
-    // (unless defaultName).
+    // The FOLDER operands; "." when none is given.
+    std::vector<std::string> folders;
+    // -o FILE; "-" is standard output, as is no list file at all (unless
+    // defaultName).
     std::optional<std::string> listFile;
     bool defaultName = false;  // --default-name: the window's derived path
     bool dirsOnly = false;
@@ -29,6 +33,16 @@ struct ListOptions {
     bool follow = false;
     bool oneFileSystem = false;
     int threads = 0;  // 0: the default of the folder source
+    EntryOrder order = EntryOrder::window;  // -t, -c, -v, -U, --sort
+    bool reverse = false;                   // -r
+    EntryGroups groups = EntryGroups::mixed;
+    bool prune = false;
+    std::optional<std::size_t> fileLimit;
+    bool gitignore = false;
+    bool noIndent = false;  // -i
+    bool fullPath = false;  // -f
+    ColorWhen color = ColorWhen::automatic;
+    bool listRules = false;
     std::optional<ListCharset> charset;
     std::optional<bool> crlf;
     bool noHeader = false;

@@ -1,7 +1,9 @@
 // folvex-list: the list job of the window, for scripts and terminals.
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -14,6 +16,7 @@
 #include "listing/DefaultListPath.h"
 #include "listing/ListJob.h"
 #include "listing/MakeListCheck.h"
+#include "listing/NameColors.h"
 #include "listing/PathCheck.h"
 #include "platform/Console.h"
 #include "platform/DesktopFolder.h"
@@ -39,9 +42,19 @@ int Usage(const std::string& error) {
     return kExitUsage;
 }
 
-int Fail(const std::string& message) {
-    std::fputs(message.c_str(), stderr);
-    if (message.empty() || message.back() != '\n') std::fputc('\n', stderr);
+// Every message about a path goes out here, in the GNU form
+// "folvex-list: PATH: text" (the window's texts end in a line feed).
+void PrintProblem(const std::string& path, std::string text) {
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    if (path.empty()) {
+        std::fprintf(stderr, "folvex-list: %s\n", text.c_str());
+    } else {
+        std::fprintf(stderr, "folvex-list: %s: %s\n", TerminalText(path).c_str(), text.c_str());
+    }
+}
+
+int Fail(const std::string& path, const std::string& message) {
+    PrintProblem(path, message);
     return kExitFailed;
 }
 
@@ -62,12 +75,30 @@ std::string Absolute(const std::string& path) {
     return MakeAbsolutePath(path, error ? std::string() : cwd.string());
 }
 
+// The settings file folvex-list reads rules from: --config, else the
+// window's file, read only (nothing is made or copied for it).
+CSettingsFile RuleSettings(const std::optional<std::string>& config) {
+    return CSettingsFile(config ? *config : SettingsPathToRead());
+}
+
+// --list-rules: the built-in names, then the user rules in list order.
+int ListRules(const std::optional<std::string>& config) {
+    CSettingsFile file = RuleSettings(config);
+    CSheetData settings;
+    file.Load(settings);
+    const CRuleList& userRules = *settings.GetRuleList();
+    std::printf("%s\n%s\n", kBuiltInRuleNames[0], kBuiltInRuleNames[1]);
+    for (int i = 0; i < userRules.GetCount(); ++i)
+        std::printf("%s\n", userRules.GetAt(i)->GetName().c_str());
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kExitWritten : kExitFailed;
+}
+
 // A user rule of the settings file (the one the window uses, or --config),
 // which folvex-list reads and never writes. An unknown name gets a message
 // that lists the rules there are.
 bool ChooseNamedRule(const std::string& name, const std::optional<std::string>& config,
                      ListRule& rule, std::string& error) {
-    CSettingsFile file(config ? *config : SettingsPathToRead());
+    CSettingsFile file = RuleSettings(config);
     CSheetData settings;
     const CSettingsFile::LoadResult loaded = file.Load(settings);
     const CRuleList& userRules = *settings.GetRuleList();
@@ -130,6 +161,21 @@ class Progress {
     double m_next = 0;
 };
 
+// Colours of LS_COLORS on standard output: on a terminal, or when asked
+// for; never in a list file, and not with NO_COLOR unless asked for.
+std::shared_ptr<const NameColors> ChooseColors(const ListOptions& options, bool toStandardOutput) {
+    if (!toStandardOutput || options.color == ColorWhen::never) return nullptr;
+    if (options.color == ColorWhen::automatic) {
+        const char* noColor = std::getenv("NO_COLOR");
+        if ((noColor != nullptr && *noColor != '\0') || !StdoutIsTerminal()) return nullptr;
+    }
+    const char* lsColors = std::getenv("LS_COLORS");
+    // Without LS_COLORS, the folders of dircolors' defaults.
+    auto colors = std::make_shared<const NameColors>(
+        lsColors != nullptr && *lsColors != '\0' ? lsColors : "di=01;34");
+    return colors->Empty() ? nullptr : colors;
+}
+
 ListFormat OutputFormat(const ListOptions& options, bool toStandardOutput) {
     ListFormat format;
     // A file is the window's file; a terminal or a pipe gets what the tools
@@ -146,7 +192,7 @@ ListFormat OutputFormat(const ListOptions& options, bool toStandardOutput) {
 // still as typed, a derived output still to be derived.
 bool MakeRequest(const ListOptions& options, ListRequest& request, std::string& error) {
     if (!ChooseRule(options, request.rule, error)) return false;
-    request.folder = options.folder;
+    for (const std::string& folder : options.folders) request.folders.push_back({folder, folder});
     if (options.ToStandardOutput()) {
         request.output = ListDestination::StandardOutput();
     } else if (options.listFile) {
@@ -160,9 +206,18 @@ bool MakeRequest(const ListOptions& options, ListRequest& request, std::string& 
     request.walk.ignoreGlobs = options.ignores.value_or("");
     request.walk.ignoreCase = options.ignoreCase;
     request.walk.threads = static_cast<unsigned>(options.threads);
+    request.walk.order = options.order;
+    request.walk.reverse = options.reverse;
+    request.walk.groups = options.groups;
+    request.walk.prune = options.prune;
+    request.walk.fileLimit = options.fileLimit;
+    request.walk.gitignore = options.gitignore;
     request.kind = options.kind;
     request.format = OutputFormat(options, options.ToStandardOutput());
     request.details = options.details;
+    request.nameStyle.indent = !options.noIndent;
+    request.nameStyle.fullPath = options.fullPath;
+    request.nameStyle.colors = ChooseColors(options, options.ToStandardOutput());
     return true;
 }
 
@@ -173,9 +228,70 @@ void SnapshotExtension(ListKind kind, std::string& path) {
     path += kind == ListKind::json ? ".json" : ".html";
 }
 
+// An operand that names a file, not a folder: the list file of another
+// habit. Refused before anything is written.
+bool RefuseFileOperands(const ListRequest& request) {
+    for (const ListedFolder& folder : request.folders) {
+        std::error_code error;
+        if (std::filesystem::exists(folder.shown, error) &&
+            !std::filesystem::is_directory(folder.shown, error)) {
+            PrintProblem(folder.shown,
+                         "not a folder; folvex-list lists folders (write a list file with -o FILE)");
+            return true;
+        }
+    }
+    return false;
+}
+
+// The checks of "Make list", in their order, for each folder: the folders
+// made absolute, a derived list path derived as the window derives it with
+// "Use default " on. kExitWritten when the job may run.
+int CheckRequest(ListRequest& request) {
+    if (RefuseFileOperands(request)) return kExitUsage;
+    CPathChecker checker;
+    for (ListedFolder& listed : request.folders) listed.path = Absolute(listed.path);
+    std::string& listPath = request.output.path;
+    if (request.output.kind == ListDestination::Kind::file) listPath = Absolute(listPath);
+    if (request.output.kind == ListDestination::Kind::derived) {
+        const std::string& folder = request.folders.front().path;
+        std::string desktop;
+        LoadDesktopFolder(desktop);
+        if (!MakeDefaultListPath(checker, folder, desktop, ListPathRuleName(&request.rule),
+                                 listPath)) {
+            return Fail(request.folders.front().shown,
+                        MakeListCheckMessage(MakeListCheck::invalidFolder));
+        }
+        request.output.kind = ListDestination::Kind::file;
+        SnapshotExtension(request.kind, listPath);
+        std::fprintf(stderr, "List file: %s\n", TerminalText(listPath).c_str());
+    }
+    for (const ListedFolder& listed : request.folders) {
+        const std::string& folder = listed.path;
+        if (folder.empty())
+            return Fail(listed.shown, MakeListCheckMessage(MakeListCheck::noFolder));
+        if (request.output.kind == ListDestination::Kind::standardOutput) {
+            // Standard output has no path to judge; the folder's checks stay
+            // in the window's order.
+            if (!checker.IsValidPath(folder, false))
+                return Fail(listed.shown, MakeListCheckMessage(MakeListCheck::invalidFolder));
+            if (!CanListFolder(folder))
+                return Fail(listed.shown, MakeListCheckMessage(MakeListCheck::folderNotSearchable));
+        } else if (auto verdict = CheckMakeList(checker, folder, listPath, 0); !verdict) {
+            // The list file's own checks name the list file.
+            const bool aboutFolder = verdict.check == MakeListCheck::noFolder ||
+                                     verdict.check == MakeListCheck::invalidFolder ||
+                                     verdict.check == MakeListCheck::folderNotSearchable;
+            return Fail(aboutFolder ? listed.shown : listPath, MakeListCheckMessage(verdict.check));
+        }
+    }
+    return kExitWritten;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --sort=name compares names in the user's locale, as tree does.
+    std::setlocale(LC_COLLATE, "");
     std::string error;
     const auto options = ParseListOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) return Usage(error);
@@ -192,46 +308,16 @@ int main(int argc, char** argv) {
         return StandardOutputWritten();
     }
 
+    if (options->listRules) return ListRules(options->configFile);
+
     ListRequest request;
     if (!MakeRequest(*options, request, error)) {
-        std::fprintf(stderr, "folvex-list: %s\n", error.c_str());
+        PrintProblem({}, error);
         return kExitUsage;
     }
 
-    // The checks of "Make list", in their order. With --default-name the
-    // path is derived as the window derives it with "Use default " on.
-    CPathChecker checker;
-    request.folder = Absolute(request.folder);
-    const std::string& folder = request.folder;
-    if (folder.empty()) return Fail(MakeListCheckMessage(MakeListCheck::noFolder));
-    std::string& listPath = request.output.path;
-    if (request.output.kind == ListDestination::Kind::file) listPath = Absolute(listPath);
-    switch (request.output.kind) {
-        case ListDestination::Kind::standardOutput:
-            // Standard output has no path to judge; the folder's checks stay
-            // in the window's order.
-            if (!checker.IsValidPath(folder, false))
-                return Fail(MakeListCheckMessage(MakeListCheck::invalidFolder));
-            if (!CanListFolder(folder))
-                return Fail(MakeListCheckMessage(MakeListCheck::folderNotSearchable));
-            break;
-        case ListDestination::Kind::derived: {
-            std::string desktop;
-            LoadDesktopFolder(desktop);
-            if (!MakeDefaultListPath(checker, folder, desktop, ListPathRuleName(&request.rule),
-                                     listPath)) {
-                return Fail(MakeListCheckMessage(MakeListCheck::invalidFolder));
-            }
-            request.output.kind = ListDestination::Kind::file;
-            SnapshotExtension(request.kind, listPath);
-            std::fprintf(stderr, "List file: %s\n", TerminalText(listPath).c_str());
-            [[fallthrough]];
-        }
-        case ListDestination::Kind::file:
-            if (auto verdict = CheckMakeList(checker, folder, listPath, 0); !verdict)
-                return Fail(MakeListCheckMessage(verdict.check));
-            break;
-    }
+    if (const int refused = CheckRequest(request); refused != kExitWritten) return refused;
+    const std::string& listPath = request.output.path;
 
     // The progress line shares the terminal with the list only when the
     // list goes elsewhere.
@@ -244,15 +330,14 @@ int main(int argc, char** argv) {
     progress.Clear();
     switch (result.outcome) {
         case ListJobResult::openFailed:
-            return Fail(result.message);
+            return Fail(listPath, result.message);
         case ListJobResult::failedAfterOpen:
-            return Fail(FileErrorText(result.cause, TerminalText(result.filePath)));
+            return Fail({}, FileErrorText(result.cause, TerminalText(result.filePath)));
         case ListJobResult::stopped:
             // Nothing here asks the walk to stop; were it stopped, the list
             // would not be whole.
-            return Fail("The list " +
-                        TerminalText(toStandardOutput ? std::string("standard output") : listPath) +
-                        " was stopped before its end.");
+            return Fail(toStandardOutput ? std::string("standard output") : listPath,
+                        "the list was stopped before its end.");
         case ListJobResult::success:
             break;
     }

@@ -54,7 +54,13 @@ void JsonListWriter::AppendDetails() {
 void JsonListWriter::Begin(const ListRoot& root) {
     m_open.assign(1, OpenFolder{});
     m_details.Begin(root);
-    m_buffer += "[\n";
+    // Several folders are objects of one array, the report after the last.
+    if (root.firstList) {
+        m_buffer += "[\n";
+        m_lists = 0;
+    }
+    ++m_lists;
+    m_lastList = root.lastList;
     Indent(1);
     m_buffer += "{\"type\":\"directory\",\"name\":";
     AppendJsonString(m_buffer, root.fullPath);
@@ -102,6 +108,11 @@ void JsonListWriter::LeaveFolder(int depth) {
 void JsonListWriter::End(const WalkProgress& counts) {
     m_details.End();
     CloseFolder(0);
+    if (!m_lastList) {
+        m_buffer += ",\n";
+        m_out.Flush(false);
+        return;
+    }
     // tree -J puts the separator of the two objects on a line of its own.
     m_buffer += "\n,\n";
     Indent(1);
@@ -112,7 +123,7 @@ void JsonListWriter::End(const WalkProgress& counts) {
         if (m_details.GetSizeState() == SizeState::partial) m_buffer += ",\"partial\":true";
     }
     m_buffer += ",\"directories\":";
-    m_buffer += std::to_string(counts.folders + 1);
+    m_buffer += std::to_string(counts.folders + m_lists);
     m_buffer += ",\"files\":";
     m_buffer += std::to_string(counts.files);
     m_buffer += "}\n]\n";

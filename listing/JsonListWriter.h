@@ -60,6 +60,8 @@ class JsonListWriter final : public ListOutput {
     std::string& m_buffer = m_out.Text();
     EntryDetails m_details;
     std::vector<OpenFolder> m_open;  // the root first
+    std::uint64_t m_lists = 0;       // folders begun in this output
+    bool m_lastList = true;
 };
 
 }  // namespace folvex

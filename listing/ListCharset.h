@@ -1,9 +1,12 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string_view>
 
 namespace folvex {
+
+class NameColors;
 
 // How a text list is encoded. gb18030: the window's format, glyphs as the
 // code page 936 pairs A9 C0, A9 B8, A9 A6 and host texts in GB18030.
@@ -18,6 +21,15 @@ struct ListFormat {
     // The list is shown on a terminal: C1 and bidirectional controls in
     // names are escaped too (a file keeps them).
     bool terminal = false;
+};
+
+// How a text list shows each name (folvex-list's -i, -f and colours).
+struct ListNameStyle {
+    bool indent = true;  // glyphs in front of the names; false: the names alone
+    // Each name prefixed with its path from the listed folder as given.
+    bool fullPath = false;
+    // Names coloured with these (a terminal's list only); null: plain text.
+    std::shared_ptr<const NameColors> colors;
 };
 
 // "gb18030", "utf-8" (or "utf8") and "ascii", letters in any case.

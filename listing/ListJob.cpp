@@ -39,7 +39,7 @@ std::unique_ptr<ListOutput> MakeWriter(const ListRequest& request, CStdioFile& f
         case ListKind::list:
             break;
     }
-    auto text = std::make_unique<TextListWriter>(file, request.format);
+    auto text = std::make_unique<TextListWriter>(file, request.format, request.nameStyle);
     if (!request.details.Any()) return text;
     return std::make_unique<TextDetailsWriter>(std::move(text), request.details, &status);
 }
@@ -110,19 +110,8 @@ ListJobResult WriteTreeList(const ListRequest& request, const ListJobHooks& hook
     std::string title;
     const bool haveTitle = hooks.loadTitle ? hooks.loadTitle(title) : LoadString(IDS_TITLE, title);
     if (!haveTitle) title = "Folvex";
-    const std::string& folder = request.folder;
-    const std::string fullPath = FullPath(folder);
-    const std::string rootName = RootLineName(folder, kPathSeparator);
     const std::string headerRule = HeaderRuleName(request.rule);
-    ListRoot root;
-    root.path = folder;
-    root.fullPath = fullPath;
-    root.name = rootName;
-    root.title = title;
-    root.ruleName = headerRule;
-    root.levels = request.levels;
-    root.unknownLevelMode = request.unknownLevelMode;
-    root.created = hooks.now ? hooks.now() : LocalTimeNow();
+    const std::tm created = hooks.now ? hooks.now() : LocalTimeNow();
 
     HostEntryStatus hostStatus;
     std::unique_ptr<ListOutput> writer =
@@ -131,7 +120,11 @@ ListJobResult WriteTreeList(const ListRequest& request, const ListJobHooks& hook
     walk.followLinks = request.walk.followLinks.value_or(DiskFolderSource::kFollowLinksByDefault);
     walk.oneFileSystem = request.walk.oneFileSystem;
     if (request.walk.threads > 0) walk.threads = request.walk.threads;
-    walk.statuses = request.details.Any();
+    // Orders by size or time ask every entry's status: read with the
+    // folders, on the read-ahead's threads.
+    const EntryOrder order = request.walk.order;
+    walk.statuses = request.details.Any() || order == EntryOrder::size ||
+                    order == EntryOrder::mtime || order == EntryOrder::ctime;
     std::optional<DiskFolderSource> disk;
     if (hooks.source == nullptr) disk.emplace(walk);
     std::optional<GlobList> ignores;
@@ -142,11 +135,28 @@ ListJobResult WriteTreeList(const ListRequest& request, const ListJobHooks& hook
     context.pump = hooks.pump;
     context.stopRequested = hooks.stopRequested;
     context.ignore = ignores ? &*ignores : nullptr;
+    context.walk = request.walk;
     try {
-        writer->Begin(root);
-        ListFolder(request.rule, request.levels, *writer, folder, context);
-        // A stopped list gets no ending that would make it look whole.
-        if (!context.stopped) writer->End(context.progress);
+        for (std::size_t i = 0; i < request.folders.size() && !context.stopped; ++i) {
+            const ListedFolder& listed = request.folders[i];
+            const std::string fullPath = FullPath(listed.path);
+            const std::string rootName = RootLineName(listed.path, kPathSeparator);
+            ListRoot root;
+            root.path = listed.shown.empty() ? listed.path : listed.shown;
+            root.fullPath = fullPath;
+            root.name = rootName;
+            root.title = title;
+            root.ruleName = headerRule;
+            root.levels = request.levels;
+            root.unknownLevelMode = request.unknownLevelMode;
+            root.created = created;
+            root.firstList = i == 0;
+            root.lastList = i + 1 == request.folders.size();
+            writer->Begin(root);
+            ListFolder(request.rule, request.levels, *writer, listed.path, context);
+            // A stopped list gets no ending that would make it look whole.
+            if (!context.stopped) writer->End(context.progress);
+        }
         file.Close();
         if (context.stopped) result.outcome = ListJobResult::stopped;
     } catch (const CFileException& failure) {
@@ -171,7 +181,7 @@ ListJobResult WriteTreeList(const std::string& folder, const std::string& listPa
                             const std::string& ruleName, const std::vector<std::string>& extensions,
                             int levelMode, int levels, const ListJobHooks& hooks) {
     ListRequest request;
-    request.folder = folder;
+    request.folders = {{folder, {}}};
     request.output = ListDestination::File(listPath);
     if (mode == 0) {
         request.rule = AllEntriesRule{};

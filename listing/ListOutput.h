@@ -28,6 +28,10 @@ struct ListRoot {
     std::optional<int> levels;      // the depth limit; empty: all levels
     bool unknownLevelMode = false;  // see ListRequest
     std::tm created{};              // local time of the job
+    // Where this list stands among the lists of one output (several
+    // folders make one list after another).
+    bool firstList = true;
+    bool lastList = true;
 };
 
 // One listed entry, reported before anything below it.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,6 +67,17 @@ struct ListDestination {
     static ListDestination Derived() { return {Kind::derived, {}}; }
 };
 
+// The order of a folder's entries. `window` is the enumeration's (names,
+// ASCII letters without case); `name` compares names in the current locale
+// and `version` with numbers by value; `none` is the order the host's
+// directory gives (not read in a defined order, so it may change between
+// runs); `size` puts the largest first, `mtime` and `ctime` the oldest.
+// Ties after size and times go by name.
+enum class EntryOrder { window, name, version, size, mtime, ctime, none };
+
+// Whether folders and files of one folder are kept apart.
+enum class EntryGroups { mixed, foldersFirst, filesFirst };
+
 // How the walk reads folders.
 struct WalkOptions {
     // Links to folders are entered (loops are found); when false they are
@@ -77,11 +89,30 @@ struct WalkOptions {
     std::string ignoreGlobs;
     bool ignoreCase = false;
     unsigned threads = 0;  // folders read ahead on so many threads; 0: the default
+    EntryOrder order = EntryOrder::window;
+    bool reverse = false;  // the order backwards (groups stay where they are)
+    EntryGroups groups = EntryGroups::mixed;
+    // Folders with no listed file anywhere below them are left out.
+    bool prune = false;
+    // A folder with more listed entries than this is listed, not entered.
+    std::optional<std::size_t> fileLimit;
+    // Entries that git ignores are left out (and .git itself): the
+    // .gitignore of every folder on the way down, the repository's
+    // info/exclude and the user's excludes file.
+    bool gitignore = false;
+};
+
+// One folder of a request: its path (absolute when the job runs), and the
+// path as the user gave it, which prefixes names in a full-path list.
+struct ListedFolder {
+    std::string path;
+    std::string shown;  // empty: path
 };
 
 // One list job, as the window and folvex-list ask for it.
 struct ListRequest {
-    std::string folder;
+    // One list after another into one output, one summary at its end.
+    std::vector<ListedFolder> folders;
     ListDestination output;
     ListRule rule;
     // The depth limit in levels (1 lists the folder's own entries); empty:
@@ -94,6 +125,7 @@ struct ListRequest {
     WalkOptions walk;
     ListKind kind = ListKind::list;
     ListFormat format;
+    ListNameStyle nameStyle;
     EntryDetailOptions details;  // sizes and times of -s, -h, --du, -D
 };
 

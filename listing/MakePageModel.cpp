@@ -270,7 +270,7 @@ std::optional<ListRequest> MakePageModel::TakeJob() {
     }
     const CMakePageData& data = m_sheet.GetMakeData();
     ListRequest request;
-    request.folder = data.m_strFolder;
+    request.folders = {{data.m_strFolder, {}}};
     request.output = ListDestination::File(data.m_strListPath);
     request.rule = std::move(*rule);
     SetLevelsFromMode(request, data.m_nLevelMode, data.m_nLevels);

@@ -18,6 +18,7 @@ class PassedOnEntry final : public CFileFind {
     std::string_view GetFileNameAt(std::size_t) const override { return {}; }
     bool IsDirectoryAt(std::size_t) const override { return false; }
     std::string GetFilePath() const override { return {}; }
+    void SeekTo(std::size_t) override {}
 };
 
 }  // namespace

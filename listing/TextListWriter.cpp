@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdio>
+#include <utility>
 
+#include "listing/NameColors.h"
 #include "platform/Encoding.h"
 #include "platform/StdioFile.h"
 
@@ -52,8 +54,8 @@ std::string CreationLine(const std::tm& t) {
     return text;
 }
 
-TextListWriter::TextListWriter(CStdioFile& file, const ListFormat& format)
-    : m_file(file), m_format(format) {}
+TextListWriter::TextListWriter(CStdioFile& file, const ListFormat& format, ListNameStyle style)
+    : m_file(file), m_format(format), m_style(std::move(style)) {}
 
 void TextListWriter::AppendText(std::string& out, std::string_view hostText) const {
     const TextTarget target = m_format.terminal ? TextTarget::terminal : TextTarget::file;
@@ -68,6 +70,11 @@ void TextListWriter::Begin(const ListRoot& root) {
     m_prefix.clear();
     m_prefixLengths.clear();
     m_line.clear();
+    m_path.clear();
+    if (m_style.fullPath) {
+        m_path = root.path;
+        if (m_path.empty() || m_path.back() != '/') m_path += '/';
+    }
     if (m_format.header) {
         m_line = CreationLine(root.created);
         m_line += "by ";
@@ -85,17 +92,34 @@ void TextListWriter::Begin(const ListRoot& root) {
 
 void TextListWriter::Entry(const ListEntry& entry) {
     const Glyphs& glyphs = GlyphsOf(m_format.charset);
-    m_line.assign(m_prefix);
-    m_line += entry.isLast ? glyphs.lastBranch : glyphs.branch;
+    m_line.clear();
+    if (m_style.indent) {
+        m_line.assign(m_prefix);
+        m_line += entry.isLast ? glyphs.lastBranch : glyphs.branch;
+    }
     if (!entry.details.empty()) AppendText(m_line, entry.details);
     if (entry.isFolder) m_line += '<';
+    const std::string_view color =
+        m_style.colors ? m_style.colors->For(entry.name, entry.isFolder) : std::string_view();
+    if (!color.empty()) {
+        m_line += "\033[";
+        m_line += color;
+        m_line += 'm';
+    }
+    if (m_style.fullPath) AppendText(m_line, m_path);
     AppendText(m_line, entry.name);
+    if (!color.empty()) m_line += m_style.colors->Reset();
     if (entry.isFolder) m_line += '>';
     m_line += '\n';
     m_file.WriteString(m_line);
     if (entry.entered) {
         m_prefixLengths.push_back(m_prefix.size());
         m_prefix += entry.isLast ? kSpaceGroup : glyphs.barGroup;
+        if (m_style.fullPath) {
+            m_pathLengths.push_back(m_path.size());
+            m_path += entry.name;
+            m_path += '/';
+        }
     }
 }
 
@@ -104,6 +128,10 @@ void TextListWriter::LeaveFolder(int depth) {
     if (level < m_prefixLengths.size()) {
         m_prefix.resize(m_prefixLengths[level]);
         m_prefixLengths.resize(level);
+    }
+    if (level < m_pathLengths.size()) {
+        m_path.resize(m_pathLengths[level]);
+        m_pathLengths.resize(level);
     }
 }
 

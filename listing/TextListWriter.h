@@ -21,7 +21,7 @@ class TextListWriter : public ListOutput {
   public:
     // `file` is open; with crlf the file must be in text mode, without it in
     // binary mode (the writer writes LF and the file turns it into CR LF).
-    TextListWriter(CStdioFile& file, const ListFormat& format);
+    TextListWriter(CStdioFile& file, const ListFormat& format, ListNameStyle style = {});
 
     void Begin(const ListRoot& root) override;
     void Entry(const ListEntry& entry) override;
@@ -33,12 +33,17 @@ class TextListWriter : public ListOutput {
 
     CStdioFile& m_file;
     ListFormat m_format;
+    ListNameStyle m_style;
     // The prefix groups of the entries being written: one per folder
     // entered, spacer and TAB where that folder was the last listed one of
     // its own folder, bar and TAB where it was not.
     std::string m_prefix;
     std::vector<std::size_t> m_prefixLengths;  // m_prefix's length before each group
     std::string m_line;                        // reused for every line
+    // With full paths: the folder path in front of the names, and its
+    // length before each folder's name was added.
+    std::string m_path;
+    std::vector<std::size_t> m_pathLengths;
 };
 
 // The header's first line, "This file was created on %B %d, %Y, %H:%M,"

@@ -1,5 +1,9 @@
 #include "listing/TreeWalk.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "listing/GitIgnore.h"
 #include "listing/NameGlob.h"
 #include "platform/FileFind.h"
 #include "rules/Rule.h"
@@ -41,15 +45,142 @@ class FileAdmission {
     std::optional<GlobList> m_globs;
 };
 
+// glibc's strverscmp, which tree's version order uses, for every host:
+// digit runs compare by value, runs with leading zeros as fractions.
+int VersionCompare(const std::string& left, const std::string& right) {
+    enum : int { normal = 0, integral = 3, fractional = 6, zeros = 9, cmp = 2, len = 3 };
+    static constexpr int kNextState[] = {normal, integral,   zeros,      normal, integral, integral,
+                                         normal, fractional, fractional, normal, fractional, zeros};
+    static constexpr int kResult[] = {cmp, cmp, cmp, cmp, len, cmp, cmp, cmp, cmp,
+                                      cmp, -1,  -1,  +1,  len, len, +1,  len, len,
+                                      cmp, cmp, cmp, cmp, cmp, cmp, cmp, cmp, cmp,
+                                      cmp, +1,  +1,  -1,  cmp, cmp, -1,  cmp, cmp};
+    const auto* p1 = reinterpret_cast<const unsigned char*>(left.c_str());
+    const auto* p2 = reinterpret_cast<const unsigned char*>(right.c_str());
+    const auto digit = [](unsigned char c) { return c >= '0' && c <= '9'; };
+    const auto kind = [&digit](unsigned char c) { return (c == '0' ? 1 : 0) + (digit(c) ? 1 : 0); };
+    unsigned char c1 = *p1++;
+    unsigned char c2 = *p2++;
+    int state = normal + kind(c1);
+    int diff = 0;
+    while ((diff = c1 - c2) == 0) {
+        if (c1 == '\0') return 0;
+        state = kNextState[state];
+        c1 = *p1++;
+        c2 = *p2++;
+        state += kind(c1);
+    }
+    state = kResult[state * 3 + kind(c2)];
+    if (state == cmp) return diff;
+    if (state != len) return state;
+    while (digit(*p1++)) {
+        if (!digit(*p2++)) return 1;
+    }
+    return digit(*p2) ? -1 : diff;
+}
+
+// One listed entry of a folder, with what its order needs.
+struct OrderKey {
+    std::size_t index;
+    std::string name;
+    FileStatus status;
+    bool isFolder;
+};
+
+// The listed entries' indexes in the order the options ask for.
+void OrderEntries(const CFileFind& find, const WalkOptions& walk, std::vector<std::size_t>& order) {
+    const EntryOrder by = walk.order;
+    if (by != EntryOrder::window) {
+        std::vector<OrderKey> keys;
+        keys.reserve(order.size());
+        const bool statuses = by == EntryOrder::size || by == EntryOrder::mtime || by == EntryOrder::ctime;
+        for (const std::size_t i : order) {
+            OrderKey key{i, std::string(find.GetFileNameAt(i)), {}, find.IsDirectoryAt(i)};
+            if (statuses) find.GetStatusAt(i, key.status);
+            keys.push_back(std::move(key));
+        }
+        const auto byName = [](const OrderKey& a, const OrderKey& b) {
+            return std::strcoll(a.name.c_str(), b.name.c_str()) < 0;
+        };
+        switch (by) {
+            case EntryOrder::name:
+                std::stable_sort(keys.begin(), keys.end(), byName);
+                break;
+            case EntryOrder::version:
+                std::stable_sort(keys.begin(), keys.end(), [](const OrderKey& a, const OrderKey& b) {
+                    return VersionCompare(a.name, b.name) < 0;
+                });
+                break;
+            case EntryOrder::size:
+                std::stable_sort(keys.begin(), keys.end(), [&byName](const OrderKey& a, const OrderKey& b) {
+                    if (a.status.size != b.status.size) return a.status.size > b.status.size;
+                    return byName(a, b);
+                });
+                break;
+            case EntryOrder::mtime:
+            case EntryOrder::ctime: {
+                const bool change = by == EntryOrder::ctime;
+                std::stable_sort(keys.begin(), keys.end(), [&byName, change](const OrderKey& a, const OrderKey& b) {
+                    const std::int64_t ta = change ? a.status.ctime : a.status.mtime;
+                    const std::int64_t tb = change ? b.status.ctime : b.status.mtime;
+                    if (ta != tb) return ta < tb;
+                    return byName(a, b);
+                });
+                break;
+            }
+            case EntryOrder::none:
+                std::stable_sort(keys.begin(), keys.end(), [&find](const OrderKey& a, const OrderKey& b) {
+                    return find.ReadPositionAt(a.index) < find.ReadPositionAt(b.index);
+                });
+                break;
+            case EntryOrder::window:
+                break;
+        }
+        for (std::size_t k = 0; k < keys.size(); ++k) order[k] = keys[k].index;
+    }
+    if (walk.reverse && by != EntryOrder::none) std::reverse(order.begin(), order.end());
+    if (walk.groups != EntryGroups::mixed) {
+        const bool foldersFirst = walk.groups == EntryGroups::foldersFirst;
+        std::stable_partition(order.begin(), order.end(), [&find, foldersFirst](std::size_t i) {
+            return find.IsDirectoryAt(i) == foldersFirst;
+        });
+    }
+}
+
+bool HoldsIgnoreFile(const CFileFind& find) {
+    for (std::size_t i = 0; i < find.GetCount(); ++i) {
+        if (find.GetFileNameAt(i) == ".gitignore" && !find.IsDirectoryAt(i)) return true;
+    }
+    return false;
+}
+
 struct Walker {
     const FileAdmission& files;
     std::optional<int> levels;
     ListOutput& output;
     WalkContext& context;
+    const WalkOptions& walk;
+    GitIgnoreStack* git = nullptr;
+    // The current folder's path from the repository's top, "" or ending in
+    // '/', while git's rules are asked.
+    std::string relative{};
+    mutable std::string entryPath{};
+
+    // Whether the walk only follows the enumeration: no order, no look
+    // below a folder before its line.
+    bool Plain() const {
+        return walk.order == EntryOrder::window && !walk.reverse &&
+               walk.groups == EntryGroups::mixed && !walk.prune && !walk.fileLimit && git == nullptr;
+    }
 
     bool Listed(std::string_view name, bool isFolder) const {
         if (name == "." || name == "..") return false;
         if (context.ignore != nullptr && context.ignore->Matches(name)) return false;
+        if (git != nullptr) {
+            entryPath.assign(relative);
+            entryPath += name;
+            if (git->Ignored(entryPath, name, isFolder)) return false;
+        }
         return isFolder || files.Admits(name);
     }
 
@@ -61,7 +192,58 @@ struct Walker {
                                  : context.source->FindFile(*path);
     }
 
+    // Git's rules of the folder `find` lists join while it is walked.
+    void EnterFolder(const CFileFind& find, const std::string& diskPath, std::string_view name) {
+        if (git == nullptr) return;
+        if (!name.empty()) {
+            relative += name;
+            relative += '/';
+        }
+        git->Enter(diskPath, relative, HoldsIgnoreFile(find));
+    }
+    void LeaveFolder(std::string_view name) {
+        if (git == nullptr) return;
+        git->Leave();
+        relative.resize(relative.size() - name.size() - 1);
+    }
+
+    std::vector<std::size_t> ListedEntries(const CFileFind& find) const {
+        std::vector<std::size_t> order;
+        for (std::size_t i = 0; i < find.GetCount(); ++i) {
+            if (Listed(find.GetFileNameAt(i), find.IsDirectoryAt(i))) order.push_back(i);
+        }
+        return order;
+    }
+
+    // Whether a listed file lies anywhere below the current entry of
+    // `find`, a folder whose line is at `depth` (--prune).
+    bool HoldsListedFile(CFileFind& find, int depth) {
+        if (!MayEnterBelow(levels, depth) || context.stopped) return false;
+        std::unique_ptr<CFileFind> below = context.source->FindFileBelow(find);
+        if (!below) return false;
+        const std::string name(find.GetFileName());
+        EnterFolder(*below, git != nullptr ? find.GetFilePath() : std::string(), name);
+        bool found = false;
+        const std::vector<std::size_t> listed = ListedEntries(*below);
+        for (const std::size_t i : listed) {
+            if (!below->IsDirectoryAt(i)) {
+                found = true;
+                break;
+            }
+        }
+        for (std::size_t k = 0; !found && k < listed.size(); ++k) {
+            below->SeekTo(listed[k]);
+            found = HoldsListedFile(*below, depth + 1);
+        }
+        LeaveFolder(name);
+        return found;
+    }
+
     void List(CFileFind& find, int depth) {
+        if (!Plain()) {
+            ListInOrder(find, depth);
+            return;
+        }
         // The last listed entry first: it is the one that gets the last
         // branch, whatever is skipped after it.
         std::size_t end = find.GetCount();
@@ -71,20 +253,48 @@ struct Walker {
             const std::string_view name = find.GetFileName();
             const bool isFolder = find.IsDirectory();
             if (!Listed(name, isFolder)) continue;
-            const bool isLast = i + 1 == end;
-            if (!isFolder) {
-                ++context.progress.files;
-                output.Entry({name, find, false, depth, isLast, false});
-                continue;
-            }
-            ++context.progress.folders;
-            std::unique_ptr<CFileFind> below =
-                MayEnterBelow(levels, depth) ? Open(&find, nullptr) : nullptr;
-            output.Entry({name, find, true, depth, isLast, below != nullptr});
-            if (below) {
-                List(*below, depth + 1);
-                output.LeaveFolder(depth);
-            }
+            ListEntryAt(find, depth, i + 1 == end);
+        }
+    }
+
+    void ListInOrder(CFileFind& find, int depth) {
+        std::vector<std::size_t> order = ListedEntries(find);
+        OrderEntries(find, walk, order);
+        if (walk.prune) {
+            std::erase_if(order, [this, &find, depth](std::size_t i) {
+                if (!find.IsDirectoryAt(i)) return false;
+                find.SeekTo(i);
+                return !HoldsListedFile(find, depth);
+            });
+        }
+        for (std::size_t k = 0; k < order.size() && !context.stopped; ++k) {
+            find.SeekTo(order[k]);
+            ListEntryAt(find, depth, k + 1 == order.size());
+        }
+    }
+
+    // Reports the current entry of `find`, and what is below it.
+    void ListEntryAt(CFileFind& find, int depth, bool isLast) {
+        const std::string_view name = find.GetFileName();
+        if (!find.IsDirectory()) {
+            ++context.progress.files;
+            output.Entry({name, find, false, depth, isLast, false});
+            return;
+        }
+        ++context.progress.folders;
+        std::unique_ptr<CFileFind> below =
+            MayEnterBelow(levels, depth) ? Open(&find, nullptr) : nullptr;
+        const std::string folderName(git != nullptr ? name : std::string_view());
+        if (below) EnterFolder(*below, git != nullptr ? find.GetFilePath() : std::string(), name);
+        if (below && walk.fileLimit && ListedEntries(*below).size() > *walk.fileLimit) {
+            LeaveFolder(name);
+            below.reset();
+        }
+        output.Entry({name, find, true, depth, isLast, below != nullptr});
+        if (below) {
+            List(*below, depth + 1);
+            LeaveFolder(folderName);
+            output.LeaveFolder(depth);
         }
     }
 };
@@ -95,7 +305,10 @@ void ListFolder(const ListRule& rule, std::optional<int> levels, ListOutput& out
                 const std::string& path, WalkContext& context) {
     if (levels && *levels < 1) return;
     const FileAdmission files(rule);
-    Walker walker{files, levels, output, context};
+    std::optional<GitIgnoreStack> git;
+    if (context.walk.gitignore) git.emplace(path);
+    Walker walker{files, levels, output, context, context.walk, git ? &*git : nullptr};
+    if (git) walker.relative = git->RootPrefix();
     // The same test as Listed and MayEnterBelow for a folder, on copies: a
     // source that reads ahead calls it from its own threads.
     context.source->SetWalkFilter(
@@ -104,7 +317,13 @@ void ListFolder(const ListRule& rule, std::optional<int> levels, ListOutput& out
             if (ignore != nullptr && ignore->Matches(name)) return false;
             return MayEnterBelow(levels, depth);
         });
-    if (std::unique_ptr<CFileFind> find = walker.Open(nullptr, &path)) walker.List(*find, 0);
+    if (std::unique_ptr<CFileFind> find = walker.Open(nullptr, &path)) {
+        if (git) git->Enter(path, walker.relative, HoldsIgnoreFile(*find));
+        // The file limit holds for the listed folder too, as in tree.
+        const bool overLimit = context.walk.fileLimit &&
+                               walker.ListedEntries(*find).size() > *context.walk.fileLimit;
+        if (!overLimit) walker.List(*find, 0);
+    }
 }
 
 void ListFolder(int mode, ListOutput& output, const std::string* extensions, int count,

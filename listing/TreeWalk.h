@@ -31,6 +31,9 @@ struct WalkContext {
     WalkProgress progress;
     // Entries whose name matches are not listed, and nothing below them.
     const NameMatcher* ignore = nullptr;
+    // Order, pruning, the file limit and git's rules (the read options are
+    // the source's).
+    WalkOptions walk;
 };
 
 // Reports the entries below `path` to `output` (see ListOutput for the

@@ -1,12 +1,14 @@
 target_sources(folvex_core PRIVATE
   listing/DefaultListPath.cpp
   listing/EntryDetails.cpp
+  listing/GitIgnore.cpp
   listing/HtmlListWriter.cpp
   listing/JsonListWriter.cpp
   listing/ListJob.cpp
   listing/ListRequest.cpp
   listing/MakeListCheck.cpp
   listing/MakePageModel.cpp
+  listing/NameColors.cpp
   listing/NameGlob.cpp
   listing/PathCheck.cpp
   listing/SnapshotFormat.cpp

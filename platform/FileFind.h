@@ -20,6 +20,7 @@ namespace folvex {
 struct FileStatus {
     std::uint64_t size = 0;
     std::int64_t mtime = 0;  // modification time, seconds since 1970-01-01 UTC
+    std::int64_t ctime = 0;  // status change time (creation time on Windows)
 };
 
 class CFileFind {
@@ -37,6 +38,18 @@ class CFileFind {
     // The current entry's own size and modification time (a link's, not its
     // target's); false when the host cannot tell or the entry is gone.
     virtual bool GetStatus(FileStatus& status) const {
+        (void)status;
+        return false;
+    }
+    // Makes entry i the current one: a walk in another order than the
+    // enumeration's visits the entries by index.
+    virtual void SeekTo(std::size_t i) = 0;
+    // Where entry i came in the host's directory: entries sorted by it are
+    // in the order the host delivered them.
+    virtual std::size_t ReadPositionAt(std::size_t i) const { return i; }
+    // Entry i's status, as GetStatus tells the current one's.
+    virtual bool GetStatusAt(std::size_t i, FileStatus& status) const {
+        (void)i;
         (void)status;
         return false;
     }

@@ -136,13 +136,15 @@ DiskFolderRead ReadDiskFolder(const std::shared_ptr<const DiskFolder>& parent, s
     return Read(parent->fd, name.c_str(), parent->entries[index].isLink, parent, index, options);
 }
 
-// One statx: only size and modification time are asked for, and a network
+// One statx: only size and the two times are asked for, and a network
 // file system need not fetch fresh values for them.
 DiskFolder::Status ReadDiskStatus(int dirFd, const char* name, bool followLink) {
     struct statx st {};
     const int flags = AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC | (followLink ? 0 : AT_SYMLINK_NOFOLLOW);
-    if (ListFileCalls().statx(dirFd, name, flags, STATX_SIZE | STATX_MTIME, &st) != 0) return {};
-    return {st.stx_size, st.stx_mtime.tv_sec, true};
+    if (ListFileCalls().statx(dirFd, name, flags, STATX_SIZE | STATX_MTIME | STATX_CTIME, &st) !=
+        0)
+        return {};
+    return {st.stx_size, st.stx_mtime.tv_sec, st.stx_ctime.tv_sec, true};
 }
 
 }  // namespace folvex

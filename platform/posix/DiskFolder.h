@@ -22,6 +22,7 @@ struct DiskFolder {
     struct Status {
         std::uint64_t size = 0;
         std::int64_t mtime = 0;
+        std::int64_t ctime = 0;
         bool known = false;
     };
     struct Entry {

@@ -21,6 +21,7 @@ bool TakeStatus(const DiskFolder::Status& read, FileStatus& status) {
     if (!read.known) return false;
     status.size = read.size;
     status.mtime = read.mtime;
+    status.ctime = read.ctime;
     return true;
 }
 
@@ -69,9 +70,15 @@ class DiskFileFind final : public CFileFind {
     std::size_t Current() const { return m_current; }
     const std::shared_ptr<FolderReadAhead>& ReadAhead() const { return m_readAhead; }
 
-    bool GetStatus(FileStatus& status) const override {
-        if (!m_folder->statuses.empty()) return TakeStatus(m_folder->statuses[m_current], status);
-        return TakeStatus(ReadDiskStatus(m_folder->fd, m_folder->CName(m_current), false), status);
+    bool GetStatus(FileStatus& status) const override { return GetStatusAt(m_current, status); }
+    void SeekTo(std::size_t i) override { m_current = i; }
+    // Names are stored in the order they were read.
+    std::size_t ReadPositionAt(std::size_t i) const override {
+        return m_folder->entries[i].offset;
+    }
+    bool GetStatusAt(std::size_t i, FileStatus& status) const override {
+        if (!m_folder->statuses.empty()) return TakeStatus(m_folder->statuses[i], status);
+        return TakeStatus(ReadDiskStatus(m_folder->fd, m_folder->CName(i), false), status);
     }
 
   private:

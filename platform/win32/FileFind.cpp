@@ -44,7 +44,7 @@ class WinFileFind final : public CFileFind {
                 {WideToUtf8(name),
                  (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
                  {(static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
-                  UnixSeconds(data.ftLastWriteTime)}});
+                  UnixSeconds(data.ftLastWriteTime), UnixSeconds(data.ftCreationTime)}});
         } while (::FindNextFileW(find, &data));
         ::FindClose(find);
         std::sort(m_entries.begin(), m_entries.end(),
@@ -68,6 +68,11 @@ class WinFileFind final : public CFileFind {
     // The enumeration already told: no further query.
     bool GetStatus(FileStatus& status) const override {
         status = m_entries[m_current].status;
+        return true;
+    }
+    void SeekTo(std::size_t i) override { m_current = i; }
+    bool GetStatusAt(std::size_t i, FileStatus& status) const override {
+        status = m_entries[i].status;
         return true;
     }
 

@@ -79,13 +79,13 @@ TEST_F(DerivedPath, WithoutTheOptionTheListGoesToStandardOutput) {
 TEST_F(DerivedPath, RefusedFolderWritesNothing) {
     const auto run = FolvexList({"-q", "--default-name", "//" + dir.path() + "/Data"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "Invalid path!\n");
+    EXPECT_EQ(run.err, "folvex-list: //" + dir.path() + "/Data: Invalid path!\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "Data_List[All Dirs and Files].txt"));
 
     const auto missing = FolvexList({"-q", "--default-name", dir / "Missing"});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.err, "List file: " + (dir / "Missing_List[All Dirs and Files].txt") +
-                               "\nThe folder does not exists.\n");
+                               "\nfolvex-list: " + (dir / "Missing") + ": The folder does not exists.\n");
 }
 
 TEST_F(DerivedPath, ListOfAReadOnlyDriveGoesOntoTheDesktop) {
@@ -118,9 +118,9 @@ TEST_F(DerivedPath, ListOfAReadOnlyDriveGoesOntoTheDesktop) {
 
     // A list file named on the read-only drive is refused before anything
     // is opened.
-    run = FolvexList({"-q", dir / "Disc", dir / "Disc/list.txt"});
+    run = FolvexList({"-q", dir / "Disc", "-o", dir / "Disc/list.txt"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "Invalid file path!\n");
+    EXPECT_EQ(run.err, "folvex-list: " + (dir / "Disc/list.txt") + ": Invalid file path!\n");
 }
 
 }  // namespace

@@ -67,6 +67,7 @@ TEST_F(FolvexListTest, WritesWhatTheListJobWrites) {
     for (const Case& c : cases) {
         std::vector<std::string> args = c.options;
         args.push_back(dir / "Demo");
+        args.push_back("-o");
         args.push_back(dir / "cli.txt");
         const auto run = FolvexList(args);
         ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -85,20 +86,20 @@ TEST_F(FolvexListTest, WritesWhatTheListJobWrites) {
 TEST_F(FolvexListTest, RelativePathsAreTakenFromTheCurrentFolder) {
     MakeFolder(dir / "out");
     ASSERT_EQ(::symlink((dir / "Demo/Src/lib").c_str(), (dir / "out/lnk").c_str()), 0);
-    auto run = FolvexList({"-q", "Demo/./", "out/../list.txt"}, dir.path());
+    auto run = FolvexList({"-q", "Demo/./", "-o", "out/../list.txt"}, dir.path());
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
     std::string list = ReadFile(dir / "list.txt");
     EXPECT_NE(list.find("\r\n\r\nDemo\r\n"), std::string::npos) << list;
 
-    run = FolvexList({"-q", "-d", "lnk/..", "lnk/../../list.txt"}, dir / "out");
+    run = FolvexList({"-q", "-d", "lnk/..", "-o", "lnk/../../list.txt"}, dir / "out");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     list = ReadFile(dir / "Demo/list.txt");
     EXPECT_TRUE(list.ends_with("\r\n\r\nSrc\r\n\xA9\xB8<lib>\r\n")) << list;
 
-    run = FolvexList({"-q", "missing/..", "list.txt"}, dir / "out");
+    run = FolvexList({"-q", "missing/..", "-o", "list.txt"}, dir / "out");
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "The folder does not exists.\n");
+    EXPECT_EQ(run.err, "folvex-list: missing/..: The folder does not exists.\n");
 }
 
 // An absolute folder ending in ".." used to be taken as a folder named "..":
@@ -115,7 +116,7 @@ TEST_F(FolvexListTest, AbsolutePathsAreTakenAsTheHostTakesThem) {
     EXPECT_TRUE(ReadFile(list).ends_with("\r\n\r\nSrc\r\n\xA9\xB8<lib>\r\n")) << ReadFile(list);
     EXPECT_EQ(test::FolderNames(dir / "Demo/Src/lib"), (std::vector<std::string>{"x.h"}));
 
-    run = FolvexList({"-q", "-d", dir / "Demo/Docs/..", dir / "Demo/Src/./lib/../../l.txt"});
+    run = FolvexList({"-q", "-d", dir / "Demo/Docs/..", "-o", dir / "Demo/Src/./lib/../../l.txt"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(
         ReadFile(dir / "Demo/l.txt")
@@ -125,17 +126,17 @@ TEST_F(FolvexListTest, AbsolutePathsAreTakenAsTheHostTakesThem) {
 
 TEST_F(FolvexListTest, AnExistingListFileIsReplacedWithoutAQuestion) {
     WriteFile(dir / "list.txt", std::string(10000, '#'));
-    const auto run = FolvexList({"-q", dir / "Demo", dir / "list.txt"});
+    const auto run = FolvexList({"-q", dir / "Demo", "-o", dir / "list.txt"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(ReadFile(dir / "list.txt").find('#'), std::string::npos);
 }
 
 TEST_F(FolvexListTest, CharsetsOfAListFile) {
-    ASSERT_EQ(FolvexList({"-q", "-d", "--charset", "utf-8", dir / "Demo", dir / "u.txt"}).exitCode,
+    ASSERT_EQ(FolvexList({"-q", "-d", "--charset", "utf-8", dir / "Demo", "-o", dir / "u.txt"}).exitCode,
               0);
     EXPECT_TRUE(ReadFile(dir / "u.txt")
                     .ends_with("\r\nDemo\r\n\u251C<Docs>\r\n\u2514<Src>\r\n  \t\u2514<lib>\r\n"));
-    ASSERT_EQ(FolvexList({"-q", "-d", "--charset", "ascii", dir / "Demo", dir / "a.txt"}).exitCode,
+    ASSERT_EQ(FolvexList({"-q", "-d", "--charset", "ascii", dir / "Demo", "-o", dir / "a.txt"}).exitCode,
               0);
     EXPECT_TRUE(
         ReadFile(dir / "a.txt").ends_with("\r\nDemo\r\n|-<Docs>\r\n`-<Src>\r\n  \t`-<lib>\r\n"));
@@ -145,22 +146,41 @@ TEST_F(FolvexListTest, FailuresGiveTheMessageAndStatus1) {
     WriteFile(dir / "plain", "");
     struct Case {
         std::vector<std::string> args;
-        const char* message;
+        std::string message;  // after "folvex-list: "
     };
     const Case cases[] = {
-        {{"", dir / "l.txt"}, "Please select a folder first.\n"},
-        {{dir / "Demo", ""}, "Please specify the list file path and name.\n"},
-        {{dir / "missing", dir / "l.txt"}, "The folder does not exists.\n"},
-        {{dir / "plain", dir / "l.txt"}, "The folder does not exists.\n"},
-        {{dir / "Demo", dir / "no/such/l.txt"}, "Invalid file path.\n"},
-        {{dir / "Demo", dir / "Demo"}, "Access denied.\n"},
-        {{dir / "Demo", "/dev/full"}, "Disk full while accessing /dev/full.\n"},
+        {{"", "-o", dir / "l.txt"}, "Please select a folder first.\n"},
+        {{dir / "Demo", "-o", ""}, "Please specify the list file path and name.\n"},
+        {{dir / "missing", "-o", dir / "l.txt"}, dir / "missing: The folder does not exists.\n"},
+        {{dir / "Demo", dir / "missing"}, dir / "missing: The folder does not exists.\n"},
+        {{dir / "Demo", "-o", dir / "no/such/l.txt"}, dir / "no/such/l.txt: Invalid file path.\n"},
+        {{dir / "Demo", "-o", dir / "Demo"}, dir / "Demo: Access denied.\n"},
+        {{dir / "Demo", "-o", "/dev/full"}, "Disk full while accessing /dev/full.\n"},
     };
     for (const Case& c : cases) {
         const auto run = FolvexList(c.args);
         EXPECT_EQ(run.exitCode, 1) << c.message;
-        EXPECT_EQ(run.err, c.message);
+        EXPECT_EQ(run.err, "folvex-list: " + c.message);
     }
+    EXPECT_FALSE(std::filesystem::exists(dir / "l.txt"));
+}
+
+// `folvex-list src notes.txt` once replaced notes.txt with the list of src:
+// an operand that is a file is refused before anything is written, whatever
+// its place.
+TEST_F(FolvexListTest, AFileOperandIsRefusedBeforeAnythingIsWritten) {
+    WriteFile(dir / "notes.txt", "keep");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{dir / "Demo", dir / "notes.txt"},
+          std::vector<std::string>{dir / "notes.txt", dir / "Demo", "-o", dir / "l.txt"}}) {
+        const auto run = FolvexList(args);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "folvex-list: " + dir / "notes.txt" +
+                               ": not a folder; folvex-list lists folders (write a list file "
+                               "with -o FILE)\n");
+    }
+    EXPECT_EQ(ReadFile(dir / "notes.txt"), "keep");
     EXPECT_FALSE(std::filesystem::exists(dir / "l.txt"));
 }
 
@@ -178,14 +198,14 @@ TEST_F(FolvexListTest, RunningOutOfDescriptorsFailsTheJob) {
         MakeFolder(folder);
         WriteFile(folder + "/z", "");
     }
-    ASSERT_EQ(FolvexList({"-q", dir / "chain", dir / "full.txt"}).exitCode, 0);
+    ASSERT_EQ(FolvexList({"-q", dir / "chain", "-o", dir / "full.txt"}).exitCode, 0);
     const std::string full = test::AfterFirstLine(ReadFile(dir / "full.txt"));
     for (const int limit : {12, 24}) {
         const auto run = RunProcess(
             {"/bin/sh", "-c", "ulimit -n " + std::to_string(limit) + " && exec \"$0\" \"$@\"",
-             FOLVEX_LIST_EXE, "-q", "--threads", "1", dir / "chain", dir / "cut.txt"});
+             FOLVEX_LIST_EXE, "-q", "--threads", "1", dir / "chain", "-o", dir / "cut.txt"});
         EXPECT_EQ(run.exitCode, 1) << limit;
-        EXPECT_TRUE(run.err.starts_with(dir / "chain/d/d")) << run.err;
+        EXPECT_TRUE(run.err.starts_with("folvex-list: " + dir / "chain/d/d")) << run.err;
         EXPECT_TRUE(
             run.err.ends_with(" could not be opened because there are too many open files.\n"))
             << run.err;
@@ -210,7 +230,7 @@ TEST_F(FolvexListTest, NamesAreConvertedUnderADescriptorLimit) {
     }
     WriteFile(folder + "/\xE8\xAF\xB4\xE6\x98\x8E.txt", "");  // 说明.txt
     WriteFile(folder + "/caf\xC3\xA9", "");
-    ASSERT_EQ(FolvexList({"-q", dir / "Names", dir / "free.txt"}).exitCode, 0);
+    ASSERT_EQ(FolvexList({"-q", dir / "Names", "-o", dir / "free.txt"}).exitCode, 0);
     const std::string full = test::AfterFirstLine(ReadFile(dir / "free.txt"));
     std::string prefix;
     for (int level = 0; level < 6; ++level) prefix += "  \t";
@@ -226,7 +246,7 @@ TEST_F(FolvexListTest, NamesAreConvertedUnderADescriptorLimit) {
     for (int limit = 6; limit <= 64 && succeeded < 3; ++limit) {
         const auto run = RunProcess(
             {"/bin/sh", "-c", "ulimit -n " + std::to_string(limit) + " && exec \"$0\" \"$@\"",
-             FOLVEX_LIST_EXE, "-q", "--threads", "1", dir / "Names", dir / "cut.txt"});
+             FOLVEX_LIST_EXE, "-q", "--threads", "1", dir / "Names", "-o", dir / "cut.txt"});
         const std::string cut = test::AfterFirstLine(ReadFile(dir / "cut.txt"));
         if (run.exitCode == 0) {
             ++succeeded;
@@ -244,31 +264,37 @@ TEST_F(FolvexListTest, BadUsageGivesOneLineAndAHint) {
         std::string problem;
     };
     const Case cases[] = {
-        {{}, "missing FOLDER"},
-        {{"--level", "0", dir / "Demo", dir / "l"},
+        {{"--level", "0", dir / "Demo", "-o", dir / "l"},
          "the level must be a whole number of 1 or more: '0'"},
-        {{"-Lx", dir / "Demo", dir / "l"}, "the level must be a whole number of 1 or more: 'x'"},
-        {{"--threads", "0", dir / "Demo", dir / "l"},
+        {{"-Lx", dir / "Demo", "-o", dir / "l"}, "the level must be a whole number of 1 or more: 'x'"},
+        {{"--threads", "0", dir / "Demo", "-o", dir / "l"},
          "the number of threads must be a whole number from 1 to 64: '0'"},
-        {{"--threads=65", dir / "Demo", dir / "l"},
+        {{"--threads=65", dir / "Demo", "-o", dir / "l"},
          "the number of threads must be a whole number from 1 to 64: '65'"},
-        {{"--threads", "2x", dir / "Demo", dir / "l"},
+        {{"--threads", "2x", dir / "Demo", "-o", dir / "l"},
          "the number of threads must be a whole number from 1 to 64: '2x'"},
-        {{"-d", "-e", "txt", dir / "Demo", dir / "l"},
+        {{"-d", "-e", "txt", dir / "Demo", "-o", dir / "l"},
          "choose one of --dirs-only, --rule, --ext and --pattern"},
-        {{"-P", "*.c", "-r", "web", dir / "Demo", dir / "l"},
+        {{"-P", "*.c", "--rule", "web", dir / "Demo", "-o", dir / "l"},
          "choose one of --dirs-only, --rule, --ext and --pattern"},
-        {{"--rule-name", "n", dir / "Demo", dir / "l"}, "--rule-name goes with --ext or --pattern"},
-        {{"--charset", "latin1", dir / "Demo", dir / "l"},
+        {{"--rule-name", "n", dir / "Demo", "-o", dir / "l"}, "--rule-name goes with --ext or --pattern"},
+        {{"--charset", "latin1", dir / "Demo", "-o", dir / "l"},
          "unknown charset 'latin1' (gb18030, utf-8 or ascii)"},
         {{"--eol=cr", dir / "Demo"}, "unknown line end 'cr' (crlf or lf)"},
-        {{"--bogus", dir / "Demo", dir / "l"}, "unknown option --bogus"},
-        {{"-dz", dir / "Demo", dir / "l"}, "unknown option -z"},
-        {{dir / "Demo", dir / "l", "extra"}, "too many arguments: 'extra'"},
-        {{"-o", dir / "l", dir / "Demo", dir / "l"}, "give the list file once: -o or LISTFILE"},
-        {{"--default-name", dir / "Demo", dir / "l"},
-         "--default-name and a list file exclude each other"},
-        {{"--rule"}, "option -r (--rule) needs a value"},
+        {{"--bogus", dir / "Demo", "-o", dir / "l"}, "unknown option --bogus"},
+        {{"-dz", dir / "Demo", "-o", dir / "l"}, "unknown option -z"},
+        {{"--default-name", dir / "Demo", "-o", dir / "l"},
+         "--default-name and -o exclude each other"},
+        {{"--default-name", dir / "Demo", dir / "Demo"},
+         "--default-name names the list of one FOLDER"},
+        {{"--format", "html", dir / "Demo", dir / "Demo"}, "--format html shows one FOLDER"},
+        {{"--sort", "age", dir / "Demo"},
+         "unknown sort key 'age' (name, version, size, mtime, ctime or none)"},
+        {{"--filelimit", "0", dir / "Demo"},
+         "the file limit must be a whole number of 1 or more: '0'"},
+        {{"--color=sometimes", dir / "Demo"},
+         "unknown colour choice 'sometimes' (auto, always or never)"},
+        {{"--rule"}, "option --rule needs a value"},
         {{dir / "Demo", "-L"}, "option -L (--level) needs a value"},
         {{dir / "Demo", "--config"}, "option --config needs a value"},
     };
@@ -281,10 +307,11 @@ TEST_F(FolvexListTest, BadUsageGivesOneLineAndAHint) {
     EXPECT_FALSE(std::filesystem::exists(dir / "l"));
     const auto help = FolvexList({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_TRUE(help.out.starts_with("Usage: folvex-list [OPTION]... FOLDER [LISTFILE]\n"));
+    EXPECT_TRUE(help.out.starts_with("Usage: folvex-list [OPTION]... [FOLDER]...\n"));
     for (const char* option :
          {"--dirs-only", "--follow", "--ignore", "--pattern", "--charset", "--eol", "--noreport",
-          "--no-header", "--default-name", "--version", "--threads"})
+          "--no-header", "--default-name", "--version", "--threads", "--gitignore", "--prune",
+          "--filelimit", "--dirsfirst", "--filesfirst", "--sort", "--color", "--list-rules"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     const auto version = FolvexList({"--version"});
     EXPECT_EQ(version.exitCode, 0);
@@ -315,10 +342,10 @@ TEST_F(FolvexListTest, OptionSpellingsOfOneRequestGiveOneList) {
         {"-d", "-L", "2", dir / "Demo"},
         {"-dL2", dir / "Demo"},
         {"-dL", "2", dir / "Demo"},
-        {"-d", "-L2", dir / "Demo", "-"},
+        {"-d", "-L2", dir / "Demo", "-o", "-"},
         {"--dirs-only", "--level=2", dir / "Demo"},
         {dir / "Demo", "-a", "--level", "2", "-d"},
-        {"-adL2", "--", dir / "Demo", "-"},
+        {"-adL2", "-o", "-", "--", dir / "Demo"},
         {"-dL2", "--threads", "1", dir / "Demo"},
         {"-dL2", "--threads=5", dir / "Demo"},
     };
@@ -342,14 +369,14 @@ TEST_F(FolvexListTest, OptionSpellingsOfOneRequestGiveOneList) {
 // file, a pipe or /dev/stdout.
 TEST_F(FolvexListTest, StandardOutputAndAListFileHoldTheSameBytes) {
     const std::string demo = dir / "Demo";
-    const auto file = FolvexList({"-q", "--charset", "utf-8", "--eol", "lf", demo, dir / "f.txt"});
+    const auto file = FolvexList({"-q", "--charset", "utf-8", "--eol", "lf", demo, "-o", dir / "f.txt"});
     ASSERT_EQ(file.exitCode, 0) << file.err;
     const std::string expected = test::AfterFirstLine(ReadFile(dir / "f.txt"));
     EXPECT_NE(expected.find("Demo\n\u251C<Docs>\n\u2502\t\u2514a.txt\n"), std::string::npos);
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"-q", demo},
-          {"-q", demo, "-"},
-          {"-q", demo, "/dev/stdout"},
+          {"-q", demo, "-o", "-"},
+          {"-q", demo, "-o", "/dev/stdout"},
           {"-q", "-o", "-", "--charset=utf-8", "--eol=lf", demo}}) {
         const auto run = FolvexList(args);
         ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -363,7 +390,7 @@ TEST_F(FolvexListTest, StandardOutputAndAListFileHoldTheSameBytes) {
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "-"));
     // Through a pipe, and through /dev/stdout of a pipe.
-    for (const std::string target : {"", " /dev/stdout --charset utf-8 --eol lf"}) {
+    for (const std::string target : {"", " -o /dev/stdout --charset utf-8 --eol lf"}) {
         const std::string command = std::string(FOLVEX_LIST_EXE) + " -q '" + demo + "'" + target +
                                     " | cat > '" + (dir / "piped.txt") + "'";
         const auto run = test::RunProcess({"/bin/sh", "-c", command});
@@ -387,7 +414,7 @@ TEST_F(FolvexListTest, ListsOfInvalidNamesAreValidText) {
          {Case{"utf-8", "UTF-8"}, Case{"gb18030", "GB18030"}, Case{"ascii", "UTF-8"}}) {
         const std::string list = dir / (std::string("list-") + c.charset);
         const auto run =
-            FolvexList({"-q", "--charset", c.charset, "--eol", "lf", dir / "Demo", "-"});
+            FolvexList({"-q", "--charset", c.charset, "--eol", "lf", dir / "Demo", "-o", "-"});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_NE(run.out.find("latin1-caf\\xE9.txt"), std::string::npos) << c.charset;
         EXPECT_NE(run.out.find("cut-\\xE4\\xB8\n"), std::string::npos) << c.charset;
@@ -457,13 +484,13 @@ TEST_F(FolvexListTest, TheListPathIsWrittenInPlaceInEveryCharset) {
     ASSERT_EQ(::symlink("real.txt", (dir / "out/list.txt").c_str()), 0);
     for (const char* charset : {"gb18030", "utf-8", "ascii"}) {
         const auto run =
-            FolvexList({"-q", "--charset", charset, dir / "Demo", dir / "out/list.txt"});
+            FolvexList({"-q", "--charset", charset, dir / "Demo", "-o", dir / "out/list.txt"});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_TRUE(std::filesystem::is_symlink(dir / "out/list.txt")) << charset;
         EXPECT_NE(ReadFile(dir / "out/real.txt").find("readme.txt\r\n"), std::string::npos);
         EXPECT_EQ(test::FolderNames(dir / "out"),
                   (std::vector<std::string>{"list.txt", "real.txt"}));
-        const auto null = FolvexList({"-q", "--charset", charset, dir / "Demo", "/dev/null"});
+        const auto null = FolvexList({"-q", "--charset", charset, dir / "Demo", "-o", "/dev/null"});
         ASSERT_EQ(null.exitCode, 0) << null.err;
         EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
     }
@@ -509,9 +536,9 @@ TEST_F(FolvexListTest, AListFileHeldByAnFcntlLockIsAFileError) {
     WriteFile(dir / "held.txt", "keep me");
     test::FcntlLockHolder other(dir / "held.txt");
     ASSERT_TRUE(other.Held());
-    const auto run = FolvexList({"-q", dir / "Demo", dir / "held.txt"});
+    const auto run = FolvexList({"-q", dir / "Demo", "-o", dir / "held.txt"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "File error.\n");
+    EXPECT_EQ(run.err, "folvex-list: " + dir / "held.txt: File error.\n");
     EXPECT_EQ(ReadFile(dir / "held.txt"), "keep me");
 }
 
@@ -528,15 +555,15 @@ TEST_F(FolvexListTest, AFullDiskEndsTheRunWithItsMessage) {
     MakeFolder(dir / "many");
     for (int i = 0; i < 4000; ++i)
         WriteFile(dir / ("many/a file with a long name, number " + std::to_string(i)), "");
-    const auto whole = FolvexList({"-q", dir / "many", dir / "whole.txt"});
+    const auto whole = FolvexList({"-q", dir / "many", "-o", dir / "whole.txt"});
     ASSERT_EQ(whole.exitCode, 0) << whole.err;
     ASSERT_GT(ReadFile(dir / "whole.txt").size(), 2u * 64 * 1024);
     WriteFile(dir / "small/old.txt", "the list of yesterday");
     for (const char* name : {"old.txt", "new.txt"}) {
         const std::string path = dir / (std::string("small/") + name);
-        const auto run = FolvexList({"-q", dir / "many", path});
+        const auto run = FolvexList({"-q", dir / "many", "-o", path});
         EXPECT_EQ(run.exitCode, 1) << name;
-        EXPECT_EQ(run.err, "Disk full while accessing " + path + ".\n");
+        EXPECT_EQ(run.err, "folvex-list: Disk full while accessing " + path + ".\n");
     }
     const std::string kept = ReadFile(dir / "small/old.txt");
     EXPECT_GT(kept.size(), 0u);
@@ -549,7 +576,7 @@ TEST_F(FolvexListTest, AFullDiskEndsTheRunWithItsMessage) {
 // entered, so the walk ends.
 TEST_F(FolvexListTest, ProcEndsQuickly) {
     if (!std::filesystem::exists("/proc/self/root")) GTEST_SKIP() << "no /proc here";
-    const auto run = FolvexList({"-q", "-d", "/proc", "/dev/null"});
+    const auto run = FolvexList({"-q", "-d", "/proc", "-o", "/dev/null"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
 }
 
@@ -621,10 +648,10 @@ TEST_F(FolvexListTest, PathsAndNamesReachATerminalEscaped) {
          {"--charset", "\x1B[2J\xC2\x9B", dir / "Demo"},
          "unknown charset '\\x1B[2J\\xC2\\x9B'"},
         {"unknown rule",
-         {"-r", "\xE2\x80\xAE\x1B]0;x\x07", dir / "Demo", dir / "l.txt"},
+         {"--rule", "\xE2\x80\xAE\x1B]0;x\x07", dir / "Demo", "-o", dir / "l.txt"},
          "unknown rule: \\xE2\\x80\\xAE\\x1B]0;x\\x07\n"},
         {"list file of a failed write",
-         {dir / "Demo", "/dev/full"},
+         {dir / "Demo", "-o", "/dev/full"},
          "Disk full while accessing /dev/full."},
         {"derived list file", {"--default-name", "-q", dir / title}, "x\\x1B]0;PWNED\\x07_List"},
     };

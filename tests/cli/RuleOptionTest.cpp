@@ -36,7 +36,7 @@ class RuleOptionTest : public testing::Test {
 
     test::ProcessResult Run(const std::string& rule, const std::string& listFile) {
         return test::RunProcess(
-            {m_dir / "bin/folvex-list", "-q", "--rule", rule, m_dir / "Demo", listFile});
+            {m_dir / "bin/folvex-list", "-q", "--rule", rule, m_dir / "Demo", "-o", listFile});
     }
 
     test::TempDir m_dir;
@@ -91,7 +91,7 @@ TEST_F(RuleOptionTest, UnknownRuleListsTheRulesThereAre) {
 TEST_F(RuleOptionTest, ConfigOptionNamesTheSettingsFile) {
     WriteFile(m_dir / "other.cfg", test::WorkedExampleBytes());
     auto run = test::RunProcess({m_dir / "bin/folvex-list", "-q", "--config", m_dir / "other.cfg",
-                                 "-r", "web", m_dir / "Demo", m_dir / "cli.txt"});
+                                 "--rule", "web", m_dir / "Demo", "-o", m_dir / "cli.txt"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     ASSERT_TRUE(WriteTreeList(m_dir / "Demo", m_dir / "job.txt", 2, "Web", {"htm", "css"}, 0, 0)
                     .Succeeded());
@@ -99,7 +99,7 @@ TEST_F(RuleOptionTest, ConfigOptionNamesTheSettingsFile) {
               test::AfterFirstLine(ReadFile(m_dir / "job.txt")));
 
     run = test::RunProcess({m_dir / "bin/folvex-list", "-q", "--config=" + (m_dir / "none.cfg"),
-                            "-r", "web", m_dir / "Demo", m_dir / "l.txt"});
+                            "--rule", "web", m_dir / "Demo", "-o", m_dir / "l.txt"});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err,
               "folvex-list: unknown rule: web\nrules: \"All Dirs and Files\", \"Dirs Only\"\n"
@@ -113,8 +113,8 @@ TEST_F(RuleOptionTest, ConfigOptionNamesTheSettingsFile) {
 TEST_F(RuleOptionTest, UnreadableSettingsFileIsNamedWithTheCause) {
     MakeFolder(m_dir / "folder.cfg");
     const auto run =
-        test::RunProcess({m_dir / "bin/folvex-list", "-q", "--config", m_dir / "folder.cfg", "-r",
-                          "web", m_dir / "Demo", m_dir / "l.txt"});
+        test::RunProcess({m_dir / "bin/folvex-list", "-q", "--config", m_dir / "folder.cfg",
+                          "--rule", "web", m_dir / "Demo", "-o", m_dir / "l.txt"});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err,
               "folvex-list: unknown rule: web\nrules: \"All Dirs and Files\", \"Dirs Only\"\n"
@@ -161,7 +161,7 @@ TEST_F(RuleOptionTest, AnInstalledCopyReadsWithoutMakingFiles) {
     const auto run = [&](const char* rule) {
         return test::RunProcess({"/usr/bin/env", "-u", "XDG_CONFIG_HOME",
                                  "HOME=" + (m_dir / "home"), m_dir / "bin/folvex-list", "-q",
-                                 "--rule", rule, m_dir / "Demo", m_dir / "l.txt"});
+                                 "--rule", rule, m_dir / "Demo", "-o", m_dir / "l.txt"});
     };
     auto done = run("web");
     ASSERT_EQ(done.exitCode, 0) << done.err;

@@ -132,7 +132,7 @@ class SnapshotCliTest(unittest.TestCase):
         shutil.rmtree(cls.work, ignore_errors=True)
 
     def json(self, *args):
-        return json.loads(folvex("--format", "json", *args, self.root, "-").decode("utf-8"))
+        return json.loads(folvex("--format", "json", *args, self.root, "-o", "-").decode("utf-8"))
 
     def test_shape_names_types_and_counts_as_tree(self):
         ours = self.json()
@@ -158,7 +158,7 @@ class SnapshotCliTest(unittest.TestCase):
                 yield "<%s>" % shown if child["type"] == "directory" else shown
                 yield from preorder(child)
 
-        listed = folvex("--charset", "ascii", "--eol", "lf", "--no-header", self.root,
+        listed = folvex("--charset", "ascii", "--eol", "lf", "--no-header", self.root, "-o",
                         "-").decode("utf-8").split("\n")[1:-1]
         self.assertEqual([re.sub(r"^(\| \t|  \t)*[|`]-", "", line) for line in listed],
                          list(preorder(self.json()[0])))
@@ -212,7 +212,7 @@ class SnapshotCliTest(unittest.TestCase):
     def test_text_list_brackets_as_tree(self):
         fmt = "%Y-%m-%d %H:%M"
         ours = folvex("--charset", "utf-8", "--eol", "lf", "-s", "-D", "--timefmt", fmt,
-                      self.root, "-").decode("utf-8")
+                      self.root, "-o", "-").decode("utf-8")
         theirs = run(["tree", "-a", "--noreport", "-s", "-D", "--timefmt", fmt, "-n",
                       self.root]).decode("utf-8", "surrogateescape")
         ours_fields = re.findall(r"\[ *\d+ [^\]]+\]  ", ours)
@@ -223,9 +223,9 @@ class SnapshotCliTest(unittest.TestCase):
                       + "]  big\n", ours)
 
     def test_without_the_new_options_the_list_is_unchanged(self):
-        plain = folvex("--charset", "utf-8", "--no-header", self.root, "-")
+        plain = folvex("--charset", "utf-8", "--no-header", self.root, "-o", "-")
         self.assertEqual(folvex("--format", "list", "--charset", "utf-8", "--no-header",
-                                self.root, "-"), plain)
+                                self.root, "-o", "-"), plain)
         self.assertNotIn(b"]  ", plain)
 
     def test_every_output_is_valid_json(self):
@@ -237,7 +237,7 @@ class SnapshotCliTest(unittest.TestCase):
     def test_html_holds_its_data_safely(self):
         rule = '</script><script>window.__pwned=1</script>'
         page = folvex("--format", "html", "-s", "-D", "-e", "txt,h", "--rule-name", rule,
-                      self.root, "-").decode("utf-8")
+                      self.root, "-o", "-").decode("utf-8")
         head, _, rest = page.partition('<script id="snapshot-data" type="application/json">')
         block, _, tail = rest.partition("</script>")
         self.assertNotRegex(block, r"[<>&]")

@@ -167,8 +167,9 @@ class Installation(unittest.TestCase):
             (["folvex-list", "--cha"], ["--charset"]),
             (["folvex-list", "--rule", ""],
              ["All\\ Dirs\\ and\\ Files", "Dirs\\ Only", "Web", "My\\ Docs"]),
-            (["folvex-list", "-r", "M"], ["My\\ Docs"]),
-            (["folvex-list", "-r", "\"D"], ["\"Dirs Only\""]),
+            (["folvex-list", "--rule", "M"], ["My\\ Docs"]),
+            (["folvex-list", "--rule", "\"D"], ["\"Dirs Only\""]),
+            (["folvex-list", "--sort", "v"], ["version"]),
             (["folvex-list", "--config", other, "--rule", ""],
              ["All\\ Dirs\\ and\\ Files", "Dirs\\ Only", "Photos"]),
         ]
@@ -182,9 +183,12 @@ class Installation(unittest.TestCase):
         folder = os.path.join(home, "Pho")
         self.assertEqual(self.complete(["folvex-list", "-q", folder], home),
                          [os.path.join(home, "Photos 2002")])
+        # Every operand is a folder; a file only after -o.
         self.assertEqual(
-            sorted(self.complete(["folvex-list", os.path.join(home, "Photos 2002"), folder],
-                                 home)),
+            self.complete(["folvex-list", os.path.join(home, "Photos 2002"), folder], home),
+            [os.path.join(home, "Photos 2002")])
+        self.assertEqual(
+            sorted(self.complete(["folvex-list", "-o", folder], home)),
             [os.path.join(home, "Photos 2002"), os.path.join(home, "Photos.txt")])
 
     def test_installed_folvex_list_keeps_the_settings_per_user(self):
@@ -204,8 +208,14 @@ class Installation(unittest.TestCase):
             os.makedirs(home, exist_ok=True)
             env = dict(os.environ, HOME=home)
             env.pop("XDG_CONFIG_HOME", None)
+            # --list-rules (the completion's source) reads the starting
+            # settings and makes no file for it.
+            done = run([self.path("bin/folvex-list"), "--list-rules"], env=env)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertEqual(done.stdout, "All Dirs and Files\nDirs Only\nWeb\n")
+            self.assertFalse(os.path.exists(os.path.join(home, ".config")))
             out = os.path.join(self.tmp, "list.txt")
-            done = run([self.path("bin/folvex-list"), "-q", "--rule", "web", demo, out],
+            done = run([self.path("bin/folvex-list"), "-q", "--rule", "web", demo, "-o", out],
                        env=env)
             self.assertEqual(done.returncode, 0, done.stderr)
             with open(out, "rb") as f:
@@ -222,7 +232,7 @@ class Installation(unittest.TestCase):
             os.makedirs(os.path.dirname(user_file), mode=0o700)
             with open(user_file, "wb") as f:
                 f.write(settings_bytes([("Docs", ["txt"])]))
-            done = run([self.path("bin/folvex-list"), "-q", "--rule", "docs", demo, out],
+            done = run([self.path("bin/folvex-list"), "-q", "--rule", "docs", demo, "-o", out],
                        env=env)
             self.assertEqual(done.returncode, 0, done.stderr)
             with open(out, "rb") as f:

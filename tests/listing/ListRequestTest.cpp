@@ -121,7 +121,7 @@ TEST(ListRequest, JobFollowsRuleIgnoresAndDepth) {
         FakeFolderSource source("/d/Demo", tree);
         ListJobHooks hooks;
         hooks.source = &source;
-        request.folder = "/d/Demo";
+        request.folders = {{"/d/Demo", {}}};
         request.output = ListDestination::File(dir / "l");
         request.format = {ListCharset::ascii, false, true};
         EXPECT_TRUE(WriteTreeList(request, hooks).Succeeded());
@@ -156,7 +156,7 @@ TEST(ListRequest, UnderivedOutputIsAnOpenFailure) {
     ListJobHooks hooks;
     hooks.source = &source;
     ListRequest request;
-    request.folder = "/d/Demo";
+    request.folders = {{"/d/Demo", {}}};
     request.output = ListDestination::Derived();
     const ListJobResult result = WriteTreeList(request, hooks);
     EXPECT_EQ(result.outcome, ListJobResult::openFailed);

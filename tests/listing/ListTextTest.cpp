@@ -205,7 +205,7 @@ TEST(ListTextTest, CharsetsAndLineEndsOfTheWorkedExample) {
         ListJobHooks hooks;
         hooks.source = &source;
         ListRequest request;
-        request.folder = "/d/Demo";
+        request.folders = {{"/d/Demo", {}}};
         request.output = ListDestination::File(dir / "l");
         request.rule = ExtensionRule{"R", extensions};
         request.format = c.format;

@@ -422,7 +422,8 @@ TEST_F(MakePageModelTest, TheJobTakesTheCurrentRule) {
         const auto* byExtension = std::get_if<ExtensionRule>(&job->rule);
         EXPECT_EQ(byExtension != nullptr ? byExtension->name : "", row.ruleName);
         EXPECT_EQ(byExtension != nullptr ? byExtension->extensions : Strings{}, row.extensions);
-        EXPECT_EQ(job->folder, m_dir / "tree");
+        ASSERT_EQ(job->folders.size(), 1u);
+        EXPECT_EQ(job->folders[0].path, m_dir / "tree");
         EXPECT_EQ(job->output.path, m_dir / "list.txt");
         EXPECT_EQ(job->levels, 3);
         EXPECT_FALSE(job->unknownLevelMode);

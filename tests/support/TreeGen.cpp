@@ -57,6 +57,7 @@ class FakeFileFind final : public CFileFind {
         if (path.empty() || path.back() != '/') path += '/';
         return path + Current().name;
     }
+    void SeekTo(std::size_t i) override { m_current = i; }
     const Node& Current() const { return m_folder.children[m_current]; }
 
   private:

@@ -1,0 +1,76 @@
+#pragma once
+
+// The choices of git's ignore files, read without git.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace folvex {
+
+// Matches a glob of git's ignore files against a path: '*' and '?' stop at
+// '/', "**" between slashes (or at either end) spans folders, [...] is a
+// class ('!' or '^' negates it), '\' takes the next character literally.
+bool GitWildMatch(std::string_view pattern, std::string_view path);
+
+// The patterns of one ignore file, each kept with the folder it applies to.
+class GitIgnoreFile {
+  public:
+    // `base` is the folder of the file relative to the repository's top
+    // ("" for the top itself, else ending in '/').
+    GitIgnoreFile(std::string base, std::string_view text);
+
+    // Whether the file decides about `path` (relative to the top, without a
+    // trailing '/'): 1 ignored, -1 kept by a negated pattern, 0 no pattern
+    // matches. The last matching pattern decides.
+    int Decide(std::string_view path, std::string_view name, bool isFolder) const;
+    bool Empty() const { return m_patterns.empty(); }
+
+  private:
+    struct Pattern {
+        std::string glob;
+        bool negated = false;
+        bool foldersOnly = false;
+        bool anchored = false;  // held a '/' other than a trailing one
+    };
+    std::string m_base;
+    std::vector<Pattern> m_patterns;
+};
+
+// The ignore rules in force during one walk: the user's excludes file, the
+// repository's info/exclude and a stack of .gitignore files, one per folder
+// on the walk's current path. Paths are relative to the repository's top;
+// outside a repository, to the listed folder.
+class GitIgnoreStack {
+  public:
+    // Finds the repository of `folder` (an absolute path) and reads the
+    // excludes, and the .gitignore files of the folders above `folder` up
+    // to the top.
+    explicit GitIgnoreStack(const std::string& folder);
+
+    // The path of `folder`'s entries' parent relative to the top: "" or
+    // ending in '/'.
+    const std::string& RootPrefix() const { return m_rootPrefix; }
+
+    // Entering a folder: its .gitignore (when hasIgnoreFile) joins the
+    // stack until Leave. `folderPath` is the folder on disk, `relative` its
+    // path from the top ending in '/'.
+    void Enter(const std::string& folderPath, const std::string& relative, bool hasIgnoreFile);
+    void Leave();
+
+    // Whether git ignores the entry `relative` (no trailing '/').
+    bool Ignored(std::string_view relative, std::string_view name, bool isFolder) const;
+
+  private:
+    std::vector<GitIgnoreFile> m_global;  // lowest precedence first
+    std::vector<std::unique_ptr<GitIgnoreFile>> m_stack;
+    std::string m_rootPrefix;
+};
+
+// The excludes file that git's configuration names (core.excludesFile in
+// the user's and the repository's config), or git's default one; empty
+// when there is none. `gitDir` may be empty.
+std::string GitExcludesFile(const std::string& gitDir);
+
+}  // namespace folvex

@@ -1,0 +1,280 @@
+#!/usr/bin/env python3
+"""folvex-list's tree options against tree itself, and --gitignore against
+git check-ignore, on generated trees.
+
+usage: tree_peer_test.py FOLVEX_LIST
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+FOLVEX_LIST = None
+
+# C.UTF-8 for both programs: tree's name order is the locale's collation.
+ENV = dict(os.environ, LC_ALL="C.UTF-8", NO_COLOR="1")
+
+# Names in many cases, numbers, dots and Unicode.
+NAMES = ["Apple", "apple", "BANANA", "b", "file1", "file2", "file10", "file9", "v1.2.10",
+         "v1.2.9", "007", "10", "9", ".hidden", "a.b.c", "..dots", "x.txt", "Y.TXT",
+         "\u00c4pfel", "\u00e9clair", "\u65e5\u672c", "zebra", "z-1", "z_1"]
+
+
+def make_tree(root, seed):
+    """Files of distinct sizes and times, folders full, empty and nested."""
+    def file(rel, size, mtime):
+        path = os.path.join(root, rel)
+        with open(path, "wb") as f:
+            f.write(b"x" * size)
+        os.utime(path, (mtime, mtime))
+
+    os.makedirs(root)
+    for i, name in enumerate(NAMES):
+        file(name, (i * 37 + seed * 11) % 200, 1000000000 + ((i * 7919 + seed) % 97) * 3600)
+    for d, kids in (("Docs", ["read.me", "Notes.txt", "v2", "v10"]), ("src", ["main.c", "x.txt"]),
+                    ("empty", []), ("only-dirs/inner/deeper", []), ("many", NAMES[:12]),
+                    ("nest/a/b", ["leaf.txt"]), ("Nest2", ["k.TXT"])):
+        os.makedirs(os.path.join(root, d))
+        for j, kid in enumerate(kids):
+            file(os.path.join(d, kid), j * 13 + len(d), 1100000000 + j * 600 + len(d) * 60)
+    for d, t in (("nest/a/b", 5), ("nest/a", 6), ("nest", 7), ("only-dirs/inner/deeper", 1),
+                 ("only-dirs/inner", 2), ("only-dirs", 3), ("Docs", 4), ("src", 8), ("empty", 9),
+                 ("many", 10), ("Nest2", 11)):
+        os.utime(os.path.join(root, d), (1200000000 + t * 86400,) * 2)
+
+
+def names_of_tree(text):
+    """(depth, name) of each line of tree's output."""
+    rows = []
+    for line in text.splitlines():
+        if not line:
+            continue
+        # The list file has no notes after names: tree's is left out.
+        line = re.sub(r"  \[\d+ entries exceeds filelimit, not opening dir\]$", "", line)
+        cut = max(line.rfind("\u2500\u2500 "), -1)
+        if cut < 0:
+            rows.append((0, line))
+        else:
+            rows.append(((cut + 3) // 4, line[cut + 3:]))
+    return rows
+
+
+def names_of_folvex(text):
+    rows = []
+    for line in text.splitlines():
+        name = line.lstrip("\u2502\u251c\u2514 \t")
+        depth = line.count("\t") + (1 if name != line else 0)
+        if name.startswith("<") and name.endswith(">"):
+            name = name[1:-1]
+        rows.append((depth, name))
+    return rows
+
+
+def run(args, cwd):
+    result = subprocess.run(args, cwd=cwd, env=ENV, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE)
+    if result.returncode != 0:
+        raise AssertionError(f"{args}: {result.returncode}: {result.stderr!r}")
+    return result.stdout.decode("utf-8")
+
+
+def folvex(args, cwd):
+    return run([FOLVEX_LIST, "--charset", "utf-8", "--eol", "lf", "--no-header", "--noreport",
+                *args], cwd)
+
+
+class TreePeerTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp()
+        make_tree(os.path.join(cls.tmp, "t1"), 1)
+        make_tree(os.path.join(cls.tmp, "t2"), 2)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp)
+
+    def test_options_give_trees_names_and_order(self):
+        # Each row: tree's arguments, then folvex-list's. Without a sort
+        # option folvex-list keeps the window's order (ASCII letters without
+        # case, as the list file has always been sorted), where tree uses
+        # the locale's collation: those rows give folvex-list --sort=name,
+        # which is tree's order. tree hides dot files without -a; folvex-list
+        # lists every entry, so tree always gets -a.
+        sort_name = ["--sort=name"]
+        rows = [
+            ([], sort_name),
+            (["-r"], sort_name + ["-r"]),
+            (["-t"], ["-t"]),
+            (["-t", "-r"], ["-t", "-r"]),
+            (["-c"], ["-c"]),
+            (["-v"], ["-v"]),
+            (["-v", "-r"], ["-r", "-v"]),
+            (["--sort=size"], ["--sort=size"]),
+            (["--sort=size", "-r"], ["--sort=size", "-r"]),
+            (["--sort=version"], ["--sort=version"]),
+            (["--sort=mtime"], ["--sort=mtime"]),
+            (["-U"], ["-U"]),
+            (["--dirsfirst"], sort_name + ["--dirsfirst"]),
+            (["--filesfirst"], sort_name + ["--filesfirst"]),
+            (["--dirsfirst", "-r"], sort_name + ["--dirsfirst", "-r"]),
+            (["--dirsfirst", "-t"], ["--dirsfirst", "-t"]),
+            (["--prune"], sort_name + ["--prune"]),
+            (["-P", "*.txt"], sort_name + ["-P", "*.txt"]),
+            (["-P", "*.txt|*.TXT", "--prune"], sort_name + ["-P", "*.txt|*.TXT", "--prune"]),
+            (["-L", "1"], sort_name + ["-L", "1"]),
+            (["-L", "2", "-v"], ["-L", "2", "-v"]),
+            (["-L", "2", "--prune"], sort_name + ["-L", "2", "--prune"]),
+            (["--filelimit", "5"], sort_name + ["--filelimit", "5"]),
+            (["--filelimit", "40"], sort_name + ["--filelimit", "40"]),
+            (["-i"], sort_name + ["-i"]),
+            (["-f"], sort_name + ["-f"]),
+            (["-f", "-i", "-v"], ["-f", "-i", "-v"]),
+        ]
+        for operands in (["t1"], ["t1", "t2"]):
+            # Several folders: every third row is enough.
+            for theirs, ours in rows if len(operands) == 1 else rows[::3]:
+                with self.subTest(tree=theirs, folvex=ours, folders=operands):
+                    expected = names_of_tree(
+                        run(["tree", "-a", "-n", "--charset", "utf-8", "--noreport", *theirs,
+                             *operands], self.tmp))
+                    got = names_of_folvex(folvex([*ours, *operands], self.tmp))
+                    self.assertEqual(got, expected)
+
+    def test_window_order_differs_from_tree_only_in_letter_case(self):
+        # The default order compares ASCII letters without case: the same
+        # names as tree's, in another order where case decides.
+        expected = names_of_tree(run(["tree", "-a", "-n", "--noreport", "t1"], self.tmp))
+        got = names_of_folvex(folvex(["t1"], self.tmp))
+        self.assertEqual(sorted(got), sorted(expected))
+        top = [name for depth, name in got if depth == 1]
+        self.assertLess(top.index("apple"), top.index("b"))
+        self.assertLess(top.index("Apple"), top.index("b"))
+
+
+GITIGNORE_TOP = """\
+*.log
+!keep.log
+build/
+/rootonly.txt
+docs/**/*.tmp
+**/cache
+a/**/z
+# a comment
+\\#hash
+trailing\\ 
+*.o
+!important.o
+sub/x*
+[ab]?.txt
+"""
+
+GITIGNORE_SUB = """\
+!*.log
+deep/
+/anch
+*.md
+"""
+
+FILES = [
+    "keep.log", "x.log", "build/out.txt", "sub/build", "rootonly.txt", "sub/rootonly.txt",
+    "docs/a/b/c.tmp", "docs/c.tmp", "docs/c.txt", "cache/f", "sub/cache/f", "a/z", "a/b/z",
+    "a/b/c/z", "a/b/zz", "#hash", "trailing ", "x.o", "important.o", "sub/x1", "sub/q/x1",
+    "sub/y.log", "sub/deep/f", "sub/anch", "sub/q/anch", "README.md", "sub/README.md",
+    "e.swp", "f.bak", "g.BAK", "ab.txt", "a1.txt", "c1.txt", "sub/q/deep", "other/deep/f",
+    "\u00e9t\u00e9.log", "sub/\u00e9t\u00e9.log",
+]
+
+
+class GitignoreTest(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp()
+        self.home = os.path.join(self.tmp, "home")
+        os.makedirs(self.home)
+        with open(os.path.join(self.home, ".gitconfig"), "w") as f:
+            f.write("[core]\n\texcludesFile = ~/my-excludes\n")
+        with open(os.path.join(self.home, "my-excludes"), "w") as f:
+            f.write("*.bak\n")
+        self.env = dict(ENV, HOME=self.home, GIT_CONFIG_NOSYSTEM="1")
+        self.env.pop("XDG_CONFIG_HOME", None)
+        self.repo = os.path.join(self.tmp, "repo")
+        os.makedirs(self.repo)
+        subprocess.run(["git", "init", "-q", self.repo], check=True, env=self.env)
+        for rel in FILES:
+            path = os.path.join(self.repo, rel)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            open(path, "w").close()
+        with open(os.path.join(self.repo, ".gitignore"), "w") as f:
+            f.write(GITIGNORE_TOP)
+        with open(os.path.join(self.repo, "sub", ".gitignore"), "w") as f:
+            f.write(GITIGNORE_SUB)
+        with open(os.path.join(self.repo, ".git", "info", "exclude"), "a") as f:
+            f.write("*.swp\n")
+
+    def tearDown(self):
+        shutil.rmtree(self.tmp)
+
+    def kept_by_git(self, below):
+        """Entries below `below` (relative to the repository) that git keeps:
+        neither they nor a folder above them is ignored."""
+        paths = []
+        for dirpath, dirnames, filenames in os.walk(os.path.join(self.repo, below)):
+            dirnames[:] = [d for d in dirnames if d != ".git"]
+            for name in dirnames + filenames:
+                paths.append(os.path.relpath(os.path.join(dirpath, name), self.repo))
+        result = subprocess.run(["git", "-C", self.repo, "check-ignore", "--stdin", "-z"],
+                                input="\0".join(paths).encode() + b"\0",
+                                stdout=subprocess.PIPE, env=self.env)
+        ignored = set(os.fsdecode(p) for p in result.stdout.split(b"\0") if p)
+        kept = set()
+        for path in paths:
+            parts = path.split(os.sep)
+            if not any(os.sep.join(parts[:i]) in ignored for i in range(1, len(parts) + 1)):
+                kept.add(os.path.relpath(path, below) if below else path)
+        return kept
+
+    def listed(self, folder):
+        out = subprocess.run([FOLVEX_LIST, "--charset", "utf-8", "--eol", "lf", "--no-header",
+                              "--noreport", "-i", "-f", "--gitignore", "."],
+                             cwd=os.path.join(self.repo, folder), env=self.env,
+                             stdout=subprocess.PIPE, check=True).stdout.decode("utf-8")
+        names = set()
+        for line in out.splitlines()[1:]:
+            if line.startswith("<") and line.endswith(">"):
+                line = line[1:-1]
+            names.add(line[2:] if line.startswith("./") else line)
+        return names
+
+    def test_agrees_with_git_check_ignore(self):
+        for below in ("", "sub", "docs"):
+            with self.subTest(folder=below or "top"):
+                kept = self.kept_by_git(below)
+                if not below:
+                    # git did judge: some entries are ignored, some kept.
+                    self.assertIn("keep.log", kept)
+                    self.assertNotIn("x.log", kept)
+                self.assertEqual(self.listed(below), kept)
+
+    def test_git_itself_and_no_repository(self):
+        # .git is left out with --gitignore, and a folder outside any
+        # repository still follows its own .gitignore.
+        self.assertNotIn(".git", self.listed(""))
+        plain = os.path.join(self.tmp, "plain")
+        os.makedirs(os.path.join(plain, "out"))
+        for name in ("a.log", "b.txt", "out/c"):
+            open(os.path.join(plain, name), "w").close()
+        with open(os.path.join(plain, ".gitignore"), "w") as f:
+            f.write("*.log\nout/\n")
+        out = subprocess.run([FOLVEX_LIST, "--charset", "utf-8", "--no-header", "--noreport",
+                              "-i", "--gitignore", plain], env=self.env,
+                             stdout=subprocess.PIPE, check=True).stdout.decode("utf-8")
+        self.assertEqual(out.splitlines()[1:], [".gitignore", "b.txt"])
+
+
+if __name__ == "__main__":
+    FOLVEX_LIST = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
