@@ -200,7 +200,7 @@ void SnapshotExtension(ListKind kind, std::string& path) {
 
 int main(int argc, char** argv) {
     std::string error;
-    const auto options = ParseListOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+    const auto options = ParseListOptions(ProgramArguments(argc, argv), error);
     if (!options) return Usage(error);
     if (options->help) {
         std::fputs(kListUsage, stdout);
@@ -275,6 +275,7 @@ int main(int argc, char** argv) {
     HostEntryStatus hostStatus;
     environment.makeWriter = ChooseWriter(*options, environment.format, hostStatus);
     environment.standardOutput = toStandardOutput;
+    if (toStandardOutput) SetConsoleCharset(environment.format.charset != ListCharset::gb18030);
     environment.ignore = ignores ? &*ignores : nullptr;
     environment.admit = rule.patterns ? &*rule.patterns : nullptr;
     const int levelMode = options->levels > 0 ? 1 : 0;

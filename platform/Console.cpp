@@ -3,8 +3,14 @@
 #include <chrono>
 
 #ifdef _WIN32
+// clang-format off
+#include <windows.h>
+#include <shellapi.h>
+// clang-format on
 #include <io.h>
 #include <stdio.h>
+
+#include "platform/WinText.h"
 #else
 #include <unistd.h>
 #endif
@@ -54,6 +60,29 @@ std::tm LocalTimeNow() {
     localtime_r(&now, &local);
 #endif
     return local;
+}
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+#ifdef _WIN32
+    int count = 0;
+    LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (wide != nullptr) {
+        std::vector<std::string> arguments;
+        for (int i = 1; i < count; ++i) arguments.push_back(WideToUtf8(wide[i]));
+        ::LocalFree(wide);
+        return arguments;
+    }
+#endif
+    return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+}
+
+void SetConsoleCharset(bool utf8) {
+#ifdef _WIN32
+    constexpr UINT kGbk = 936;
+    if (StdoutIsTerminal()) ::SetConsoleOutputCP(utf8 ? CP_UTF8 : kGbk);
+#else
+    (void)utf8;
+#endif
 }
 
 double MonotonicSeconds() {

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "support/FakeHome.h"
+#ifndef _WIN32
 #include "support/MountNamespace.h"
+#endif
 #include "support/Process.h"
 #include "support/TempDir.h"
 
@@ -88,6 +90,8 @@ TEST_F(DerivedPath, RefusedFolderWritesNothing) {
                                "\nThe folder does not exists.\n");
 }
 
+#ifndef _WIN32
+// Not on Windows: it mounts a read-only file system in a mount namespace.
 TEST_F(DerivedPath, ListOfAReadOnlyDriveGoesOntoTheDesktop) {
     if (const auto& why = test::EnterPrivateMountNamespace(); !why.empty()) GTEST_SKIP() << why;
     // A file system without a device, so without a label: the tag is the
@@ -122,6 +126,7 @@ TEST_F(DerivedPath, ListOfAReadOnlyDriveGoesOntoTheDesktop) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "Invalid file path!\n");
 }
+#endif
 
 }  // namespace
 }  // namespace folvex

@@ -3,7 +3,9 @@
 // settings file next to it.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 
@@ -23,7 +25,8 @@ class RuleOptionTest : public testing::Test {
   protected:
     void SetUp() override {
         MakeFolder(m_dir / "bin");
-        std::filesystem::copy_file(FOLVEX_LIST_EXE, m_dir / "bin/folvex-list");
+        std::filesystem::copy_file(FOLVEX_LIST_EXE,
+                                   m_dir / "bin/folvex-list" + test::kProgramSuffix);
         MakeFolder(m_dir / "Demo/Sub");
         for (const char* file : {"a.htm", "b.txt", "c.css", "Sub/d.htm", "Sub/e.txt", "Sub/f.c"}) {
             WriteFile(m_dir / "Demo/" + file, "");
@@ -33,8 +36,8 @@ class RuleOptionTest : public testing::Test {
     std::string Cfg() const { return m_dir / "bin/Folvex.cfg"; }
 
     test::ProcessResult Run(const std::string& rule, const std::string& listFile) {
-        return test::RunProcess(
-            {m_dir / "bin/folvex-list", "-q", "--rule", rule, m_dir / "Demo", listFile});
+        return test::RunProcess({m_dir / "bin/folvex-list" + test::kProgramSuffix, "-q", "--rule",
+                                 rule, m_dir / "Demo", listFile});
     }
 
     test::TempDir m_dir;
@@ -88,16 +91,18 @@ TEST_F(RuleOptionTest, UnknownRuleListsTheRulesThereAre) {
 // program; that one is not looked at.
 TEST_F(RuleOptionTest, ConfigOptionNamesTheSettingsFile) {
     WriteFile(m_dir / "other.cfg", test::WorkedExampleBytes());
-    auto run = test::RunProcess({m_dir / "bin/folvex-list", "-q", "--config", m_dir / "other.cfg",
-                                 "-r", "web", m_dir / "Demo", m_dir / "cli.txt"});
+    auto run =
+        test::RunProcess({m_dir / "bin/folvex-list" + test::kProgramSuffix, "-q", "--config",
+                          m_dir / "other.cfg", "-r", "web", m_dir / "Demo", m_dir / "cli.txt"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     ASSERT_TRUE(WriteTreeList(m_dir / "Demo", m_dir / "job.txt", 2, "Web", {"htm", "css"}, 0, 0)
                     .Succeeded());
     EXPECT_EQ(test::AfterFirstLine(ReadFile(m_dir / "cli.txt")),
               test::AfterFirstLine(ReadFile(m_dir / "job.txt")));
 
-    run = test::RunProcess({m_dir / "bin/folvex-list", "-q", "--config=" + (m_dir / "none.cfg"),
-                            "-r", "web", m_dir / "Demo", m_dir / "l.txt"});
+    run = test::RunProcess({m_dir / "bin/folvex-list" + test::kProgramSuffix, "-q",
+                            "--config=" + (m_dir / "none.cfg"), "-r", "web", m_dir / "Demo",
+                            m_dir / "l.txt"});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err,
               "folvex-list: unknown rule: web\nrules: \"All Dirs and Files\", \"Dirs Only\"\n"
@@ -111,8 +116,8 @@ TEST_F(RuleOptionTest, ConfigOptionNamesTheSettingsFile) {
 TEST_F(RuleOptionTest, UnreadableSettingsFileIsNamedWithTheCause) {
     MakeFolder(m_dir / "folder.cfg");
     const auto run =
-        test::RunProcess({m_dir / "bin/folvex-list", "-q", "--config", m_dir / "folder.cfg", "-r",
-                          "web", m_dir / "Demo", m_dir / "l.txt"});
+        test::RunProcess({m_dir / "bin/folvex-list" + test::kProgramSuffix, "-q", "--config",
+                          m_dir / "folder.cfg", "-r", "web", m_dir / "Demo", m_dir / "l.txt"});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err,
               "folvex-list: unknown rule: web\nrules: \"All Dirs and Files\", \"Dirs Only\"\n"
@@ -125,9 +130,12 @@ TEST_F(RuleOptionTest, UnreadableSettingsFileIsNamedWithTheCause) {
 TEST_F(RuleOptionTest, SettingsFileIsReadAndNeverWritten) {
     const std::string damaged = test::WorkedExampleBytes().substr(0, 80);  // ends in "Docs"
     WriteFile(Cfg(), damaged);
+    const auto writtenBefore = std::filesystem::last_write_time(test::FsPath(Cfg()));
+#ifndef _WIN32
     ::chmod(Cfg().c_str(), 0444);
     struct stat before {};
     ASSERT_EQ(::stat(Cfg().c_str(), &before), 0);
+#endif
 
     auto run = Run("web", m_dir / "l.txt");
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -138,14 +146,18 @@ TEST_F(RuleOptionTest, SettingsFileIsReadAndNeverWritten) {
         << run.err;
     EXPECT_NE(run.err.find("read up to a damaged part"), std::string::npos) << run.err;
 
+    EXPECT_EQ(std::filesystem::last_write_time(test::FsPath(Cfg())), writtenBefore);
+#ifndef _WIN32  // the same file, not one renamed over it
     struct stat after {};
     ASSERT_EQ(::stat(Cfg().c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+#endif
     EXPECT_EQ(ReadFile(Cfg()), damaged);
     EXPECT_EQ(test::FolderNames(m_dir / "bin"),
-              (std::vector<std::string>{"Folvex.cfg", "folvex-list"}));
+              (std::vector<std::string>{"Folvex.cfg",
+                                        "folvex-list" + std::string(test::kProgramSuffix)}));
 }
 
 }  // namespace

@@ -49,12 +49,16 @@ TEST(ListTextTest, NamesBecomeValidTextInEveryCharset) {
         {"control and bad byte", "\x1B\xFF", "?\\xFF", "?\\xFF"},
         {"a backslash stays", "a\\xFF", "a\\xFF", "a\\xFF"},
     };
+    const bool gb18030 = test::HostConvertsGb18030();
     for (const Case& c : cases) {
-        EXPECT_EQ(ToListText(c.host), c.gb18030) << c.name << ": " << Hex(ToListText(c.host));
+        if (gb18030 || c.gb18030 == c.utf8) {
+            EXPECT_EQ(ToListText(c.host), c.gb18030) << c.name << ": " << Hex(ToListText(c.host));
+        }
         std::string utf8;
         AppendUtf8ListText(utf8, c.host);
         EXPECT_EQ(utf8, c.utf8) << c.name << ": " << Hex(utf8);
     }
+    if (!gb18030) GTEST_SKIP() << "no GB18030 converter on this host: its rows were left out";
 }
 
 TEST(ListTextTest, Utf8SequenceLengths) {
@@ -123,13 +127,14 @@ TEST(ListTextTest, CharsetsAndLineEndsOfTheWorkedExample) {
                  test::Node::File("readme")});
     for (const Case& c : cases) {
         TempDir dir;
-        FakeFolderSource source("/d/Demo", tree);
+        FakeFolderSource source(test::HostPath("/d/Demo"), tree);
         ListJobEnvironment environment;
         environment.source = &source;
         environment.format = c.format;
         environment.format.header = false;
-        ASSERT_TRUE(
-            WriteTreeList("/d/Demo", dir / "l", 2, "R", extensions, 0, 0, environment).Succeeded());
+        ASSERT_TRUE(WriteTreeList(test::HostPath("/d/Demo"), dir / "l", 2, "R", extensions, 0, 0,
+                                  environment)
+                        .Succeeded());
         const std::string got = ReadFile(dir / "l");
         EXPECT_EQ(got, c.expected)
             << c.name << "\n got:      " << Hex(got) << "\n expected: " << Hex(c.expected);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "listing/SnapshotFormat.h"
+#include "support/FakeHome.h"
 #include "support/TempDir.h"
 
 namespace folvex {
@@ -128,17 +129,9 @@ TEST(SnapshotFormatTest, IsoTimesCarryTheOffset) {
 // The process's zone is set for the test and put back afterwards.
 class ZoneTest : public ::testing::Test {
   protected:
-    void SetZone(const char* zone) {
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
+    void SetZone(const char* zone) { test::SetTimeZone(zone); }
     void TearDown() override {
-        if (m_had) {
-            ::setenv("TZ", m_old.c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
-        ::tzset();
+        test::SetTimeZone(m_had ? std::optional<std::string>(m_old) : std::nullopt);
     }
 
   private:

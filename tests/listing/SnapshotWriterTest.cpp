@@ -12,6 +12,7 @@
 #include "listing/TextListWriter.h"
 #include "platform/StdioFile.h"
 #include "res/SnapshotViewer.h"
+#include "support/FakeHome.h"
 #include "support/SnapshotWalk.h"
 #include "support/TempDir.h"
 #include "support/TreeGen.h"
@@ -21,10 +22,7 @@ namespace {
 
 using test::Node;
 
-void UseUtc() {
-    ::setenv("TZ", "UTC0", 1);
-    ::tzset();
-}
+void UseUtc() { test::SetTimeZone("UTC0"); }
 
 // Sizes and times by entry name; names not in the table are unknown.
 class TableStatus final : public EntryStatusSource {
