@@ -1,5 +1,9 @@
 #include "platform/Archive.h"
 
+#ifdef _WIN32
+#include "platform/WinText.h"
+#endif
+
 namespace folvex {
 
 namespace {
@@ -134,7 +138,14 @@ CArchive& CArchive::operator<<(std::int32_t value) {
     return *this << static_cast<std::uint32_t>(value);
 }
 
-CArchive& CArchive::operator<<(const std::string& text) {
+CArchive& CArchive::operator<<(const std::string& program) {
+#ifdef _WIN32
+    // Windows keeps the strings in the ANSI code page, as the window's
+    // framework wrote them.
+    const std::string text = Utf8ToAnsi(program);
+#else
+    const std::string& text = program;
+#endif
     const std::size_t length = text.size();
     if (length < 0xFF) {
         *this << static_cast<std::uint8_t>(length);
@@ -207,6 +218,9 @@ CArchive& CArchive::operator>>(std::string& text) {
         text = Utf16ToUtf8(data, static_cast<std::size_t>(length));
     } else {
         text.assign(data, static_cast<std::size_t>(bytes));
+#ifdef _WIN32
+        text = AnsiToUtf8(text);
+#endif
     }
     return *this;
 }
