@@ -199,6 +199,7 @@ void SnapshotExtension(ListKind kind, std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    UseBinaryStandardStreams();
     std::string error;
     const auto options = ParseListOptions(ProgramArguments(argc, argv), error);
     if (!options) return Usage(error);

@@ -7,8 +7,11 @@
 #include <windows.h>
 #include <shellapi.h>
 // clang-format on
+#include <fcntl.h>
 #include <io.h>
 #include <stdio.h>
+
+#include <cstdio>
 
 #include "platform/WinText.h"
 #else
@@ -74,6 +77,15 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
     }
 #endif
     return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+}
+
+void UseBinaryStandardStreams() {
+#ifdef _WIN32
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
 }
 
 void SetConsoleCharset(bool utf8) {

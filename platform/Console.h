@@ -23,6 +23,10 @@ bool StdoutIsTerminal();
 // so every name a user types reaches the program.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 
+// Standard output and standard error write the bytes given, a line feed as
+// a line feed, as on POSIX (Windows would write CR LF for it).
+void UseBinaryStandardStreams();
+
 // Text written to standard output that reaches a console is shown in this
 // charset from now on: UTF-8 (true) or the list file's GB18030 (false,
 // code page 936 on a Windows console). Nothing happens elsewhere.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/HostPath.h"
 #include "support/FakeHome.h"
 #ifndef _WIN32
 #include "support/MountNamespace.h"
@@ -49,13 +50,17 @@ TEST_F(DerivedPath, ListGoesBesideTheFolderOnAWritableDrive) {
     };
     const Case cases[] = {
         {{"-q", "--default-name", dir / "Data"}, "", "Data_List[All Dirs and Files].txt"},
-        {{"-q", "-d", dir / "Data/", "--default-name"}, "", "Data_List[Dirs Only].txt"},
+        {{"-q", "-d", dir / "Data" + kPathSeparator, "--default-name"},
+         "",
+         "Data_List[Dirs Only].txt"},
         {{"-q", "--ext", "mp3", "--rule-name", "Audio [live]", "--default-name", dir / "Data"},
          "",
          "Data_List[Audio [live]].txt"},
         {{"-q", "-e", "txt,mp3", "--default-name", "Data"}, dir.path(), "Data_List[txt,mp3].txt"},
         {{"-q", "--default-name", "Data/Docs/.."}, dir.path(), "Data_List[All Dirs and Files].txt"},
+#ifndef _WIN32  // '*' is no character of a Windows file name
         {{"-q", "-P", "*.mp3", "--default-name", "Data"}, dir.path(), "Data_List[*.mp3].txt"},
+#endif
     };
     for (const Case& c : cases) {
         const std::string expected = dir / c.listFile;

@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #endif
 
+#include <cctype>
 #include <filesystem>
 
 #include "listing/ListJob.h"
+#include "platform/HostPath.h"
 #include "rules/SettingsSamples.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
@@ -34,6 +36,16 @@ class RuleOptionTest : public testing::Test {
     }
 
     std::string Cfg() const { return m_dir / "bin/Folvex.cfg"; }
+    // The settings file as the program names it: in its module folder,
+    // which Windows gives in lower case.
+    std::string ShownCfg() const {
+        std::string folder = m_dir / "bin";
+        if (kPathSeparator == '\\') {
+            for (char& c : folder)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        return folder + kPathSeparator + "Folvex.cfg";
+    }
 
     test::ProcessResult Run(const std::string& rule, const std::string& listFile) {
         return test::RunProcess({m_dir / "bin/folvex-list" + test::kProgramSuffix, "-q", "--rule",
@@ -74,7 +86,7 @@ TEST_F(RuleOptionTest, UnknownRuleListsTheRulesThereAre) {
     EXPECT_EQ(run.err,
               "folvex-list: unknown rule: Images\nrules: \"All Dirs and Files\", \"Dirs Only\"\n"
               "(no settings file " +
-                  Cfg() + ")\n");
+                  ShownCfg() + ")\n");
 
     WriteFile(Cfg(), test::WorkedExampleBytes());
     run = Run("Images", m_dir / "l.txt");
@@ -83,7 +95,7 @@ TEST_F(RuleOptionTest, UnknownRuleListsTheRulesThereAre) {
               "folvex-list: unknown rule: Images\n"
               "rules: \"All Dirs and Files\", \"Dirs Only\", \"Web\", \"Docs\"\n"
               "(user rules from " +
-                  Cfg() + ")\n");
+                  ShownCfg() + ")\n");
     EXPECT_FALSE(std::filesystem::exists(m_dir / "l.txt"));
 }
 

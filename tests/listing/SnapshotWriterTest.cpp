@@ -341,7 +341,7 @@ TEST(TextDetailsWriterTest, ListFileBytesWithSizesAndTimes) {
     UseUtc();
     test::TempDir dir;
     const Node tree = test::WorkedExampleTree();
-    test::FakeFolderSource source("/data/Demo", tree);
+    test::FakeFolderSource source(test::HostPath("/data/Demo"), tree);
     TableStatus status;
     status.entries = {
         {"Docs", {4096, 0, true}}, {"Src", {8192, 59, true}}, {"lib", {10240, 3600, true}}};
@@ -366,7 +366,8 @@ TEST(TextDetailsWriterTest, ListFileBytesWithSizesAndTimes) {
             std::make_unique<TextListWriter>(file, environment.format), details, &status);
     };
     ASSERT_TRUE(
-        WriteTreeList("/data/Demo", dir / "list.txt", 1, "", {}, 0, 0, environment).Succeeded());
+        WriteTreeList(test::HostPath("/data/Demo"), dir / "list.txt", 1, "", {}, 0, 0, environment)
+            .Succeeded());
     const std::string expected =
         "This file was created on March 05, 2003, 09:07,\r\n"
         "by Folvex1.0 beta3, using the rule [Dirs only].\r\n"
