@@ -5,7 +5,7 @@
 # start: a persistent server, detached from CTest's pipes (its own session,
 # standard streams on /dev/null, or CTest waits for it to close them), then
 # one program run so the prefix is created and the server warm: each test
-# program then starts in well under a second instead of about five.
+# program then starts in one to two seconds instead of about five.
 set -eu
 : "${WINEPREFIX:?}"
 case "${1:-}" in
