@@ -292,8 +292,9 @@ int CheckRequest(ListRequest& request) {
 int main(int argc, char** argv) {
     // --sort=name compares names in the user's locale, as tree does.
     std::setlocale(LC_COLLATE, "");
+    UseBinaryStandardStreams();
     std::string error;
-    const auto options = ParseListOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+    const auto options = ParseListOptions(ProgramArguments(argc, argv), error);
     if (!options) return Usage(error);
     if (options->help) {
         std::fputs(kListUsage, stdout);
@@ -324,6 +325,7 @@ int main(int argc, char** argv) {
     const bool toStandardOutput = request.output.kind == ListDestination::Kind::standardOutput;
     Progress progress(!options->quiet && StderrIsTerminal() &&
                       !(toStandardOutput && StdoutIsTerminal()));
+    if (toStandardOutput) SetConsoleCharset(request.format.charset != ListCharset::gb18030);
     ListJobHooks hooks;
     hooks.pump = [&progress](const WalkProgress& p) { progress.Update(p); };
     const ListJobResult result = WriteTreeList(request, hooks);

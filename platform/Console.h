@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <ctime>
+#include <string>
+#include <vector>
 
 namespace folvex {
 
@@ -15,6 +17,20 @@ bool LocalTimeOf(std::int64_t seconds, std::tm& local, long& offsetSeconds);
 // Whether standard error goes to a terminal (progress lines only then).
 bool StderrIsTerminal();
 bool StdoutIsTerminal();
+
+// The program's arguments (without its name) as UTF-8. On Windows they are
+// read from the UTF-16 command line, not from the ANSI code page's `argv`,
+// so every name a user types reaches the program.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// Standard output and standard error write the bytes given, a line feed as
+// a line feed, as on POSIX (Windows would write CR LF for it).
+void UseBinaryStandardStreams();
+
+// Text written to standard output that reaches a console is shown in this
+// charset from now on: UTF-8 (true) or the list file's GB18030 (false,
+// code page 936 on a Windows console). Nothing happens elsewhere.
+void SetConsoleCharset(bool utf8);
 
 // Seconds on a monotonic clock, for pacing progress output.
 double MonotonicSeconds();

@@ -25,6 +25,7 @@ if(WIN32)
     platform/win32/OsFile.cpp
     platform/win32/ProgramFiles.cpp
     platform/win32/SaveObstacle.cpp
+    platform/win32/SettingsText.cpp
     platform/win32/SystemVersion.cpp
     platform/win32/WindowsDriveSource.cpp
     platform/win32/WinText.cpp
@@ -45,6 +46,7 @@ else()
     platform/posix/OsFile.cpp
     platform/posix/ProgramFiles.cpp
     platform/posix/SaveObstacle.cpp
+    platform/posix/SettingsText.cpp
     platform/posix/SystemVersion.cpp
     platform/posix/UserFolders.cpp
   )

@@ -1,5 +1,7 @@
 #include "rules/Archive.h"
 
+#include "platform/SettingsText.h"
+
 namespace folvex {
 
 namespace {
@@ -134,7 +136,9 @@ CArchive& CArchive::operator<<(std::int32_t value) {
     return *this << static_cast<std::uint32_t>(value);
 }
 
-CArchive& CArchive::operator<<(const std::string& text) {
+CArchive& CArchive::operator<<(const std::string& program) {
+    // The file keeps byte strings in the host's settings charset.
+    const std::string text = Utf8ToSettingsBytes(program);
     const std::size_t length = text.size();
     if (length < 0xFF) {
         *this << static_cast<std::uint8_t>(length);
@@ -206,7 +210,7 @@ CArchive& CArchive::operator>>(std::string& text) {
     if (wide) {
         text = Utf16ToUtf8(data, static_cast<std::size_t>(length));
     } else {
-        text.assign(data, static_cast<std::size_t>(bytes));
+        text = SettingsBytesToUtf8(std::string_view(data, static_cast<std::size_t>(bytes)));
     }
     return *this;
 }

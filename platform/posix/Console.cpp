@@ -25,4 +25,14 @@ std::tm LocalTimeNow() {
     return local;
 }
 
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+    return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+}
+
+// POSIX streams write the bytes given already.
+void UseBinaryStandardStreams() {}
+
+// A POSIX terminal shows the bytes in its own charset; nothing to set.
+void SetConsoleCharset(bool) {}
+
 }  // namespace folvex

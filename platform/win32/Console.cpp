@@ -1,7 +1,16 @@
 #include "platform/Console.h"
 
+// clang-format off
+#include <windows.h>
+#include <shellapi.h>
+// clang-format on
+#include <fcntl.h>
 #include <io.h>
 #include <stdio.h>
+
+#include <cstdio>
+
+#include "platform/win32/WinText.h"
 
 namespace folvex {
 
@@ -28,6 +37,30 @@ std::tm LocalTimeNow() {
     std::tm local{};
     localtime_s(&local, &now);
     return local;
+}
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+    int count = 0;
+    LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (wide != nullptr) {
+        std::vector<std::string> arguments;
+        for (int i = 1; i < count; ++i) arguments.push_back(WideToUtf8(wide[i]));
+        ::LocalFree(wide);
+        return arguments;
+    }
+    return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+}
+
+void UseBinaryStandardStreams() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+}
+
+void SetConsoleCharset(bool utf8) {
+    constexpr UINT kGbk = 936;
+    if (StdoutIsTerminal()) ::SetConsoleOutputCP(utf8 ? CP_UTF8 : kGbk);
 }
 
 }  // namespace folvex

@@ -127,6 +127,8 @@ bool GetFileStatus(const std::string& path, FileStatus& status) {
 }
 
 bool CanListFolder(const std::string& folder) {
+    // The system would read a NUL as the path's end and judge a shorter one.
+    if (folder.find('\0') != std::string::npos) return false;
     const std::wstring wide = Utf8ToWide(folder);
     if (wide.empty()) return false;
     const DWORD attributes = ::GetFileAttributesW(wide.c_str());

@@ -78,6 +78,12 @@ bool IdentityOf(HANDLE file, OsListFile& identity) {
 }  // namespace
 
 OsListFile OsOpenListFile(const std::string& path, int& cause, int& osError) {
+    // The system would read a NUL as the path's end and open a shorter one.
+    if (path.find('\0') != std::string::npos) {
+        osError = ERROR_INVALID_NAME;
+        cause = OpenErrorCause(osError);
+        return {};
+    }
     const std::wstring wide = Utf8ToWide(path);
     // No sharing: the open itself fails while another program holds the file.
     HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,

@@ -6,8 +6,11 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/HostPath.h"
 #include "support/FakeHome.h"
+#ifndef _WIN32
 #include "support/MountNamespace.h"
+#endif
 #include "support/Process.h"
 #include "support/TempDir.h"
 
@@ -47,13 +50,17 @@ TEST_F(DerivedPath, ListGoesBesideTheFolderOnAWritableDrive) {
     };
     const Case cases[] = {
         {{"-q", "--default-name", dir / "Data"}, "", "Data_List[All Dirs and Files].txt"},
-        {{"-q", "-d", dir / "Data/", "--default-name"}, "", "Data_List[Dirs Only].txt"},
+        {{"-q", "-d", dir / "Data" + kPathSeparator, "--default-name"},
+         "",
+         "Data_List[Dirs Only].txt"},
         {{"-q", "--ext", "mp3", "--rule-name", "Audio [live]", "--default-name", dir / "Data"},
          "",
          "Data_List[Audio [live]].txt"},
         {{"-q", "-e", "txt,mp3", "--default-name", "Data"}, dir.path(), "Data_List[txt,mp3].txt"},
         {{"-q", "--default-name", "Data/Docs/.."}, dir.path(), "Data_List[All Dirs and Files].txt"},
+#ifndef _WIN32  // '*' is no character of a Windows file name
         {{"-q", "-P", "*.mp3", "--default-name", "Data"}, dir.path(), "Data_List[*.mp3].txt"},
+#endif
     };
     for (const Case& c : cases) {
         const std::string expected = dir / c.listFile;
@@ -88,6 +95,8 @@ TEST_F(DerivedPath, RefusedFolderWritesNothing) {
                                "\nfolvex-list: " + (dir / "Missing") + ": The folder does not exists.\n");
 }
 
+#ifndef _WIN32
+// Not on Windows: it mounts a read-only file system in a mount namespace.
 TEST_F(DerivedPath, ListOfAReadOnlyDriveGoesOntoTheDesktop) {
     if (const auto& why = test::EnterPrivateMountNamespace(); !why.empty()) GTEST_SKIP() << why;
     // A file system without a device, so without a label: the tag is the
@@ -122,6 +131,7 @@ TEST_F(DerivedPath, ListOfAReadOnlyDriveGoesOntoTheDesktop) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "folvex-list: " + (dir / "Disc/list.txt") + ": Invalid file path!\n");
 }
+#endif
 
 }  // namespace
 }  // namespace folvex

@@ -1,15 +1,19 @@
 // folvex-list run as a program: arguments, messages, exit status, files.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 
 #include "listing/ListJob.h"
+#ifndef _WIN32
 #include "support/MountNamespace.h"
+#endif
 #include "support/Process.h"
 #include "support/TempDir.h"
 #include "support/TreeGen.h"
@@ -81,6 +85,8 @@ TEST_F(FolvexListTest, WritesWhatTheListJobWrites) {
     }
 }
 
+#ifndef _WIN32
+// Not on Windows: it resolves through a symbolic link.
 // ".." is the host's: "lnk/.." is the parent of the link's target, as for
 // any program given that path, not the current folder.
 TEST_F(FolvexListTest, RelativePathsAreTakenFromTheCurrentFolder) {
@@ -123,6 +129,7 @@ TEST_F(FolvexListTest, AbsolutePathsAreTakenAsTheHostTakesThem) {
             .ends_with("\r\n\r\nDemo\r\n\xA9\xC0<Docs>\r\n\xA9\xB8<Src>\r\n  \t\xA9\xB8<lib>\r\n"))
         << ReadFile(dir / "Demo/l.txt");
 }
+#endif
 
 TEST_F(FolvexListTest, AnExistingListFileIsReplacedWithoutAQuestion) {
     WriteFile(dir / "list.txt", std::string(10000, '#'));
@@ -155,7 +162,9 @@ TEST_F(FolvexListTest, FailuresGiveTheMessageAndStatus1) {
         {{dir / "Demo", dir / "missing"}, dir / "missing: The folder does not exists.\n"},
         {{dir / "Demo", "-o", dir / "no/such/l.txt"}, dir / "no/such/l.txt: Invalid file path.\n"},
         {{dir / "Demo", "-o", dir / "Demo"}, dir / "Demo: Access denied.\n"},
+#ifndef _WIN32  // Windows has no /dev/full
         {{dir / "Demo", "-o", "/dev/full"}, "Disk full while accessing /dev/full.\n"},
+#endif
     };
     for (const Case& c : cases) {
         const auto run = FolvexList(c.args);
@@ -184,6 +193,8 @@ TEST_F(FolvexListTest, AFileOperandIsRefusedBeforeAnythingIsWritten) {
     EXPECT_FALSE(std::filesystem::exists(dir / "l.txt"));
 }
 
+#ifndef _WIN32
+// Not on Windows: it limits descriptors with a POSIX shell's ulimit.
 // Out of descriptors partway down (a shell's ulimit -n): status 1, a message
 // that names the folder, and the list holds the lines before it. (Such a
 // walk used to end quietly with an incomplete list and status 0.) The walk
@@ -214,7 +225,10 @@ TEST_F(FolvexListTest, RunningOutOfDescriptorsFailsTheJob) {
         EXPECT_TRUE(full.starts_with(cut)) << limit;
     }
 }
+#endif
 
+#ifndef _WIN32
+// Not on Windows: it limits descriptors with a POSIX shell's ulimit.
 // A descriptor limit changes nothing in how names are written: the list's
 // charsets are converted by code that opens no file. (A converter loaded at
 // run time could not open its module when the walk held the last free
@@ -257,6 +271,7 @@ TEST_F(FolvexListTest, NamesAreConvertedUnderADescriptorLimit) {
     }
     EXPECT_GT(succeeded, 0);
 }
+#endif
 
 TEST_F(FolvexListTest, BadUsageGivesOneLineAndAHint) {
     struct Case {
@@ -364,6 +379,8 @@ TEST_F(FolvexListTest, OptionSpellingsOfOneRequestGiveOneList) {
               "Demo\n\u251C<Docs>\n\u2514<Src>\n  \t\u2514<lib>\n");
 }
 
+#ifndef _WIN32
+// Not on Windows: it writes through /dev/stdout and a POSIX shell's pipe.
 // Standard output gets UTF-8 and LF by default; with the same --charset and
 // --eol a list file holds the same bytes, whether standard output is a
 // file, a pipe or /dev/stdout.
@@ -399,7 +416,10 @@ TEST_F(FolvexListTest, StandardOutputAndAListFileHoldTheSameBytes) {
         EXPECT_EQ(test::AfterFirstLine(ReadFile(dir / "piped.txt")), expected) << target;
     }
 }
+#endif
 
+#ifndef _WIN32
+// Not on Windows: Windows names are always valid UTF-16, so no name holds such bytes.
 // Names that are not UTF-8 are escaped, so every charset gives valid text.
 TEST_F(FolvexListTest, ListsOfInvalidNamesAreValidText) {
     WriteFile(dir / "Demo/latin1-caf\xE9.txt", "");
@@ -425,6 +445,7 @@ TEST_F(FolvexListTest, ListsOfInvalidNamesAreValidText) {
         EXPECT_EQ(check.exitCode, 0) << c.charset << ": " << check.err;
     }
 }
+#endif
 
 TEST_F(FolvexListTest, IgnoreAndPatternGlobs) {
     MakeFolder(dir / "Demo/node_modules/pkg");
@@ -476,6 +497,8 @@ TEST_F(FolvexListTest, ReportAndHeaderOptions) {
               "Demo\r\n\xA9\xC0<Docs>\r\n\xA9\xB8<Src>\r\n  \t\xA9\xB8<lib>\r\n");
 }
 
+#ifndef _WIN32
+// Not on Windows: it writes through a symbolic link and to /dev/null.
 // The list path is written in place whatever the charset: a link to the
 // list is written through, a device stays a device, nothing else appears.
 TEST_F(FolvexListTest, TheListPathIsWrittenInPlaceInEveryCharset) {
@@ -495,7 +518,10 @@ TEST_F(FolvexListTest, TheListPathIsWrittenInPlaceInEveryCharset) {
         EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
     }
 }
+#endif
 
+#ifndef _WIN32
+// Not on Windows: its links are made by POSIX calls, and Windows makes them only with a privilege.
 TEST_F(FolvexListTest, LinksAreEnteredOnlyWithFollowAndLoopsEnd) {
     ASSERT_EQ(::symlink("..", (dir / "Demo/Src/lib/up").c_str()), 0);
     ASSERT_EQ(::symlink("Src", (dir / "Demo/to-src").c_str()), 0);
@@ -512,7 +538,10 @@ TEST_F(FolvexListTest, LinksAreEnteredOnlyWithFollowAndLoopsEnd) {
               "\u2514<to-src>\n  \t\u2514<lib>\n  \t  \t\u2514<up>\n");
     EXPECT_EQ(run.err, "7 folders, 0 files\n");
 }
+#endif
 
+#ifndef _WIN32
+// Not on Windows: it mounts file systems in a mount namespace.
 TEST_F(FolvexListTest, OneFileSystemDoesNotEnterOtherMounts) {
     if (const auto& why = test::EnterPrivateMountNamespace(); !why.empty()) GTEST_SKIP() << why;
     MakeFolder(dir / "Demo/Docs/mnt");
@@ -529,6 +558,7 @@ TEST_F(FolvexListTest, OneFileSystemDoesNotEnterOtherMounts) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "Docs\n\u251Ca.txt\n\u2514<mnt>\n");
 }
+#endif
 
 // A list file that another program holds with an fcntl lock used to be
 // emptied and rewritten.
@@ -542,6 +572,8 @@ TEST_F(FolvexListTest, AListFileHeldByAnFcntlLockIsAFileError) {
     EXPECT_EQ(ReadFile(dir / "held.txt"), "keep me");
 }
 
+#ifndef _WIN32
+// Not on Windows: it fills a small mounted file system.
 // A disk that fills up mid-list: status 1 and the cause, never success. A
 // list file that was there keeps what was written; one the run made goes.
 TEST_F(FolvexListTest, AFullDiskEndsTheRunWithItsMessage) {
@@ -571,7 +603,10 @@ TEST_F(FolvexListTest, AFullDiskEndsTheRunWithItsMessage) {
         test::AfterFirstLine(ReadFile(dir / "whole.txt")).starts_with(test::AfterFirstLine(kept)));
     EXPECT_FALSE(std::filesystem::exists(dir / "small/new.txt"));
 }
+#endif
 
+#ifndef _WIN32
+// Not on Windows: Windows has no /proc.
 // /proc holds links back to / in every process (root, cwd): they are not
 // entered, so the walk ends.
 TEST_F(FolvexListTest, ProcEndsQuickly) {
@@ -579,7 +614,10 @@ TEST_F(FolvexListTest, ProcEndsQuickly) {
     const auto run = FolvexList({"-q", "-d", "/proc", "-o", "/dev/null"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
 }
+#endif
 
+#ifndef _WIN32
+// Not on Windows: a pseudo-terminal and a fork.
 // Whether a text holds a byte or character that a terminal acts on: C0
 // controls but the line feed, DEL, C1 controls, bidirectional controls.
 bool HoldsTerminalControls(std::string_view text) {
@@ -669,6 +707,7 @@ TEST_F(FolvexListTest, PathsAndNamesReachATerminalEscaped) {
     run = FolvexList({"-q", "--no-header", dir / title});
     EXPECT_EQ(run.out, "x\\x1B]0;PWNED\\x07\n\u2514" + c1AndBidi + "\n");
 }
+#endif
 
 }  // namespace
 }  // namespace folvex

@@ -3,11 +3,15 @@
 // settings file next to it.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
+#include <cctype>
 #include <filesystem>
 
 #include "listing/ListJob.h"
+#include "platform/HostPath.h"
 #include "rules/SettingsFile.h"
 #include "rules/SettingsSamples.h"
 #include "rules/SheetData.h"
@@ -25,7 +29,8 @@ class RuleOptionTest : public testing::Test {
   protected:
     void SetUp() override {
         MakeFolder(m_dir / "bin");
-        std::filesystem::copy_file(FOLVEX_LIST_EXE, m_dir / "bin/folvex-list");
+        std::filesystem::copy_file(FOLVEX_LIST_EXE,
+                                   m_dir / "bin/folvex-list" + test::kProgramSuffix);
         MakeFolder(m_dir / "Demo/Sub");
         for (const char* file : {"a.htm", "b.txt", "c.css", "Sub/d.htm", "Sub/e.txt", "Sub/f.c"}) {
             WriteFile(m_dir / "Demo/" + file, "");
@@ -33,10 +38,20 @@ class RuleOptionTest : public testing::Test {
     }
 
     std::string Cfg() const { return m_dir / "bin/Folvex.cfg"; }
+    // The settings file as the program names it: in its module folder,
+    // which Windows gives in lower case.
+    std::string ShownCfg() const {
+        std::string folder = m_dir / "bin";
+        if (kPathSeparator == '\\') {
+            for (char& c : folder)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        return folder + kPathSeparator + "Folvex.cfg";
+    }
 
     test::ProcessResult Run(const std::string& rule, const std::string& listFile) {
-        return test::RunProcess(
-            {m_dir / "bin/folvex-list", "-q", "--rule", rule, m_dir / "Demo", "-o", listFile});
+        return test::RunProcess({m_dir / "bin/folvex-list" + test::kProgramSuffix, "-q", "--rule",
+                                 rule, m_dir / "Demo", "-o", listFile});
     }
 
     test::TempDir m_dir;
@@ -73,7 +88,7 @@ TEST_F(RuleOptionTest, UnknownRuleListsTheRulesThereAre) {
     EXPECT_EQ(run.err,
               "folvex-list: unknown rule: Images\nrules: \"All Dirs and Files\", \"Dirs Only\"\n"
               "(no settings file " +
-                  Cfg() + ")\n");
+                  ShownCfg() + ")\n");
 
     WriteFile(Cfg(), test::WorkedExampleBytes());
     run = Run("Images", m_dir / "l.txt");
@@ -82,7 +97,7 @@ TEST_F(RuleOptionTest, UnknownRuleListsTheRulesThereAre) {
               "folvex-list: unknown rule: Images\n"
               "rules: \"All Dirs and Files\", \"Dirs Only\", \"Web\", \"Docs\"\n"
               "(user rules from " +
-                  Cfg() + ")\n");
+                  ShownCfg() + ")\n");
     EXPECT_FALSE(std::filesystem::exists(m_dir / "l.txt"));
 }
 
@@ -90,16 +105,18 @@ TEST_F(RuleOptionTest, UnknownRuleListsTheRulesThereAre) {
 // program; that one is not looked at.
 TEST_F(RuleOptionTest, ConfigOptionNamesTheSettingsFile) {
     WriteFile(m_dir / "other.cfg", test::WorkedExampleBytes());
-    auto run = test::RunProcess({m_dir / "bin/folvex-list", "-q", "--config", m_dir / "other.cfg",
-                                 "--rule", "web", m_dir / "Demo", "-o", m_dir / "cli.txt"});
+    auto run = test::RunProcess({m_dir / "bin/folvex-list" + test::kProgramSuffix, "-q", "--config",
+                                 m_dir / "other.cfg", "--rule", "web", m_dir / "Demo", "-o",
+                                 m_dir / "cli.txt"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     ASSERT_TRUE(WriteTreeList(m_dir / "Demo", m_dir / "job.txt", 2, "Web", {"htm", "css"}, 0, 0)
                     .Succeeded());
     EXPECT_EQ(test::AfterFirstLine(ReadFile(m_dir / "cli.txt")),
               test::AfterFirstLine(ReadFile(m_dir / "job.txt")));
 
-    run = test::RunProcess({m_dir / "bin/folvex-list", "-q", "--config=" + (m_dir / "none.cfg"),
-                            "--rule", "web", m_dir / "Demo", "-o", m_dir / "l.txt"});
+    run = test::RunProcess({m_dir / "bin/folvex-list" + test::kProgramSuffix, "-q",
+                            "--config=" + (m_dir / "none.cfg"), "--rule", "web", m_dir / "Demo",
+                            "-o", m_dir / "l.txt"});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err,
               "folvex-list: unknown rule: web\nrules: \"All Dirs and Files\", \"Dirs Only\"\n"
@@ -112,9 +129,9 @@ TEST_F(RuleOptionTest, ConfigOptionNamesTheSettingsFile) {
 // user can tell it from one without the rule.
 TEST_F(RuleOptionTest, UnreadableSettingsFileIsNamedWithTheCause) {
     MakeFolder(m_dir / "folder.cfg");
-    const auto run =
-        test::RunProcess({m_dir / "bin/folvex-list", "-q", "--config", m_dir / "folder.cfg",
-                          "--rule", "web", m_dir / "Demo", "-o", m_dir / "l.txt"});
+    const auto run = test::RunProcess({m_dir / "bin/folvex-list" + test::kProgramSuffix, "-q",
+                                       "--config", m_dir / "folder.cfg", "--rule", "web",
+                                       m_dir / "Demo", "-o", m_dir / "l.txt"});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err,
               "folvex-list: unknown rule: web\nrules: \"All Dirs and Files\", \"Dirs Only\"\n"
@@ -127,9 +144,12 @@ TEST_F(RuleOptionTest, UnreadableSettingsFileIsNamedWithTheCause) {
 TEST_F(RuleOptionTest, SettingsFileIsReadAndNeverWritten) {
     const std::string damaged = test::WorkedExampleBytes().substr(0, 80);  // ends in "Docs"
     WriteFile(Cfg(), damaged);
+    const auto writtenBefore = std::filesystem::last_write_time(test::FsPath(Cfg()));
+#ifndef _WIN32
     ::chmod(Cfg().c_str(), 0444);
     struct stat before {};
     ASSERT_EQ(::stat(Cfg().c_str(), &before), 0);
+#endif
 
     auto run = Run("web", m_dir / "l.txt");
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -140,16 +160,22 @@ TEST_F(RuleOptionTest, SettingsFileIsReadAndNeverWritten) {
         << run.err;
     EXPECT_NE(run.err.find("read up to a damaged part"), std::string::npos) << run.err;
 
+    EXPECT_EQ(std::filesystem::last_write_time(test::FsPath(Cfg())), writtenBefore);
+#ifndef _WIN32  // the same file, not one renamed over it
     struct stat after {};
     ASSERT_EQ(::stat(Cfg().c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+#endif
     EXPECT_EQ(ReadFile(Cfg()), damaged);
     EXPECT_EQ(test::FolderNames(m_dir / "bin"),
-              (std::vector<std::string>{"Folvex.cfg", "folvex-list"}));
+              (std::vector<std::string>{"Folvex.cfg",
+                                        "folvex-list" + std::string(test::kProgramSuffix)}));
 }
 
+#ifndef _WIN32
+// Not on Windows: the user's settings folder of a POSIX home.
 // An installed copy (a doc folder beside bin/) reads the starting settings
 // beside it while the user has no settings file, and makes nothing for
 // that: no configuration folder, no copy. (--rule used to create
@@ -191,6 +217,8 @@ TEST_F(RuleOptionTest, AnInstalledCopyReadsWithoutMakingFiles) {
         << done.err;
     EXPECT_EQ(test::FolderNames(m_dir / "home"), std::vector<std::string>{});
 }
+
+#endif
 
 }  // namespace
 }  // namespace folvex

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 
@@ -11,6 +13,8 @@ namespace {
 
 using test::TempDir;
 
+#ifndef _WIN32
+// Not on Windows: it resolves through a symbolic link, and its cases are POSIX paths.
 // Relative paths were once normalised as text, so "lnk/.." meant the current
 // folder, whatever the link led to; every program given that path opens the
 // parent of the link's target.
@@ -56,6 +60,7 @@ TEST(AbsolutePathTest, RelativePathsAreTakenAsTheHostTakesThem) {
     for (const Case& c : cases) EXPECT_EQ(MakeAbsolutePath(c.path, work), c.absolute) << c.path;
     EXPECT_EQ(MakeAbsolutePath("lnk/..", ""), "lnk/..") << "no current folder";
 }
+#endif
 
 }  // namespace
 }  // namespace folvex

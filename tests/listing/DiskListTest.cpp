@@ -1,10 +1,12 @@
 // The list job over real folders: the host's enumeration order, links,
 // unreadable folders, odd names and very deep trees.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include "listing/ListJob.h"
 #include "platform/Encoding.h"
 #include "platform/FileFind.h"
+#include "platform/HostPath.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 #include "support/TreeGen.h"
@@ -53,12 +56,21 @@ TEST(DiskListTest, EntriesComeInNameOrderWithoutRegardToLetterCase) {
     std::vector<std::string> sorted = names;
     std::sort(sorted.begin(), sorted.end(), NameOrderLess);
     EXPECT_EQ(sorted, expected);
-    // The same order from the folder itself, through the list.
+    // The same order from the folder itself, through the list. A Windows
+    // folder holds one name of those that differ only in case: the upper-case
+    // one of each pair stays out there.
+    const bool caseBlind = kPathSeparator == '\\';
+    auto onDisk = [caseBlind](const std::string& name) {
+        return !caseBlind || (name != "A.TXT" && name != "B");
+    };
     TempDir dir;
     MakeFolder(dir / "root");
-    for (const auto& name : names) WriteFile(dir / ("root/" + name), "");
+    for (const auto& name : names) {
+        if (onDisk(name)) WriteFile(dir / ("root/" + name), "");
+    }
     std::string listed;
     for (const auto& name : expected) {
+        if (!onDisk(name)) continue;
         listed += (name == expected.back() ? "\xA9\xB8" : "\xA9\xC0") + ToListText(name) + "\r\n";
     }
     EXPECT_EQ(ListTree(dir / "root", dir / "list.txt"), listed);
@@ -80,6 +92,8 @@ TEST(DiskListTest, GeneratedTreesOnDiskListAsTheGlyphRulesSay) {
     }
 }
 
+#ifndef _WIN32
+// Not on Windows: its links are made by POSIX calls, and Windows makes them only with a privilege.
 TEST(DiskListTest, LinksToFoldersAreFoldersEnteredOnlyWhenFollowed) {
     TempDir dir;
     MakeFolder(dir / "root/a/b");
@@ -114,7 +128,10 @@ TEST(DiskListTest, LinksToFoldersAreFoldersEnteredOnlyWhenFollowed) {
     EXPECT_EQ(got, head) << Hex(got);
     EXPECT_EQ(ListTree(dir / "root", dir / "list.txt"), head);
 }
+#endif
 
+#ifndef _WIN32
+// Not on Windows: Windows names hold no control characters and no bytes outside UTF-16.
 TEST(DiskListTest, OddNamesStayOnOneLine) {
     TempDir dir;
     MakeFolder(dir / "root");
@@ -137,6 +154,7 @@ TEST(DiskListTest, OddNamesStayOnOneLine) {
         "\xA9\xB8\xD6\xD0\r\n";
     EXPECT_EQ(got, expected) << Hex(got);
 }
+#endif
 
 TEST(DiskListTest, AListFileInsideTheListedFolderIsListedLikeAnyOther) {
     TempDir dir;
@@ -149,6 +167,8 @@ TEST(DiskListTest, AListFileInsideTheListedFolderIsListedLikeAnyOther) {
     EXPECT_EQ(ListTree(dir / "root", dir / "root/list.txt", 2, {"c"}), "\xA9\xB8<sub>\r\n");
 }
 
+#ifndef _WIN32
+// Not on Windows: it takes folder permissions away by POSIX mode bits, as a user other than root.
 TEST(DiskListTest, AFolderThatCannotBeReadKeepsItsLineAndTheWalkGoesOn) {
     TempDir dir;
     ::chmod(dir.path().c_str(), 0777);
@@ -170,6 +190,10 @@ TEST(DiskListTest, AFolderThatCannotBeReadKeepsItsLineAndTheWalkGoesOn) {
         dir.path());
     EXPECT_EQ(listed, 0);
 }
+#endif
+
+#ifndef _WIN32
+// Not on Windows: the chain is built through descriptor-relative POSIX calls.
 
 // Builds and removes a chain of `depth` folders named "d" below `top`
 // through descriptors: its paths are far longer than the host's path limit.
@@ -213,6 +237,7 @@ TEST(DiskListTest, A5000LevelTreeIsListedToTheDepthLimit) {
         ::close(top);
     }
 }
+#endif
 
 TEST(DiskListTest, CanListFolder) {
     TempDir dir;

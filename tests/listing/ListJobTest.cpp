@@ -1,10 +1,9 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
+#ifndef _WIN32
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <csignal>
@@ -13,7 +12,9 @@
 #include "listing/ListJob.h"
 #include "platform/StdioFile.h"
 #include "res/StringTable.h"
+#ifndef _WIN32
 #include "support/FileFaults.h"
+#endif
 #include "support/Process.h"
 #include "support/TempDir.h"
 #include "support/TreeGen.h"
@@ -41,11 +42,12 @@ std::tm March5th2003() {
 TEST(ListJobTest, WorkedExampleIsTheComplete167ByteFile) {
     TempDir dir;
     const Node tree = test::WorkedExampleTree();
-    FakeFolderSource source("/data/Demo", tree);
+    FakeFolderSource source(test::HostPath("/data/Demo"), tree);
     ListJobHooks environment;
     environment.now = March5th2003;
     environment.source = &source;
-    const auto result = WriteTreeList("/data/Demo", dir / "list.txt", 1, "", {}, 0, 0, environment);
+    const auto result =
+        WriteTreeList(test::HostPath("/data/Demo"), dir / "list.txt", 1, "", {}, 0, 0, environment);
     ASSERT_TRUE(result.Succeeded());
     const std::string expected =
         "This file was created on March 05, 2003, 09:07,\r\n"
@@ -74,25 +76,25 @@ TEST(ListJobTest, HeaderLinesFollowModeLevelsAndTitle) {
         std::string expectedHeader;
     };
     const Case cases[] = {
-        {"all dirs and files", "/d/Demo", 0, "ignored", 0, 0, true,
+        {"all dirs and files", test::HostPath("/d/Demo"), 0, "ignored", 0, 0, true,
          "by Folvex1.0 beta3, using the rule [All Dirs and Files].\r\nDirectory depth: all "
          "levels.\r\n\r\nDemo\r\n"},
-        {"user rule, two levels", "/d/Demo/", 2, "Headers", 1, 2, true,
+        {"user rule, two levels", test::HostPath("/d/Demo/"), 2, "Headers", 1, 2, true,
          "by Folvex1.0 beta3, using the rule [Headers].\r\nDirectory depth: 2 "
          "level(s).\r\n\r\nDemo\r\n"},
-        {"one level", "/d/Demo", 1, "", 1, 1, true,
+        {"one level", test::HostPath("/d/Demo"), 1, "", 1, 1, true,
          "by Folvex1.0 beta3, using the rule [Dirs only].\r\nDirectory depth: 1 "
          "level(s).\r\n\r\nDemo\r\n"},
-        {"unknown level mode", "/d/Demo", 0, "", -1, 5, true,
+        {"unknown level mode", test::HostPath("/d/Demo"), 0, "", -1, 5, true,
          "by Folvex1.0 beta3, using the rule [All Dirs and Files].\r\nDirectory depth: unknown "
          "error.\r\n\r\nDemo\r\n"},
-        {"title missing", "/d/Demo", 0, "", 0, 0, false,
+        {"title missing", test::HostPath("/d/Demo"), 0, "", 0, 0, false,
          "by Folvex, using the rule [All Dirs and Files].\r\nDirectory depth: all "
          "levels.\r\n\r\nDemo\r\n"},
         {"root of the tree", "/", 0, "", 0, 0, true,
          "by Folvex1.0 beta3, using the rule [All Dirs and Files].\r\nDirectory depth: all "
          "levels.\r\n\r\n/\r\n"},
-        {"rule name in GB18030", "/d/Demo", 2, "Bilder \xC3\xBC", 0, 0, true,
+        {"rule name in GB18030", test::HostPath("/d/Demo"), 2, "Bilder \xC3\xBC", 0, 0, true,
          "by Folvex1.0 beta3, using the rule [Bilder \xA8\xB9].\r\nDirectory depth: all "
          "levels.\r\n\r\nDemo\r\n"},
     };
@@ -148,10 +150,11 @@ TEST(ListJobTest, AnExistingListFileIsReplacedFromItsFirstByte) {
     TempDir dir;
     WriteFile(dir / "l", std::string(5000, '#'));
     const Node tree = Node::Folder("r", {Node::File("only")});
-    FakeFolderSource source("/r", tree);
+    FakeFolderSource source(test::HostPath("/r"), tree);
     ListJobHooks environment;
     environment.source = &source;
-    ASSERT_TRUE(WriteTreeList("/r", dir / "l", 0, "", {}, 0, 0, environment).Succeeded());
+    ASSERT_TRUE(
+        WriteTreeList(test::HostPath("/r"), dir / "l", 0, "", {}, 0, 0, environment).Succeeded());
     const std::string got = ReadFile(dir / "l");
     EXPECT_EQ(got.find('#'), std::string::npos);
     EXPECT_TRUE(got.ends_with("\r\nr\r\n\xA9\xB8only\r\n"));
@@ -161,9 +164,8 @@ TEST(ListJobTest, OpenFailuresGiveTheirMessagesAndWriteNothing) {
     TempDir dir;
     test::MakeFolder(dir / "folder");
     WriteFile(dir / "locked", "keep me");
-    const int other = ::open((dir / "locked").c_str(), O_RDWR);
-    ASSERT_GE(other, 0);
-    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    test::FlockHolder other(dir / "locked");
+    ASSERT_TRUE(other.Held());
     struct Case {
         std::string listPath;
         const char* message;
@@ -180,7 +182,6 @@ TEST(ListJobTest, OpenFailuresGiveTheirMessagesAndWriteNothing) {
     }
     EXPECT_EQ(ReadFile(dir / "locked"), "keep me");
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
-    ::close(other);
 }
 
 TEST(ListJobTest, OpenFailureMessagesByCause) {
@@ -193,26 +194,32 @@ TEST(ListJobTest, OpenFailureMessagesByCause) {
         EXPECT_EQ(OpenFailureMessage(cause), message) << cause;
 }
 
+#ifndef _WIN32
+// Not on Windows: it fails its writes on /dev/full.
 // A write failure in the middle of a walk ends the job with the cause and the
 // full path, and the next job is unaffected.
 TEST(ListJobTest, AFailureAfterTheOpenEndsTheJobAndTheNextJobStartsClean) {
     const Node tree = test::GenerateTree(3, {6, 8, 0.5, {"txt"}});
-    FakeFolderSource source("/tree", tree);
+    FakeFolderSource source(test::HostPath("/tree"), tree);
     ListJobHooks environment;
     environment.source = &source;
     environment.now = March5th2003;
-    const auto failed = WriteTreeList("/tree", "/dev/full", 1, "", {}, 0, 0, environment);
+    const auto failed =
+        WriteTreeList(test::HostPath("/tree"), "/dev/full", 1, "", {}, 0, 0, environment);
     EXPECT_EQ(failed.outcome, ListJobResult::failedAfterOpen);
     EXPECT_EQ(failed.cause, causeDiskFull);
     EXPECT_EQ(failed.filePath, "/dev/full");
 
     TempDir dir;
-    ASSERT_TRUE(WriteTreeList("/tree", dir / "a", 1, "", {}, 0, 0, environment).Succeeded());
-    ASSERT_TRUE(WriteTreeList("/tree", dir / "b", 1, "", {}, 0, 0, environment).Succeeded());
+    ASSERT_TRUE(WriteTreeList(test::HostPath("/tree"), dir / "a", 1, "", {}, 0, 0, environment)
+                    .Succeeded());
+    ASSERT_TRUE(WriteTreeList(test::HostPath("/tree"), dir / "b", 1, "", {}, 0, 0, environment)
+                    .Succeeded());
     EXPECT_EQ(ReadFile(dir / "a"), ReadFile(dir / "b"));
     const std::string body = ReadFile(dir / "a");
     EXPECT_TRUE(body.ends_with(test::ExpectedTreeLines(tree, 1, {}, 0, 0)));
 }
+#endif
 
 // A generated tree of a few hundred folders behind a fake folder source.
 class GeneratedTreeJobTest : public ::testing::Test {
@@ -224,16 +231,19 @@ class GeneratedTreeJobTest : public ::testing::Test {
 
     TempDir dir;
     const Node tree = test::GenerateTree(11, {7, 16, 0.4, {"txt", "c"}});
-    FakeFolderSource source{"/tree", tree};
+    FakeFolderSource source{test::HostPath("/tree"), tree};
     ListJobHooks environment;
 };
 
+#ifndef _WIN32
+// Not on Windows: it cuts writes short by a POSIX file size limit in a forked child.
 // A write that fails in the middle of the walk (here: the file may not grow
 // past a size limit) leaves every byte written before it, in order, in a
 // file that was there before, and reports the cause and the path. A file
 // that the job made is taken away again.
 TEST_F(GeneratedTreeJobTest, AFailureMidWalkKeepsWhatWasWritten) {
-    ASSERT_TRUE(WriteTreeList("/tree", dir / "whole", 0, "", {}, 0, 0, environment).Succeeded());
+    ASSERT_TRUE(WriteTreeList(test::HostPath("/tree"), dir / "whole", 0, "", {}, 0, 0, environment)
+                    .Succeeded());
     const std::string whole = ReadFile(dir / "whole");
     constexpr rlim_t kLimit = 100000;
     ASSERT_GT(whole.size(), 2 * kLimit) << "the tree must outgrow the write buffer";
@@ -246,7 +256,8 @@ TEST_F(GeneratedTreeJobTest, AFailureMidWalkKeepsWhatWasWritten) {
         ::setrlimit(RLIMIT_FSIZE, &limit);
         bool reported = true;
         for (const char* name : {"cut", "made"}) {
-            const auto result = WriteTreeList("/tree", dir / name, 0, "", {}, 0, 0, environment);
+            const auto result =
+                WriteTreeList(test::HostPath("/tree"), dir / name, 0, "", {}, 0, 0, environment);
             reported = reported && result.outcome == ListJobResult::failedAfterOpen &&
                        result.cause == causeDiskFull && result.filePath == dir / name;
         }
@@ -262,18 +273,21 @@ TEST_F(GeneratedTreeJobTest, AFailureMidWalkKeepsWhatWasWritten) {
     EXPECT_TRUE(whole.starts_with(cut)) << "the bytes written are a prefix of the whole list";
     EXPECT_FALSE(std::filesystem::exists(dir / "made"));
 }
+#endif
 
 // A walk asked to stop ends at once: the file holds a prefix of the whole
 // list, and the job says it was stopped, not that the list is complete.
 TEST_F(GeneratedTreeJobTest, AStoppedWalkKeepsAPrefixAndIsNotASuccess) {
-    const auto whole = WriteTreeList("/tree", dir / "whole", 0, "", {}, 0, 0, environment);
+    const auto whole =
+        WriteTreeList(test::HostPath("/tree"), dir / "whole", 0, "", {}, 0, 0, environment);
     ASSERT_TRUE(whole.Succeeded());
     const std::string wholeList = ReadFile(dir / "whole");
 
     int pumps = 0;
     environment.pump = [&pumps](const WalkProgress&) { ++pumps; };
     environment.stopRequested = [&pumps] { return pumps >= 5; };
-    const auto result = WriteTreeList("/tree", dir / "cut", 0, "", {}, 0, 0, environment);
+    const auto result =
+        WriteTreeList(test::HostPath("/tree"), dir / "cut", 0, "", {}, 0, 0, environment);
     EXPECT_EQ(result.outcome, ListJobResult::stopped);
     EXPECT_FALSE(result.Succeeded());
     EXPECT_LT(result.progress.folders, whole.progress.folders);
@@ -283,6 +297,8 @@ TEST_F(GeneratedTreeJobTest, AStoppedWalkKeepsAPrefixAndIsNotASuccess) {
     EXPECT_TRUE(wholeList.starts_with(cut)) << Hex(cut);
 }
 
+#ifndef _WIN32
+// Not on Windows: it replaces the POSIX calls of the file layer.
 // Every write error after the open used to be told as "Disk full". Each
 // cause now has its own message, and no failure is ever told as success.
 TEST(ListJobTest, WriteFailuresAfterTheOpenAreToldWithTheirCause) {
@@ -297,19 +313,21 @@ TEST(ListJobTest, WriteFailuresAfterTheOpenAreToldWithTheirCause) {
         {EPIPE, "An unknown error occurred while accessing %s."},
     };
     const Node tree = test::GenerateTree(11, {7, 16, 0.4, {"txt", "c"}});
-    FakeFolderSource source("/tree", tree);
+    FakeFolderSource source(test::HostPath("/tree"), tree);
     ListJobHooks environment;
     environment.source = &source;
     environment.now = March5th2003;
     TempDir dir;
-    ASSERT_TRUE(WriteTreeList("/tree", dir / "whole", 0, "", {}, 0, 0, environment).Succeeded());
+    ASSERT_TRUE(WriteTreeList(test::HostPath("/tree"), dir / "whole", 0, "", {}, 0, 0, environment)
+                    .Succeeded());
     const std::string whole = ReadFile(dir / "whole");
     for (const Case& c : cases) {
         for (const int writesLeft : {0, 1}) {
             const std::string path = dir / "list.txt";
             WriteFile(path, "the list of yesterday");
             test::FaultyFileCalls faults({.writeError = c.writeError, .writesLeft = writesLeft});
-            const auto result = WriteTreeList("/tree", path, 0, "", {}, 0, 0, environment);
+            const auto result =
+                WriteTreeList(test::HostPath("/tree"), path, 0, "", {}, 0, 0, environment);
             ASSERT_EQ(result.outcome, ListJobResult::failedAfterOpen) << c.message;
             EXPECT_EQ(result.filePath, path);
             std::string expected = c.message;
@@ -322,6 +340,7 @@ TEST(ListJobTest, WriteFailuresAfterTheOpenAreToldWithTheirCause) {
         }
     }
 }
+#endif
 
 // A list file that another program holds with an fcntl lock is refused as
 // any locked file is, and keeps its bytes.
@@ -336,18 +355,22 @@ TEST(ListJobTest, AListFileHeldByAnFcntlLockIsAFileError) {
     EXPECT_EQ(ReadFile(dir / "held.txt"), "keep me");
 }
 
+#ifndef _WIN32
+// Not on Windows: it writes to /dev/full.
 TEST(ListJobTest, RelativeListPathIsReportedInFull) {
     const Node tree = test::GenerateTree(5, {4, 8, 0.5, {"txt"}});
-    FakeFolderSource source("/tree", tree);
+    FakeFolderSource source(test::HostPath("/tree"), tree);
     ListJobHooks environment;
     environment.source = &source;
     const std::string cwd = std::filesystem::current_path().string();
     ::chdir("/dev");
-    const auto failed = WriteTreeList("/tree", "full", 0, "", {}, 0, 0, environment);
+    const auto failed =
+        WriteTreeList(test::HostPath("/tree"), "full", 0, "", {}, 0, 0, environment);
     ::chdir(cwd.c_str());
     EXPECT_EQ(failed.outcome, ListJobResult::failedAfterOpen);
     EXPECT_EQ(failed.filePath, "/dev/full");
 }
+#endif
 
 }  // namespace
 }  // namespace folvex

@@ -201,11 +201,11 @@ TEST(ListTextTest, CharsetsAndLineEndsOfTheWorkedExample) {
                  test::Node::File("readme")});
     for (const Case& c : cases) {
         TempDir dir;
-        FakeFolderSource source("/d/Demo", tree);
+        FakeFolderSource source(test::HostPath("/d/Demo"), tree);
         ListJobHooks hooks;
         hooks.source = &source;
         ListRequest request;
-        request.folders = {{"/d/Demo", {}}};
+        request.folders = {{test::HostPath("/d/Demo"), {}}};
         request.output = ListDestination::File(dir / "l");
         request.rule = ExtensionRule{"R", extensions};
         request.format = c.format;

@@ -5,6 +5,7 @@
 
 #include "listing/MakeListCheck.h"
 #include "listing/PathCheck.h"
+#include "platform/HostPath.h"
 #include "support/FakeDriveSource.h"
 #include "support/TempDir.h"
 
@@ -39,6 +40,9 @@ class MakeListChecks : public testing::TestWithParam<CheckCase> {
 };
 
 TEST_P(MakeListChecks, StopsAtTheFirstFailureInOrder) {
+    if (kPathSeparator != '/') {
+        GTEST_SKIP() << "its read-only drive is a folder, which no Windows drive letter can be";
+    }
     const CheckCase& c = GetParam();
     test::MakeFolder(m_dir / "tree");
     test::MakeFolder(m_dir / "ro");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "listing/SnapshotFormat.h"
+#include "support/FakeHome.h"
 #include "support/TempDir.h"
 
 namespace folvex {
@@ -146,17 +147,9 @@ TEST(SnapshotFormatTest, IsoTimesCarryTheOffset) {
 // The process's zone is set for the test and put back afterwards.
 class ZoneTest : public ::testing::Test {
   protected:
-    void SetZone(const char* zone) {
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
+    void SetZone(const char* zone) { test::SetTimeZone(zone); }
     void TearDown() override {
-        if (m_had) {
-            ::setenv("TZ", m_old.c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
-        ::tzset();
+        test::SetTimeZone(m_had ? std::optional<std::string>(m_old) : std::nullopt);
     }
 
   private:
@@ -197,7 +190,9 @@ TEST_F(ZoneTest, TimeFormatterForgetsTheLastTimeWhenItChanges) {
     EXPECT_EQ(formatter.Format(0), "1970-01-01T00:00:00+00:00");
     EXPECT_EQ(formatter.Format(0), "1970-01-01T00:00:00+00:00");
     EXPECT_EQ(formatter.Format(86399), "1970-01-01T23:59:59+00:00");
+#ifndef _WIN32  // the Windows C runtime shows no time before 1970
     EXPECT_EQ(formatter.Format(-1), "1969-12-31T23:59:59+00:00");
+#endif
     // A result that is empty, or too long for any buffer, gives no text.
     EXPECT_EQ(EntryTimeFormatter("%p%p").Format(0).size(), 4u);
     EXPECT_EQ(EntryTimeFormatter(std::string(5000, 'x')).Format(0), "");

@@ -13,6 +13,7 @@
 #include "platform/FileFind.h"
 #include "platform/StdioFile.h"
 #include "res/SnapshotViewer.h"
+#include "support/FakeHome.h"
 #include "support/FileFaults.h"
 #include "support/SnapshotWalk.h"
 #include "support/TempDir.h"
@@ -23,10 +24,7 @@ namespace {
 
 using test::Node;
 
-void UseUtc() {
-    ::setenv("TZ", "UTC0", 1);
-    ::tzset();
-}
+void UseUtc() { test::SetTimeZone("UTC0"); }
 
 // Sizes and times by entry name; names not in the table are unknown.
 class TableStatus final : public EntryStatusSource {
@@ -361,7 +359,7 @@ TEST(TextDetailsWriterTest, ListFileBytesWithSizesAndTimes) {
     UseUtc();
     test::TempDir dir;
     const Node tree = test::WorkedExampleTree();
-    test::FakeFolderSource source("/data/Demo", tree);
+    test::FakeFolderSource source(test::HostPath("/data/Demo"), tree);
     TableStatus status;
     status.entries = {
         {"Docs", {4096, 0, true}}, {"Src", {8192, 59, true}}, {"lib", {10240, 3600, true}}};
@@ -386,7 +384,8 @@ TEST(TextDetailsWriterTest, ListFileBytesWithSizesAndTimes) {
             std::make_unique<TextListWriter>(file, ListFormat{}), details, &status);
     };
     ASSERT_TRUE(
-        WriteTreeList("/data/Demo", dir / "list.txt", 1, "", {}, 0, 0, environment).Succeeded());
+        WriteTreeList(test::HostPath("/data/Demo"), dir / "list.txt", 1, "", {}, 0, 0, environment)
+            .Succeeded());
     const std::string expected =
         "This file was created on March 05, 2003, 09:07,\r\n"
         "by Folvex1.0 beta3, using the rule [Dirs only].\r\n"
@@ -421,20 +420,22 @@ TEST(TextDetailsWriterTest, StatusesTheHostRefusesAreUnknownNotZero) {
             DiskFolderSource source(walk);
             HostEntryStatus status;
             const EntryDetailOptions details{true, false, json, true, "%Y"};
-            ListJobEnvironment environment;
+            ListRequest request;
+            request.folders = {{dir / "root", {}}};
+            request.format = {ListCharset::utf8, false, false};
+            ListJobHooks environment;
             environment.source = &source;
-            environment.format = {ListCharset::utf8, false, false};
             environment.makeWriter = [&](CStdioFile& file) -> std::unique_ptr<ListOutput> {
                 if (json)
                     return std::make_unique<JsonListWriter>(
                         [&file](std::string_view bytes) { file.WriteString(bytes); }, details,
                         &status);
                 return std::make_unique<TextDetailsWriter>(
-                    std::make_unique<TextListWriter>(file, environment.format), details, &status);
+                    std::make_unique<TextListWriter>(file, request.format), details, &status);
             };
             const std::string list = dir / "list";
-            ASSERT_TRUE(
-                WriteTreeList(dir / "root", list, 0, "", {}, 0, 0, environment).Succeeded());
+            request.output = ListDestination::File(list);
+            ASSERT_TRUE(WriteTreeList(request, environment).Succeeded());
             const std::string written = test::ReadFile(list);
             if (!json) {
                 EXPECT_NE(written.find("\u2502\t\u251C[          3 2"), std::string::npos)

@@ -1,22 +1,28 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 
 #include "platform/StdioFile.h"
+#ifndef _WIN32
 #include "support/FileFaults.h"
+#endif
 #include "support/Process.h"
 #include "support/TempDir.h"
 
 namespace folvex {
 namespace {
 
+#ifndef _WIN32
 using test::FaultyFileCalls;
-using test::Hex;
 using test::InjectedFaults;
+#endif
+using test::Hex;
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
@@ -48,6 +54,8 @@ TEST(StdioFileTest, TextModeWritesCrLfBinaryModeWritesAsGiven) {
     }
 }
 
+#ifndef _WIN32
+// Not on Windows: it writes through a symbolic link and compares POSIX modes.
 // The list path is opened once and written in place: no second file, no
 // rename, so what the path names stays what it was.
 TEST(StdioFileTest, TheListPathIsWrittenInPlace) {
@@ -75,6 +83,7 @@ TEST(StdioFileTest, TheListPathIsWrittenInPlace) {
     ASSERT_EQ(::stat("/dev/null", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
+#endif
 
 struct OpenFailureCase {
     const char* name;
@@ -106,22 +115,23 @@ TEST(StdioFileTest, AFileLockedByAnotherOpenerIsNeitherEmptiedNorChanged) {
     TempDir dir;
     const std::string path = dir / "locked.txt";
     WriteFile(path, "precious\r\n");
-    const int other = ::open(path.c_str(), O_RDWR);
-    ASSERT_GE(other, 0);
-    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
-
     CStdioFile file;
     CFileException error;
-    EXPECT_FALSE(file.Open(path, &error));
-    EXPECT_EQ(error.m_cause, causeSharingViolation);
-    EXPECT_EQ(ReadFile(path), "precious\r\n");
-    ::close(other);
+    {
+        test::FlockHolder other(path);
+        ASSERT_TRUE(other.Held());
+        EXPECT_FALSE(file.Open(path, &error));
+        EXPECT_EQ(error.m_cause, causeSharingViolation);
+        EXPECT_EQ(ReadFile(path), "precious\r\n");
+    }
 
     ASSERT_TRUE(file.Open(path, &error));
     file.Close();
     EXPECT_EQ(ReadFile(path), "");
 }
 
+#ifndef _WIN32
+// Not on Windows: it drops root's rights over POSIX mode bits.
 TEST(StdioFileTest, AReadOnlyFileIsAccessDenied) {
     TempDir dir;
     ::chmod(dir.path().c_str(), 0777);
@@ -139,7 +149,10 @@ TEST(StdioFileTest, AReadOnlyFileIsAccessDenied) {
     EXPECT_EQ(cause, causeAccessDenied);
     EXPECT_EQ(ReadFile(path), "keep");
 }
+#endif
 
+#ifndef _WIN32
+// Not on Windows: it writes to /dev/full.
 TEST(StdioFileTest, AWriteThatCannotReachTheDiskThrowsDiskFull) {
     CStdioFile file;
     CFileException error;
@@ -155,7 +168,10 @@ TEST(StdioFileTest, AWriteThatCannotReachTheDiskThrowsDiskFull) {
     file.Abort();
     EXPECT_FALSE(file.IsOpen());
 }
+#endif
 
+#ifndef _WIN32
+// Not on Windows: it replaces the POSIX calls of the file layer.
 std::string ThreeBuffersOfLines() {
     std::string lines;
     for (int i = 0; lines.size() < 3 * CStdioFile::kBufferBytes; ++i)
@@ -231,7 +247,10 @@ TEST(StdioFileTest, WriteAndCloseFailuresGiveTheirCause) {
         }
     }
 }
+#endif
 
+#ifndef _WIN32
+// Not on Windows: it replaces the POSIX calls of the file layer.
 // Some network and FUSE mounts know no flock (and no list could be written
 // there, leaving an empty file), some neither kind of lock. A lock that
 // another program holds, by either call, keeps its file untouched.
@@ -278,7 +297,10 @@ TEST(StdioFileTest, LocksAsTheFileSystemSupportsThem) {
         }
     }
 }
+#endif
 
+#ifndef _WIN32
+// Not on Windows: it replaces the POSIX calls of the file layer.
 // A list file that another program holds with an fcntl lock used to be
 // emptied and rewritten; flock and fcntl locks do not see each other.
 TEST(StdioFileTest, AnFcntlLockOfAnotherProgramKeepsItsFile) {
@@ -296,7 +318,10 @@ TEST(StdioFileTest, AnFcntlLockOfAnotherProgramKeepsItsFile) {
         EXPECT_EQ(ReadFile(path), "precious\r\n") << flockError;
     }
 }
+#endif
 
+#ifndef _WIN32
+// Not on Windows: it writes into a POSIX named pipe.
 // A lock on a device or a pipe used to refuse a list into it, so two runs
 // into /dev/null at once could fail. They are written as a shell writes them.
 TEST(StdioFileTest, APipeOrDeviceIsWrittenWhateverLocksItHolds) {
@@ -320,7 +345,10 @@ TEST(StdioFileTest, APipeOrDeviceIsWrittenWhateverLocksItHolds) {
     ::close(other);
     ::close(reader);
 }
+#endif
 
+#ifndef _WIN32
+// Not on Windows: it writes through a symbolic link.
 // A link to a missing file is written through, as a shell redirection does;
 // when that write fails, the target the open made goes and the link stays.
 TEST(StdioFileTest, AFailedWriteThroughALinkTakesAwayTheTargetItMade) {
@@ -335,6 +363,7 @@ TEST(StdioFileTest, AFailedWriteThroughALinkTakesAwayTheTargetItMade) {
     EXPECT_FALSE(std::filesystem::exists(dir / "target.txt"));
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.txt"));
 }
+#endif
 
 }  // namespace
 }  // namespace folvex

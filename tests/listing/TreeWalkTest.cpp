@@ -233,7 +233,7 @@ TEST(TreeWalkTest, TheOutputHearsEveryEntryOnceInWalkOrder) {
       public:
         bool Matches(std::string_view name) const override { return name == "skip"; }
     } skip;
-    FakeFolderSource source("/r", tree);
+    FakeFolderSource source(test::HostPath("/r"), tree);
     Recorder recorder;
     WalkContext context;
     context.source = &source;
@@ -242,17 +242,18 @@ TEST(TreeWalkTest, TheOutputHearsEveryEntryOnceInWalkOrder) {
     context.pump = [&pumps](const WalkProgress&) { ++pumps; };
     const std::string extensions[] = {"h"};
     recorder.Begin({});
-    ListFolder(2, recorder, extensions, 1, "/r", 0, 0, context);
+    ListFolder(2, recorder, extensions, 1, test::HostPath("/r"), 0, 0, context);
     recorder.End(context.progress);
+    const auto path = [](const char* posixPath) { return test::HostPath(posixPath); };
     EXPECT_EQ(recorder.log,
               "begin\n"
-              "a/ entered /r/a\n"
-              " x.h /r/a/x.h\n"
-              " empty/ last entered /r/a/empty\n"
-              "leave 1\n"
-              "leave 0\n"
-              "closed/ last /r/closed\n"
-              "end 3 1\n");
+              "a/ entered " +
+                  path("/r/a") + "\n" + " x.h " + path("/r/a/x.h") + "\n" +
+                  " empty/ last entered " + path("/r/a/empty") + "\n" +
+                  "leave 1\n"
+                  "leave 0\n"
+                  "closed/ last " +
+                  path("/r/closed") + "\n" + "end 3 1\n");
     // The listed folder, a, empty and closed: one call each time the walk
     // opens a folder.
     EXPECT_EQ(pumps, 4);

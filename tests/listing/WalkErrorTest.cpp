@@ -10,6 +10,7 @@
 #include "listing/ListJob.h"
 #include "platform/FileException.h"
 #include "platform/FileFind.h"
+#include "platform/HostPath.h"
 #include "res/StringTable.h"
 #include "support/TempDir.h"
 #include "support/TreeGen.h"
@@ -34,7 +35,7 @@ struct FolderAt {
 void CollectFolders(Node& folder, const std::string& path, std::size_t& line,
                     std::vector<FolderAt>& out) {
     for (Node& child : folder.children) {
-        const std::string childPath = path + "/" + child.name;
+        const std::string childPath = path + kPathSeparator + child.name;
         if (child.folder) out.push_back({&child, line, childPath});
         ++line;
         if (child.folder) CollectFolders(child, childPath, line, out);
@@ -59,7 +60,9 @@ TEST(WalkErrorTest, EachFailureOfAFolderHasItsOutcome) {
         {"too many open files in the system", ENFILE, true, causeTooManyOpenFiles},
         {"no memory", ENOMEM, true, causeOutOfMemory},
         {"I/O error", EIO, true, causeHardIO},
+#ifdef ESTALE  // not in the Windows C runtime
         {"stale network handle", ESTALE, true, causeGeneric},
+#endif
         {"access refused", EACCES, false, 0},
         {"not permitted", EPERM, false, 0},
         {"gone meanwhile", ENOENT, false, 0},
@@ -71,7 +74,7 @@ TEST(WalkErrorTest, EachFailureOfAFolderHasItsOutcome) {
         clean = test::GenerateTree(seed, {5, 9, 0.45, {"txt"}});
         folders.clear();
         std::size_t line = 0;
-        CollectFolders(clean, "/tree", line, folders);
+        CollectFolders(clean, test::HostPath("/tree"), line, folders);
     }
     // The first folder, one in the middle and the last one.
     const std::size_t picks[] = {0, folders.size() / 2, folders.size() - 1};
@@ -80,14 +83,14 @@ TEST(WalkErrorTest, EachFailureOfAFolderHasItsOutcome) {
             Node tree = clean;
             std::vector<FolderAt> at;
             std::size_t line = 0;
-            CollectFolders(tree, "/tree", line, at);
+            CollectFolders(tree, test::HostPath("/tree"), line, at);
             at[pick].node->error = c.error;
-            FakeFolderSource source("/tree", tree);
+            FakeFolderSource source(test::HostPath("/tree"), tree);
             ListJobHooks environment;
             environment.source = &source;
             TempDir dir;
-            const auto result =
-                WriteTreeList("/tree", dir / "list.txt", 0, "", {}, 0, 0, environment);
+            const auto result = WriteTreeList(test::HostPath("/tree"), dir / "list.txt", 0, "", {},
+                                              0, 0, environment);
             const std::string got = ReadFile(dir / "list.txt");
             const std::string header = CutAfterLines(got, 5);
             const std::string label = std::string(c.name) + ", folder " + at[pick].path;
@@ -110,20 +113,22 @@ TEST(WalkErrorTest, EachFailureOfAFolderHasItsOutcome) {
 }
 
 TEST(WalkErrorTest, TheMessageNamesTheCauseAndTheFolder) {
-    const std::pair<int, const char*> table[] = {
-        {EMFILE, "/t/a could not be opened because there are too many open files."},
-        {ENOMEM, "There was not enough memory to read /t/a."},
-        {EIO, "A hardware I/O error was reported while accessing /t/a."},
-        {EBADF, "An unknown error occurred while accessing /t/a."},
+    const std::string a = test::HostPath("/t/a");
+    const std::pair<int, std::string> table[] = {
+        {EMFILE, a + " could not be opened because there are too many open files."},
+        {ENOMEM, "There was not enough memory to read " + a + "."},
+        {EIO, "A hardware I/O error was reported while accessing " + a + "."},
+        {EBADF, "An unknown error occurred while accessing " + a + "."},
     };
     for (const auto& [error, message] : table) {
         Node tree = Node::Folder("t", {Node::Folder("a", {Node::File("x")}), Node::File("b")});
         tree.children[0].error = error;
-        FakeFolderSource source("/t", tree);
+        FakeFolderSource source(test::HostPath("/t"), tree);
         ListJobHooks environment;
         environment.source = &source;
         TempDir dir;
-        const auto result = WriteTreeList("/t", dir / "l", 0, "", {}, 0, 0, environment);
+        const auto result =
+            WriteTreeList(test::HostPath("/t"), dir / "l", 0, "", {}, 0, 0, environment);
         EXPECT_EQ(FileErrorText(result.cause, result.filePath), message) << error;
     }
 }
@@ -132,21 +137,23 @@ TEST(WalkErrorTest, TheMessageNamesTheCauseAndTheFolder) {
 TEST(WalkErrorTest, TheListedFolderFailingLeavesTheHeaderAndTheNextJobStartsClean) {
     Node tree = test::WorkedExampleTree();
     tree.error = EIO;
-    FakeFolderSource failing("/data/Demo", tree);
+    FakeFolderSource failing(test::HostPath("/data/Demo"), tree);
     ListJobHooks environment;
     environment.source = &failing;
     TempDir dir;
-    const auto failed = WriteTreeList("/data/Demo", dir / "l", 0, "", {}, 0, 0, environment);
+    const auto failed =
+        WriteTreeList(test::HostPath("/data/Demo"), dir / "l", 0, "", {}, 0, 0, environment);
     EXPECT_EQ(failed.outcome, ListJobResult::failedAfterOpen);
     EXPECT_EQ(failed.cause, causeHardIO);
-    EXPECT_EQ(failed.filePath, "/data/Demo");
+    EXPECT_EQ(failed.filePath, test::HostPath("/data/Demo"));
     const std::string headerOnly = ReadFile(dir / "l");
     EXPECT_TRUE(headerOnly.ends_with("\r\n\r\nDemo\r\n")) << Hex(headerOnly);
 
     const Node sound = test::WorkedExampleTree();
-    FakeFolderSource source("/data/Demo", sound);
+    FakeFolderSource source(test::HostPath("/data/Demo"), sound);
     environment.source = &source;
-    ASSERT_TRUE(WriteTreeList("/data/Demo", dir / "l", 0, "", {}, 0, 0, environment).Succeeded());
+    ASSERT_TRUE(WriteTreeList(test::HostPath("/data/Demo"), dir / "l", 0, "", {}, 0, 0, environment)
+                    .Succeeded());
     EXPECT_EQ(ReadFile(dir / "l"), headerOnly + test::ExpectedTreeLines(sound, 0, {}, 0, 0));
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/utsname.h>
+#endif
 
 #include <cstring>
 #include <optional>
@@ -129,6 +131,8 @@ TEST(LinuxVersionText, QuotingAndFallbacks) {
     }
 }
 
+#ifndef _WIN32
+// Not on Windows: it compares with the kernel that uname names.
 TEST(LinuxVersionText, HostDescriptionNamesTheRunningKernel) {
     struct utsname names {};
     ASSERT_EQ(::uname(&names), 0);
@@ -138,6 +142,7 @@ TEST(LinuxVersionText, HostDescriptionNamesTheRunningKernel) {
     EXPECT_TRUE(text.ends_with(std::string(" (Kernel ") + names.release + ")\n")) << text;
     EXPECT_GT(text.size(), std::string("prefix| (Kernel )\n").size() + std::strlen(names.release));
 }
+#endif
 
 }  // namespace
 }  // namespace folvex

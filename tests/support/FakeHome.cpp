@@ -1,7 +1,9 @@
 #include "support/FakeHome.h"
 
 #include <cstdlib>
+#include <ctime>
 
+#include "platform/HostPath.h"
 #include "support/TempDir.h"
 
 namespace folvex::test {
@@ -13,30 +15,44 @@ std::optional<std::string> Get(const char* name) {
     return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
 }
 
-void Put(const char* name, const std::optional<std::string>& value) {
+}  // namespace
+
+void SetEnvironment(const char* name, const std::optional<std::string>& value) {
+#ifdef _WIN32
+    // An empty value removes the variable.
+    ::_putenv_s(name, value ? value->c_str() : "");
+#else
     if (value) {
         ::setenv(name, value->c_str(), 1);
     } else {
         ::unsetenv(name);
     }
+#endif
 }
 
-}  // namespace
+void SetTimeZone(const std::optional<std::string>& zone) {
+    SetEnvironment("TZ", zone);
+#ifdef _WIN32
+    ::_tzset();
+#else
+    ::tzset();
+#endif
+}
 
 FakeHome::FakeHome(const std::string& folder)
-    : m_home(folder + "/home"),
-      m_config(folder + "/config"),
+    : m_home(folder + kPathSeparator + "home"),
+      m_config(folder + kPathSeparator + "config"),
       m_oldHome(Get("HOME")),
       m_oldConfig(Get("XDG_CONFIG_HOME")) {
     MakeFolder(m_home);
     MakeFolder(m_config);
-    Put("HOME", m_home);
-    Put("XDG_CONFIG_HOME", m_config);
+    SetEnvironment("HOME", m_home);
+    SetEnvironment("XDG_CONFIG_HOME", m_config);
 }
 
 FakeHome::~FakeHome() {
-    Put("HOME", m_oldHome);
-    Put("XDG_CONFIG_HOME", m_oldConfig);
+    SetEnvironment("HOME", m_oldHome);
+    SetEnvironment("XDG_CONFIG_HOME", m_oldConfig);
 }
 
 }  // namespace folvex::test

@@ -5,6 +5,12 @@
 
 namespace folvex::test {
 
+// Sets a variable of this process's environment; nullopt removes it.
+void SetEnvironment(const char* name, const std::optional<std::string>& value);
+
+// Sets TZ (nullopt removes it) and makes the C library read it again.
+void SetTimeZone(const std::optional<std::string>& zone);
+
 // Points HOME and XDG_CONFIG_HOME at `folder`/home and `folder`/config
 // (made here) while it lives, and puts both back afterwards.
 class FakeHome {

@@ -1,5 +1,8 @@
 #pragma once
 
+// Linux only: mount namespaces and mounts.
+#ifndef _WIN32
+
 #include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -62,3 +65,5 @@ class ScopedMount {
 };
 
 }  // namespace folvex::test
+
+#endif  // !_WIN32

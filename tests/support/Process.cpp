@@ -1,15 +1,142 @@
 #include "support/Process.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/win32/WinText.h"
+#else
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 
 #include "support/TempDir.h"
+
+#ifdef _WIN32
+
+namespace folvex::test {
+
+namespace {
+
+// One argument quoted for CommandLineToArgvW and the C runtime: quotes
+// around, inner quotes escaped, backslashes doubled where a quote follows.
+std::wstring QuoteArgument(const std::wstring& arg) {
+    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
+    std::wstring out = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(backslashes * 2, L'\\');
+    out += L'"';
+    return out;
+}
+
+HANDLE InheritableFile(const std::string& path) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    return ::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace
+
+ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& cwd) {
+    TempDir capture;
+    const std::string outPath = capture / "out";
+    const std::string errPath = capture / "err";
+    ProcessResult result;
+    {
+        std::wstring commandLine;
+        for (const auto& a : argv) {
+            if (!commandLine.empty()) commandLine += L' ';
+            commandLine += QuoteArgument(Utf8ToWide(a));
+        }
+        HANDLE out = InheritableFile(outPath);
+        HANDLE err = InheritableFile(errPath);
+        SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+        HANDLE in = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  &inherit, OPEN_EXISTING, 0, nullptr);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = in;
+        startup.hStdOutput = out;
+        startup.hStdError = err;
+        PROCESS_INFORMATION process{};
+        const std::wstring folder = Utf8ToWide(cwd);
+        if (::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                             cwd.empty() ? nullptr : folder.c_str(), &startup, &process)) {
+            ::WaitForSingleObject(process.hProcess, INFINITE);
+            DWORD code = 0;
+            if (::GetExitCodeProcess(process.hProcess, &code))
+                result.exitCode = static_cast<int>(code);
+            ::CloseHandle(process.hThread);
+            ::CloseHandle(process.hProcess);
+        } else {
+            result.exitCode = 127;
+        }
+        ::CloseHandle(in);
+        ::CloseHandle(out);
+        ::CloseHandle(err);
+    }
+    result.out = ReadFile(outPath);
+    result.err = ReadFile(errPath);
+    return result;
+}
+
+namespace {
+
+// A handle of this process that holds a lock on the whole file: on Windows a
+// byte-range lock binds every other handle, of this process as of others.
+HANDLE LockWholeFile(const std::string& path) {
+    HANDLE file = ::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    OVERLAPPED whole{};
+    if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                      MAXDWORD, &whole)) {
+        ::CloseHandle(file);
+        return nullptr;
+    }
+    return file;
+}
+
+}  // namespace
+
+FcntlLockHolder::FcntlLockHolder(const std::string& path) {
+    m_handle = LockWholeFile(path);
+    m_held = m_handle != nullptr;
+}
+
+FcntlLockHolder::~FcntlLockHolder() {
+    if (m_handle != nullptr) ::CloseHandle(static_cast<HANDLE>(m_handle));
+}
+
+FlockHolder::FlockHolder(const std::string& path) {
+    m_handle = LockWholeFile(path);
+    m_held = m_handle != nullptr;
+}
+
+FlockHolder::~FlockHolder() {
+    if (m_handle != nullptr) ::CloseHandle(static_cast<HANDLE>(m_handle));
+}
+
+}  // namespace folvex::test
+
+#else
 
 namespace folvex::test {
 
@@ -132,3 +259,5 @@ FlockHolder::~FlockHolder() {
 }
 
 }  // namespace folvex::test
+
+#endif  // _WIN32

@@ -5,6 +5,13 @@
 
 namespace folvex::test {
 
+// How the name of a program file ends on this host.
+#ifdef _WIN32
+inline constexpr const char* kProgramSuffix = ".exe";
+#else
+inline constexpr const char* kProgramSuffix = "";
+#endif
+
 struct ProcessResult {
     int exitCode = -1;  // -1 when it did not exit normally
     std::string out;
@@ -19,10 +26,13 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
 
 namespace folvex::test {
 
+#ifndef _WIN32
 // Runs `body` in a child process without root's right to ignore file
 // permissions (as user nobody when the tests run as root) and returns its
 // result; -1 when the child could not drop root or did not end normally.
+// POSIX only: Windows has no such right to drop.
 int RunWithoutRoot(int (*body)(const std::string& arg), const std::string& arg);
+#endif
 
 }  // namespace folvex::test
 
@@ -30,7 +40,8 @@ namespace folvex::test {
 
 // Another program's fcntl write lock on the whole of a file, held by a child
 // process for as long as the object lives. Held() is false when the child
-// could not take it.
+// could not take it. On Windows: a lock on the whole file through a handle of
+// this process, which binds every other handle as another program's would.
 class FcntlLockHolder {
   public:
     explicit FcntlLockHolder(const std::string& path);
@@ -43,6 +54,7 @@ class FcntlLockHolder {
   private:
     int m_pid = -1;
     int m_release = -1;
+    void* m_handle = nullptr;  // Windows: a locking handle of this process
     bool m_held = false;
 };
 
@@ -52,6 +64,7 @@ namespace folvex::test {
 
 // Another program's exclusive flock on a file, held by a child process for as
 // long as the object lives. Held() is false when the child could not take it.
+// On Windows the same whole-file lock as FcntlLockHolder's.
 class FlockHolder {
   public:
     explicit FlockHolder(const std::string& path);
@@ -63,6 +76,7 @@ class FlockHolder {
 
   private:
     int m_pid = -1;
+    void* m_handle = nullptr;  // Windows: a locking handle of this process
     bool m_held = false;
 };
 

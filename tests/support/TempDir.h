@@ -1,13 +1,25 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace folvex::test {
 
+// The program's paths are UTF-8 on every host; these convert them to and
+// from the standard library's (UTF-16 on Windows).
+std::filesystem::path FsPath(const std::string& utf8);
+std::string Utf8Path(const std::filesystem::path& path);
+
+// A path of the fixtures, written in POSIX form ("/data/Demo"), in the
+// host's form: as it is on POSIX, on drive C: with backslashes on Windows
+// ("C:\\data\\Demo"), so the product takes it by the host's path rules.
+std::string HostPath(std::string_view posixPath);
+
 // A fresh folder under the system's temporary folder, removed with all its
-// contents (permissions restored first) when the object goes.
+// contents (permissions restored first) when the object goes. Its path and
+// the paths `/` makes have the host's separator.
 class TempDir {
   public:
     TempDir();
@@ -16,7 +28,7 @@ class TempDir {
     TempDir& operator=(const TempDir&) = delete;
 
     const std::string& path() const { return m_path; }
-    std::string operator/(std::string_view name) const { return m_path + "/" + std::string(name); }
+    std::string operator/(std::string_view name) const;
 
   private:
     std::string m_path;

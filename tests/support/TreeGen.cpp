@@ -7,6 +7,7 @@
 #include <random>
 #include <set>
 
+#include "platform/HostPath.h"
 #include "support/TempDir.h"
 
 namespace folvex::test {
@@ -54,7 +55,7 @@ class FakeFileFind final : public CFileFind {
     bool IsDirectoryAt(std::size_t i) const override { return m_folder.children[i].folder; }
     std::string GetFilePath() const override {
         std::string path = m_folderPath;
-        if (path.empty() || path.back() != '/') path += '/';
+        if (path.empty() || path.back() != kPathSeparator) path += kPathSeparator;
         return path + Current().name;
     }
     void SeekTo(std::size_t i) override { m_current = i; }
@@ -215,7 +216,7 @@ void SortLikeDisk(Node& root) {
 
 void WriteTree(const Node& root, const std::string& folder) {
     for (const Node& child : root.children) {
-        const std::string path = folder + "/" + child.name;
+        const std::string path = folder + kPathSeparator + child.name;
         if (child.folder) {
             MakeFolder(path);
             WriteTree(child, path);
