@@ -132,6 +132,8 @@ TEST(ListJobTest, RootLineName) {
         EXPECT_EQ(RootLineName(c.folder, c.separator), c.expected) << c.folder;
 }
 
+#ifndef _WIN32
+// Not on Windows: a symbolic link and POSIX paths.
 // A folder given as "..." or "." has its own name on the root line, never
 // the dots (which it used to read). Through a link, ".." is the parent of
 // the link's target, as for every program given that path.
@@ -145,6 +147,7 @@ TEST(ListJobTest, RootLineNameOfDots) {
     EXPECT_EQ(RootLineName(dir / "lnk/..", '/'), "Src");
     EXPECT_EQ(RootLineName("/..", '/'), "/");
 }
+#endif
 
 TEST(ListJobTest, AnExistingListFileIsReplacedFromItsFirstByte) {
     TempDir dir;
