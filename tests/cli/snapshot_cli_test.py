@@ -204,7 +204,7 @@ class SnapshotCliTest(unittest.TestCase):
         os.mkdir(folder)
         for name in names:
             open(os.path.join(os.fsencode(folder), name), "wb").close()
-        document = json.loads(folvex("--format", "json", folder, "-").decode("utf-8"))
+        document = json.loads(folvex("--format", "json", folder, "-o", "-").decode("utf-8"))
         shown = [entry["name"] for entry in document[0]["contents"]]
         self.assertEqual(sorted(unescaped(name) for name in shown), sorted(names))
         self.assertEqual(len(set(as_listed(name) for name in shown)), len(names))

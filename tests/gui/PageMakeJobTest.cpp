@@ -287,6 +287,7 @@ TEST_F(MakeListJobTest, JobsInARowWriteWhatFolvexListWrites) {
         std::vector<std::string> argv = {FOLVEX_LIST_EXE, "-q"};
         argv.insert(argv.end(), choice.cliArgs.begin(), choice.cliArgs.end());
         argv.push_back(tree);
+        argv.push_back("-o");
         argv.push_back(cliList);
         const ProcessResult cli = RunProcess(argv);
         ASSERT_EQ(cli.exitCode, 0) << cli.err;

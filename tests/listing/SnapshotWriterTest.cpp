@@ -14,7 +14,9 @@
 #include "platform/StdioFile.h"
 #include "res/SnapshotViewer.h"
 #include "support/FakeHome.h"
+#ifndef _WIN32
 #include "support/FileFaults.h"
+#endif
 #include "support/SnapshotWalk.h"
 #include "support/TempDir.h"
 #include "support/TreeGen.h"
@@ -399,6 +401,8 @@ TEST(TextDetailsWriterTest, ListFileBytesWithSizesAndTimes) {
     EXPECT_EQ(written, expected) << test::Hex(written);
 }
 
+#ifndef _WIN32
+// Not on Windows: the faults go into the POSIX call table.
 // The host refuses the status of one file (statx fails, as for an entry
 // that vanished or a file system that will not tell): the text list shows
 // "?", JSON null, and --du marks the sums that miss it, whether the statuses
@@ -464,6 +468,8 @@ TEST(TextDetailsWriterTest, StatusesTheHostRefusesAreUnknownNotZero) {
         }
     }
 }
+
+#endif
 
 }  // namespace
 }  // namespace folvex
