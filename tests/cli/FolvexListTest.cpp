@@ -333,6 +333,8 @@ TEST_F(FolvexListTest, BadUsageGivesOneLineAndAHint) {
     EXPECT_EQ(version.out, "folvex-list (Folvex) 1.0 beta3\n");
 }
 
+#ifndef _WIN32
+// Not on Windows: a POSIX shell closes the streams.
 // --help and --version that cannot be written used to end with status 0.
 TEST_F(FolvexListTest, HelpAndVersionThatCannotBeWrittenFail) {
     for (const char* option : {"--help", "--version"}) {
@@ -349,6 +351,7 @@ TEST_F(FolvexListTest, HelpAndVersionThatCannotBeWrittenFail) {
         EXPECT_EQ(written.err, "");
     }
 }
+#endif
 
 // Bundled short options, attached values and long forms with '=' are the
 // same request as the spelled-out one, wherever they stand.
