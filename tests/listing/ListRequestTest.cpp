@@ -118,10 +118,10 @@ TEST(ListRequest, JobFollowsRuleIgnoresAndDepth) {
                               Node::File("notes.txt")});
     const auto list = [&tree](ListRequest request) {
         TempDir dir;
-        FakeFolderSource source("/d/Demo", tree);
+        FakeFolderSource source(test::HostPath("/d/Demo"), tree);
         ListJobHooks hooks;
         hooks.source = &source;
-        request.folders = {{"/d/Demo", {}}};
+        request.folders = {{test::HostPath("/d/Demo"), {}}};
         request.output = ListDestination::File(dir / "l");
         request.format = {ListCharset::ascii, false, true};
         EXPECT_TRUE(WriteTreeList(request, hooks).Succeeded());
@@ -152,11 +152,11 @@ TEST(ListRequest, JobFollowsRuleIgnoresAndDepth) {
 // named by chance.
 TEST(ListRequest, UnderivedOutputIsAnOpenFailure) {
     const Node tree = Node::Folder("Demo", {Node::File("f")});
-    FakeFolderSource source("/d/Demo", tree);
+    FakeFolderSource source(test::HostPath("/d/Demo"), tree);
     ListJobHooks hooks;
     hooks.source = &source;
     ListRequest request;
-    request.folders = {{"/d/Demo", {}}};
+    request.folders = {{test::HostPath("/d/Demo"), {}}};
     request.output = ListDestination::Derived();
     const ListJobResult result = WriteTreeList(request, hooks);
     EXPECT_EQ(result.outcome, ListJobResult::openFailed);
