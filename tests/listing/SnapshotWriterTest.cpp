@@ -421,20 +421,22 @@ TEST(TextDetailsWriterTest, StatusesTheHostRefusesAreUnknownNotZero) {
             DiskFolderSource source(walk);
             HostEntryStatus status;
             const EntryDetailOptions details{true, false, json, true, "%Y"};
-            ListJobEnvironment environment;
+            ListRequest request;
+            request.folders = {{dir / "root", {}}};
+            request.format = {ListCharset::utf8, false, false};
+            ListJobHooks environment;
             environment.source = &source;
-            environment.format = {ListCharset::utf8, false, false};
             environment.makeWriter = [&](CStdioFile& file) -> std::unique_ptr<ListOutput> {
                 if (json)
                     return std::make_unique<JsonListWriter>(
                         [&file](std::string_view bytes) { file.WriteString(bytes); }, details,
                         &status);
                 return std::make_unique<TextDetailsWriter>(
-                    std::make_unique<TextListWriter>(file, environment.format), details, &status);
+                    std::make_unique<TextListWriter>(file, request.format), details, &status);
             };
             const std::string list = dir / "list";
-            ASSERT_TRUE(
-                WriteTreeList(dir / "root", list, 0, "", {}, 0, 0, environment).Succeeded());
+            request.output = ListDestination::File(list);
+            ASSERT_TRUE(WriteTreeList(request, environment).Succeeded());
             const std::string written = test::ReadFile(list);
             if (!json) {
                 EXPECT_NE(written.find("\u2502\t\u251C[          3 2"), std::string::npos)

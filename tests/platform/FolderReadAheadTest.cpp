@@ -61,7 +61,7 @@ ListJobResult List(const std::string& folder, const std::string& listPath, unsig
     hooks.now = FixedTime;
     hooks.pump = request.pump;
     ListRequest job;
-    job.folder = folder;
+    job.folders = {{folder, {}}};
     job.output = ListDestination::File(listPath);
     job.rule = request.mode == 0   ? ListRule(AllEntriesRule{})
                : request.mode == 1 ? ListRule(FoldersOnlyRule{})

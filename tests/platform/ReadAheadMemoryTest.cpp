@@ -59,7 +59,7 @@ ListJobResult ListWithThreads(const std::string& folder, const std::string& list
     options.threads = threads;
     options.statuses = true;
     DiskFolderSource source(options);
-    ListJobEnvironment environment;
+    ListJobHooks environment;
     environment.source = &source;
     environment.now = [] { return std::tm{}; };
     // A walk that takes its time at each folder, so that the threads read
