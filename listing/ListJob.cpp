@@ -183,13 +183,7 @@ ListJobResult WriteTreeList(const std::string& folder, const std::string& listPa
     ListRequest request;
     request.folders = {{folder, {}}};
     request.output = ListDestination::File(listPath);
-    if (mode == 0) {
-        request.rule = AllEntriesRule{};
-    } else if (mode == 2) {
-        request.rule = ExtensionRule{ruleName, extensions};
-    } else {
-        request.rule = FoldersOnlyRule{};
-    }
+    request.rule = RuleOfListMode(mode, ruleName, extensions);
     SetLevelsFromMode(request, levelMode, levels);
     return WriteTreeList(request, hooks);
 }

@@ -58,6 +58,12 @@ std::string ListPathRuleName(const ListRule* rule) {
     return HeaderRuleName(*rule);
 }
 
+ListRule RuleOfListMode(int mode, std::string ruleName, std::vector<std::string> extensions) {
+    if (mode == 0) return AllEntriesRule{};
+    if (mode == 2) return ExtensionRule{std::move(ruleName), std::move(extensions)};
+    return FoldersOnlyRule{};
+}
+
 void SetLevelsFromMode(ListRequest& request, int levelMode, int levels) {
     request.levels = levelMode == 1 ? std::optional<int>(levels) : std::nullopt;
     request.unknownLevelMode = levelMode != 0 && levelMode != 1;

@@ -129,6 +129,11 @@ struct ListRequest {
     EntryDetailOptions details;  // sizes and times of -s, -h, --du, -D
 };
 
+// The rule of a list mode of the text list: 0 all folders and files, 2 the
+// folders and the files with one of `extensions` under the rule's name, any
+// other mode folders only.
+ListRule RuleOfListMode(int mode, std::string ruleName, std::vector<std::string> extensions);
+
 // The levels of a request from the window's level mode and level count:
 // mode 1 limits, any other mode lists all levels.
 void SetLevelsFromMode(ListRequest& request, int levelMode, int levels);

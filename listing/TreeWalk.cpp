@@ -328,12 +328,8 @@ void ListFolder(const ListRule& rule, std::optional<int> levels, ListOutput& out
 
 void ListFolder(int mode, ListOutput& output, const std::string* extensions, int count,
                 const std::string& path, int levelMode, int levels, WalkContext& context) {
-    ListRule rule = FoldersOnlyRule{};
-    if (mode == 0) {
-        rule = AllEntriesRule{};
-    } else if (mode == 2) {
-        rule = ExtensionRule{{}, std::vector<std::string>(extensions, extensions + count)};
-    }
+    const ListRule rule =
+        RuleOfListMode(mode, {}, std::vector<std::string>(extensions, extensions + count));
     ListFolder(rule, levelMode == 1 ? std::optional<int>(levels) : std::nullopt, output, path,
                context);
 }

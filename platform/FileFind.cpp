@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <thread>
+#include <utility>
 
 #include "platform/FileException.h"
 
@@ -34,6 +35,15 @@ std::unique_ptr<CFileFind> FolderNotRead(int osError, const std::string& folder)
         default:
             throw FolderReadError{FolderErrorCause(osError), osError, folder};
     }
+}
+
+DiskFolderSource::DiskFolderSource() = default;
+DiskFolderSource::DiskFolderSource(const Options& options) : m_options(options) {}
+
+// The POSIX source hands the filter to its read-ahead; the Windows one reads
+// folders one at a time and keeps it unused.
+void DiskFolderSource::SetWalkFilter(std::function<bool(std::string_view, int)> enters) {
+    m_walkFilter = std::move(enters);
 }
 
 unsigned DiskFolderSource::DefaultReadThreads() {

@@ -91,13 +91,6 @@ class DiskFileFind final : public CFileFind {
 
 }  // namespace
 
-DiskFolderSource::DiskFolderSource() = default;
-DiskFolderSource::DiskFolderSource(const Options& options) : m_options(options) {}
-
-void DiskFolderSource::SetWalkFilter(std::function<bool(std::string_view, int)> enters) {
-    m_walkFilter = std::move(enters);
-}
-
 std::unique_ptr<CFileFind> DiskFolderSource::FindFile(const std::string& folder) {
     if (folder.empty() || folder.find('\0') != std::string::npos) return nullptr;
     DiskFolderRead read = ReadDiskFolder(folder.c_str(), m_options.statuses);

@@ -95,14 +95,6 @@ class WinFileFind final : public CFileFind {
 
 }  // namespace
 
-DiskFolderSource::DiskFolderSource() = default;
-DiskFolderSource::DiskFolderSource(const Options& options) : m_options(options) {}
-
-// Folders are read one at a time here.
-void DiskFolderSource::SetWalkFilter(std::function<bool(std::string_view, int)> enters) {
-    m_walkFilter = std::move(enters);
-}
-
 // Paths past the API's limit cannot be searched, which ends loops through
 // links and junctions.
 std::unique_ptr<CFileFind> DiskFolderSource::FindFile(const std::string& folder) {
