@@ -31,7 +31,8 @@ const char* const kListUsage =
     "  -f                     each name with its path from FOLDER as given\n"
     "      --format FORMAT    list (the tree list file, the default), json (one\n"
     "                         document shaped as tree -J) or html (one page that\n"
-    "                         folds, unfolds and searches, offline; one FOLDER);\n"
+    "                         folds, unfolds and searches, offline; one root\n"
+    "                         per FOLDER);\n"
     "                         json and html are UTF-8 with LF line ends\n"
     "  -J                     --format json\n"
     "  -C                     colour names from LS_COLORS, also in a pipe\n"
@@ -87,6 +88,17 @@ const char* const kListUsage =
     "      --dirsfirst        folders before files\n"
     "      --filesfirst       files before folders\n"
     "\n"
+    "Snapshots read back:\n"
+    "      --catalog SNAPSHOT...  one HTML page (-o FILE) of every folder in the\n"
+    "                         JSON snapshots, each a root of its own, searched\n"
+    "                         together\n"
+    "      --diff OLD NEW     what changed from the JSON snapshot OLD to NEW, a\n"
+    "                         snapshot or a folder (walked with the options\n"
+    "                         given): added (+), removed (-), changed (~, size or\n"
+    "                         time) entries as a tree, in any --format; exit\n"
+    "                         status 0 same, 1 different, 2 trouble\n"
+    "      --all              with --diff, unchanged entries too\n"
+    "\n"
     "Messages:\n"
     "      --noreport         no summary line at the end\n"
     "  -q, --quiet            no progress line and no summary\n"
@@ -112,9 +124,8 @@ bool ParseLevel(const std::string& text, int& levels) {
 
 bool ParseOrder(const std::string& key, EntryOrder& order) {
     static constexpr std::pair<const char*, EntryOrder> kKeys[] = {
-        {"name", EntryOrder::name},   {"version", EntryOrder::version},
-        {"size", EntryOrder::size},   {"mtime", EntryOrder::mtime},
-        {"ctime", EntryOrder::ctime}, {"none", EntryOrder::none},
+        {"name", EntryOrder::name},   {"version", EntryOrder::version}, {"size", EntryOrder::size},
+        {"mtime", EntryOrder::mtime}, {"ctime", EntryOrder::ctime},     {"none", EntryOrder::none},
     };
     for (const auto& [name, value] : kKeys) {
         if (key == name) {
@@ -153,6 +164,9 @@ enum LongOnly : int {
     optColor,
     optListRules,
     optRule,
+    optCatalog,
+    optDiff,
+    optAll,
 };
 
 const option kLongOptions[] = {
@@ -187,6 +201,9 @@ const option kLongOptions[] = {
     {"gitignore", no_argument, nullptr, optGitignore},
     {"color", required_argument, nullptr, optColor},
     {"list-rules", no_argument, nullptr, optListRules},
+    {"catalog", no_argument, nullptr, optCatalog},
+    {"diff", no_argument, nullptr, optDiff},
+    {"all", no_argument, nullptr, optAll},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -257,8 +274,8 @@ bool TakeOption(int c, const std::string& value, ListOptions& options,
             break;
         case optSort:
             if (!ParseOrder(value, options.order)) {
-                error = "unknown sort key '" + value +
-                        "' (name, version, size, mtime, ctime or none)";
+                error =
+                    "unknown sort key '" + value + "' (name, version, size, mtime, ctime or none)";
                 return false;
             }
             break;
@@ -312,6 +329,15 @@ bool TakeOption(int c, const std::string& value, ListOptions& options,
             break;
         case optListRules:
             options.listRules = true;
+            break;
+        case optCatalog:
+            options.catalog = true;
+            break;
+        case optDiff:
+            options.diff = true;
+            break;
+        case optAll:
+            options.all = true;
             break;
         case 'e':
             options.extensionList = value;
@@ -432,6 +458,46 @@ bool TakeOption(int c, const std::string& value, ListOptions& options,
     return true;
 }
 
+// The operands of --catalog and --diff, which name snapshots, not folders.
+bool TakeSnapshotOperands(const std::vector<std::string>& positional, ListOptions& options,
+                          std::string& error) {
+    if (options.all && !options.diff) {
+        error = "--all goes with --diff";
+        return false;
+    }
+    if (options.catalog && options.diff) {
+        error = "--catalog and --diff exclude each other";
+        return false;
+    }
+    if (!options.catalog && !options.diff) return true;
+    const char* const name = options.catalog ? "--catalog" : "--diff";
+    if (options.defaultName) {
+        error = std::string(name) + " writes to -o FILE or standard output, not --default-name";
+        return false;
+    }
+    if (options.catalog) {
+        if (positional.empty()) {
+            error = "--catalog needs one or more JSON snapshots";
+            return false;
+        }
+        if (options.kind == ListKind::json) {
+            error = "--catalog writes an HTML page";
+            return false;
+        }
+        options.kind = ListKind::html;
+        return true;
+    }
+    if (positional.size() != 2) {
+        error = "--diff compares two: OLD (a JSON snapshot) and NEW (a snapshot or a folder)";
+        return false;
+    }
+    if (options.details.du) {
+        error = "--du does not go with --diff";
+        return false;
+    }
+    return true;
+}
+
 // The FOLDER operands, and the options that exclude each other.
 bool TakeOperands(const std::vector<std::string>& positional,
                   const std::optional<std::string>& outputFile, ListOptions& options,
@@ -460,11 +526,7 @@ bool TakeOperands(const std::vector<std::string>& positional,
         error = "--default-name names the list of one FOLDER";
         return false;
     }
-    if (options.kind == ListKind::html && options.folders.size() > 1) {
-        error = "--format html shows one FOLDER";
-        return false;
-    }
-    return true;
+    return TakeSnapshotOperands(positional, options, error);
 }
 
 }  // namespace

@@ -188,4 +188,9 @@ ListJobResult WriteTreeList(const std::string& folder, const std::string& listPa
     return WriteTreeList(request, hooks);
 }
 
+std::unique_ptr<ListOutput> MakeListWriter(const ListRequest& request, CStdioFile& file,
+                                           EntryStatusSource& status) {
+    return MakeWriter(request, file, status);
+}
+
 }  // namespace folvex
