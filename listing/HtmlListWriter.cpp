@@ -190,7 +190,8 @@ void HtmlListWriter::End(const WalkProgress& counts) {
     if (!m_several || m_lastRoot) {
         CloseRoots();
     } else {
-        m_out.Flush(false);
+        // The next root may come from another writer.
+        m_out.Flush(true);
     }
 }
 
