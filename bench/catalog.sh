@@ -43,7 +43,7 @@ hyperfine --style basic --warmup 1 --runs "$runs" -i --export-json "$work/times.
   -n diff-json "$exe -q --diff $work/old.json $work/new.json -o $work/d.txt" \
   -n diff-folder "$exe -q --diff $work/old.json $work/tree -o $work/f.txt"
 
-mem() { /usr/bin/time -f "%M" -o "$work/mem" "$@" >/dev/null 2>&1 || true; cat "$work/mem"; }
+mem() { /usr/bin/time -f "%M" -o "$work/mem" "$@" >/dev/null 2>&1 || true; tail -n 1 "$work/mem"; }
 mem_small=$(mem "$exe" -q --diff "$work/small.json" "$work/small2.json" -o "$work/s.txt")
 mem_large=$(mem "$exe" -q --diff "$work/old.json" "$work/new.json" -o "$work/d.txt")
 mem_write=$(mem "$exe" -q -J -s -D "$work/tree" -o "$work/w.json")

@@ -4,6 +4,7 @@
 #include <rapidjson/filereadstream.h>
 #include <rapidjson/reader.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
@@ -366,7 +367,7 @@ class SnapshotReader::Pipe {
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Batch> m_batches;
-    bool m_stopped = false;
+    std::atomic<bool> m_stopped{false};
 };
 
 SnapshotReader::SnapshotReader(std::FILE* file) : m_pipe(std::make_unique<Pipe>(file)) {
