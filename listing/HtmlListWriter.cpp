@@ -62,24 +62,14 @@ void HtmlListWriter::Begin(const ListRoot& root) {
     if (root.firstList) {
         m_buffer.append(m_pageHead);
         m_countsBefore = {};
-        // One folder keeps the block of a single listing; several make one
-        // root each in "roots".
         m_several = !root.lastList;
-        if (m_several) {
-            m_buffer += "{\"title\":";
-            AppendJsonString(m_buffer, root.title, JsonFlavor::html);
-            AppendKey(m_buffer, "roots");
-            m_buffer += '[';
-        }
-    }
-    // A writer of each root may take over from the writer before it.
-    if (!root.firstList) m_several = true;
-    if (m_several) {
-        m_buffer += root.firstList ? "{" : ",{";
-        m_buffer += "\"title\":";
     } else {
-        m_buffer += "{\"title\":";
+        // Each further root is a data block of its own, which the page
+        // takes as soon as the browser has read it.
+        m_several = true;
+        m_buffer += "</script>\n<script type=\"application/json\">";
     }
+    m_buffer += "{\"title\":";
     AppendJsonString(m_buffer, root.title, JsonFlavor::html);
     AppendKey(m_buffer, "folder");
     AppendJsonString(m_buffer, root.fullPath, JsonFlavor::html);
@@ -114,6 +104,10 @@ void HtmlListWriter::Begin(const ListRoot& root) {
     if (root.driveSize) {
         AppendKey(m_buffer, "driveSize");
         m_buffer += std::to_string(*root.driveSize);
+    }
+    if (m_several) {
+        AppendKey(m_buffer, "several");
+        m_buffer += "true";
     }
     if (root.changes) {
         AppendKey(m_buffer, "changes");
@@ -196,7 +190,6 @@ void HtmlListWriter::End(const WalkProgress& counts) {
 }
 
 void HtmlListWriter::CloseRoots() {
-    if (m_several) m_buffer += "]}";
     m_buffer.append(m_pageTail);
     m_out.Flush(true);
 }

@@ -27,7 +27,9 @@ namespace folvex {
 // from.
 //
 // Several folders (or snapshots, for a catalog) make one page of one root
-// each: {"title":..,"roots":[block,block,..]}, each block as above.
+// each: every root's block, marked "several":true, in a
+// <script type="application/json"> element of its own, one after the other,
+// so the page can show the first while the browser reads the others.
 //
 // Every string is escaped for a <script> element, so no name can end the
 // block or start markup. The writer does not look at ListEntry::isLast, so

@@ -82,7 +82,7 @@ class CatalogBrowserTest(unittest.TestCase):
 
     def test_catalog_searches_every_snapshot(self):
         page = self.open(self.catalog())
-        page.assert_no_script_ran(self)
+        page.assert_no_script_ran(self, blocks=2)
         # A root row per snapshot, with its snapshot, drive and date.
         roots = self.driver.execute_script(
             "return Array.from(document.querySelectorAll('#rows .rootrow'))"
@@ -106,7 +106,7 @@ class CatalogBrowserTest(unittest.TestCase):
         page.search("<")
         WebDriverWait(self.driver, 10).until(lambda d: page.status() == "2 matches")
         self.assertEqual(sorted(page.names()), sorted([HOSTILE_A, HOSTILE_B]))
-        page.assert_no_script_ran(self)
+        page.assert_no_script_ran(self, blocks=2)
 
         # A match opens its snapshot's tree where it is.
         page.search("Report.TXT")
@@ -201,6 +201,7 @@ class CatalogBrowserTest(unittest.TestCase):
         run = folvex("--format", "html", first, second, "-o", path)
         self.assertEqual(run.returncode, 0, run.stderr)
         page = self.open(path)
+        page.assert_no_script_ran(self, blocks=2)
         self.assertEqual(page.names(), [first, "shared.txt", second, "sub/"])
         page.search("shared")
         WebDriverWait(self.driver, 10).until(lambda d: page.status() == "2 matches")
