@@ -8,6 +8,7 @@ usage: diff_cli_test.py FOLVEX_LIST
 import json
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
@@ -284,6 +285,70 @@ class DiffCliTest(unittest.TestCase):
         for args in (["--diff", good], ["--diff", good, root, root], ["--all", root],
                      ["--diff", "--du", good, root]):
             self.assertEqual(folvex(*args, check=False).returncode, 2, args)
+
+
+class CatalogCliTest(unittest.TestCase):
+    """The catalog's data blocks, taken out of the page as docs/snapshots.md
+    says, hold every snapshot's tree."""
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="folvex-catalog-")
+
+    def tearDown(self):
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def test_blocks_hold_each_snapshots_tree(self):
+        snapshots = []
+        for seed in (3, 4, 5):
+            root = os.path.join(self.work, "drive%d" % seed)
+            make_tree(root, random.Random(seed))
+            path = os.path.join(self.work, "drive%d.json" % seed)
+            folvex("-q", "-J", "-s", "-D", root, "-o", path)
+            snapshots.append(path)
+        page = os.path.join(self.work, "catalog.html")
+        run = folvex("-q", "--catalog", *snapshots, "-o", page)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        with open(page, encoding="utf-8") as f:
+            text = f.read()
+        blocks = [json.loads(block) for block in re.findall(
+            r'<script[^>]*type="application/json">(.*?)</script>', text, re.S)]
+        self.assertEqual(len(blocks), 3)
+
+        def entries(contents):
+            # [name, [entries], size, time] or [name, size, time], as a
+            # snapshot's objects.
+            out = []
+            for entry in contents:
+                if isinstance(entry[1], list):
+                    out.append((entry[0], entries(entry[1]), entry[2], entry[3]))
+                else:
+                    out.append((entry[0], None, entry[1], entry[2]))
+            return out
+
+        def objects(contents):
+            return [(o["name"], objects(o.get("contents", [])) if o["type"] == "directory" else None,
+                     o["size"], o["time"]) for o in contents]
+
+        for block, path in zip(blocks, snapshots):
+            with open(path, encoding="utf-8") as f:
+                snapshot = json.load(f)
+            self.assertTrue(block["several"])
+            self.assertEqual(block["snapshot"], os.path.basename(path))
+            self.assertEqual(block["folder"], snapshot[0]["name"])
+            self.assertEqual(block["created"], snapshot[0]["created"][:16].replace("T", " "))
+            self.assertEqual(entries(block["tree"]), objects(snapshot[0]["contents"]))
+
+    def test_unreadable_snapshots_fail_the_catalog(self):
+        page = os.path.join(self.work, "catalog.html")
+        bad = os.path.join(self.work, "bad.json")
+        with open(bad, "w") as f:
+            f.write('[{"type":"directory","name":"/x","contents":[')
+        for snapshot, message in ((bad, "not a snapshot"),
+                                  (os.path.join(self.work, "none.json"), "cannot be read")):
+            run = subprocess.run([FOLVEX_LIST, "--catalog", snapshot, "-o", page],
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            self.assertEqual(run.returncode, 1)
+            self.assertIn(message, run.stderr.decode("utf-8"))
 
 
 if __name__ == "__main__":
