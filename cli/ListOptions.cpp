@@ -9,6 +9,8 @@ namespace folvex {
 
 const char* const kListUsage =
     "Usage: folvex-list [OPTION]... [FOLDER]...\n"
+    "  or:  folvex-list --catalog SNAPSHOT.json... -o FILE\n"
+    "  or:  folvex-list --diff [OPTION]... OLD.json NEW\n"
     "Draw the folder structure of each FOLDER (default: the current folder) as a\n"
     "tree list: one line per folder or file, with box-drawing glyphs in front of\n"
     "each name, below a header with the date, the title, the rule and the depth.\n"

@@ -135,6 +135,11 @@ SnapshotJobResult WriteSnapshotDiffJob(const ListRequest& request, const std::st
         live.details = EntryDetailOptions{};
         live.details.size = true;
         live.details.time = true;
+        // The comparison merges in the walk's own order; an order asked for
+        // on the command line would only make the merge refuse.
+        live.walk.order = EntryOrder::window;
+        live.walk.reverse = false;
+        live.walk.groups = EntryGroups::mixed;
         live.output = ListDestination::File(liveSnapshot.path.string());
         ListJobHooks liveHooks = hooks;
         liveHooks.makeWriter = nullptr;

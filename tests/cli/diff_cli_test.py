@@ -226,6 +226,11 @@ class DiffCliTest(unittest.TestCase):
         status, document = self.diff_json(old, root)
         self.assertEqual(status, 0)
         self.assertNotIn("contents", document[0])
+        # An order asked for does not change how the folder is walked for
+        # the comparison.
+        for order in (["--sort", "size"], ["-r", "--dirsfirst"]):
+            status, document = self.diff_json(old, root, *order)
+            self.assertEqual(status, 0, order)
         status, document = self.diff_json(old, old, "--all")
         self.assertEqual(status, 0)
         self.assertEqual({c for _, c in changes_of(document)}, {"unchanged"})
