@@ -44,8 +44,7 @@ std::optional<bool> MatchClass(std::string_view pattern, std::size_t p, unsigned
         if (low == '[' && p + 1 < pattern.size() && pattern[p + 1] == ':') {
             const auto close = pattern.find(":]", p + 2);
             if (close != std::string_view::npos) {
-                if (IsClassChar(std::string(pattern.substr(p + 2, close - p - 2)), c))
-                    matched = true;
+                if (IsClassChar(std::string(pattern.substr(p + 2, close - p - 2)), c)) matched = true;
                 p = close + 2;
                 continue;
             }
@@ -158,8 +157,9 @@ void ReadExcludesSetting(const std::filesystem::path& configPath, std::string& e
         if (trimmed.empty() || trimmed[0] == '#' || trimmed[0] == ';') continue;
         if (trimmed[0] == '[') {
             const auto close = trimmed.find(']');
-            inCore = Lower(Trim(trimmed.substr(
-                         1, close == std::string::npos ? std::string::npos : close - 1))) == "core";
+            inCore = Lower(Trim(trimmed.substr(1, close == std::string::npos ? std::string::npos
+                                                                             : close - 1))) ==
+                     "core";
             continue;
         }
         const auto equals = trimmed.find('=');

@@ -49,12 +49,12 @@ class FileAdmission {
 // digit runs compare by value, runs with leading zeros as fractions.
 int VersionCompare(const std::string& left, const std::string& right) {
     enum : int { normal = 0, integral = 3, fractional = 6, zeros = 9, cmp = 2, len = 3 };
-    static constexpr int kNextState[] = {normal,     integral, zeros,      normal,
-                                         integral,   integral, normal,     fractional,
-                                         fractional, normal,   fractional, zeros};
-    static constexpr int kResult[] = {cmp, cmp, cmp, cmp, len, cmp, cmp, cmp, cmp, cmp, -1,  -1,
-                                      +1,  len, len, +1,  len, len, cmp, cmp, cmp, cmp, cmp, cmp,
-                                      cmp, cmp, cmp, cmp, +1,  +1,  -1,  cmp, cmp, -1,  cmp, cmp};
+    static constexpr int kNextState[] = {normal, integral,   zeros,      normal, integral, integral,
+                                         normal, fractional, fractional, normal, fractional, zeros};
+    static constexpr int kResult[] = {cmp, cmp, cmp, cmp, len, cmp, cmp, cmp, cmp,
+                                      cmp, -1,  -1,  +1,  len, len, +1,  len, len,
+                                      cmp, cmp, cmp, cmp, cmp, cmp, cmp, cmp, cmp,
+                                      cmp, +1,  +1,  -1,  cmp, cmp, -1,  cmp, cmp};
     const auto* p1 = reinterpret_cast<const unsigned char*>(left.c_str());
     const auto* p2 = reinterpret_cast<const unsigned char*>(right.c_str());
     const auto digit = [](unsigned char c) { return c >= '0' && c <= '9'; };
@@ -93,8 +93,7 @@ void OrderEntries(const CFileFind& find, const WalkOptions& walk, std::vector<st
     if (by != EntryOrder::window) {
         std::vector<OrderKey> keys;
         keys.reserve(order.size());
-        const bool statuses =
-            by == EntryOrder::size || by == EntryOrder::mtime || by == EntryOrder::ctime;
+        const bool statuses = by == EntryOrder::size || by == EntryOrder::mtime || by == EntryOrder::ctime;
         for (const std::size_t i : order) {
             OrderKey key{i, std::string(find.GetFileNameAt(i)), {}, find.IsDirectoryAt(i)};
             if (statuses) find.GetStatusAt(i, key.status);
@@ -108,37 +107,31 @@ void OrderEntries(const CFileFind& find, const WalkOptions& walk, std::vector<st
                 std::stable_sort(keys.begin(), keys.end(), byName);
                 break;
             case EntryOrder::version:
-                std::stable_sort(keys.begin(), keys.end(),
-                                 [](const OrderKey& a, const OrderKey& b) {
-                                     return VersionCompare(a.name, b.name) < 0;
-                                 });
+                std::stable_sort(keys.begin(), keys.end(), [](const OrderKey& a, const OrderKey& b) {
+                    return VersionCompare(a.name, b.name) < 0;
+                });
                 break;
             case EntryOrder::size:
-                std::stable_sort(keys.begin(), keys.end(),
-                                 [&byName](const OrderKey& a, const OrderKey& b) {
-                                     if (a.status.size != b.status.size)
-                                         return a.status.size > b.status.size;
-                                     return byName(a, b);
-                                 });
+                std::stable_sort(keys.begin(), keys.end(), [&byName](const OrderKey& a, const OrderKey& b) {
+                    if (a.status.size != b.status.size) return a.status.size > b.status.size;
+                    return byName(a, b);
+                });
                 break;
             case EntryOrder::mtime:
             case EntryOrder::ctime: {
                 const bool change = by == EntryOrder::ctime;
-                std::stable_sort(
-                    keys.begin(), keys.end(),
-                    [&byName, change](const OrderKey& a, const OrderKey& b) {
-                        const std::int64_t ta = change ? a.status.ctime : a.status.mtime;
-                        const std::int64_t tb = change ? b.status.ctime : b.status.mtime;
-                        if (ta != tb) return ta < tb;
-                        return byName(a, b);
-                    });
+                std::stable_sort(keys.begin(), keys.end(), [&byName, change](const OrderKey& a, const OrderKey& b) {
+                    const std::int64_t ta = change ? a.status.ctime : a.status.mtime;
+                    const std::int64_t tb = change ? b.status.ctime : b.status.mtime;
+                    if (ta != tb) return ta < tb;
+                    return byName(a, b);
+                });
                 break;
             }
             case EntryOrder::none:
-                std::stable_sort(
-                    keys.begin(), keys.end(), [&find](const OrderKey& a, const OrderKey& b) {
-                        return find.ReadPositionAt(a.index) < find.ReadPositionAt(b.index);
-                    });
+                std::stable_sort(keys.begin(), keys.end(), [&find](const OrderKey& a, const OrderKey& b) {
+                    return find.ReadPositionAt(a.index) < find.ReadPositionAt(b.index);
+                });
                 break;
             case EntryOrder::window:
                 break;
@@ -177,8 +170,7 @@ struct Walker {
     // below a folder before its line.
     bool Plain() const {
         return walk.order == EntryOrder::window && !walk.reverse &&
-               walk.groups == EntryGroups::mixed && !walk.prune && !walk.fileLimit &&
-               git == nullptr;
+               walk.groups == EntryGroups::mixed && !walk.prune && !walk.fileLimit && git == nullptr;
     }
 
     bool Listed(std::string_view name, bool isFolder) const {
@@ -328,8 +320,8 @@ void ListFolder(const ListRule& rule, std::optional<int> levels, ListOutput& out
     if (std::unique_ptr<CFileFind> find = walker.Open(nullptr, &path)) {
         if (git) git->Enter(path, walker.relative, HoldsIgnoreFile(*find));
         // The file limit holds for the listed folder too, as in tree.
-        const bool overLimit =
-            context.walk.fileLimit && walker.ListedEntries(*find).size() > *context.walk.fileLimit;
+        const bool overLimit = context.walk.fileLimit &&
+                               walker.ListedEntries(*find).size() > *context.walk.fileLimit;
         if (!overLimit) walker.List(*find, 0);
     }
 }
