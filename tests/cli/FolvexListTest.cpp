@@ -139,14 +139,12 @@ TEST_F(FolvexListTest, AnExistingListFileIsReplacedWithoutAQuestion) {
 }
 
 TEST_F(FolvexListTest, CharsetsOfAListFile) {
-    ASSERT_EQ(
-        FolvexList({"-q", "-d", "--charset", "utf-8", dir / "Demo", "-o", dir / "u.txt"}).exitCode,
-        0);
+    ASSERT_EQ(FolvexList({"-q", "-d", "--charset", "utf-8", dir / "Demo", "-o", dir / "u.txt"}).exitCode,
+              0);
     EXPECT_TRUE(ReadFile(dir / "u.txt")
                     .ends_with("\r\nDemo\r\n\u251C<Docs>\r\n\u2514<Src>\r\n  \t\u2514<lib>\r\n"));
-    ASSERT_EQ(
-        FolvexList({"-q", "-d", "--charset", "ascii", dir / "Demo", "-o", dir / "a.txt"}).exitCode,
-        0);
+    ASSERT_EQ(FolvexList({"-q", "-d", "--charset", "ascii", dir / "Demo", "-o", dir / "a.txt"}).exitCode,
+              0);
     EXPECT_TRUE(
         ReadFile(dir / "a.txt").ends_with("\r\nDemo\r\n|-<Docs>\r\n`-<Src>\r\n  \t`-<lib>\r\n"));
 }
@@ -283,8 +281,7 @@ TEST_F(FolvexListTest, BadUsageGivesOneLineAndAHint) {
     const Case cases[] = {
         {{"--level", "0", dir / "Demo", "-o", dir / "l"},
          "the level must be a whole number of 1 or more: '0'"},
-        {{"-Lx", dir / "Demo", "-o", dir / "l"},
-         "the level must be a whole number of 1 or more: 'x'"},
+        {{"-Lx", dir / "Demo", "-o", dir / "l"}, "the level must be a whole number of 1 or more: 'x'"},
         {{"--threads", "0", dir / "Demo", "-o", dir / "l"},
          "the number of threads must be a whole number from 1 to 64: '0'"},
         {{"--threads=65", dir / "Demo", "-o", dir / "l"},
@@ -295,8 +292,7 @@ TEST_F(FolvexListTest, BadUsageGivesOneLineAndAHint) {
          "choose one of --dirs-only, --rule, --ext and --pattern"},
         {{"-P", "*.c", "--rule", "web", dir / "Demo", "-o", dir / "l"},
          "choose one of --dirs-only, --rule, --ext and --pattern"},
-        {{"--rule-name", "n", dir / "Demo", "-o", dir / "l"},
-         "--rule-name goes with --ext or --pattern"},
+        {{"--rule-name", "n", dir / "Demo", "-o", dir / "l"}, "--rule-name goes with --ext or --pattern"},
         {{"--charset", "latin1", dir / "Demo", "-o", dir / "l"},
          "unknown charset 'latin1' (gb18030, utf-8 or ascii)"},
         {{"--eol=cr", dir / "Demo"}, "unknown line end 'cr' (crlf or lf)"},
@@ -400,8 +396,7 @@ TEST_F(FolvexListTest, OptionSpellingsOfOneRequestGiveOneList) {
 // file, a pipe or /dev/stdout.
 TEST_F(FolvexListTest, StandardOutputAndAListFileHoldTheSameBytes) {
     const std::string demo = dir / "Demo";
-    const auto file =
-        FolvexList({"-q", "--charset", "utf-8", "--eol", "lf", demo, "-o", dir / "f.txt"});
+    const auto file = FolvexList({"-q", "--charset", "utf-8", "--eol", "lf", demo, "-o", dir / "f.txt"});
     ASSERT_EQ(file.exitCode, 0) << file.err;
     const std::string expected = test::AfterFirstLine(ReadFile(dir / "f.txt"));
     EXPECT_NE(expected.find("Demo\n\u251C<Docs>\n\u2502\t\u2514a.txt\n"), std::string::npos);
