@@ -126,8 +126,9 @@ bool ParseLevel(const std::string& text, int& levels) {
 
 bool ParseOrder(const std::string& key, EntryOrder& order) {
     static constexpr std::pair<const char*, EntryOrder> kKeys[] = {
-        {"name", EntryOrder::name},   {"version", EntryOrder::version}, {"size", EntryOrder::size},
-        {"mtime", EntryOrder::mtime}, {"ctime", EntryOrder::ctime},     {"none", EntryOrder::none},
+        {"name", EntryOrder::name},   {"version", EntryOrder::version},
+        {"size", EntryOrder::size},   {"mtime", EntryOrder::mtime},
+        {"ctime", EntryOrder::ctime}, {"none", EntryOrder::none},
     };
     for (const auto& [name, value] : kKeys) {
         if (key == name) {
@@ -276,8 +277,8 @@ bool TakeOption(int c, const std::string& value, ListOptions& options,
             break;
         case optSort:
             if (!ParseOrder(value, options.order)) {
-                error =
-                    "unknown sort key '" + value + "' (name, version, size, mtime, ctime or none)";
+                error = "unknown sort key '" + value +
+                        "' (name, version, size, mtime, ctime or none)";
                 return false;
             }
             break;

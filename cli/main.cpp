@@ -236,9 +236,8 @@ bool RefuseFileOperands(const ListRequest& request) {
         std::error_code error;
         if (std::filesystem::exists(folder.shown, error) &&
             !std::filesystem::is_directory(folder.shown, error)) {
-            PrintProblem(
-                folder.shown,
-                "not a folder; folvex-list lists folders (write a list file with -o FILE)");
+            PrintProblem(folder.shown,
+                         "not a folder; folvex-list lists folders (write a list file with -o FILE)");
             return true;
         }
     }
