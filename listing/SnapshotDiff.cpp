@@ -168,11 +168,12 @@ bool Differs(const SnapshotItem& a, const SnapshotItem& b, bool folder) {
 
 struct Trouble {
     std::string text;
+    bool outOfOrder = false;
 };
 
 class Differ {
   public:
-    Differ(SnapshotReader& older, SnapshotReader& newer, Spool& spool, bool all)
+    Differ(SnapshotItems& older, SnapshotItems& newer, Spool& spool, bool all)
         : m_old(older), m_new(newer), m_spool(spool), m_all(all) {}
 
     // Both sides stand before the entries of a folder at `depth` - 1.
@@ -226,7 +227,7 @@ class Differ {
         bool written = false;
     };
 
-    static const SnapshotItem& PeekOf(SnapshotReader& side, const char* which) {
+    static const SnapshotItem& PeekOf(SnapshotItems& side, const char* which) {
         const SnapshotItem* item = side.Peek();
         if (item == nullptr) {
             throw Trouble{side.Error().empty() ? std::string(which) + " ends inside a folder"
@@ -237,7 +238,7 @@ class Differ {
         return *item;
     }
 
-    static SnapshotItem Take(SnapshotReader& side) {
+    static SnapshotItem Take(SnapshotItems& side) {
         SnapshotItem item;
         side.Next(item);
         return item;
@@ -247,8 +248,9 @@ class Differ {
                            const char* which) {
         if (last && !NameOrderLess(*last, name)) {
             throw Trouble{std::string(which) +
-                          " does not list its entries in the walk's own order (was it written "
-                          "with a sort option?)"};
+                              " does not list its entries in the walk's own order (was it "
+                              "written with a sort option?)",
+                          true};
         }
     }
 
@@ -270,7 +272,7 @@ class Differ {
     }
 
     // An entry only one side has, with everything below it.
-    void WriteSubtree(SnapshotReader& side, EntryChange change) {
+    void WriteSubtree(SnapshotItems& side, EntryChange change) {
         m_different = true;
         int open = 0;
         do {
@@ -313,8 +315,8 @@ class Differ {
         }
     }
 
-    SnapshotReader& m_old;
-    SnapshotReader& m_new;
+    SnapshotItems& m_old;
+    SnapshotItems& m_new;
     Spool& m_spool;
     bool m_all;
     bool m_different = false;
@@ -330,7 +332,7 @@ class RecordStatus final : public EntryStatusSource {
     EntryStatus current;
 };
 
-SnapshotItem TakeRoot(SnapshotReader& side, const char* which) {
+SnapshotItem TakeRoot(SnapshotItems& side, const char* which) {
     SnapshotItem root;
     if (!side.Next(root) || root.kind != SnapshotItem::Kind::root) {
         throw Trouble{side.Error().empty() ? std::string(which) + " lists no folder"
@@ -341,7 +343,7 @@ SnapshotItem TakeRoot(SnapshotReader& side, const char* which) {
 
 }  // namespace
 
-SnapshotDiffResult WriteSnapshotDiff(SnapshotReader& older, SnapshotReader& newer,
+SnapshotDiffResult WriteSnapshotDiff(SnapshotItems& older, SnapshotItems& newer,
                                      std::FILE* spoolFile, const SnapshotDiffOptions& options,
                                      const DiffWriterFactory& makeWriter) {
     SnapshotDiffResult result;
@@ -354,6 +356,7 @@ SnapshotDiffResult WriteSnapshotDiff(SnapshotReader& older, SnapshotReader& newe
         differ.MergeLevel(0);
     } catch (const Trouble& trouble) {
         result.error = trouble.text;
+        result.outOfOrder = trouble.outOfOrder;
         return result;
     }
     if (!spool.Finish() || spool.Failed()) {

@@ -14,7 +14,10 @@ namespace folvex {
 struct SnapshotDiffResult {
     enum Outcome { same, different, trouble };
     Outcome outcome = trouble;
-    std::string error;    // trouble: what went wrong
+    std::string error;  // trouble: what went wrong
+    // trouble: a side is not in the walk's order (see SortedSnapshot);
+    // nothing was written.
+    bool outOfOrder = false;
     WalkProgress counts;  // the entries written
 };
 
@@ -45,12 +48,14 @@ using DiffWriterFactory = std::function<std::unique_ptr<ListOutput>(EntryStatusS
 // Both snapshots must list each folder's entries in the walk's order (the
 // host's name order, NameOrderLess): the comparison is a merge of the two
 // streams, and memory stays bounded by the depth of the trees. A snapshot in
-// another order (written with a sort option) is trouble.
+// another order (written with a sort option) is trouble with outOfOrder set,
+// before anything is written: the caller may compare again with both sides
+// put in order by SortedSnapshot.
 //
 // The tree is first written to `spool` (a file open for reading and
 // writing, empty), where each entry learns whether a sibling follows it,
 // then read back into the writer.
-SnapshotDiffResult WriteSnapshotDiff(SnapshotReader& older, SnapshotReader& newer, std::FILE* spool,
+SnapshotDiffResult WriteSnapshotDiff(SnapshotItems& older, SnapshotItems& newer, std::FILE* spool,
                                      const SnapshotDiffOptions& options,
                                      const DiffWriterFactory& makeWriter);
 

@@ -153,9 +153,6 @@ SnapshotJobResult WriteSnapshotDiffJob(const ListRequest& request, const std::st
     }
     FilePointer newFile = OpenSnapshot(newPath, result);
     if (!newFile) return result;
-    FilePointer spool(std::tmpfile());
-    if (!spool) return Trouble({}, "no temporary file for the comparison");
-
     CStdioFile file(request.kind == ListKind::list && request.format.crlf);
     if (!OpenOutput(request, file, result)) return result;
 
@@ -164,14 +161,38 @@ SnapshotJobResult WriteSnapshotDiffJob(const ListRequest& request, const std::st
     options.title = Title(hooks);
     options.ruleName = HeaderRuleName(request.rule);
     options.created = hooks.now ? hooks.now() : LocalTimeNow();
-    SnapshotDiffResult diff;
-    try {
+    // Snapshots in the walk's order merge as they are read; a snapshot in
+    // another order makes the comparison start again with both sides put in
+    // order, folder by folder, through temporary files.
+    const auto compare = [&](bool sorted) {
+        std::rewind(oldFile.get());
+        std::rewind(newFile.get());
+        const FilePointer spool(std::tmpfile());
+        const FilePointer files[4] = {FilePointer(sorted ? std::tmpfile() : nullptr),
+                                      FilePointer(sorted ? std::tmpfile() : nullptr),
+                                      FilePointer(sorted ? std::tmpfile() : nullptr),
+                                      FilePointer(sorted ? std::tmpfile() : nullptr)};
+        SnapshotDiffResult diff;
+        if (!spool || (sorted && (!files[0] || !files[1] || !files[2] || !files[3]))) {
+            diff.error = "no temporary file for the comparison";
+            return diff;
+        }
         // The readers' threads end before their files close.
         SnapshotReader oldReader(oldFile.get());
         SnapshotReader newReader(newFile.get());
-        diff = WriteSnapshotDiff(
-            oldReader, newReader, spool.get(), options,
-            [&](EntryStatusSource& status) { return MakeListWriter(request, file, status); });
+        const auto makeWriter = [&](EntryStatusSource& status) {
+            return MakeListWriter(request, file, status);
+        };
+        if (!sorted)
+            return WriteSnapshotDiff(oldReader, newReader, spool.get(), options, makeWriter);
+        SortedSnapshot oldSorted(oldReader, files[0].get(), files[1].get());
+        SortedSnapshot newSorted(newReader, files[2].get(), files[3].get());
+        return WriteSnapshotDiff(oldSorted, newSorted, spool.get(), options, makeWriter);
+    };
+    SnapshotDiffResult diff;
+    try {
+        diff = compare(false);
+        if (diff.outOfOrder) diff = compare(true);
         if (diff.outcome == SnapshotDiffResult::trouble) {
             file.Abort();
             return Trouble({}, diff.error);

@@ -4,10 +4,14 @@
 #include <rapidjson/filereadstream.h>
 #include <rapidjson/reader.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <vector>
+
+#include "platform/NameOrder.h"
 
 namespace folvex {
 
@@ -465,6 +469,211 @@ std::optional<std::int64_t> ParseSnapshotTime(std::string_view text) {
     const std::int64_t days = static_cast<std::int64_t>(era) * 146097 + doe - 719468;
     const std::int64_t offset = (offH * 3600 + offM * 60) * (text[19] == '-' ? -1 : 1);
     return days * 86400 + hour * 3600 + minute * 60 + second - offset;
+}
+
+namespace {
+
+void PutNumber(std::string& out, std::uint64_t value) {
+    for (int i = 0; i < 8; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+void PutText(std::string& out, const std::string& text) {
+    PutNumber(out, text.size());
+    out += text;
+}
+
+bool GetNumber(std::FILE* file, std::uint64_t& value) {
+    unsigned char bytes[8];
+    if (std::fread(bytes, 1, 8, file) != 8) return false;
+    value = 0;
+    for (int i = 7; i >= 0; --i) value = (value << 8) | bytes[i];
+    return true;
+}
+
+bool GetText(std::FILE* file, std::string& text) {
+    std::uint64_t length = 0;
+    if (!GetNumber(file, length) || length > (std::uint64_t{1} << 32)) return false;
+    text.resize(static_cast<std::size_t>(length));
+    return length == 0 || std::fread(text.data(), 1, text.size(), file) == text.size();
+}
+
+// Offsets go through fseek's long: a spool beyond its range is refused.
+bool SeekTo(std::FILE* file, std::uint64_t at) {
+    if (at > static_cast<std::uint64_t>(std::numeric_limits<long>::max())) return false;
+    return std::fseek(file, static_cast<long>(at), SEEK_SET) == 0;
+}
+
+}  // namespace
+
+SortedSnapshot::SortedSnapshot(SnapshotItems& source, std::FILE* items, std::FILE* index)
+    : m_items(items), m_index(index) {
+    if (!Build(source) && m_error.empty()) m_error = "a temporary file could not be written";
+}
+
+std::uint64_t SortedSnapshot::WriteItem(const SnapshotItem& item) {
+    std::string record;
+    record += static_cast<char>(item.kind);
+    PutNumber(record, static_cast<std::uint64_t>(static_cast<std::int64_t>(item.depth)));
+    record += static_cast<char>((item.sizeListed ? 1 : 0) | (item.sizeIsNumber ? 2 : 0) |
+                                (item.partial ? 4 : 0) | (item.timeListed ? 8 : 0));
+    PutText(record, item.name);
+    PutText(record, item.size);
+    PutText(record, item.time);
+    const std::uint64_t at = m_itemsEnd;
+    if (std::fwrite(record.data(), 1, record.size(), m_items) != record.size())
+        m_error = "a temporary file could not be written";
+    m_itemsEnd += record.size();
+    return at;
+}
+
+bool SortedSnapshot::ReadItem(std::uint64_t at, SnapshotItem& item) {
+    item = SnapshotItem{};
+    unsigned char kind = 0;
+    std::uint64_t depth = 0;
+    unsigned char flags = 0;
+    if (!SeekTo(m_items, at) || std::fread(&kind, 1, 1, m_items) != 1 ||
+        !GetNumber(m_items, depth) || std::fread(&flags, 1, 1, m_items) != 1 ||
+        !GetText(m_items, item.name) || !GetText(m_items, item.size) ||
+        !GetText(m_items, item.time))
+        return false;
+    item.kind = static_cast<SnapshotItem::Kind>(kind);
+    item.depth = static_cast<int>(static_cast<std::int64_t>(depth));
+    item.sizeListed = (flags & 1) != 0;
+    item.sizeIsNumber = (flags & 2) != 0;
+    item.partial = (flags & 4) != 0;
+    item.timeListed = (flags & 8) != 0;
+    return true;
+}
+
+std::uint64_t SortedSnapshot::WriteBlock(std::vector<Child>& children) {
+    std::sort(children.begin(), children.end(),
+              [](const Child& a, const Child& b) { return NameOrderLess(a.name, b.name); });
+    std::string block;
+    PutNumber(block, children.size());
+    for (const Child& child : children) {
+        PutNumber(block, child.item);
+        PutNumber(block, child.block);
+        block += child.folder ? '\1' : '\0';
+    }
+    const std::uint64_t at = m_indexEnd;
+    if (std::fwrite(block.data(), 1, block.size(), m_index) != block.size())
+        m_error = "a temporary file could not be written";
+    m_indexEnd += block.size();
+    return at;
+}
+
+bool SortedSnapshot::ReadBlock(std::uint64_t at, Frame& frame) {
+    std::uint64_t count = 0;
+    if (!SeekTo(m_index, at) || !GetNumber(m_index, count)) return false;
+    frame.items.resize(static_cast<std::size_t>(count));
+    frame.blocks.resize(static_cast<std::size_t>(count));
+    frame.folders.resize(static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        char folder = 0;
+        if (!GetNumber(m_index, frame.items[i]) || !GetNumber(m_index, frame.blocks[i]) ||
+            std::fread(&folder, 1, 1, m_index) != 1)
+            return false;
+        frame.folders[i] = folder;
+    }
+    frame.next = 0;
+    return true;
+}
+
+bool SortedSnapshot::Build(SnapshotItems& source) {
+    SnapshotItem item;
+    if (!source.Next(item) || item.kind != SnapshotItem::Kind::root) {
+        m_error = source.Error().empty() ? std::string("lists no folder") : source.Error();
+        return true;
+    }
+    m_root = item;
+    std::vector<std::vector<Child>> open(1);
+    while (source.Next(item)) {
+        switch (item.kind) {
+            case SnapshotItem::Kind::folder:
+                open.back().push_back(Child{item.name, WriteItem(item), 0, true});
+                open.emplace_back();
+                break;
+            case SnapshotItem::Kind::file:
+                open.back().push_back(Child{item.name, WriteItem(item), 0, false});
+                break;
+            case SnapshotItem::Kind::leave: {
+                const std::uint64_t block = WriteBlock(open.back());
+                open.pop_back();
+                if (open.empty()) {
+                    m_rootBlock = block;
+                    return std::fflush(m_items) == 0 && std::fflush(m_index) == 0;
+                }
+                open.back().back().block = block;
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    m_error = source.Error().empty() ? std::string("ends inside a folder") : source.Error();
+    return true;
+}
+
+bool SortedSnapshot::Fill() {
+    if (!m_error.empty() || m_done) return false;
+    if (!m_started) {
+        m_started = true;
+        m_ready.push_back(m_root);
+        m_frames.emplace_back();
+        m_frames.back().depth = 0;
+        if (!ReadBlock(m_rootBlock, m_frames.back()))
+            m_error = "a temporary file could not be read";
+        return m_error.empty();
+    }
+    if (m_frames.empty()) {
+        m_done = true;
+        return false;
+    }
+    Frame& frame = m_frames.back();
+    if (frame.next < frame.items.size()) {
+        const std::size_t i = frame.next++;
+        SnapshotItem item;
+        if (!ReadItem(frame.items[i], item)) {
+            m_error = "a temporary file could not be read";
+            return false;
+        }
+        const bool folder = frame.folders[i] != 0;
+        const std::uint64_t block = frame.blocks[i];
+        const int depth = frame.depth;
+        m_ready.push_back(std::move(item));
+        if (folder) {
+            Frame inner;
+            inner.depth = depth + 1;
+            if (!ReadBlock(block, inner)) {
+                m_error = "a temporary file could not be read";
+                return false;
+            }
+            m_frames.push_back(std::move(inner));
+        }
+        return true;
+    }
+    SnapshotItem leave;
+    leave.kind = SnapshotItem::Kind::leave;
+    leave.depth = frame.depth - 1;
+    if (leave.depth < 0) leave.name = m_root.name;
+    m_frames.pop_back();
+    m_ready.push_back(std::move(leave));
+    return true;
+}
+
+const SnapshotItem* SortedSnapshot::Peek() {
+    if (m_ready.empty() && !Fill()) return nullptr;
+    return &m_ready.front();
+}
+
+bool SortedSnapshot::Next(SnapshotItem& item) {
+    if (m_ready.empty() && !Fill()) {
+        item = SnapshotItem{};
+        return false;
+    }
+    item = std::move(m_ready.front());
+    m_ready.pop_front();
+    return true;
 }
 
 }  // namespace folvex

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/FileFind.h"
 
@@ -53,11 +54,24 @@ struct SnapshotItem {
     bool IsFolderLike() const { return kind == Kind::root || kind == Kind::folder; }
 };
 
+// A stream of snapshot items: a snapshot read as it is, or put in the walk's
+// order.
+class SnapshotItems {
+  public:
+    virtual ~SnapshotItems() = default;
+    // The next item; false at the end (then `item` is `end`) or on a fault
+    // (then Error() says which).
+    virtual bool Next(SnapshotItem& item) = 0;
+    // The next item without taking it; nullptr at the end or on a fault.
+    virtual const SnapshotItem* Peek() = 0;
+    virtual const std::string& Error() const = 0;
+};
+
 // Reads a JSON snapshot as a stream of items with RapidJSON's streaming
 // (SAX) reader, which runs on a thread of its own a few hundred items ahead:
 // what is held is one record per open folder and those items, whatever the
 // size of the document. Members this program does not write are skipped.
-class SnapshotReader {
+class SnapshotReader final : public SnapshotItems {
   public:
     // Reads from `file`, which stays open and is not closed here.
     explicit SnapshotReader(std::FILE* file);
@@ -68,12 +82,12 @@ class SnapshotReader {
     // The next item; false at the end of the document (then `item` is
     // `end`) or when the document is not a snapshot (then Error() says why
     // and where).
-    bool Next(SnapshotItem& item);
+    bool Next(SnapshotItem& item) override;
     // Looks at the next item without taking it; nullptr at the end or on a
     // fault.
-    const SnapshotItem* Peek();
+    const SnapshotItem* Peek() override;
 
-    const std::string& Error() const { return m_error; }
+    const std::string& Error() const override { return m_error; }
 
     struct State;
 
@@ -86,6 +100,54 @@ class SnapshotReader {
     std::deque<SnapshotItem> m_ready;
     std::string m_error;
     bool m_done = false;
+};
+
+// The first listed folder of a snapshot with every folder's entries in the
+// walk's order (NameOrderLess), whatever order the snapshot has them in (one
+// written with a sort option). The snapshot is read once into `items` and
+// `index` (files open for reading and writing, empty): each entry's item,
+// and each folder's entries in order, written when the folder ends. Memory
+// holds the entries of the open folders only.
+class SortedSnapshot final : public SnapshotItems {
+  public:
+    SortedSnapshot(SnapshotItems& source, std::FILE* items, std::FILE* index);
+    bool Next(SnapshotItem& item) override;
+    const SnapshotItem* Peek() override;
+    const std::string& Error() const override { return m_error; }
+
+  private:
+    struct Child {
+        std::string name;
+        std::uint64_t item = 0;   // offset in the items file
+        std::uint64_t block = 0;  // a folder's: offset of its block in the index
+        bool folder = false;
+    };
+    struct Frame {
+        std::vector<std::uint64_t> items;   // the entries' items, in order
+        std::vector<std::uint64_t> blocks;  // and their blocks (folders)
+        std::vector<char> folders;
+        std::size_t next = 0;
+        int depth = 0;  // of the folder's entries
+    };
+
+    bool Build(SnapshotItems& source);
+    bool Fill();
+    std::uint64_t WriteItem(const SnapshotItem& item);
+    bool ReadItem(std::uint64_t at, SnapshotItem& item);
+    std::uint64_t WriteBlock(std::vector<Child>& children);
+    bool ReadBlock(std::uint64_t at, Frame& frame);
+
+    std::FILE* m_items;
+    std::FILE* m_index;
+    std::uint64_t m_itemsEnd = 0;
+    std::uint64_t m_indexEnd = 0;
+    SnapshotItem m_root;
+    std::uint64_t m_rootBlock = 0;
+    std::vector<Frame> m_frames;
+    std::deque<SnapshotItem> m_ready;
+    bool m_started = false;
+    bool m_done = false;
+    std::string m_error;
 };
 
 // The enumeration a ListEntry names when the entry was read back from a

@@ -197,6 +197,8 @@ class DiffCliTest(unittest.TestCase):
                 make_tree(root, rng)
                 before = state(root)
                 old = self.snapshot(root, "old%d.json" % seed)
+                sorted_old = self.snapshot(root, "sorted%d.json" % seed, "--sort", "size",
+                                           "-r", "--dirsfirst")
                 mutate(root, rng)
                 after = state(root)
                 new = self.snapshot(root, "new%d.json" % seed)
@@ -206,6 +208,11 @@ class DiffCliTest(unittest.TestCase):
                     status, document = self.diff_json(old, newer)
                     self.assertEqual(changes_of(document), want, newer)
                     self.assertEqual(status, 1 if differs else 0)
+                # Snapshots in another order are put in the walk's order
+                # before they are compared.
+                status, document = self.diff_json(sorted_old, new)
+                self.assertEqual(changes_of(document), want, "sorted")
+                self.assertEqual(status, 1 if differs else 0)
                 # --all: every entry, the unchanged ones too.
                 _, document = self.diff_json(old, new, "--all")
                 self.assertEqual(changes_of(document), expected_changes(before, after, True))
@@ -269,7 +276,6 @@ class DiffCliTest(unittest.TestCase):
             with open(os.path.join(root, name), "wb") as f:
                 f.write(b"x" * size)
         good = self.snapshot(root, "good.json")
-        by_size = self.snapshot(root, "size.json", "--sort", "size")
         broken = os.path.join(self.work, "broken.json")
         with open(good, "rb") as f:
             data = f.read()
@@ -279,7 +285,6 @@ class DiffCliTest(unittest.TestCase):
             ([os.path.join(self.work, "missing.json"), root], "missing.json"),
             ([broken, root], "not a snapshot"),
             ([root, good], "not a snapshot"),
-            ([by_size, root], "order"),
         ]
         for args, message in cases:
             with self.subTest(args=args):
