@@ -153,8 +153,11 @@ SnapshotJobResult WriteSnapshotDiffJob(const ListRequest& request, const std::st
     }
     FilePointer newFile = OpenSnapshot(newPath, result);
     if (!newFile) return result;
+    // The output is opened once the comparison is known, to write it: a
+    // snapshot found broken leaves no file behind.
     CStdioFile file(request.kind == ListKind::list && request.format.crlf);
-    if (!OpenOutput(request, file, result)) return result;
+    bool opened = false;
+    struct NotOpened {};
 
     SnapshotDiffOptions options;
     options.all = all;
@@ -181,6 +184,8 @@ SnapshotJobResult WriteSnapshotDiffJob(const ListRequest& request, const std::st
         SnapshotReader oldReader(oldFile.get());
         SnapshotReader newReader(newFile.get());
         const auto makeWriter = [&](EntryStatusSource& status) {
+            if (!OpenOutput(request, file, result)) throw NotOpened{};
+            opened = true;
             return MakeListWriter(request, file, status);
         };
         if (!sorted)
@@ -194,10 +199,12 @@ SnapshotJobResult WriteSnapshotDiffJob(const ListRequest& request, const std::st
         diff = compare(false);
         if (diff.outOfOrder) diff = compare(true);
         if (diff.outcome == SnapshotDiffResult::trouble) {
-            file.Abort();
+            if (opened) file.Abort();
             return Trouble({}, diff.error);
         }
         file.Close();
+    } catch (const NotOpened&) {
+        return result;
     } catch (const CFileException& failure) {
         file.Abort();
         return Trouble({}, FileErrorText(failure.m_cause, OutputName(request)));

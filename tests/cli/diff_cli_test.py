@@ -292,6 +292,14 @@ class DiffCliTest(unittest.TestCase):
                 self.assertEqual(run.returncode, 2, run.stderr)
                 self.assertIn(message, run.stderr.decode("utf-8", "replace"))
                 self.assertEqual(run.stdout, b"")
+        # A comparison that cannot be made leaves no output file behind.
+        out = os.path.join(self.work, "out.txt")
+        self.assertEqual(folvex("--diff", good, broken, "-o", out, check=False).returncode, 2)
+        self.assertFalse(os.path.exists(out))
+        run = folvex("--diff", good, root, "-o", os.path.join(self.work, "no", "such", "x"),
+                     check=False)
+        self.assertEqual(run.returncode, 2)
+        self.assertIn("Invalid file path.", run.stderr.decode("utf-8"))
         for args in (["--diff", good], ["--diff", good, root, root], ["--all", root],
                      ["--diff", "--du", good, root]):
             self.assertEqual(folvex(*args, check=False).returncode, 2, args)
