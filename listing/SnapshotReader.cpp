@@ -164,7 +164,9 @@ struct SnapshotReader::State {
             SnapshotItem leave = ItemOf(node, Kind::leave);
             if (!node.entered) {
                 // Everything was said with the folder itself.
-                leave.sizeListed = leave.timeListed = false;
+                leave.sizeListed = leave.timeListed = leave.partial = false;
+                leave.size.clear();
+                leave.time.clear();
             }
             ready->push_back(std::move(leave));
             return true;

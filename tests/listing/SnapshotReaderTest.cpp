@@ -256,6 +256,59 @@ TEST(SnapshotReaderTest, ALargeSnapshotStreamsThroughAndCanBeLeftEarly) {
     for (int i = 0; i < 5000; ++i) ASSERT_TRUE(reader.Next(item));
 }
 
+// Items as lines: kind, depth, name (not of a leave), size.
+std::vector<std::string> ItemLines(SnapshotItems& items) {
+    std::vector<std::string> lines;
+    SnapshotItem item;
+    while (items.Next(item)) {
+        const bool leave = item.kind == SnapshotItem::Kind::leave;
+        lines.push_back(std::to_string(static_cast<int>(item.kind)) + " " +
+                        std::to_string(item.depth) + " " + (leave ? "" : item.name) + " " +
+                        item.size);
+        if (item.kind == SnapshotItem::Kind::leave && item.depth < 0) break;
+    }
+    return lines;
+}
+
+TEST(SortedSnapshotTest, EntriesComeInTheWalksOrderWithTheirSubtrees) {
+    // A snapshot in an order of its own (as a sort option writes it).
+    const Node unsorted = Node::Folder(
+        "root", {Node::File("zeta"), Node::Folder("Beta", {Node::File("y"), Node::File("X")}),
+                 Node::File("alpha"), Node::Folder("empty"), Node::File("B")});
+    Node sorted = unsorted;
+    test::SortLikeDisk(sorted);
+    NameStatus status;
+    const EntryDetailOptions bytes{true, false, false, false, {}};
+    const FilePointer unsortedFile = StreamOf(Json(unsorted, bytes, &status));
+    const FilePointer sortedFile = StreamOf(Json(sorted, bytes, &status));
+    SnapshotReader unsortedReader(unsortedFile.get());
+    SnapshotReader sortedReader(sortedFile.get());
+    const FilePointer items(std::tmpfile());
+    const FilePointer index(std::tmpfile());
+    SortedSnapshot put(unsortedReader, items.get(), index.get());
+    EXPECT_EQ(put.Error(), "");
+    // The same items, sizes included, as a snapshot written in that order,
+    // up to the root's end.
+    const std::vector<std::string> want = ItemLines(sortedReader);
+    EXPECT_EQ(ItemLines(put), want);
+    // Letters without case: alpha, B, Beta, empty, zeta.
+    EXPECT_EQ(want[1], "2 0 alpha 5007");
+    EXPECT_EQ(want[2], "2 0 B 1007");
+    SnapshotItem item;
+    EXPECT_FALSE(put.Next(item));
+}
+
+TEST(SortedSnapshotTest, ABrokenSnapshotIsAFault) {
+    const FilePointer file = StreamOf("[{\"type\":\"directory\",\"name\":\"/x\",\"contents\":[");
+    SnapshotReader reader(file.get());
+    const FilePointer items(std::tmpfile());
+    const FilePointer index(std::tmpfile());
+    SortedSnapshot put(reader, items.get(), index.get());
+    EXPECT_TRUE(put.Error().starts_with("not a snapshot")) << put.Error();
+    SnapshotItem item;
+    EXPECT_FALSE(put.Next(item));
+}
+
 TEST(SnapshotReaderTest, NamesLoseOnlyTheWritersEscapes) {
     const std::pair<const char*, std::string> cases[] = {
         {"plain", "plain"}, {"a\\\\b", "a\\b"}, {"\\xFF\\xfe", "\xff\xfe"},
