@@ -12,6 +12,9 @@ target_sources(folvex_core PRIVATE
   listing/NameGlob.cpp
   listing/PathCheck.cpp
   listing/SnapshotFormat.cpp
+  listing/SnapshotJobs.cpp
+  listing/SnapshotDiff.cpp
+  listing/SnapshotReader.cpp
   listing/TextDetailsWriter.cpp
   listing/TextListWriter.cpp
   listing/TreeWalk.cpp
