@@ -117,8 +117,8 @@ TEST(ListTextTest, AHostPathIsShownAsItIs) {
     }
 }
 
-// The host text of an escaped UTF-8 text. Under the POSIX rule \\\\ is a
-// backslash and \\xHH a byte; under the Windows rule \\xHH is a byte and any
+// The host text of an escaped UTF-8 text. Under the POSIX rule \\ is a
+// backslash and \xHH a byte; under the Windows rule \xHH is a byte and any
 // other backslash is one.
 std::string Unescaped(std::string_view shown, BackslashRule rule) {
     const auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
