@@ -17,21 +17,36 @@ void AppendEscapedByte(std::string& out, unsigned char c) {
     out += kHex[c & 0x0F];
 }
 
+inline bool IsUpperHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+// Under BackslashRule::separator: whether the 'x' at `at` follows a
+// backslash and would read as the escape \xHH with it.
+bool ReadsAsEscape(std::string_view text, std::size_t at) {
+    return text[at] == 'x' && at > 0 && text[at - 1] == '\\' && at + 2 < text.size() &&
+           IsUpperHexDigit(text[at + 1]) && IsUpperHexDigit(text[at + 2]);
+}
+
 // The one escape scheme of every output: runs of valid UTF-8 go to `run`;
-// a backslash becomes two, and a byte that is not part of valid UTF-8 or is
-// a control byte (00-1F, 7F) becomes \xHH. So every result maps back to
-// exactly one host text. For a terminal, the bytes of C1 and bidirectional
-// controls are escaped too.
+// a backslash is written by `backslash`, and a byte that is not part of
+// valid UTF-8 or is a control byte (00-1F, 7F) becomes \xHH. So every
+// result maps back to exactly one host text. For a terminal, the bytes of
+// C1 and bidirectional controls are escaped too.
 template <typename AppendRun>
 void AppendWithEscapes(std::string& out, std::string_view hostText, TextTarget target,
-                       AppendRun run) {
+                       BackslashRule backslash, AppendRun run) {
+    const bool separator = backslash == BackslashRule::separator;
+    // Positions are taken in the whole text: an 'x' looks back at the byte
+    // before it, which an earlier round may have consumed.
+    const std::string_view whole = hostText;
     while (!hostText.empty()) {
+        const std::size_t start = whole.size() - hostText.size();
         std::size_t valid = 0;
         std::size_t escaped = 0;  // bytes after `valid` written as escapes
         while (valid < hostText.size()) {
             const auto c = static_cast<unsigned char>(hostText[valid]);
             if (c < 0x80) {
-                if (IsControl(c) || c == '\\') {
+                if (IsControl(c) || (c == '\\' && !separator) ||
+                    (separator && ReadsAsEscape(whole, start + valid))) {
                     escaped = 1;
                     break;
                 }
@@ -53,7 +68,7 @@ void AppendWithEscapes(std::string& out, std::string_view hostText, TextTarget t
         if (valid > 0) run(out, hostText.substr(0, valid));
         for (std::size_t i = valid; i < valid + escaped; ++i) {
             const auto c = static_cast<unsigned char>(hostText[i]);
-            if (c == '\\') {
+            if (c == '\\' && !separator) {
                 out += "\\\\";
             } else {
                 AppendEscapedByte(out, c);
@@ -103,20 +118,22 @@ bool IsTerminalControl(std::string_view sequence) {
     return at(1) == 0x81 && at(2) >= 0xA6 && at(2) <= 0xA9;
 }
 
-void AppendListText(std::string& out, std::string_view hostText, TextTarget target) {
+void AppendListText(std::string& out, std::string_view hostText, TextTarget target,
+                    BackslashRule backslash) {
     // The runs are valid UTF-8, so each is converted whole.
-    AppendWithEscapes(out, hostText, target,
+    AppendWithEscapes(out, hostText, target, backslash,
                       [](std::string& o, std::string_view run) { AppendGb18030(o, run); });
 }
 
-void AppendUtf8ListText(std::string& out, std::string_view hostText, TextTarget target) {
-    AppendWithEscapes(out, hostText, target,
+void AppendUtf8ListText(std::string& out, std::string_view hostText, TextTarget target,
+                        BackslashRule backslash) {
+    AppendWithEscapes(out, hostText, target, backslash,
                       [](std::string& o, std::string_view run) { o.append(run); });
 }
 
-std::string TerminalText(std::string_view hostText) {
+std::string TerminalText(std::string_view hostText, BackslashRule backslash) {
     std::string out;
-    AppendUtf8ListText(out, hostText, TextTarget::terminal);
+    AppendUtf8ListText(out, hostText, TextTarget::terminal, backslash);
     return out;
 }
 
@@ -131,9 +148,9 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string ToListText(std::string_view hostText) {
+std::string ToListText(std::string_view hostText, BackslashRule backslash) {
     std::string out;
-    AppendListText(out, hostText);
+    AppendListText(out, hostText, TextTarget::file, backslash);
     return out;
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/HostPath.h"
+
 namespace folvex {
 
 // Where a host text is shown. A terminal acts on C1 controls and reorders
@@ -11,24 +13,38 @@ namespace folvex {
 // too. A file keeps them.
 enum class TextTarget { file, terminal };
 
+// How a backslash of a host text is written. Where it may be part of a name
+// (POSIX) it is doubled (\\). Where it is the path separator and can be
+// nothing else (Windows) it stays one, so paths read as the host writes
+// them; only an 'x' right after it that would read as an escape (x and two
+// upper-case hex digits) is itself written as \x78.
+enum class BackslashRule { doubled, separator };
+
+inline BackslashRule HostBackslashRule() {
+    return kPathSeparator == '\\' ? BackslashRule::separator : BackslashRule::doubled;
+}
+
 // Appends a host text (a file name, a folder, a rule name) as list-file
 // bytes: GB18030, whose two-byte part is code page 936 and which holds every
 // Unicode character. Escapes, so that every entry stays on one line, the
 // result is valid text and it maps back to exactly one host text: a
-// backslash is written as two (\\), and a control byte (00-1F, 7F) or a
-// byte that is not part of valid UTF-8 as \xHH (upper-case hex digits).
+// backslash is written by the host's BackslashRule, and a control byte
+// (00-1F, 7F) or a byte that is not part of valid UTF-8 as \xHH (upper-case
+// hex digits).
 void AppendListText(std::string& out, std::string_view hostText,
-                    TextTarget target = TextTarget::file);
-std::string ToListText(std::string_view hostText);
+                    TextTarget target = TextTarget::file,
+                    BackslashRule backslash = HostBackslashRule());
+std::string ToListText(std::string_view hostText, BackslashRule backslash = HostBackslashRule());
 
 // The same for a list written in UTF-8 (or ASCII glyphs): the host text as
 // it is, with the same escapes.
 void AppendUtf8ListText(std::string& out, std::string_view hostText,
-                        TextTarget target = TextTarget::file);
+                        TextTarget target = TextTarget::file,
+                        BackslashRule backslash = HostBackslashRule());
 
 // A path or name for a message on standard error or a terminal: UTF-8 with
 // the escapes of a list and those of TextTarget::terminal.
-std::string TerminalText(std::string_view hostText);
+std::string TerminalText(std::string_view hostText, BackslashRule backslash = HostBackslashRule());
 
 // The length of the valid UTF-8 sequence that starts `text`; 0 when its
 // first byte does not start one (stray continuation byte, overlong form,

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "listing/ListJob.h"
+#include "platform/HostPath.h"
 #ifndef _WIN32
 #include "support/MountNamespace.h"
 #endif
@@ -151,6 +152,7 @@ TEST_F(FolvexListTest, CharsetsOfAListFile) {
 
 TEST_F(FolvexListTest, FailuresGiveTheMessageAndStatus1) {
     WriteFile(dir / "plain", "");
+    const std::string noSuch = dir / "no" + kPathSeparator + "such" + kPathSeparator + "l.txt";
     struct Case {
         std::vector<std::string> args;
         std::string message;  // after "folvex-list: "
@@ -160,7 +162,7 @@ TEST_F(FolvexListTest, FailuresGiveTheMessageAndStatus1) {
         {{dir / "Demo", "-o", ""}, "Please specify the list file path and name.\n"},
         {{dir / "missing", "-o", dir / "l.txt"}, dir / "missing: The folder does not exists.\n"},
         {{dir / "Demo", dir / "missing"}, dir / "missing: The folder does not exists.\n"},
-        {{dir / "Demo", "-o", dir / "no/such/l.txt"}, dir / "no/such/l.txt: Invalid file path.\n"},
+        {{dir / "Demo", "-o", noSuch}, noSuch + ": Invalid file path.\n"},
         {{dir / "Demo", "-o", dir / "Demo"}, dir / "Demo: Access denied.\n"},
 #ifndef _WIN32  // Windows has no /dev/full
         {{dir / "Demo", "-o", "/dev/full"}, "Disk full while accessing /dev/full.\n"},

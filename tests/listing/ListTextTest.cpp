@@ -57,26 +57,83 @@ TEST(ListTextTest, NamesBecomeValidTextInEveryCharset) {
         {"C1 and bidirectional controls stay in a file", "\xC2\x9B\xE2\x80\xAE",
          "\x81\x30\x83\x37\x81\x36\xA7\x31", "\xC2\x9B\xE2\x80\xAE"},
     };
+    // The POSIX rule for a backslash, on every host; the Windows rule is
+    // below.
     for (const Case& c : cases) {
-        EXPECT_EQ(ToListText(c.host), c.gb18030) << c.name << ": " << Hex(ToListText(c.host));
+        const std::string gb18030 = ToListText(c.host, BackslashRule::doubled);
+        EXPECT_EQ(gb18030, c.gb18030) << c.name << ": " << Hex(gb18030);
         std::string utf8;
-        AppendUtf8ListText(utf8, c.host);
+        AppendUtf8ListText(utf8, c.host, TextTarget::file, BackslashRule::doubled);
         EXPECT_EQ(utf8, c.utf8) << c.name << ": " << Hex(utf8);
     }
 }
 
-// The host text of an escaped UTF-8 text: \\ is a backslash, \xHH a byte.
-std::string Unescaped(std::string_view shown) {
+// A backslash by each host's rule, in every output. On Windows it is the
+// path separator and stays one, so a message names C:\data as the user
+// typed it (it used to read C:\\data); only an x after it that would read
+// as an escape is escaped itself.
+TEST(ListTextTest, BackslashesByTheHostsRule) {
+    struct Case {
+        const char* name;
+        BackslashRule rule;
+        std::string host;
+        std::string shown;  // ASCII here: the same in GB18030 and UTF-8
+    };
+    const Case cases[] = {
+        {"posix: doubled", BackslashRule::doubled, "C:\\data\\Demo", "C:\\\\data\\\\Demo"},
+        {"posix: before an x", BackslashRule::doubled, "a\\x41", "a\\\\x41"},
+        {"windows: a path as it is", BackslashRule::separator, "C:\\data\\Demo", "C:\\data\\Demo"},
+        {"windows: drive root", BackslashRule::separator, "C:\\", "C:\\"},
+        {"windows: share", BackslashRule::separator, "\\\\server\\share", "\\\\server\\share"},
+        {"windows: a name xAB after a separator", BackslashRule::separator, "C:\\xAB",
+         "C:\\\\x78AB"},
+        {"windows: a name x41 below a folder", BackslashRule::separator, "C:\\d\\x41\\e",
+         "C:\\d\\\\x7841\\e"},
+        // Not an escape: lower-case or non-hex digits, cut short, or no
+        // backslash before the x.
+        {"windows: xab", BackslashRule::separator, "C:\\xab", "C:\\xab"},
+        {"windows: xAG", BackslashRule::separator, "C:\\xAG", "C:\\xAG"},
+        {"windows: xA at the end", BackslashRule::separator, "C:\\xA", "C:\\xA"},
+        {"windows: x41 inside a name", BackslashRule::separator, "C:\\ax41", "C:\\ax41"},
+        {"windows: a control after a separator", BackslashRule::separator, "C:\\\x01", "C:\\\\x01"},
+    };
+    for (const Case& c : cases) {
+        const std::string gb18030 = ToListText(c.host, c.rule);
+        EXPECT_EQ(gb18030, c.shown) << c.name << ": " << Hex(gb18030);
+        std::string utf8;
+        AppendUtf8ListText(utf8, c.host, TextTarget::file, c.rule);
+        EXPECT_EQ(utf8, c.shown) << c.name << ": " << Hex(utf8);
+        EXPECT_EQ(TerminalText(c.host, c.rule), c.shown) << c.name;
+    }
+}
+
+// By default every output takes the rule of the host it runs on: a path of
+// the host reads in a message as the host writes it.
+TEST(ListTextTest, AHostPathIsShownAsItIs) {
+    for (const char* path : {"/data/Demo", "/data/Demo/", "/"}) {
+        const std::string host = test::HostPath(path);
+        EXPECT_EQ(TerminalText(host), host);
+        EXPECT_EQ(ToListText(host), host);
+    }
+}
+
+// The host text of an escaped UTF-8 text. Under the POSIX rule \\ is a
+// backslash and \xHH a byte; under the Windows rule \xHH is a byte and any
+// other backslash is one.
+std::string Unescaped(std::string_view shown, BackslashRule rule) {
+    const auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
     std::string host;
     for (std::size_t i = 0; i < shown.size(); ++i) {
-        if (shown[i] != '\\' || i + 1 >= shown.size()) {
-            host += shown[i];
-        } else if (shown[i + 1] == '\\') {
-            host += '\\';
-            ++i;
-        } else if (shown[i + 1] == 'x' && i + 3 < shown.size()) {
+        const bool escape = shown[i] == '\\' && i + 3 < shown.size() && shown[i + 1] == 'x' &&
+                            isHex(shown[i + 2]) && isHex(shown[i + 3]);
+        if (escape) {
             host += static_cast<char>(std::stoi(std::string(shown.substr(i + 2, 2)), nullptr, 16));
             i += 3;
+        } else if (shown[i] != '\\' || rule == BackslashRule::separator) {
+            host += shown[i];
+        } else if (i + 1 < shown.size() && shown[i + 1] == '\\') {
+            host += '\\';
+            ++i;
         } else {
             host += '?';  // not an escape of the scheme: never equal to a name below
         }
@@ -84,11 +141,14 @@ std::string Unescaped(std::string_view shown) {
     return host;
 }
 
-// Every shown name maps back to exactly one name: on a file, and on a
-// terminal, where C1 and bidirectional controls are escaped as well. (A
-// name \xFF and the byte FF, or two names with different control
-// characters, used to be shown alike.)
-TEST(ListTextTest, EveryShownNameMapsBackToItsName) {
+// Every shown name maps back to exactly one name, under either rule for a
+// backslash: on a file, and on a terminal, where C1 and bidirectional
+// controls are escaped as well. (A name \xFF and the byte FF, or two names
+// with different control characters, used to be shown alike.)
+class ShownNameTest : public testing::TestWithParam<BackslashRule> {};
+
+TEST_P(ShownNameTest, EveryShownNameMapsBackToItsName) {
+    const BackslashRule rule = GetParam();
     const std::string names[] = {
         "\\xFF",
         "\xFF",
@@ -109,15 +169,21 @@ TEST(ListTextTest, EveryShownNameMapsBackToItsName) {
         "\xD8\x9C\xE2\x80\x8E\xE2\x80\x8F\xE2\x81\xA6\xE2\x81\xA9",
         "caf\xC3\xA9",
         "",
+        "C:\\xAB",
+        "C:\\x78AB",
+        "C:\\\xAB",
+        "\\\\server\\x41",
+        "\\x",
+        "\\x4",
     };
     std::set<std::string> files;
     std::set<std::string> terminals;
     for (const std::string& name : names) {
         std::string file;
-        AppendUtf8ListText(file, name);
-        const std::string terminal = TerminalText(name);
-        EXPECT_EQ(Unescaped(file), name) << Hex(file);
-        EXPECT_EQ(Unescaped(terminal), name) << Hex(terminal);
+        AppendUtf8ListText(file, name, TextTarget::file, rule);
+        const std::string terminal = TerminalText(name, rule);
+        EXPECT_EQ(Unescaped(file, rule), name) << Hex(file);
+        EXPECT_EQ(Unescaped(terminal, rule), name) << Hex(terminal);
         files.insert(file);
         terminals.insert(terminal);
         for (const char ch : terminal) {
@@ -130,10 +196,16 @@ TEST(ListTextTest, EveryShownNameMapsBackToItsName) {
     }
     EXPECT_EQ(files.size(), std::size(names));
     EXPECT_EQ(terminals.size(), std::size(names));
-    EXPECT_EQ(TerminalText("x\x1B]0;PWNED\x07"), "x\\x1B]0;PWNED\\x07");
-    EXPECT_EQ(TerminalText("\xE2\x80\xAEgpj.exe"), "\\xE2\\x80\\xAEgpj.exe");
-    EXPECT_EQ(TerminalText("caf\xC3\xA9 \xE2\x80\x94 ok"), "caf\xC3\xA9 \xE2\x80\x94 ok");
+    EXPECT_EQ(TerminalText("x\x1B]0;PWNED\x07", rule), "x\\x1B]0;PWNED\\x07");
+    EXPECT_EQ(TerminalText("\xE2\x80\xAEgpj.exe", rule), "\\xE2\\x80\\xAEgpj.exe");
+    EXPECT_EQ(TerminalText("caf\xC3\xA9 \xE2\x80\x94 ok", rule), "caf\xC3\xA9 \xE2\x80\x94 ok");
 }
+
+INSTANTIATE_TEST_SUITE_P(Rules, ShownNameTest,
+                         testing::Values(BackslashRule::doubled, BackslashRule::separator),
+                         [](const auto& row) {
+                             return row.param == BackslashRule::doubled ? "Posix" : "Windows";
+                         });
 
 TEST(ListTextTest, Utf8SequenceLengths) {
     const std::pair<std::string, std::size_t> table[] = {

@@ -24,11 +24,9 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-std::string Expand(const std::string& text, const std::string& dir) {
-    std::string out = text;
-    for (auto at = out.find('$'); at != std::string::npos; at = out.find('$', at + dir.size()))
-        out.replace(at, 1, dir);
-    return out;
+// A path of the fixtures in POSIX form ("/d/a.txt") in the host's form.
+std::string HostForm(const std::string& posixPath) {
+    return posixPath.empty() || posixPath[0] != '/' ? posixPath : test::HostPath(posixPath);
 }
 
 std::string ListName(const std::string& base, const std::string& rule) {
@@ -37,17 +35,38 @@ std::string ListName(const std::string& base, const std::string& rule) {
 
 class MakePageModelTest : public testing::Test {
   protected:
-    // "/" writable and, below the test's folder, "ro", a read-only drive
-    // labelled HOLIDAY; a folder "tree" with a file.
+    // The drive of the test's folder, writable, and a read-only drive
+    // labelled HOLIDAY (on POSIX a mount below the test's folder, on Windows
+    // a drive letter of its own); a folder "tree" with a file. The host's
+    // path rules, as the checks also look at the disk.
     MakePageModelTest() {
+        const bool posix = kHostPathRules == PathRules::posix;
+        m_readOnly = posix ? m_dir / "ro" : "R:";
         m_model.SetDriveSource(
             std::make_shared<test::FakeDriveSource>(
-                std::vector<test::FakeDrive>{{"/", driveFixed},
-                                             {m_dir / "ro", driveCdRom, std::string("HOLIDAY")}},
-                PathRules::posix),
-            PathRules::posix);
+                std::vector<test::FakeDrive>{
+                    {posix ? "/" : m_dir.path().substr(0, 3), driveFixed},
+                    {posix ? m_readOnly : "R:\\", driveCdRom, std::string("HOLIDAY")}},
+                kHostPathRules),
+            kHostPathRules);
         test::MakeFolder(m_dir / "tree");
-        test::WriteFile(m_dir / "tree/a.txt", "a");
+        test::WriteFile(Expand("$/tree/a.txt"), "a");
+    }
+
+    // A path of the fixtures in the host's form: "$" is the test's folder,
+    // "%" the root of the read-only drive, "/" the separator.
+    std::string Expand(const std::string& text) const {
+        std::string out;
+        for (const char c : text) {
+            if (c == '$') {
+                out += m_dir.path();
+            } else if (c == '%') {
+                out += m_readOnly;
+            } else {
+                out += c == '/' ? kPathSeparator : c;
+            }
+        }
+        return out;
     }
 
     void AddUserRule(const std::string& name) {
@@ -57,6 +76,7 @@ class MakePageModelTest : public testing::Test {
     MakePageState State() const { return m_model.State(); }
 
     test::TempDir m_dir;
+    std::string m_readOnly;
     CSheetData m_sheet;
     test::ScriptedPrompter m_prompter;
     MakePageModel m_model{m_sheet, m_prompter};
@@ -67,7 +87,7 @@ class MakePageModelTest : public testing::Test {
 
 struct CheckCase {
     const char* name;
-    const char* folder;  // "$" is the test's folder
+    const char* folder;  // in the form of Expand
     const char* listPath;
     int rule;
     const char* message;
@@ -86,7 +106,7 @@ const CheckCase kChecks[] = {
      true},
     {"ListPathRefused", "$/missing", "out.txt", -1, "Invalid file path!", MakeControl::listPath,
      true},
-    {"ListPathOnReadOnlyDrive", "$/tree", "$/ro/out.txt", 0, "Invalid file path!",
+    {"ListPathOnReadOnlyDrive", "$/tree", "%/out.txt", 0, "Invalid file path!",
      MakeControl::listPath, true},
     {"NoRule", "$/missing", "$/out.txt", -1, "Please select a rule first.", MakeControl::ruleCombo,
      false},
@@ -103,8 +123,8 @@ TEST_P(MakeListCheckModelTest, ShowsItsMessageAndNamesItsControl) {
     const CheckCase& row = GetParam();
     m_model.Enter();
     m_model.SetUseDefault(false);
-    m_model.SetFolder(Expand(row.folder, m_dir.path()));
-    m_model.SetListPath(Expand(row.listPath, m_dir.path()));
+    m_model.SetFolder(Expand(row.folder));
+    m_model.SetListPath(Expand(row.listPath));
     m_model.ChooseRule(row.rule);
     m_prompter.Clear();
 
@@ -163,17 +183,17 @@ TEST_F(MakePageModelTest, ErrorLabelsFollowTheTyping) {
         const char* label;
     } cases[] = {
         {true, "r", "Illegal path name!"},
-        {true, "", ""},           // an empty folder is no error for the label
-        {true, "$/ro/disc", ""},  // a folder may be on a read-only drive
+        {true, "", ""},        // an empty folder is no error for the label
+        {true, "%/disc", ""},  // a folder may be on a read-only drive
         {false, "x", "Illegal path name!"},
-        {false, "$/ro/list.txt", "Un-writable path!"},
+        {false, "%/list.txt", "Un-writable path!"},
         {false, "$/list.txt", ""},
         {false, "$/a//list.txt", "Illegal path name!"},
         {false, "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        const std::string text = Expand(c.text, m_dir.path());
+        const std::string text = Expand(c.text);
         if (c.folder) {
             m_model.SetFolder(text);
             EXPECT_EQ(State().folderError, c.label);
@@ -222,14 +242,14 @@ TEST_F(MakePageModelTest, UseDefaultDerivesThePathFromFolderAndRule) {
         int rule;
         const char* name;
     } rules[] = {{0, "All Dirs and Files"}, {1, "Dirs Only"}, {2, "Web [html]"}};
-    m_model.SetFolder(m_dir / "data/");
+    m_model.SetFolder(Expand("$/data/"));
     for (const auto& r : rules) {
         m_model.ChooseRule(r.rule);
         EXPECT_EQ(State().listPath, ListName(m_dir / "data", r.name));
     }
-    m_model.SetFolder(m_dir / "ro/Photos/2002");
-    EXPECT_EQ(State().listPath,
-              m_model.GetDesktop() + "/" + ListName("[HOLIDAY]_Photos_2002", "Web [html]"));
+    m_model.SetFolder(Expand("%/Photos/2002"));
+    EXPECT_EQ(State().listPath, m_model.GetDesktop() + kPathSeparator +
+                                    ListName("[HOLIDAY]_Photos_2002", "Web [html]"));
 
     // Off: the derived path stays and is the user's; on again: derived at
     // once.
@@ -259,10 +279,10 @@ TEST_F(MakePageModelTest, BrowseResultsKeepTheTxtRules) {
     m_model.SetUseDefault(false);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.current);
-        m_model.SetListPath(row.current);
-        EXPECT_EQ(m_model.ListFileProposal(), row.proposed);
-        m_model.SetBrowsedListFile(row.chosen);
-        EXPECT_EQ(State().listPath, row.result);
+        m_model.SetListPath(HostForm(row.current));
+        EXPECT_EQ(m_model.ListFileProposal(), HostForm(row.proposed));
+        m_model.SetBrowsedListFile(HostForm(row.chosen));
+        EXPECT_EQ(State().listPath, HostForm(row.result));
     }
 
     m_model.SetUseDefault(true);

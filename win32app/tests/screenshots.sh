@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Screenshots of the Windows window under Wine, as PNG files:
 #   win32app/tests/screenshots.sh BUILD_DIR OUT_DIR
-# BUILD_DIR is a cross build (cmake/mingw-w64.cmake) with window_screenshots
-# built. Needs wine with its own fonts (fonts-wine), Arial's metric twin
-# (fonts-liberation2), a CJK font (fonts-wqy-microhei) for the Chinese names,
-# and xvfb-run.
+# BUILD_DIR is a cross build (cmake/mingw-w64.cmake); the script builds its
+# window_screenshots there. Needs wine with its own fonts (fonts-wine),
+# Arial's metric twin (fonts-liberation2), a CJK font (fonts-wqy-microhei) for
+# the Chinese names, and xvfb-run.
 set -euo pipefail
 build=$(realpath "$1")
 out=$(realpath "$2")
 here=$(dirname "$(realpath "$0")")
+cmake --build "$build" --target window_screenshots
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export WINEPREFIX=${WINEPREFIX:-/tmp/wine-win} WINEDEBUG=-all
