@@ -5,6 +5,8 @@ target_sources(folvex_core PRIVATE
   listing/HtmlListWriter.cpp
   listing/JsonListWriter.cpp
   listing/ListJob.cpp
+  listing/ListEncodingChoice.cpp
+  listing/ListJobRunner.cpp
   listing/ListRequest.cpp
   listing/MakeListCheck.cpp
   listing/MakePageModel.cpp
@@ -12,6 +14,7 @@ target_sources(folvex_core PRIVATE
   listing/NameGlob.cpp
   listing/PathCheck.cpp
   listing/SnapshotFormat.cpp
+  listing/StatusLineModel.cpp
   listing/TextDetailsWriter.cpp
   listing/TextListWriter.cpp
   listing/TreeWalk.cpp
