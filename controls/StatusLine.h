@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "listing/StatusLineModel.h"
+
+class QLabel;
+class QPushButton;
+
+namespace folvex {
+
+// The sheet's line under the pages: what StatusLineModel says, "Stop"
+// during a list job, and after a written list the buttons that open it in
+// the user's text viewer and show it in the file manager (through the
+// dialog seam).
+class CStatusLine : public QWidget {
+  public:
+    explicit CStatusLine(QWidget* parent = nullptr);
+
+    void Show(const StatusLineState& state);
+
+    // "Stop" pressed.
+    std::function<void()> onStop;
+
+  private:
+    void OnOpenList();
+    void OnShowList();
+
+    std::string m_strListPath;
+    QLabel* m_labelText = nullptr;
+    QPushButton* m_btnStop = nullptr;
+    QPushButton* m_btnOpenList = nullptr;
+    QPushButton* m_btnShowList = nullptr;
+};
+
+}  // namespace folvex
