@@ -156,10 +156,13 @@ void CPageSet::BuildControls() {
     extLine->addWidget(extPrefix);
     extLine->addWidget(m_editExt);
     auto* properties = new QGridLayout;
-    // Inside the frame, below its title, as the preset group's own layout.
+    // Inside the frame, below its title, where the preset group's own layout
+    // puts its first row: the group's margins (its frame and title, as the
+    // style draws them) and the layout's own.
     const QMargins frame = preset->contentsMargins();
-    properties->setContentsMargins(frame.left(), fontMetrics().height() + frame.top(),
-                                   frame.right(), frame.bottom());
+    const QMargins group = m_groupProperties->contentsMargins();
+    properties->setContentsMargins(group.left() + frame.left(), group.top() + frame.top(),
+                                   group.right() + frame.right(), group.bottom() + frame.bottom());
     properties->addWidget(m_listExt, 0, 0, 6, 1);
     properties->addLayout(extLine, 0, 1);
     properties->addWidget(m_btnAddExt, 1, 1);

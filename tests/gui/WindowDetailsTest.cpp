@@ -246,15 +246,25 @@ TEST_F(WindowDetailsTest, TheTitleIsReadableOnEveryPalette) {
     }
 }
 
-// Guards against "Rule's properties" sitting higher than "Preset rules".
+// Guards against "Rule's properties" sitting higher than "Preset rules":
+// the boxes share their top and bottom, and inside them the first controls
+// start at one height, as in the template (the extension list a dialog unit
+// above the rule name's edit).
 TEST_F(WindowDetailsTest, TheRulesPagesGroupBoxesAlign) {
     Show();
     ShowPage(1);
+    QWidget* page = Sheet().GetPageSet();
     const QRect preset = RulesControl<QGroupBox>("presetGroup")->geometry();
     const QRect properties = RulesControl<QGroupBox>("propertiesGroup")->geometry();
     EXPECT_EQ(preset.top(), properties.top());
     EXPECT_EQ(preset.bottom(), properties.bottom());
     EXPECT_LT(preset.right(), properties.left());
+    const auto topOf = [page, this](const char* name) {
+        QWidget* widget = RulesControl(name);
+        return widget->mapTo(page, QPoint(0, 0)).y();
+    };
+    EXPECT_NEAR(topOf("extList"), topOf("ruleName"), 2);
+    EXPECT_NEAR(topOf("ext"), topOf("ruleName"), 3);
 }
 
 // Guards against the manual link's box drawn in the link colour: its
