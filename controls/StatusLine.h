@@ -20,14 +20,23 @@ class CStatusLine : public QWidget {
     explicit CStatusLine(QWidget* parent = nullptr);
 
     void Show(const StatusLineState& state);
+    // The whole text shown, before any cut.
+    const QString& Text() const { return m_text; }
 
     // "Stop" pressed.
     std::function<void()> onStop;
 
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
+    // Each line of the text, cut in its middle where it is wider than the
+    // label; the whole text is the tool tip.
+    void ShowText();
     void OnOpenList();
     void OnShowList();
 
+    QString m_text;
     std::string m_strListPath;
     QLabel* m_labelText = nullptr;
     QPushButton* m_btnStop = nullptr;

@@ -108,8 +108,9 @@ std::unique_ptr<CFileFind> DiskFolderSource::FindFile(const std::string& folder)
         };
         const FolderReadAhead::Limits limits{m_options.aheadFolders, m_options.aheadBytes};
         try {
-            readAhead = std::make_shared<FolderReadAhead>(
-                m_options.threads, limits, std::move(wanted), ReadOptionsOf(m_options, m_rootDevice));
+            readAhead =
+                std::make_shared<FolderReadAhead>(m_options.threads, limits, std::move(wanted),
+                                                  ReadOptionsOf(m_options, m_rootDevice));
             readAhead->Add(read.folder);
         } catch (const std::bad_alloc&) {
             readAhead.reset();  // the walk reads every folder itself

@@ -176,10 +176,19 @@ class MakePageFixture : public ::testing::Test {
         Click("makeList");
         WaitForJob();
     }
+    // The status line's text, whole; the label shows each line cut in the
+    // middle to its width.
     std::string StatusText() const {
         auto* label = m_sheet->findChild<QLabel*>("statusText");
         EXPECT_NE(label, nullptr);
-        return label != nullptr ? label->text().toStdString() : std::string();
+        if (label != nullptr) {
+            const QStringList shown = label->text().split('\n');
+            for (const QString& line : shown)
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->width())
+                    << line.toStdString();
+            EXPECT_EQ(shown.size(), m_sheet->GetStatusLine()->Text().split('\n').size());
+        }
+        return m_sheet->GetStatusLine()->Text().toStdString();
     }
     // A button of the status line, shown or not.
     QPushButton* StatusButton(const char* name) const {
