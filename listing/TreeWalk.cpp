@@ -270,8 +270,18 @@ struct Walker {
     }
 
     void ListInOrder(CFileFind& find, int depth) {
-        std::vector<std::size_t> order = ListedEntries(find);
-        OrderEntries(find, walk, order);
+        std::vector<std::size_t> order;
+        if (const std::uint32_t* ordered = find.WalkOrder()) {
+            // Put in order as the folder was read (on a read-ahead thread):
+            // the listed entries keep their places in it.
+            for (std::size_t k = 0; k < find.GetCount(); ++k) {
+                if (Listed(find.GetFileNameAt(ordered[k]), find.IsDirectoryAt(ordered[k])))
+                    order.push_back(ordered[k]);
+            }
+        } else {
+            order = ListedEntries(find);
+            OrderEntries(find, walk, order);
+        }
         if (walk.prune) {
             std::erase_if(order, [this, &find, depth](std::size_t i) {
                 if (!find.IsDirectoryAt(i)) return false;
@@ -329,6 +339,16 @@ void ListFolder(const ListRule& rule, std::optional<int> levels, ListOutput& out
             if (ignore != nullptr && ignore->Matches(name)) return false;
             return MayEnterBelow(levels, depth);
         });
+    // The walk's order, for a source that reads ahead in it; on a copy of
+    // the options, as the filter.
+    const WalkOptions& walk = context.walk;
+    const bool sorted =
+        walk.order != EntryOrder::window || walk.reverse || walk.groups != EntryGroups::mixed;
+    context.source->SetWalkOrder(
+        sorted ? FolderSource::WalkOrder([walk](const CFileFind& find, std::vector<std::size_t>& order) {
+            OrderEntries(find, walk, order);
+        })
+               : FolderSource::WalkOrder());
     if (std::unique_ptr<CFileFind> find = walker.Open(nullptr, &path)) {
         if (git) git->Enter(path, walker.relative, HoldsIgnoreFile(*find));
         // The file limit holds for the listed folder too, as in tree.

@@ -51,6 +51,8 @@ void DiskFolderSource::SetWalkFilter(std::function<bool(std::string_view, int)> 
     m_walkFilter = std::move(enters);
 }
 
+void DiskFolderSource::SetWalkOrder(WalkOrder order) { m_walkOrder = std::move(order); }
+
 unsigned DiskFolderSource::DefaultReadThreads() {
     // A thread reading a folder that is not in memory waits for the disk,
     // not for a core, and the disk answers faster with several requests at

@@ -55,6 +55,10 @@ class CFileFind {
         (void)status;
         return false;
     }
+    // Every entry's index in the walk's order (FolderSource::SetWalkOrder),
+    // GetCount() of them, when the source put them in it as it read the
+    // folder; else null.
+    virtual const std::uint32_t* WalkOrder() const { return nullptr; }
 };
 
 // Thrown by a folder source when a folder can be neither opened nor read
@@ -104,6 +108,12 @@ class FolderSource {
     virtual void SetWalkFilter(std::function<bool(std::string_view name, int depth)> enters) {
         (void)enters;
     }
+    // The order in which the walk visits a folder's entries, when it is not
+    // the source's: `order` holds every entry's index, ascending, and is put
+    // in the walk's order. Null for the source's order. As the filter, it
+    // may be called from other threads while the walk runs.
+    using WalkOrder = std::function<void(const CFileFind& folder, std::vector<std::size_t>& order)>;
+    virtual void SetWalkOrder(WalkOrder order) { (void)order; }
 
     // What a source gives for a folder it could not open or read
     // (FolderNotRead); one refused for its access rights is also kept for
@@ -147,6 +157,7 @@ class DiskFolderSource : public FolderSource {
     std::unique_ptr<CFileFind> FindFile(const std::string& folder) override;
     std::unique_ptr<CFileFind> FindFileBelow(const CFileFind& parent) override;
     void SetWalkFilter(std::function<bool(std::string_view, int)> enters) override;
+    void SetWalkOrder(WalkOrder order) override;
 
     // Four per core, at most 8.
     static unsigned DefaultReadThreads();
@@ -155,6 +166,7 @@ class DiskFolderSource : public FolderSource {
     Options m_options;
     std::uint64_t m_rootDevice = 0;
     std::function<bool(std::string_view, int)> m_walkFilter;
+    WalkOrder m_walkOrder;
 };
 
 // The size and modification time of the file or folder at `path`, through

@@ -31,6 +31,17 @@ std::string WriteSettings(CSheetData& sheet);
 // field 11 are not looked at. True when the record was read to its end.
 bool ReadSettings(std::string_view bytes, CSheetData& sheet);
 
+// The record that keeps the changes of two runs that started from the same
+// record `base`: `mine`, about to be saved, and `theirs`, what another run
+// saved meanwhile. Field by field, a field `mine` changed from `base` takes
+// its value from `mine`, any other from `theirs`. Rules are matched by name:
+// each side's additions, removals and changed extensions stay, and where
+// both changed the same thing `mine` wins, as the later save. A rule index
+// (the Make page's rule, the Rules page's selection with its control state,
+// the current rule) follows its rule to its place in the merged list.
+// When `theirs` is not a sound record, `mine` is the result.
+std::string MergeSettings(std::string_view base, std::string_view mine, std::string_view theirs);
+
 // The settings file: read once when the sheet is built, written once when
 // it goes. Nothing is reported here; the results are for callers that want
 // them.
@@ -48,8 +59,10 @@ bool ReadSettings(std::string_view bytes, CSheetData& sheet);
 // old one and renames it over the old one, so an interrupted save leaves the
 // old file whole; leftovers of saves killed more than a minute ago are
 // removed. Another Folvex that is saving holds the file locked for a moment:
-// a save waits up to kLockWait for it, then replaces what that save wrote
-// (the later save wins); a lock held longer makes the save `locked`.
+// a save waits up to kLockWait for it; a lock held longer makes the save
+// `locked`. A save after a Load merges, under the lock, what it writes with
+// what another Folvex saved since that Load (MergeSettings), so two windows
+// on one file both keep their changes.
 class CSettingsFile {
   public:
     // Larger files are read up to this size; the record never needs more.
@@ -102,6 +115,11 @@ class CSettingsFile {
     FileReadFailure m_readFailure;
     bool m_bKeepOld = false;
     FileWriteFunction m_write;
+    // The record as the last Load left the sheet (the defaults when there
+    // was no file): what Save's changes are measured against. Empty before
+    // a Load, when Save writes the sheet as it is.
+    std::string m_base;
+    bool m_bLoaded = false;
     SaveResult m_saveResult = saved;
     ReplaceFailure m_saveFailure;
 };

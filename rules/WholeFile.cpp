@@ -336,6 +336,9 @@ FileReadResult ReadWholeFile(const std::string& path, std::size_t maxBytes, std:
     return FileReadResult::unavailable;
 }
 
+// A file larger than this is not read for a merge: no record of ours is.
+constexpr std::uint64_t kMaxMergedBytes = std::uint64_t{64} << 20;
+
 ReplaceResult ReplaceWholeFile(const std::string& path, std::string_view contents,
                                const ReplaceOptions& options, ReplaceFailure* failure) {
     ReplaceFailure ignored;
@@ -370,6 +373,19 @@ ReplaceResult ReplaceWholeFile(const std::string& path, std::string_view content
     if (old.IsOpen() && options.makeBackup && FileSize(old.Get()) > 0 &&
         !KeepBackup(old.Get(), mode, options.backupPaths, options.write, why)) {
         return ReplaceResult::failed;
+    }
+
+    std::string merged;
+    if (old.IsOpen() && options.merge) {
+        const std::uint64_t size = FileSize(old.Get());
+        if (size <= kMaxMergedBytes) {
+            std::string current(static_cast<std::size_t>(size), '\0');
+            if (ReadFull(old.Get(), current.data(), current.size(), 0) ==
+                static_cast<long>(current.size())) {
+                merged = options.merge(current);
+                contents = merged;
+            }
+        }
     }
 
     int error = 0;

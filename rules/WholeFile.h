@@ -61,6 +61,11 @@ struct ReplaceOptions {
     // How long a file that another program holds locked is waited for (it
     // is asked for again every 20 ms); 0: not at all.
     std::chrono::milliseconds lockWait{0};
+    // When set and the file exists, what is written is merge(the file's
+    // bytes), read while the file is held locked, so that no other save
+    // comes between the read and the replace. A file that cannot be read
+    // whole is replaced by `contents` as they are.
+    std::function<std::string(std::string_view current)> merge;
 };
 
 // Where a failed replace failed: the name that could not be written (the

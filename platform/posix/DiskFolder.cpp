@@ -119,14 +119,13 @@ DiskFolderRead Read(int dirFd, const char* name, bool followLink,
         for (std::size_t i = 0; i < folder->entries.size(); ++i)
             folder->statuses.push_back(ReadDiskStatus(fd, folder->CName(i), false));
     }
+    if (options.order) (*options.order)(*folder);
     return {std::move(folder), 0};
 }
 
 }  // namespace
 
-DiskFolderRead ReadDiskFolder(const char* path, bool statuses) {
-    DiskReadOptions options;
-    options.statuses = statuses;
+DiskFolderRead ReadDiskFolder(const char* path, const DiskReadOptions& options) {
     return Read(AT_FDCWD, path, true, nullptr, 0, options);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,11 @@ struct DiskFolder {
     DiskFolder(const DiskFolder&) = delete;
     DiskFolder& operator=(const DiskFolder&) = delete;
 
+    // The index of the entry the walk visits `k`th, and the place in the
+    // walk's order of entry `i`.
+    std::size_t WalkIndex(std::size_t k) const { return walkOrder.empty() ? k : walkOrder[k]; }
+    std::size_t WalkRank(std::size_t i) const { return walkRank.empty() ? i : walkRank[i]; }
+
     std::string_view Name(std::size_t i) const {
         return {names.data() + entries[i].offset, entries[i].length};
     }
@@ -44,7 +50,8 @@ struct DiskFolder {
     // Memory held for the entries, for the read-ahead's budget.
     std::size_t Bytes() const {
         return names.capacity() + entries.capacity() * sizeof(Entry) +
-               statuses.capacity() * sizeof(Status);
+               statuses.capacity() * sizeof(Status) +
+               (walkOrder.capacity() + walkRank.capacity()) * sizeof(std::uint32_t);
     }
 
     int fd = -1;
@@ -55,6 +62,11 @@ struct DiskFolder {
     // Each entry's status, in the entries' order, when the read was asked
     // for them; else empty.
     std::vector<Status> statuses;
+    // The order in which the walk visits the entries, when it is not the
+    // name order above (a walk sorted by size, time, ...): the entry indexes
+    // in that order, and each entry's place in it. Empty for the name order.
+    std::vector<std::uint32_t> walkOrder;
+    std::vector<std::uint32_t> walkRank;
     // The folder it was opened below, null for the listed folder; and its
     // entry's index there. Together they give its place in walk order.
     std::shared_ptr<const DiskFolder> parent;
@@ -62,11 +74,17 @@ struct DiskFolder {
     int depth = 0;  // of its entries: 0 for the listed folder's
 };
 
+// Fills a folder's walkOrder and walkRank, right after it is read; called
+// on whichever thread read the folder.
+using DiskFolderOrder = std::function<void(DiskFolder& folder)>;
+
 // What a folder read does beside reading the names.
 struct DiskReadOptions {
     // Only folders on device onlyDevice - 1 are read; 0 reads every device.
     std::uint64_t onlyDevice = 0;
     bool statuses = false;  // read each entry's status with the folder
+    // The walk's order of the entries, when it is not the name order.
+    std::shared_ptr<const DiskFolderOrder> order;
 };
 
 // What reading a folder gave: the folder; or nothing with error 0 when it
@@ -78,7 +96,7 @@ struct DiskFolderRead {
 };
 
 // Opens and reads the listed folder `path`.
-DiskFolderRead ReadDiskFolder(const char* path, bool statuses = false);
+DiskFolderRead ReadDiskFolder(const char* path, const DiskReadOptions& options = {});
 
 // Opens and reads the folder of entry `index` of `parent`. Safe to call
 // from several threads at once.

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <numeric>
 #include <optional>
 
 #include "platform/posix/DiskFolder.h"
@@ -27,10 +28,12 @@ bool TakeStatus(const DiskFolder::Status& read, FileStatus& status) {
 
 // What each folder read of a walk with these options does besides reading
 // the names; `rootDevice` is the listed folder's device + 1.
-DiskReadOptions ReadOptionsOf(const DiskFolderSource::Options& options, std::uint64_t rootDevice) {
+DiskReadOptions ReadOptionsOf(const DiskFolderSource::Options& options, std::uint64_t rootDevice,
+                              const std::shared_ptr<const DiskFolderOrder>& order) {
     DiskReadOptions read;
     read.onlyDevice = options.oneFileSystem ? rootDevice : 0;
     read.statuses = options.statuses;
+    read.order = order;
     return read;
 }
 
@@ -38,13 +41,16 @@ class DiskFileFind final : public CFileFind {
   public:
     // The root enumeration keeps its folder's path; the others ask their
     // parent, whose current entry is their folder while they exist. All of
-    // one walk share its read-ahead, which ends with the last of them.
+    // one walk share its read-ahead, which ends with the last of them, and
+    // its order of entries.
     DiskFileFind(std::shared_ptr<const DiskFolder> folder, std::string rootFolder,
-                 const DiskFileFind* parent, std::shared_ptr<FolderReadAhead> readAhead)
+                 const DiskFileFind* parent, std::shared_ptr<FolderReadAhead> readAhead,
+                 std::shared_ptr<const DiskFolderOrder> order)
         : m_folder(std::move(folder)),
           m_rootFolder(std::move(rootFolder)),
           m_parent(parent),
-          m_readAhead(std::move(readAhead)) {}
+          m_readAhead(std::move(readAhead)),
+          m_order(std::move(order)) {}
 
     bool FindNextFile() override {
         ++m_current;
@@ -69,6 +75,7 @@ class DiskFileFind final : public CFileFind {
     const std::shared_ptr<const DiskFolder>& Folder() const { return m_folder; }
     std::size_t Current() const { return m_current; }
     const std::shared_ptr<FolderReadAhead>& ReadAhead() const { return m_readAhead; }
+    const std::shared_ptr<const DiskFolderOrder>& Order() const { return m_order; }
 
     bool GetStatus(FileStatus& status) const override { return GetStatusAt(m_current, status); }
     void SeekTo(std::size_t i) override { m_current = i; }
@@ -80,20 +87,47 @@ class DiskFileFind final : public CFileFind {
         if (!m_folder->statuses.empty()) return TakeStatus(m_folder->statuses[i], status);
         return TakeStatus(ReadDiskStatus(m_folder->fd, m_folder->CName(i), false), status);
     }
+    const std::uint32_t* WalkOrder() const override {
+        return m_folder->walkOrder.empty() ? nullptr : m_folder->walkOrder.data();
+    }
 
   private:
     std::shared_ptr<const DiskFolder> m_folder;
     std::string m_rootFolder;
     const DiskFileFind* m_parent;
     std::shared_ptr<FolderReadAhead> m_readAhead;
+    std::shared_ptr<const DiskFolderOrder> m_order;
     std::size_t m_current = static_cast<std::size_t>(-1);
 };
+
+// The walk's order as each read folder's walkOrder and walkRank, so that
+// the read-ahead reads folders in the order the walk enters them.
+std::shared_ptr<const DiskFolderOrder> FolderOrderOf(const FolderSource::WalkOrder& walkOrder) {
+    if (!walkOrder) return nullptr;
+    return std::make_shared<const DiskFolderOrder>([walkOrder](DiskFolder& folder) {
+        // A view of the folder that does not own it: the walk's order asks
+        // for names, kinds and statuses only.
+        const std::shared_ptr<const DiskFolder> view(std::shared_ptr<const DiskFolder>(), &folder);
+        const DiskFileFind find(view, std::string(), nullptr, nullptr, nullptr);
+        std::vector<std::size_t> order(folder.entries.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        walkOrder(find, order);
+        folder.walkOrder.assign(order.begin(), order.end());
+        folder.walkRank.resize(order.size());
+        for (std::size_t k = 0; k < order.size(); ++k)
+            folder.walkRank[order[k]] = static_cast<std::uint32_t>(k);
+    });
+}
 
 }  // namespace
 
 std::unique_ptr<CFileFind> DiskFolderSource::FindFile(const std::string& folder) {
     if (folder.empty() || folder.find('\0') != std::string::npos) return nullptr;
-    DiskFolderRead read = ReadDiskFolder(folder.c_str(), m_options.statuses);
+    std::shared_ptr<const DiskFolderOrder> order = FolderOrderOf(m_walkOrder);
+    DiskReadOptions rootRead;
+    rootRead.statuses = m_options.statuses;
+    rootRead.order = order;
+    DiskFolderRead read = ReadDiskFolder(folder.c_str(), rootRead);
     if (!read.folder) return read.error != 0 ? NotRead(read.error, folder) : nullptr;
     // The listed folder's device, kept in its encoded form; 0 is a valid
     // device number, so one is added.
@@ -108,16 +142,15 @@ std::unique_ptr<CFileFind> DiskFolderSource::FindFile(const std::string& folder)
         };
         const FolderReadAhead::Limits limits{m_options.aheadFolders, m_options.aheadBytes};
         try {
-            readAhead =
-                std::make_shared<FolderReadAhead>(m_options.threads, limits, std::move(wanted),
-                                                  ReadOptionsOf(m_options, m_rootDevice));
+            readAhead = std::make_shared<FolderReadAhead>(
+                m_options.threads, limits, std::move(wanted), ReadOptionsOf(m_options, m_rootDevice, order));
             readAhead->Add(read.folder);
         } catch (const std::bad_alloc&) {
             readAhead.reset();  // the walk reads every folder itself
         }
     }
     return std::make_unique<DiskFileFind>(std::move(read.folder), folder, nullptr,
-                                          std::move(readAhead));
+                                          std::move(readAhead), std::move(order));
 }
 
 std::unique_ptr<CFileFind> DiskFolderSource::FindFileBelow(const CFileFind& parent) {
@@ -126,7 +159,7 @@ std::unique_ptr<CFileFind> DiskFolderSource::FindFileBelow(const CFileFind& pare
     const std::shared_ptr<FolderReadAhead>& readAhead = disk.ReadAhead();
     std::optional<DiskFolderRead> ahead;
     if (readAhead) ahead = readAhead->Take(*disk.Folder(), disk.Current());
-    const DiskReadOptions options = ReadOptionsOf(m_options, m_rootDevice);
+    const DiskReadOptions options = ReadOptionsOf(m_options, m_rootDevice, disk.Order());
     const bool readHere = !ahead;
     DiskFolderRead read =
         readHere ? ReadDiskFolder(disk.Folder(), disk.Current(), options) : std::move(*ahead);
@@ -140,7 +173,8 @@ std::unique_ptr<CFileFind> DiskFolderSource::FindFileBelow(const CFileFind& pare
     }
     if (!read.folder) return read.error != 0 ? NotRead(read.error, disk.GetFilePath()) : nullptr;
     if (readHere && readAhead) readAhead->Add(read.folder);
-    return std::make_unique<DiskFileFind>(std::move(read.folder), std::string(), &disk, readAhead);
+    return std::make_unique<DiskFileFind>(std::move(read.folder), std::string(), &disk, readAhead,
+                                          disk.Order());
 }
 
 bool GetFileStatus(const std::string& path, FileStatus& status) {

@@ -53,7 +53,7 @@ bool FolderReadAhead::PlaceLess::operator()(const Place& a, const Place& b) cons
         ib = pb->index;
         pb = pb->parent.get();
     }
-    return ia < ib;
+    return pa->WalkRank(ia) < pa->WalkRank(ib);
 }
 
 FolderReadAhead::FolderReadAhead(unsigned threads, const Limits& limits, Wanted wanted,
@@ -112,9 +112,10 @@ void FolderReadAhead::Advance(Cursor cursor) {
     // there, where its message names the folder.
     try {
         const std::size_t count = cursor.folder->entries.size();
-        while (cursor.next < count && !m_wanted(*cursor.folder, cursor.next)) ++cursor.next;
+        const DiskFolder& folder = *cursor.folder;
+        while (cursor.next < count && !m_wanted(folder, folder.WalkIndex(cursor.next))) ++cursor.next;
         if (cursor.next == count) return;
-        const Place place{cursor.folder.get(), static_cast<std::uint32_t>(cursor.next)};
+        const Place place{&folder, static_cast<std::uint32_t>(folder.WalkIndex(cursor.next))};
         m_candidates.emplace(place, std::move(cursor));
     } catch (const std::bad_alloc&) {
     }

@@ -17,8 +17,9 @@
 
 namespace folvex {
 
-// Reads, on a small pool of threads, the folders that a depth-first walk in
-// name order will enter next, in that order, and hands each one over when
+// Reads, on a small pool of threads, the folders that a depth-first walk
+// will enter next, in that order (each folder's entries in name order, or
+// in the walk's own order when the folder carries one: DiskFolder::walkOrder), and hands each one over when
 // the walk asks for it. The walk itself stays on one thread, so what it
 // writes is what a walk that reads every folder itself writes.
 //
@@ -64,7 +65,8 @@ class FolderReadAhead {
 
   private:
     // A folder's place: entry `index` of `parent`. Walk order is the order
-    // of the entry indices from the listed folder down.
+    // of the entries' places in their folders' walk order, from the listed
+    // folder down.
     struct Place {
         const DiskFolder* parent;
         std::uint32_t index;
@@ -72,8 +74,8 @@ class FolderReadAhead {
     struct PlaceLess {
         bool operator()(const Place& a, const Place& b) const;
     };
-    // The subfolders of a read folder that are still to be read, from
-    // entry `next` on.
+    // The subfolders of a read folder that are still to be read, from the
+    // `next`th entry in walk order on.
     struct Cursor {
         std::shared_ptr<const DiskFolder> folder;
         std::size_t next;

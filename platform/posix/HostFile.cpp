@@ -48,6 +48,19 @@ OpenStatus OpenExisting(const std::string& path, bool forReplace, int& fd) {
     if (::fstat(fd, &st) != 0) return OpenStatus::failed;
     if (!S_ISREG(st.st_mode)) return OpenStatus::notRegular;
     if (HeldByAnother(fd, forReplace ? LOCK_EX : LOCK_SH)) return OpenStatus::locked;
+    if (forReplace) {
+        // Another save may have put a new file in its place between the
+        // open and the lock: what this one holds is then no longer the
+        // file, and it must be asked for again, as a locked one is.
+        struct stat named {};
+        if (::stat(path.c_str(), &named) != 0) {
+            if (errno != ENOENT) return OpenStatus::opened;  // cannot tell: as before
+            ::close(fd);
+            fd = -1;
+            return OpenStatus::missing;
+        }
+        if (named.st_dev != st.st_dev || named.st_ino != st.st_ino) return OpenStatus::locked;
+    }
     return OpenStatus::opened;
 }
 

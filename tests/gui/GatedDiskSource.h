@@ -38,6 +38,7 @@ class GatedDiskSource : public FolderSource {
     void SetWalkFilter(std::function<bool(std::string_view, int)> enters) override {
         m_disk.SetWalkFilter(std::move(enters));
     }
+    void SetWalkOrder(WalkOrder order) override { m_disk.SetWalkOrder(std::move(order)); }
 
     bool Reached() const { return m_reached; }
     void Open() {

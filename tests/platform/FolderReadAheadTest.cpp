@@ -10,12 +10,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "listing/ListJob.h"
 #include "listing/NameGlob.h"
 #include "platform/FileException.h"
 #include "platform/FileFind.h"
+#include "platform/posix/PosixFileCalls.h"
 #include "support/TempDir.h"
 #include "support/TreeGen.h"
 
@@ -39,6 +43,9 @@ struct Request {
     std::size_t aheadFolders = 64;
     std::size_t aheadBytes = std::size_t{4} << 20;
     std::function<void(const WalkProgress&)> pump;
+    EntryOrder order = EntryOrder::window;
+    bool reverse = false;
+    EntryGroups groups = EntryGroups::mixed;
 };
 
 std::tm FixedTime() {
@@ -55,6 +62,10 @@ ListJobResult List(const std::string& folder, const std::string& listPath, unsig
     options.followLinks = request.followLinks;
     options.aheadFolders = request.aheadFolders;
     options.aheadBytes = request.aheadBytes;
+    // As the job asks for its own source: an order by size or time reads
+    // the statuses with the folders.
+    options.statuses = request.order == EntryOrder::size || request.order == EntryOrder::mtime ||
+                       request.order == EntryOrder::ctime;
     DiskFolderSource source(options);
     ListJobHooks hooks;
     hooks.source = &source;
@@ -68,6 +79,9 @@ ListJobResult List(const std::string& folder, const std::string& listPath, unsig
                                    : ListRule(ExtensionRule{"rule", request.extensions});
     SetLevelsFromMode(job, request.levelMode, request.levels);
     job.walk.ignoreGlobs = request.ignoreGlobs;
+    job.walk.order = request.order;
+    job.walk.reverse = request.reverse;
+    job.walk.groups = request.groups;
     return WriteTreeList(job, hooks);
 }
 
@@ -309,6 +323,87 @@ TEST_P(ReadAheadTest, StatusesReadWithTheFoldersAreTheEntriesOwn) {
         EXPECT_NE(seen.find("/f5/file5 505 1000432005\n"), std::string::npos) << seen;
         EXPECT_NE(seen.find("/inner/deep 7 "), std::string::npos) << seen;
     }
+}
+
+// Sorted walks visit folders out of name order; the read-ahead follows
+// their order and the list stays the serial walk's.
+TEST_P(ReadAheadTest, SortedWalksGiveTheSerialList) {
+    Node tree = test::GenerateTree(23, {6, 9, 0.45, {"txt", "c"}});
+    test::SortLikeDisk(tree);
+    MakeFolder(dir / "root");
+    test::WriteTree(tree, dir / "root");
+    struct Order {
+        EntryOrder order;
+        bool reverse;
+        EntryGroups groups;
+        std::size_t aheadFolders;
+    };
+    const Order orders[] = {
+        {EntryOrder::size, false, EntryGroups::mixed, 64},
+        {EntryOrder::size, true, EntryGroups::mixed, 2},
+        {EntryOrder::version, true, EntryGroups::foldersFirst, 64},
+        {EntryOrder::name, false, EntryGroups::filesFirst, 1},
+        {EntryOrder::mtime, true, EntryGroups::mixed, 64},
+        {EntryOrder::none, false, EntryGroups::mixed, 64},
+    };
+    for (const Order& order : orders) {
+        Request request;
+        request.order = order.order;
+        request.reverse = order.reverse;
+        request.groups = order.groups;
+        request.aheadFolders = order.aheadFolders;
+        const std::string lines = ListBoth(dir / "root", request);
+        EXPECT_FALSE(lines.empty());
+    }
+}
+
+// Counts the status queries made on the walk's own thread, and all of them.
+std::atomic<std::thread::id> g_walkThread;
+std::atomic<int> g_walkQueries{0};
+std::atomic<int> g_allQueries{0};
+
+// Once the pool has read every folder (the walk waits for it below), a walk
+// in another order than the names' must get each folder from the pool and
+// read none below the top itself: its thread asks only for the statuses of
+// the top folder's entries.
+TEST(ReadAheadOrderTest, ASortedWalkTakesEveryFolderFromThePool) {
+    TempDir dir;
+    const std::string root = dir / "root";
+    int below = 0;
+    for (int folder = 0; folder < 6; ++folder) {
+        const std::string sub = root + "/d" + std::to_string(folder);
+        MakeFolder(sub + "/inner");
+        WriteFile(sub + "/a.txt", "a");
+        WriteFile(sub + "/inner/b.txt", "b");
+        below += 3;  // a.txt and inner in d*, b.txt in inner
+    }
+    const int top = 6;
+    PosixFileCalls& calls = ListFileCalls();
+    g_walkThread = std::this_thread::get_id();
+    g_walkQueries = 0;
+    g_allQueries = 0;
+    calls.statx = [](int dirFd, const char* path, int flags, unsigned mask, struct ::statx* status) {
+        if (std::this_thread::get_id() == g_walkThread.load()) ++g_walkQueries;
+        ++g_allQueries;
+        return HostFileCalls().statx(dirFd, path, flags, mask, status);
+    };
+    Request request;
+    request.order = EntryOrder::size;
+    request.reverse = true;
+    int folders = 0;
+    request.pump = [&folders, top, below](const WalkProgress&) {
+        // The first call comes before the top folder is read; at the second
+        // the pool reads on while the walk waits.
+        if (++folders != 2) return;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (g_allQueries.load() < top + below && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    const ListJobResult result = List(root, dir / "list.txt", 4, request);
+    ListFileCalls() = HostFileCalls();
+    ASSERT_TRUE(result.Succeeded());
+    EXPECT_EQ(g_allQueries.load(), top + below);
+    EXPECT_EQ(g_walkQueries.load(), top);
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, ReadAheadTest, ::testing::Values(1u, 2u, 8u),

@@ -549,21 +549,65 @@ TEST_F(SettingsFileTest, ASaveWaitsForAShortLockOfAnotherProgram) {
     EXPECT_EQ(Hex(ReadFile(Cfg())), Hex(WriteSettings(next)));
 }
 
+// Two windows that loaded one file and then changed different things: the
+// one that saves second keeps the first one's changes, also when it changed
+// a field of its own that the first did not.
+TEST_F(SettingsFileTest, TwoWindowsClosedOneAfterTheOtherBothKeepTheirChanges) {
+    WriteFile(Cfg(), test::WorkedExampleBytes());
+    CSettingsFile firstFile(Cfg());
+    CSettingsFile secondFile(Cfg());
+    CSheetData first;
+    CSheetData second;
+    ASSERT_EQ(firstFile.Load(first), CSettingsFile::loaded);
+    ASSERT_EQ(secondFile.Load(second), CSettingsFile::loaded);
+    first.GetMakeData().m_strFolder = "/home/user/photos";
+    first.GetRuleList()->AddTail(test::MakeRule("Images", {"png", "jpg"}));
+    second.GetMakeData().m_nLevels = 8;
+    second.GetRuleList()->RemoveAt(1);  // Docs
+    ASSERT_EQ(firstFile.Save(first), CSettingsFile::saved);
+    ASSERT_EQ(secondFile.Save(second), CSettingsFile::saved);
+
+    CSheetData expected;
+    test::FillWorkedExample(expected);
+    expected.GetMakeData().m_strFolder = "/home/user/photos";
+    expected.GetMakeData().m_nLevels = 8;
+    expected.GetRuleList()->RemoveAt(1);
+    expected.GetRuleList()->AddTail(test::MakeRule("Images", {"png", "jpg"}));
+    EXPECT_EQ(Hex(ReadFile(Cfg())), Hex(WriteSettings(expected)));
+
+    // A run that did not load the file writes its sheet as it is.
+    CSheetData fresh;
+    CSettingsFile unloaded(Cfg());
+    ASSERT_EQ(unloaded.Save(fresh), CSettingsFile::saved);
+    EXPECT_EQ(Hex(ReadFile(Cfg())), Hex(WriteSettings(fresh)));
+}
+
 // Two programs save one settings file over and over at the same time, as
-// two windows closed at once do: every save writes, and the file is always
-// one whole record of the two, the one saved last.
+// two windows closed at once do: every save writes, each keeps the other's
+// changes, and where both changed one field the file holds the value of
+// the one that saved last.
 TEST_F(SettingsFileTest, TwoWritersOnOneFileBothSave) {
     WriteFile(Cfg(), test::WorkedExampleBytes());
-    CSheetData first;
-    FillOther(first);
-    CSheetData second;
-    second.GetMakeData().m_strFolder = "/srv/second";
-    second.GetRuleList()->AddTail(test::MakeRule("Second", {"txt"}));
-    const std::string records[] = {WriteSettings(first), WriteSettings(second)};
     // Both windows read the file when they started.
     CSettingsFile file(Cfg());
-    CSheetData loaded;
-    ASSERT_EQ(file.Load(loaded), CSettingsFile::loaded);
+    CSheetData first;
+    CSheetData second;
+    ASSERT_EQ(file.Load(first), CSettingsFile::loaded);
+    ASSERT_EQ(file.Load(second), CSettingsFile::loaded);
+    first.GetMakeData().m_strFolder = "/home/user/photos";
+    first.GetMakeData().m_nLevels = 5;
+    second.GetMakeData().m_strListPath = "/srv/list.txt";
+    second.GetRuleList()->RemoveAt(1);  // Docs
+    second.GetMakeData().m_nLevels = 9;
+    const auto expected = [](int levels) {
+        CSheetData sheet;
+        test::FillWorkedExample(sheet);
+        sheet.GetMakeData().m_strFolder = "/home/user/photos";
+        sheet.GetMakeData().m_strListPath = "/srv/list.txt";
+        sheet.GetRuleList()->RemoveAt(1);
+        sheet.GetMakeData().m_nLevels = levels;
+        return WriteSettings(sheet);
+    };
     constexpr int kSaves = 150;
     pid_t writers[2];
     for (int w = 0; w < 2; ++w) {
@@ -585,7 +629,7 @@ TEST_F(SettingsFileTest, TwoWritersOnOneFileBothSave) {
         EXPECT_EQ(WEXITSTATUS(status), 0) << "saves that did not write";
     }
     const std::string final = ReadFile(Cfg());
-    EXPECT_TRUE(final == records[0] || final == records[1]) << Hex(final);
+    EXPECT_TRUE(final == expected(5) || final == expected(9)) << Hex(final);
     EXPECT_EQ(test::FolderNames(m_dir.path()), std::vector<std::string>{"Folvex.cfg"});
 }
 
