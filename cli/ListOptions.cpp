@@ -9,6 +9,8 @@ namespace folvex {
 
 const char* const kListUsage =
     "Usage: folvex-list [OPTION]... [FOLDER]...\n"
+    "  or:  folvex-list --catalog SNAPSHOT.json... -o FILE\n"
+    "  or:  folvex-list --diff [OPTION]... OLD.json NEW\n"
     "Draw the folder structure of each FOLDER (default: the current folder) as a\n"
     "tree list: one line per folder or file, with box-drawing glyphs in front of\n"
     "each name, below a header with the date, the title, the rule and the depth.\n"
@@ -31,7 +33,8 @@ const char* const kListUsage =
     "  -f                     each name with its path from FOLDER as given\n"
     "      --format FORMAT    list (the tree list file, the default), json (one\n"
     "                         document shaped as tree -J) or html (one page that\n"
-    "                         folds, unfolds and searches, offline; one FOLDER);\n"
+    "                         folds, unfolds and searches, offline; one root\n"
+    "                         per FOLDER);\n"
     "                         json and html are UTF-8 with LF line ends\n"
     "  -J                     --format json\n"
     "  -C                     colour names from LS_COLORS, also in a pipe\n"
@@ -86,6 +89,17 @@ const char* const kListUsage =
     "                         (largest first), mtime, ctime or none\n"
     "      --dirsfirst        folders before files\n"
     "      --filesfirst       files before folders\n"
+    "\n"
+    "Snapshots read back:\n"
+    "      --catalog SNAPSHOT...  one HTML page (-o FILE) of every folder in the\n"
+    "                         JSON snapshots, each a root of its own, searched\n"
+    "                         together\n"
+    "      --diff OLD NEW     what changed from the JSON snapshot OLD to NEW, a\n"
+    "                         snapshot or a folder (walked with the options\n"
+    "                         given): added (+), removed (-), changed (~, size or\n"
+    "                         time) entries as a tree, in any --format; exit\n"
+    "                         status 0 same, 1 different, 2 trouble\n"
+    "      --all              with --diff, unchanged entries too\n"
     "\n"
     "Messages:\n"
     "      --noreport         no summary line at the end\n"
@@ -154,6 +168,9 @@ enum LongOnly : int {
     optColor,
     optListRules,
     optRule,
+    optCatalog,
+    optDiff,
+    optAll,
 };
 
 const option kLongOptions[] = {
@@ -188,6 +205,9 @@ const option kLongOptions[] = {
     {"gitignore", no_argument, nullptr, optGitignore},
     {"color", required_argument, nullptr, optColor},
     {"list-rules", no_argument, nullptr, optListRules},
+    {"catalog", no_argument, nullptr, optCatalog},
+    {"diff", no_argument, nullptr, optDiff},
+    {"all", no_argument, nullptr, optAll},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -314,6 +334,15 @@ bool TakeOption(int c, const std::string& value, ListOptions& options,
         case optListRules:
             options.listRules = true;
             break;
+        case optCatalog:
+            options.catalog = true;
+            break;
+        case optDiff:
+            options.diff = true;
+            break;
+        case optAll:
+            options.all = true;
+            break;
         case 'e':
             options.extensionList = value;
             break;
@@ -433,6 +462,46 @@ bool TakeOption(int c, const std::string& value, ListOptions& options,
     return true;
 }
 
+// The operands of --catalog and --diff, which name snapshots, not folders.
+bool TakeSnapshotOperands(const std::vector<std::string>& positional, ListOptions& options,
+                          std::string& error) {
+    if (options.all && !options.diff) {
+        error = "--all goes with --diff";
+        return false;
+    }
+    if (options.catalog && options.diff) {
+        error = "--catalog and --diff exclude each other";
+        return false;
+    }
+    if (!options.catalog && !options.diff) return true;
+    const char* const name = options.catalog ? "--catalog" : "--diff";
+    if (options.defaultName) {
+        error = std::string(name) + " writes to -o FILE or standard output, not --default-name";
+        return false;
+    }
+    if (options.catalog) {
+        if (positional.empty()) {
+            error = "--catalog needs one or more JSON snapshots";
+            return false;
+        }
+        if (options.kind == ListKind::json) {
+            error = "--catalog writes an HTML page";
+            return false;
+        }
+        options.kind = ListKind::html;
+        return true;
+    }
+    if (positional.size() != 2) {
+        error = "--diff compares two: OLD (a JSON snapshot) and NEW (a snapshot or a folder)";
+        return false;
+    }
+    if (options.details.du) {
+        error = "--du does not go with --diff";
+        return false;
+    }
+    return true;
+}
+
 // The FOLDER operands, and the options that exclude each other.
 bool TakeOperands(const std::vector<std::string>& positional,
                   const std::optional<std::string>& outputFile, ListOptions& options,
@@ -461,11 +530,7 @@ bool TakeOperands(const std::vector<std::string>& positional,
         error = "--default-name names the list of one FOLDER";
         return false;
     }
-    if (options.kind == ListKind::html && options.folders.size() > 1) {
-        error = "--format html shows one FOLDER";
-        return false;
-    }
-    return true;
+    return TakeSnapshotOperands(positional, options, error);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ struct ListOptions {
     int levels = 0;                          // 0: all levels
     bool follow = false;
     bool oneFileSystem = false;
-    int threads = 0;  // 0: the default of the folder source
+    int threads = 0;                        // 0: the default of the folder source
     EntryOrder order = EntryOrder::window;  // -t, -c, -v, -U, --sort
     bool reverse = false;                   // -r
     EntryGroups groups = EntryGroups::mixed;
@@ -48,6 +48,11 @@ struct ListOptions {
     bool noHeader = false;
     ListKind kind = ListKind::list;  // --format
     EntryDetailOptions details;      // -s, -h, --du, -D, --timefmt
+    // --catalog: the operands are JSON snapshots, written as one HTML page.
+    bool catalog = false;
+    // --diff OLD NEW: the operands are a snapshot and a snapshot or folder.
+    bool diff = false;
+    bool all = false;  // --all: a comparison shows unchanged entries too
     bool noReport = false;
     bool quiet = false;
     bool help = false;

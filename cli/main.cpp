@@ -19,6 +19,7 @@
 #include "listing/NameColors.h"
 #include "listing/PathCheck.h"
 #include "listing/StatusLineModel.h"
+#include "listing/SnapshotJobs.h"
 #include "platform/Console.h"
 #include "platform/DesktopFolder.h"
 #include "platform/Encoding.h"
@@ -291,6 +292,47 @@ int CheckRequest(ListRequest& request) {
     return kExitWritten;
 }
 
+// The output of --diff and --catalog: -o FILE made absolute, or standard
+// output.
+void SnapshotOutput(ListRequest& request) {
+    if (request.output.kind == ListDestination::Kind::file)
+        request.output.path = Absolute(request.output.path);
+    if (request.output.kind == ListDestination::Kind::standardOutput)
+        SetConsoleCharset(request.format.charset != ListCharset::gb18030);
+}
+
+// --diff OLD NEW: exit status as diff's, 0 same, 1 different, 2 trouble.
+int RunDiff(const ListOptions& options, ListRequest& request) {
+    constexpr int kExitSame = 0;
+    constexpr int kExitDifferent = 1;
+    constexpr int kExitTrouble = 2;
+    SnapshotOutput(request);
+    const std::string older = options.folders[0];
+    const std::string newer = options.folders[1];
+    const SnapshotJobResult result = WriteSnapshotDiffJob(request, older, newer, options.all);
+    if (result.outcome == SnapshotJobResult::trouble) {
+        PrintProblem(result.path, result.message);
+        return kExitTrouble;
+    }
+    if (!options.quiet && !options.noReport) {
+        std::fprintf(stderr, "%llu %s, %llu %s %s\n",
+                     static_cast<unsigned long long>(result.counts.folders),
+                     result.counts.folders == 1 ? "folder" : "folders",
+                     static_cast<unsigned long long>(result.counts.files),
+                     result.counts.files == 1 ? "file" : "files",
+                     result.outcome == SnapshotJobResult::same ? "(no change)" : "shown");
+    }
+    return result.outcome == SnapshotJobResult::same ? kExitSame : kExitDifferent;
+}
+
+// --catalog SNAPSHOT...: one page of them all.
+int RunCatalog(const ListOptions& options, ListRequest& request) {
+    SnapshotOutput(request);
+    const SnapshotJobResult result = WriteCatalogJob(request, options.folders);
+    if (result.outcome == SnapshotJobResult::trouble) return Fail(result.path, result.message);
+    return kExitWritten;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -320,6 +362,9 @@ int main(int argc, char** argv) {
         PrintProblem({}, error);
         return kExitUsage;
     }
+
+    if (options->diff) return RunDiff(*options, request);
+    if (options->catalog) return RunCatalog(*options, request);
 
     if (const int refused = CheckRequest(request); refused != kExitWritten) return refused;
     const std::string& listPath = request.output.path;

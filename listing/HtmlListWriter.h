@@ -20,9 +20,20 @@ namespace folvex {
 //    "report":{"folders":N,"files":N}}
 //
 // An entry is [name] for a file and [name,[entries]] for a folder, followed
-// by the size when sizes are listed and the time (or null) when times are.
+// by the size when sizes are listed, the time (or null) when times are, and
+// in a comparison ("changes":true, "against": the older side) the change:
+// "+", "-", "~" or "" for unchanged. The block also has "driveLabel" and
+// "driveSize" where known, and in a catalog "snapshot", the file it was read
+// from.
+//
+// Several folders (or snapshots, for a catalog) make one page of one root
+// each: every root's block, marked "several":true, in a
+// <script type="application/json"> element of its own, one after the other,
+// so the page can show the first while the browser reads the others.
+//
 // Every string is escaped for a <script> element, so no name can end the
-// block or start markup.
+// block or start markup. The writer does not look at ListEntry::isLast, so
+// entries read back from a snapshot can be written as they come.
 class HtmlListWriter final : public ListOutput {
   public:
     // `page` is the viewer page; the block replaces its data marker.
@@ -34,18 +45,30 @@ class HtmlListWriter final : public ListOutput {
     void LeaveFolder(int depth) override;
     void End(const WalkProgress& counts) override;
 
+    // Ends the page after the last root, for a writer whose roots were all
+    // begun with lastList false (a catalog does not know which is last).
+    void CloseRoots();
+
     // The text in the viewer page that the data block replaces.
     static constexpr std::string_view kDataMarker = "{\"snapshot\":\"data\"}";
 
   private:
     void AppendDetails();
+    void AppendChange(EntryChange change);
+    void Separate();
 
     SnapshotBuffer m_out;
     std::string& m_buffer = m_out.Text();
     EntryDetails m_details;
     std::string_view m_pageHead;
     std::string_view m_pageTail;
-    std::vector<char> m_openIsLast;  // per open folder below the root
+    std::vector<EntryChange> m_open;  // per open folder below the root
+    std::string m_created;
+    WalkProgress m_countsBefore;  // the counts at the end of the root before
+    bool m_needComma = false;
+    bool m_several = false;
+    bool m_lastRoot = true;
+    bool m_changes = false;
 };
 
 }  // namespace folvex

@@ -64,6 +64,27 @@ void JsonListWriter::Begin(const ListRoot& root) {
     Indent(1);
     m_buffer += "{\"type\":\"directory\",\"name\":";
     AppendJsonString(m_buffer, root.fullPath);
+    // The date and the drive, for a catalog that reads the snapshot back;
+    // they stand before the contents, so a streaming reader has them first.
+    m_created = SnapshotCreatedText(root.created, root.createdText);
+    m_buffer += ",\"created\":";
+    AppendJsonString(m_buffer, m_created);
+    if (root.driveLabel || root.driveSize) {
+        m_buffer += ",\"drive\":{";
+        if (root.driveLabel) {
+            m_buffer += "\"label\":";
+            AppendJsonString(m_buffer, *root.driveLabel);
+        }
+        if (root.driveSize) {
+            if (root.driveLabel) m_buffer += ',';
+            m_buffer += "\"size\":" + std::to_string(*root.driveSize);
+        }
+        m_buffer += '}';
+    }
+    if (root.changes) {
+        m_buffer += ",\"against\":";
+        AppendJsonString(m_buffer, root.comparedWith);
+    }
     m_open[0].detailsWait = m_details.Options().du;
     if (!m_open[0].detailsWait) AppendDetails();
 }
@@ -76,6 +97,11 @@ void JsonListWriter::Entry(const ListEntry& entry) {
     m_buffer +=
         entry.isFolder ? "{\"type\":\"directory\",\"name\":" : "{\"type\":\"file\",\"name\":";
     AppendJsonString(m_buffer, entry.name);
+    if (entry.change != EntryChange::none) {
+        m_buffer += ",\"change\":\"";
+        m_buffer += ChangeWord(entry.change);
+        m_buffer += '"';
+    }
     if (!detailsWait) AppendDetails();
     if (entry.isFolder && entry.entered) {
         m_open.resize(level + 1);
@@ -126,6 +152,8 @@ void JsonListWriter::End(const WalkProgress& counts) {
     m_buffer += std::to_string(counts.folders + m_lists);
     m_buffer += ",\"files\":";
     m_buffer += std::to_string(counts.files);
+    m_buffer += ",\"created\":";
+    AppendJsonString(m_buffer, m_created);
     m_buffer += "}\n]\n";
     m_out.Flush(true);
 }

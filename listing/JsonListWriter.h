@@ -33,7 +33,10 @@ class SnapshotBuffer {
 // counted, as tree counts it) and "files". Objects carry "type", "name",
 // then "size" and "time" when asked, and a folder's listed entries in
 // "contents". With --du a folder's "size" follows its "contents", as the sum
-// is known only then. Streams: what is held is one small record per open
+// is known only then. A listed folder's object also states "created" (the
+// listing's local date and time) and, where the host tells, its "drive"
+// ({"label","size"}); the report repeats "created". In a comparison every
+// entry has a "change" member after its name. Streams: what is held is one small record per open
 // folder.
 class JsonListWriter final : public ListOutput {
   public:
@@ -62,6 +65,7 @@ class JsonListWriter final : public ListOutput {
     std::vector<OpenFolder> m_open;  // the root first
     std::uint64_t m_lists = 0;       // folders begun in this output
     bool m_lastList = true;
+    std::string m_created;  // the first listed folder's date
 };
 
 }  // namespace folvex

@@ -10,6 +10,7 @@
 #include "listing/TextDetailsWriter.h"
 #include "listing/TextListWriter.h"
 #include "platform/Console.h"
+#include "platform/DriveSource.h"
 #include "platform/FileFind.h"
 #include "platform/HostPath.h"
 #include "platform/StdioFile.h"
@@ -157,6 +158,12 @@ ListJobResult WriteTreeList(const ListRequest& request, const ListJobHooks& hook
             root.created = created;
             root.firstList = i == 0;
             root.lastList = i + 1 == request.folders.size();
+            if (request.kind != ListKind::list) {
+                // Snapshots name the drive, for a catalog of them.
+                DriveFacts drive = FolderDriveFacts(fullPath);
+                root.driveLabel = std::move(drive.label);
+                root.driveSize = drive.size;
+            }
             writer->Begin(root);
             ListFolder(request.rule, request.levels, *writer, listed.path, context);
             // A stopped list gets no ending that would make it look whole.
@@ -191,6 +198,11 @@ ListJobResult WriteTreeList(const std::string& folder, const std::string& listPa
     request.rule = RuleOfListMode(mode, ruleName, extensions);
     SetLevelsFromMode(request, levelMode, levels);
     return WriteTreeList(request, hooks);
+}
+
+std::unique_ptr<ListOutput> MakeListWriter(const ListRequest& request, CStdioFile& file,
+                                           EntryStatusSource& status) {
+    return MakeWriter(request, file, status);
 }
 
 }  // namespace folvex

@@ -14,6 +14,7 @@
 namespace folvex {
 
 class CStdioFile;
+class EntryStatusSource;
 class FolderSource;
 
 // How many of the folders that could not be read a job's result names.
@@ -74,6 +75,11 @@ ListJobResult WriteTreeList(const ListRequest& request, const ListJobHooks& hook
 ListJobResult WriteTreeList(const std::string& folder, const std::string& listPath, int mode,
                             const std::string& ruleName, const std::vector<std::string>& extensions,
                             int levelMode, int levels, const ListJobHooks& hooks = {});
+
+// The writer of the request's kind, sizes and times into `file`, with the
+// sizes and times from `status`.
+std::unique_ptr<ListOutput> MakeListWriter(const ListRequest& request, CStdioFile& file,
+                                           EntryStatusSource& status);
 
 // The message for a failed open with this cause.
 std::string OpenFailureMessage(int cause);

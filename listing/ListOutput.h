@@ -19,6 +19,10 @@ struct WalkProgress {
     std::uint64_t unreadable = 0;
 };
 
+// What became of an entry between two snapshots, for the writers of a
+// comparison; `none` in a plain listing.
+enum class EntryChange : unsigned char { none, same, added, removed, changed };
+
 // The job's request as a list shows it in its header. Host texts are the
 // host's bytes (UTF-8 on Linux); a writer encodes them.
 struct ListRoot {
@@ -34,6 +38,18 @@ struct ListRoot {
     // folders make one list after another).
     bool firstList = true;
     bool lastList = true;
+    // A comparison: the entries carry their change, and this is the older
+    // side it was compared with (its full path).
+    bool changes = false;
+    std::string_view comparedWith{};
+    // The listing's date as a snapshot states it ("2024-03-05T09:07:00"),
+    // for a listing read back from one; empty: `created`.
+    std::string_view createdText{};
+    // The drive the folder is on, where the host or the snapshot tells.
+    std::optional<std::string> driveLabel{};
+    std::optional<std::uint64_t> driveSize{};
+    // The snapshot file a catalog read this folder from; empty otherwise.
+    std::string_view snapshotFile{};
 };
 
 // One listed entry, reported before anything below it.
@@ -54,6 +70,7 @@ struct ListEntry {
     // Text that goes between the branch glyph and the name: the brackets
     // of sizes and times that a writer in front of the text list adds.
     std::string_view details{};
+    EntryChange change = EntryChange::none;
 };
 
 // What the walk reports, and one implementation per output format: the text

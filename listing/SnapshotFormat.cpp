@@ -112,6 +112,52 @@ void AppendJsonString(std::string& out, std::string_view hostText, JsonFlavor fl
     out += '"';
 }
 
+std::string SnapshotCreatedText(const std::tm& created, std::string_view given) {
+    if (!given.empty()) return std::string(given);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", created.tm_year + 1900,
+                  created.tm_mon + 1, created.tm_mday, created.tm_hour, created.tm_min,
+                  created.tm_sec);
+    return text;
+}
+
+std::string_view ChangeWord(EntryChange change) {
+    switch (change) {
+        case EntryChange::same:
+            return "unchanged";
+        case EntryChange::added:
+            return "added";
+        case EntryChange::removed:
+            return "removed";
+        case EntryChange::changed:
+            return "changed";
+        case EntryChange::none:
+            break;
+    }
+    return {};
+}
+
+std::string_view ChangeMark(EntryChange change) {
+    switch (change) {
+        case EntryChange::same:
+            return "  ";
+        case EntryChange::added:
+            return "+ ";
+        case EntryChange::removed:
+            return "- ";
+        case EntryChange::changed:
+            return "~ ";
+        case EntryChange::none:
+            break;
+    }
+    return {};
+}
+
+std::string_view ChangeCode(EntryChange change) {
+    const std::string_view mark = ChangeMark(change);
+    return mark.empty() || mark[0] == ' ' ? std::string_view{} : mark.substr(0, 1);
+}
+
 std::string HumanSize(std::uint64_t size) {
     // tree's rule: the value is divided by 1024 in whole numbers while it is
     // at least 1024 * 1024, then printed as a fraction of 1024 with the unit

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "listing/ListOutput.h"
 
 namespace folvex {
 
@@ -20,6 +23,17 @@ enum class JsonFlavor { plain, html };
 // characters (C0, DEL, C1 and bidirectional controls) get JSON escapes.
 void AppendJsonString(std::string& out, std::string_view hostText,
                       JsonFlavor flavor = JsonFlavor::plain);
+
+// The listing's date as snapshots state it, local time without an offset:
+// "2024-03-05T09:07:00"; the snapshot's own text when it has one.
+std::string SnapshotCreatedText(const std::tm& created, std::string_view given = {});
+
+// What a comparison writes for a change: "added", "removed", "changed",
+// "unchanged"; the list's mark before a name: "+ ", "- ", "~ ", "  "; the
+// HTML page's code: "+", "-", "~", "". Empty for EntryChange::none.
+std::string_view ChangeWord(EntryChange change);
+std::string_view ChangeMark(EntryChange change);
+std::string_view ChangeCode(EntryChange change);
 
 // A size as `tree -h` prints it: bytes below 1024 as a number, else one
 // decimal below 10 units and none from 10 on, with the 1024-based unit

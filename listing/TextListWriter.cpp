@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "listing/NameColors.h"
+#include "listing/SnapshotFormat.h"
 #include "platform/Encoding.h"
 #include "platform/StdioFile.h"
 
@@ -97,6 +98,8 @@ void TextListWriter::Entry(const ListEntry& entry) {
         m_line.assign(m_prefix);
         m_line += entry.isLast ? glyphs.lastBranch : glyphs.branch;
     }
+    // A comparison's mark comes first, so the marks stand in one column.
+    if (entry.change != EntryChange::none) m_line += ChangeMark(entry.change);
     if (!entry.details.empty()) AppendText(m_line, entry.details);
     if (entry.isFolder) m_line += '<';
     const std::string_view color =

@@ -14,6 +14,9 @@ target_sources(folvex_core PRIVATE
   listing/NameGlob.cpp
   listing/PathCheck.cpp
   listing/SnapshotFormat.cpp
+  listing/SnapshotJobs.cpp
+  listing/SnapshotDiff.cpp
+  listing/SnapshotReader.cpp
   listing/StatusLineModel.cpp
   listing/TextDetailsWriter.cpp
   listing/TextListWriter.cpp

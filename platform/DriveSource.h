@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,6 +52,17 @@ class DriveSource {
         return true;
     }
 };
+
+// What a snapshot states of the drive a folder is on: its volume label and
+// its size in bytes, each where the host tells (a volume without a label has
+// none here).
+struct DriveFacts {
+    std::optional<std::string> label;
+    std::optional<std::uint64_t> size;
+};
+
+// The drive facts of the file system that holds `folder`.
+DriveFacts FolderDriveFacts(const std::string& folder);
 
 // The two ways of judging paths and naming drives: drive letters and
 // backslashes, or one tree of mount points below "/".

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -26,6 +27,10 @@ OpenStatus OpenExisting(const std::string& path, bool forReplace, int& fd);
 int CreateNew(const std::string& path);
 // Opens for reading whatever other openers hold, to compare contents.
 int OpenToCompare(const std::string& path);
+
+// Opens a file to read it from the start as a C stream (binary); nullptr,
+// errno set, when it cannot.
+std::FILE* OpenReadStream(const std::string& path);
 
 long WriteSome(int fd, const char* data, std::size_t size);
 long ReadAt(int fd, char* buffer, std::size_t size, std::uint64_t offset);

@@ -155,4 +155,6 @@ const char* const kSeparators = "/";
 std::filesystem::path FsPath(const std::string& path) { return path; }
 std::string FsName(const std::filesystem::path& path) { return path.filename().string(); }
 
+std::FILE* OpenReadStream(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
+
 }  // namespace folvex::hostfile

@@ -3,11 +3,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <optional>
 
 #include "platform/MountTable.h"
@@ -147,6 +149,26 @@ bool LinuxDriveSource::Label(const std::string& root, std::string& label) {
     // has no label to read.
     if (!sourceIsDevice) return true;
     return LabelFromDevice(*mount, label);
+}
+
+DriveFacts FolderDriveFacts(const std::string& folder) {
+    DriveFacts facts;
+    struct statvfs volume {};
+    if (::statvfs(folder.c_str(), &volume) == 0 && volume.f_blocks != 0)
+        facts.size = static_cast<std::uint64_t>(volume.f_blocks) * volume.f_frsize;
+    // The mount point: the last folder upwards on the same device.
+    std::error_code error;
+    std::filesystem::path at = std::filesystem::canonical(folder, error);
+    struct stat status {};
+    if (error || ::stat(at.c_str(), &status) != 0) return facts;
+    while (at.has_relative_path()) {
+        struct stat parent {};
+        if (::stat(at.parent_path().c_str(), &parent) != 0 || parent.st_dev != status.st_dev) break;
+        at = at.parent_path();
+    }
+    std::string label;
+    if (LinuxDriveSource().Label(at.string(), label) && !label.empty()) facts.label = label;
+    return facts;
 }
 
 }  // namespace folvex

@@ -119,4 +119,8 @@ std::string FsName(const std::filesystem::path& path) {
     return std::string(name.begin(), name.end());
 }
 
+std::FILE* OpenReadStream(const std::string& path) {
+    return ::_wfopen(Utf8ToWide(path).c_str(), L"rb");
+}
+
 }  // namespace folvex::hostfile

@@ -48,4 +48,18 @@ bool WindowsDriveSource::Label(const std::string& root, std::string& label) {
     return true;
 }
 
+DriveFacts FolderDriveFacts(const std::string& folder) {
+    DriveFacts facts;
+    wchar_t volume[MAX_PATH + 1] = {};
+    if (!::GetVolumePathNameW(Utf8ToWide(folder).c_str(), volume, MAX_PATH)) return facts;
+    wchar_t label[MAX_PATH + 1] = {};
+    if (::GetVolumeInformationW(volume, label, MAX_PATH, nullptr, nullptr, nullptr, nullptr, 0) &&
+        label[0] != L'\0') {
+        facts.label = WideToUtf8(std::wstring_view(label, ::wcsnlen(label, MAX_PATH)));
+    }
+    ULARGE_INTEGER total{};
+    if (::GetDiskFreeSpaceExW(volume, nullptr, &total, nullptr)) facts.size = total.QuadPart;
+    return facts;
+}
+
 }  // namespace folvex

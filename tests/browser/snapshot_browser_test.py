@@ -73,7 +73,7 @@ class SnapshotPage:
     def status(self):
         return self.driver.find_element(By.ID, "status").text
 
-    def assert_no_script_ran(self, test):
+    def assert_no_script_ran(self, test, blocks=1):
         try:
             alert = self.driver.switch_to.alert
             text = alert.text
@@ -82,9 +82,13 @@ class SnapshotPage:
         except NoAlertPresentException:
             pass
         test.assertIsNone(self.driver.execute_script("return window.__pwned"))
-        # The page's own two scripts, and no element made from a name.
+        # The page's own scripts: the viewer and its data blocks (one per
+        # root), and no element made from a name.
         test.assertEqual(self.driver.execute_script(
-            "return document.querySelectorAll('script').length"), 2)
+            "return document.querySelectorAll('script').length"), 1 + blocks)
+        test.assertEqual(self.driver.execute_script(
+            "return document.querySelectorAll('script[type=\"application/json\"]').length"),
+            blocks)
         test.assertEqual(self.driver.execute_script(
             "return document.querySelectorAll('img, b, iframe').length"), 0)
         # Self-contained: nothing was fetched.

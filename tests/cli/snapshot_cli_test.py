@@ -244,7 +244,9 @@ class SnapshotCliTest(unittest.TestCase):
         data = json.loads(block)
         self.assertEqual(data["rule"], rule)
         self.assertEqual(data["folder"], self.root)
-        self.assertIn("<script>", tail)
+        # The viewer stands before its data, and nothing runs after it.
+        self.assertIn("<script>", head)
+        self.assertNotIn("<script", tail)
         for reference in ("http:", "https:", "src=", "href=", "url("):
             self.assertNotIn(reference, page)
 

@@ -190,6 +190,12 @@ class Installation(unittest.TestCase):
         self.assertEqual(
             sorted(self.complete(["folvex-list", "-o", folder], home)),
             [os.path.join(home, "Photos 2002"), os.path.join(home, "Photos.txt")])
+        # The operands of --catalog and --diff are snapshots (NEW may be a
+        # folder): files and folders.
+        for option in ("--catalog", "--diff"):
+            self.assertEqual(
+                sorted(self.complete(["folvex-list", option, folder], home)),
+                [os.path.join(home, "Photos 2002"), os.path.join(home, "Photos.txt")], option)
 
     def test_installed_folvex_list_keeps_the_settings_per_user(self):
         # Starting settings left beside the program, as an old version run

@@ -67,7 +67,7 @@ std::string Json(const Node& root, EntryDetailOptions options = {},
 TEST(JsonListWriterTest, WorkedExampleInTreesShapeAndLayout) {
     EXPECT_EQ(Json(test::WorkedExampleTree()),
               "[\n"
-              "  {\"type\":\"directory\",\"name\":\"/demo/Demo\",\"contents\":[\n"
+              "  {\"type\":\"directory\",\"name\":\"/demo/Demo\",\"created\":\"2003-03-05T09:07:00\",\"contents\":[\n"
               "    {\"type\":\"directory\",\"name\":\"Docs\",\"contents\":[\n"
               "      {\"type\":\"file\",\"name\":\"a.txt\"}\n"
               "    ]},\n"
@@ -80,27 +80,27 @@ TEST(JsonListWriterTest, WorkedExampleInTreesShapeAndLayout) {
               "    {\"type\":\"file\",\"name\":\"readme.txt\"}\n"
               "  ]}\n"
               ",\n"
-              "  {\"type\":\"report\",\"directories\":4,\"files\":4}\n"
+              "  {\"type\":\"report\",\"directories\":4,\"files\":4,\"created\":\"2003-03-05T09:07:00\"}\n"
               "]\n");
 }
 
 TEST(JsonListWriterTest, EmptyFoldersAndAnEmptyListingHaveNoContents) {
     EXPECT_EQ(Json(Node::Folder("root")),
               "[\n"
-              "  {\"type\":\"directory\",\"name\":\"/demo/root\"}\n"
+              "  {\"type\":\"directory\",\"name\":\"/demo/root\",\"created\":\"2003-03-05T09:07:00\"}\n"
               ",\n"
-              "  {\"type\":\"report\",\"directories\":1,\"files\":0}\n"
+              "  {\"type\":\"report\",\"directories\":1,\"files\":0,\"created\":\"2003-03-05T09:07:00\"}\n"
               "]\n");
     Node unreadable = Node::Folder("locked", {Node::File("hidden")});
     unreadable.unreadable = true;
     EXPECT_EQ(Json(Node::Folder("root", {Node::Folder("empty"), unreadable})),
               "[\n"
-              "  {\"type\":\"directory\",\"name\":\"/demo/root\",\"contents\":[\n"
+              "  {\"type\":\"directory\",\"name\":\"/demo/root\",\"created\":\"2003-03-05T09:07:00\",\"contents\":[\n"
               "    {\"type\":\"directory\",\"name\":\"empty\"},\n"
               "    {\"type\":\"directory\",\"name\":\"locked\"}\n"
               "  ]}\n"
               ",\n"
-              "  {\"type\":\"report\",\"directories\":3,\"files\":0}\n"
+              "  {\"type\":\"report\",\"directories\":3,\"files\":0,\"created\":\"2003-03-05T09:07:00\"}\n"
               "]\n");
 }
 
@@ -116,7 +116,7 @@ TEST(JsonListWriterTest, SizesAndTimesAsAsked) {
         {"bytes",
          {true, false, false, false, {}},
          "[\n"
-         "  {\"type\":\"directory\",\"name\":\"/demo/root\",\"size\":4096,\"contents\":[\n"
+         "  {\"type\":\"directory\",\"name\":\"/demo/root\",\"created\":\"2003-03-05T09:07:00\",\"size\":4096,\"contents\":[\n"
          "    {\"type\":\"directory\",\"name\":\"d\",\"size\":4096,\"contents\":[\n"
          "      {\"type\":\"file\",\"name\":\"a.txt\",\"size\":3},\n"
          "      {\"type\":\"file\",\"name\":\"big\",\"size\":3000},\n"
@@ -126,14 +126,14 @@ TEST(JsonListWriterTest, SizesAndTimesAsAsked) {
          "    {\"type\":\"file\",\"name\":\"f\",\"size\":2}\n"
          "  ]}\n"
          ",\n"
-         "  {\"type\":\"report\",\"directories\":4,\"files\":3}\n"
+         "  {\"type\":\"report\",\"directories\":4,\"files\":3,\"created\":\"2003-03-05T09:07:00\"}\n"
          "]\n"},
         // tree --du: a folder is its own size and all listed below it; the
         // sum comes after the contents, where it is known.
         {"du, human",
          {false, true, true, false, {}},
          "[\n"
-         "  {\"type\":\"directory\",\"name\":\"/demo/root\",\"contents\":[\n"
+         "  {\"type\":\"directory\",\"name\":\"/demo/root\",\"created\":\"2003-03-05T09:07:00\",\"contents\":[\n"
          "    {\"type\":\"directory\",\"name\":\"d\",\"contents\":[\n"
          "      {\"type\":\"file\",\"name\":\"a.txt\",\"size\":\"3\"},\n"
          "      {\"type\":\"file\",\"name\":\"big\",\"size\":\"2.9K\"},\n"
@@ -143,12 +143,12 @@ TEST(JsonListWriterTest, SizesAndTimesAsAsked) {
          "    {\"type\":\"file\",\"name\":\"f\",\"size\":\"2\"}\n"
          "  ],\"size\":\"19K\"}\n"
          ",\n"
-         "  {\"type\":\"report\",\"size\":19389,\"directories\":4,\"files\":3}\n"
+         "  {\"type\":\"report\",\"size\":19389,\"directories\":4,\"files\":3,\"created\":\"2003-03-05T09:07:00\"}\n"
          "]\n"},
         {"times",
          {false, false, false, true, "%j %H:%M:%S"},
          "[\n"
-         "  {\"type\":\"directory\",\"name\":\"/demo/root\",\"time\":\"001 00:16:40\","
+         "  {\"type\":\"directory\",\"name\":\"/demo/root\",\"created\":\"2003-03-05T09:07:00\",\"time\":\"001 00:16:40\","
          "\"contents\":[\n"
          "    {\"type\":\"directory\",\"name\":\"d\",\"time\":\"001 00:33:20\",\"contents\":[\n"
          "      {\"type\":\"file\",\"name\":\"a.txt\",\"time\":\"001 00:50:00\"},\n"
@@ -159,7 +159,7 @@ TEST(JsonListWriterTest, SizesAndTimesAsAsked) {
          "    {\"type\":\"file\",\"name\":\"f\",\"time\":\"002 00:00:00\"}\n"
          "  ]}\n"
          ",\n"
-         "  {\"type\":\"report\",\"directories\":4,\"files\":3}\n"
+         "  {\"type\":\"report\",\"directories\":4,\"files\":3,\"created\":\"2003-03-05T09:07:00\"}\n"
          "]\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(Json(DuTree(), c.options, &status), c.expected) << c.name;
@@ -213,7 +213,7 @@ TEST(JsonListWriterTest, LargeListingsReachTheSinkInPieces) {
     EXPECT_GT(out.size(), 600000u);
     EXPECT_GE(pieces, out.size() / (70 * 1024));
     EXPECT_LT(largest, 70u * 1024);
-    EXPECT_TRUE(out.ends_with("{\"type\":\"report\",\"directories\":1,\"files\":20000}\n]\n"));
+    EXPECT_TRUE(out.ends_with("{\"type\":\"report\",\"directories\":1,\"files\":20000,\"created\":\"2003-03-05T09:07:00\"}\n]\n"));
 }
 
 // The data block between the viewer page's head and tail.
@@ -460,7 +460,7 @@ TEST(TextDetailsWriterTest, StatusesTheHostRefusesAreUnknownNotZero) {
                 EXPECT_NE(partial, std::string::npos) << written;
                 EXPECT_NE(written.find(",\"partial\":true", partial + 1), std::string::npos)
                     << written;
-                EXPECT_NE(written.find("\"partial\":true,\"directories\":2,\"files\":3}"),
+                EXPECT_NE(written.find("\"partial\":true,\"directories\":2,\"files\":3,\"created\":"),
                           std::string::npos)
                     << written;
                 EXPECT_EQ(written.find("\"name\":\"f\",\"size\":2,\"partial\""), std::string::npos);

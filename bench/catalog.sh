@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Times folvex-list --diff against writing the snapshot it compares, in one
+# hyperfine run; peak memory of --diff for a small and a large snapshot; and
+# a catalog of ten large snapshots in headless chromium.
+#
+# usage: bench/catalog.sh FOLVEX_LIST [ENTRIES] [RUNS]
+set -euo pipefail
+exe=$(realpath "$1")
+entries=${2:-400000}
+runs=${3:-7}
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/folvex-catalog-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+small=$((entries / 4))
+made=$(python3 "$here/make_tree.py" "$work/tree" --entries "$entries")
+made_small=$(python3 "$here/make_tree.py" "$work/small" --entries "$small" --seed 7)
+echo "trees: $made entries in $work/tree, $made_small in $work/small"
+
+# Two snapshots of the large tree with sizes and times, a few hundred
+# entries apart: some files grown, some removed, a folder added.
+"$exe" -q -J -s -D "$work/tree" -o "$work/old.json"
+python3 - "$work/tree" <<'PY'
+import os, random, sys
+rng = random.Random(1)
+files = []
+for folder, _, names in os.walk(sys.argv[1]):
+    files += [os.path.join(folder, n) for n in names]
+for path in rng.sample(files, 300):
+    with open(path, "ab") as f:
+        f.write(b"grown")
+for path in rng.sample(files, 300):
+    if os.path.exists(path):
+        os.remove(path)
+os.makedirs(os.path.join(sys.argv[1], "added", "inner"))
+PY
+"$exe" -q -J -s -D "$work/tree" -o "$work/new.json"
+"$exe" -q -J -s -D "$work/small" -o "$work/small.json"
+cp "$work/small.json" "$work/small2.json"
+
+hyperfine --style basic --warmup 1 --runs "$runs" -i --export-json "$work/times.json" \
+  -n write-json "$exe -q -J -s -D $work/tree -o $work/w.json" \
+  -n diff-json "$exe -q --diff $work/old.json $work/new.json -o $work/d.txt" \
+  -n diff-folder "$exe -q --diff $work/old.json $work/tree -o $work/f.txt"
+
+mem() { /usr/bin/time -f "%M" -o "$work/mem" "$@" >/dev/null 2>&1 || true; tail -n 1 "$work/mem"; }
+mem_small=$(mem "$exe" -q --diff "$work/small.json" "$work/small2.json" -o "$work/s.txt")
+mem_large=$(mem "$exe" -q --diff "$work/old.json" "$work/new.json" -o "$work/d.txt")
+mem_write=$(mem "$exe" -q -J -s -D "$work/tree" -o "$work/w.json")
+
+python3 - "$work" "$mem_small" "$mem_large" "$mem_write" "$small" "$entries" <<'PY'
+import json, sys
+work, mem_small, mem_large, mem_write, small, entries = sys.argv[1:]
+results = {r["command"]: r["median"] for r in json.load(open(f"{work}/times.json"))["results"]}
+print()
+print(f"{'command':<12} {'median s':>9}  {'/ write':>7}")
+for name in ("write-json", "diff-json", "diff-folder"):
+    print(f"{name:<12} {results[name]:9.3f}  {results[name] / results['write-json']:7.2f}")
+print()
+print(f"peak RSS: --diff of two {small}-entry snapshots {int(mem_small) / 1024:.1f} MiB, "
+      f"of two {entries}-entry snapshots {int(mem_large) / 1024:.1f} MiB "
+      f"(writing one: {int(mem_write) / 1024:.1f} MiB)")
+PY
+
+# A catalog of ten snapshots of the large tree, and a name from its middle
+# searched in all of them.
+"$exe" -q -J "$work/tree" -o "$work/plain.json"
+for i in 0 1 2 3 4 5 6 7 8 9; do cp "$work/plain.json" "$work/disk$i.json"; done
+/usr/bin/time -f "catalog written in %e s, peak RSS %M KiB" \
+  "$exe" -q --catalog "$work"/disk?.json -o "$work/catalog.html"
+query=$(python3 - "$work/plain.json" <<'PY'
+import json, sys
+names = []
+def walk(node):
+    for child in node.get("contents", []):
+        names.append(child["name"])
+        walk(child)
+walk(json.load(open(sys.argv[1]))[0])
+print(names[len(names) // 2])
+PY
+)
+echo
+echo "catalog of ten snapshots in headless chromium ($(du -h "$work/catalog.html" | cut -f1)), search: $query"
+/usr/bin/python3 "$here/catalog_viewer_timing.py" "$work/catalog.html" "$query" 3

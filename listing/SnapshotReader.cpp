@@ -1,0 +1,681 @@
+#include "listing/SnapshotReader.h"
+
+#include <rapidjson/error/en.h>
+#include <rapidjson/filereadstream.h>
+#include <rapidjson/reader.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
+#include <vector>
+
+#include "platform/NameOrder.h"
+
+namespace folvex {
+
+namespace {
+
+// Iterative: the reader's own stack grows on the heap, not the call stack,
+// however deep the tree.
+constexpr unsigned kParseFlags =
+    rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag;
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// What the reader is inside of.
+enum class FrameKind { document, contents, node, drive, skipped };
+
+struct Frame {
+    FrameKind kind = FrameKind::skipped;
+    int depth = -1;    // node: the entry's depth; contents: its entries'
+    int nesting = 0;   // skipped: containers open inside it
+    std::string key;   // node, drive: the member whose value comes next
+    std::string type;  // node: "directory", "file", "report"
+    std::string name;  // node
+    bool entered = false;
+    SnapshotItem details;  // node: size, time and report members so far
+};
+
+Frame MakeFrame(FrameKind kind, int depth = -1, int nesting = 0) {
+    Frame frame;
+    frame.kind = kind;
+    frame.depth = depth;
+    frame.nesting = nesting;
+    return frame;
+}
+
+}  // namespace
+
+// The RapidJSON handler: turns tokens into items.
+struct SnapshotReader::State {
+    explicit State(std::FILE* file) : stream(file, buffer.data(), buffer.size()) {}
+
+    std::vector<char> buffer = std::vector<char>(64 * 1024);
+    rapidjson::FileReadStream stream;
+    rapidjson::Reader reader;
+    std::vector<Frame> frames;
+    std::vector<SnapshotItem>* ready = nullptr;
+    std::string fault;  // the shape is not a snapshot's
+
+    bool Refuse(const char* what) {
+        if (fault.empty()) fault = what;
+        return false;
+    }
+
+    Frame* Top() { return frames.empty() ? nullptr : &frames.back(); }
+
+    SnapshotItem ItemOf(const Frame& node, SnapshotItem::Kind kind) {
+        SnapshotItem item = node.details;
+        item.kind = kind;
+        item.name = HostNameOfSnapshotText(node.name);
+        item.depth = node.depth;
+        return item;
+    }
+
+    // A container starts: the document's array, a folder's contents, an
+    // entry, the report's drive, or something skipped.
+    bool Open(bool isArray) {
+        Frame* top = Top();
+        if (top == nullptr) {
+            if (!isArray) return Refuse("a snapshot is an array");
+            frames.push_back(MakeFrame(FrameKind::document));
+            return true;
+        }
+        switch (top->kind) {
+            case FrameKind::skipped:
+                ++top->nesting;
+                return true;
+            case FrameKind::document:
+            case FrameKind::contents: {
+                if (isArray) return Refuse("an entry is an object");
+                Frame node;
+                node.kind = FrameKind::node;
+                node.depth = top->kind == FrameKind::document ? -1 : top->depth;
+                frames.push_back(std::move(node));
+                return true;
+            }
+            case FrameKind::node: {
+                const std::string key = std::move(top->key);
+                top->key.clear();
+                if (isArray && key == "contents") {
+                    if (top->type != "directory")
+                        return Refuse("\"contents\" before the folder's type and name");
+                    if (top->entered) return Refuse("two \"contents\" in one folder");
+                    top->entered = true;
+                    ready->push_back(ItemOf(*top, top->depth < 0 ? SnapshotItem::Kind::root
+                                                                 : SnapshotItem::Kind::folder));
+                    // What came before the contents was reported with them;
+                    // the leave carries what follows.
+                    top->details.sizeListed = false;
+                    top->details.timeListed = false;
+                    top->details.size.clear();
+                    top->details.time.clear();
+                    top->details.partial = false;
+                    const int depth = top->depth + 1;
+                    frames.push_back(MakeFrame(FrameKind::contents, depth));
+                    return true;
+                }
+                if (!isArray && key == "drive") {
+                    frames.push_back(MakeFrame(FrameKind::drive));
+                    return true;
+                }
+                frames.push_back(MakeFrame(FrameKind::skipped, 0, 1));
+                return true;
+            }
+            case FrameKind::drive:
+                top->key.clear();
+                frames.push_back(MakeFrame(FrameKind::skipped, 0, 1));
+                return true;
+        }
+        return true;
+    }
+
+    bool Close() {
+        Frame* top = Top();
+        if (top == nullptr) return Refuse("unbalanced document");
+        if (top->kind == FrameKind::skipped && --top->nesting > 0) return true;
+        if (top->kind == FrameKind::node) {
+            const Frame node = std::move(*top);
+            frames.pop_back();
+            return EndNode(node);
+        }
+        if (top->kind == FrameKind::drive && frames.size() >= 2) {
+            SnapshotItem& owner = frames[frames.size() - 2].details;
+            owner.driveLabel = std::move(top->details.driveLabel);
+            owner.driveSize = top->details.driveSize;
+        }
+        frames.pop_back();
+        return true;
+    }
+
+    bool EndNode(const Frame& node) {
+        using Kind = SnapshotItem::Kind;
+        if (node.type == "directory") {
+            if (!node.entered) {
+                ready->push_back(ItemOf(node, node.depth < 0 ? Kind::root : Kind::folder));
+            }
+            SnapshotItem leave = ItemOf(node, Kind::leave);
+            if (!node.entered) {
+                // Everything was said with the folder itself.
+                leave.sizeListed = leave.timeListed = leave.partial = false;
+                leave.size.clear();
+                leave.time.clear();
+            }
+            ready->push_back(std::move(leave));
+            return true;
+        }
+        if (node.type == "file") {
+            if (node.depth < 0) return Refuse("a file at the top of a snapshot");
+            ready->push_back(ItemOf(node, Kind::file));
+            return true;
+        }
+        if (node.type == "report" && node.depth < 0) {
+            ready->push_back(ItemOf(node, Kind::report));
+            return true;
+        }
+        return Refuse("an object of unknown type");
+    }
+
+    // A scalar value: a member of an entry, the report or its drive.
+    template <class Set>
+    bool Value(Set set) {
+        Frame* top = Top();
+        if (top == nullptr) return Refuse("a snapshot is an array");
+        if (top->kind == FrameKind::skipped) return true;
+        if (top->kind == FrameKind::document || top->kind == FrameKind::contents)
+            return Refuse("an entry is an object");
+        set(*top, top->key);
+        top->key.clear();
+        return true;
+    }
+
+    bool Text(const char* text, rapidjson::SizeType length) {
+        const std::string_view value(text, length);
+        return Value([&](Frame& frame, const std::string& key) {
+            SnapshotItem& d = frame.details;
+            if (frame.kind == FrameKind::drive) {
+                if (key == "label") d.driveLabel = HostNameOfSnapshotText(value);
+                return;
+            }
+            if (key == "type") {
+                frame.type = value;
+            } else if (key == "name") {
+                frame.name = value;
+            } else if (key == "size") {
+                d.sizeListed = true;
+                d.size = value;
+                d.sizeIsNumber = false;
+            } else if (key == "time") {
+                d.timeListed = true;
+                d.time = value;
+            } else if (key == "created") {
+                d.created = value;
+            }
+        });
+    }
+
+    bool Number(std::uint64_t number) {
+        return Value([&](Frame& frame, const std::string& key) {
+            SnapshotItem& d = frame.details;
+            if (frame.kind == FrameKind::drive) {
+                if (key == "size") d.driveSize = number;
+                return;
+            }
+            if (key == "size") {
+                d.sizeListed = true;
+                d.size = std::to_string(number);
+                d.sizeIsNumber = true;
+            } else if (key == "directories") {
+                d.directories = number;
+            } else if (key == "files") {
+                d.files = number;
+            }
+        });
+    }
+
+    bool Null() {
+        return Value([&](Frame& frame, const std::string& key) {
+            SnapshotItem& d = frame.details;
+            if (frame.kind != FrameKind::node) return;
+            if (key == "size") {
+                d.sizeListed = true;
+                d.size.clear();
+            } else if (key == "time") {
+                d.timeListed = true;
+                d.time.clear();
+            }
+        });
+    }
+
+    bool Bool(bool value) {
+        return Value([&](Frame& frame, const std::string& key) {
+            if (frame.kind == FrameKind::node && key == "partial") frame.details.partial = value;
+        });
+    }
+
+    bool Key(const char* text, rapidjson::SizeType length) {
+        Frame* top = Top();
+        if (top != nullptr && (top->kind == FrameKind::node || top->kind == FrameKind::drive))
+            top->key.assign(text, length);
+        return true;
+    }
+};
+
+namespace {
+
+// RapidJSON's handler interface, passed on to the state.
+template <class State, class Pipe>
+struct TokenHandler {
+    State& s;
+    Pipe& pipe;
+    bool Done(bool ok) { return ok && pipe.TokenDone(); }
+    bool Null() { return Done(s.Null()); }
+    bool Bool(bool b) { return Done(s.Bool(b)); }
+    bool Int(int i) { return Int64(i); }
+    bool Uint(unsigned u) { return Done(s.Number(u)); }
+    bool Int64(std::int64_t i) {
+        return i < 0 ? s.Refuse("a negative number")
+                     : Done(s.Number(static_cast<std::uint64_t>(i)));
+    }
+    bool Uint64(std::uint64_t u) { return Done(s.Number(u)); }
+    bool Double(double) { return s.Refuse("a number that is not a whole number"); }
+    bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }
+    bool String(const char* text, rapidjson::SizeType length, bool) {
+        return Done(s.Text(text, length));
+    }
+    bool StartObject() { return Done(s.Open(false)); }
+    bool Key(const char* text, rapidjson::SizeType length, bool) {
+        return Done(s.Key(text, length));
+    }
+    bool EndObject(rapidjson::SizeType) { return Done(s.Close()); }
+    bool StartArray() { return Done(s.Open(true)); }
+    bool EndArray(rapidjson::SizeType) { return Done(s.Close()); }
+};
+
+}  // namespace
+
+// The reader runs on a thread of its own, RapidJSON's reader pushing
+// tokens into the state; the items go over to Next in batches, at most a
+// few batches ahead, so the memory held stays small.
+class SnapshotReader::Pipe {
+  public:
+    explicit Pipe(std::FILE* file) : m_state(file) { m_state.ready = &m_batch; }
+
+    void Run() {
+        TokenHandler<State, Pipe> handler{m_state, *this};
+        const rapidjson::ParseResult result =
+            m_state.reader.Parse<kParseFlags>(m_state.stream, handler);
+        std::string error;
+        if (!result && !m_stopped) {
+            const std::string cause =
+                !m_state.fault.empty() ? m_state.fault : rapidjson::GetParseError_En(result.Code());
+            error = "not a snapshot at byte " + std::to_string(result.Offset()) + ": " + cause;
+        } else if (result && !m_state.frames.empty()) {
+            error = "not a snapshot: the document ends early";
+        }
+        SnapshotItem end;
+        end.kind = SnapshotItem::Kind::end;
+        m_batch.push_back(std::move(end));
+        HandOver(std::move(error), true);
+    }
+
+    // Called by the handler after each token: hands a full batch over.
+    bool TokenDone() {
+        if (m_batch.size() >= kBatch) HandOver({}, false);
+        return !m_stopped;
+    }
+
+    // The next batch; waits for it.
+    bool Take(std::deque<SnapshotItem>& items, std::string& error) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return !m_batches.empty(); });
+        Batch batch = std::move(m_batches.front());
+        m_batches.pop_front();
+        m_changed.notify_all();
+        for (SnapshotItem& item : batch.items) items.push_back(std::move(item));
+        if (!batch.error.empty()) error = std::move(batch.error);
+        return !items.empty();
+    }
+
+    void Stop() {
+        std::lock_guard lock(m_mutex);
+        m_stopped = true;
+        m_changed.notify_all();
+    }
+
+  private:
+    static constexpr std::size_t kBatch = 512;
+    static constexpr std::size_t kBatchesAhead = 8;
+
+    struct Batch {
+        std::vector<SnapshotItem> items;
+        std::string error;
+    };
+
+    void HandOver(std::string error, bool last) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_stopped || m_batches.size() < kBatchesAhead || last; });
+        if (m_stopped && !last) return;
+        m_batches.push_back(Batch{std::move(m_batch), std::move(error)});
+        m_batch.clear();
+        m_changed.notify_all();
+    }
+
+    State m_state;
+    std::vector<SnapshotItem> m_batch;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Batch> m_batches;
+    std::atomic<bool> m_stopped{false};
+};
+
+SnapshotReader::SnapshotReader(std::FILE* file) : m_pipe(std::make_unique<Pipe>(file)) {
+    m_thread = std::thread([this] { m_pipe->Run(); });
+}
+
+SnapshotReader::~SnapshotReader() {
+    m_pipe->Stop();
+    if (m_thread.joinable()) m_thread.join();
+}
+
+bool SnapshotReader::Fill() {
+    if (m_done) return false;
+    m_pipe->Take(m_ready, m_error);
+    if (!m_error.empty()) {
+        m_done = true;
+        m_ready.clear();
+        return false;
+    }
+    if (!m_ready.empty() && m_ready.back().kind == SnapshotItem::Kind::end) m_done = true;
+    return !m_ready.empty();
+}
+
+const SnapshotItem* SnapshotReader::Peek() {
+    if (m_ready.empty() && !Fill()) return nullptr;
+    const SnapshotItem& item = m_ready.front();
+    return item.kind == SnapshotItem::Kind::end ? nullptr : &item;
+}
+
+bool SnapshotReader::Next(SnapshotItem& item) {
+    if (m_ready.empty() && !Fill()) {
+        item = SnapshotItem{};
+        return false;
+    }
+    if (m_ready.front().kind == SnapshotItem::Kind::end) {
+        item = m_ready.front();  // the end stays the end
+        return false;
+    }
+    item = std::move(m_ready.front());
+    m_ready.pop_front();
+    return true;
+}
+
+std::string HostNameOfSnapshotText(std::string_view text) {
+    std::string name;
+    name.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\' && i + 1 < text.size()) {
+            if (text[i + 1] == '\\') {
+                name += '\\';
+                ++i;
+                continue;
+            }
+            if (text[i + 1] == 'x' && i + 3 < text.size()) {
+                const int high = HexValue(text[i + 2]);
+                const int low = HexValue(text[i + 3]);
+                if (high >= 0 && low >= 0) {
+                    name += static_cast<char>(high * 16 + low);
+                    i += 3;
+                    continue;
+                }
+            }
+        }
+        name += c;
+    }
+    return name;
+}
+
+std::optional<std::int64_t> ParseSnapshotTime(std::string_view text) {
+    // YYYY-MM-DDTHH:MM:SS+hh:mm
+    if (text.size() != 25) return std::nullopt;
+    const auto digits = [&](std::size_t at, std::size_t count, int& value) {
+        value = 0;
+        for (std::size_t i = at; i < at + count; ++i) {
+            if (text[i] < '0' || text[i] > '9') return false;
+            value = value * 10 + (text[i] - '0');
+        }
+        return true;
+    };
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, offH = 0, offM = 0;
+    if (!digits(0, 4, year) || text[4] != '-' || !digits(5, 2, month) || text[7] != '-' ||
+        !digits(8, 2, day) || text[10] != 'T' || !digits(11, 2, hour) || text[13] != ':' ||
+        !digits(14, 2, minute) || text[16] != ':' || !digits(17, 2, second) ||
+        (text[19] != '+' && text[19] != '-') || !digits(20, 2, offH) || text[22] != ':' ||
+        !digits(23, 2, offM))
+        return std::nullopt;
+    if (month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
+    // Days since 1970-01-01 of a date in the proleptic Gregorian calendar.
+    const int y = year - (month <= 2 ? 1 : 0);
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const std::int64_t days = static_cast<std::int64_t>(era) * 146097 + doe - 719468;
+    const std::int64_t offset = (offH * 3600 + offM * 60) * (text[19] == '-' ? -1 : 1);
+    return days * 86400 + hour * 3600 + minute * 60 + second - offset;
+}
+
+namespace {
+
+void PutNumber(std::string& out, std::uint64_t value) {
+    for (int i = 0; i < 8; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+void PutText(std::string& out, const std::string& text) {
+    PutNumber(out, text.size());
+    out += text;
+}
+
+bool GetNumber(std::FILE* file, std::uint64_t& value) {
+    unsigned char bytes[8];
+    if (std::fread(bytes, 1, 8, file) != 8) return false;
+    value = 0;
+    for (int i = 7; i >= 0; --i) value = (value << 8) | bytes[i];
+    return true;
+}
+
+bool GetText(std::FILE* file, std::string& text) {
+    std::uint64_t length = 0;
+    if (!GetNumber(file, length) || length > (std::uint64_t{1} << 32)) return false;
+    text.resize(static_cast<std::size_t>(length));
+    return length == 0 || std::fread(text.data(), 1, text.size(), file) == text.size();
+}
+
+// Offsets go through fseek's long: a spool beyond its range is refused.
+bool SeekTo(std::FILE* file, std::uint64_t at) {
+    if (at > static_cast<std::uint64_t>(std::numeric_limits<long>::max())) return false;
+    return std::fseek(file, static_cast<long>(at), SEEK_SET) == 0;
+}
+
+}  // namespace
+
+SortedSnapshot::SortedSnapshot(SnapshotItems& source, std::FILE* items, std::FILE* index)
+    : m_items(items), m_index(index) {
+    if (!Build(source) && m_error.empty()) m_error = "a temporary file could not be written";
+}
+
+std::uint64_t SortedSnapshot::WriteItem(const SnapshotItem& item) {
+    std::string record;
+    record += static_cast<char>(item.kind);
+    PutNumber(record, static_cast<std::uint64_t>(static_cast<std::int64_t>(item.depth)));
+    record += static_cast<char>((item.sizeListed ? 1 : 0) | (item.sizeIsNumber ? 2 : 0) |
+                                (item.partial ? 4 : 0) | (item.timeListed ? 8 : 0));
+    PutText(record, item.name);
+    PutText(record, item.size);
+    PutText(record, item.time);
+    const std::uint64_t at = m_itemsEnd;
+    if (std::fwrite(record.data(), 1, record.size(), m_items) != record.size())
+        m_error = "a temporary file could not be written";
+    m_itemsEnd += record.size();
+    return at;
+}
+
+bool SortedSnapshot::ReadItem(std::uint64_t at, SnapshotItem& item) {
+    item = SnapshotItem{};
+    unsigned char kind = 0;
+    std::uint64_t depth = 0;
+    unsigned char flags = 0;
+    if (!SeekTo(m_items, at) || std::fread(&kind, 1, 1, m_items) != 1 ||
+        !GetNumber(m_items, depth) || std::fread(&flags, 1, 1, m_items) != 1 ||
+        !GetText(m_items, item.name) || !GetText(m_items, item.size) ||
+        !GetText(m_items, item.time))
+        return false;
+    item.kind = static_cast<SnapshotItem::Kind>(kind);
+    item.depth = static_cast<int>(static_cast<std::int64_t>(depth));
+    item.sizeListed = (flags & 1) != 0;
+    item.sizeIsNumber = (flags & 2) != 0;
+    item.partial = (flags & 4) != 0;
+    item.timeListed = (flags & 8) != 0;
+    return true;
+}
+
+std::uint64_t SortedSnapshot::WriteBlock(std::vector<Child>& children) {
+    std::sort(children.begin(), children.end(),
+              [](const Child& a, const Child& b) { return NameOrderLess(a.name, b.name); });
+    std::string block;
+    PutNumber(block, children.size());
+    for (const Child& child : children) {
+        PutNumber(block, child.item);
+        PutNumber(block, child.block);
+        block += child.folder ? '\1' : '\0';
+    }
+    const std::uint64_t at = m_indexEnd;
+    if (std::fwrite(block.data(), 1, block.size(), m_index) != block.size())
+        m_error = "a temporary file could not be written";
+    m_indexEnd += block.size();
+    return at;
+}
+
+bool SortedSnapshot::ReadBlock(std::uint64_t at, Frame& frame) {
+    std::uint64_t count = 0;
+    if (!SeekTo(m_index, at) || !GetNumber(m_index, count)) return false;
+    frame.items.resize(static_cast<std::size_t>(count));
+    frame.blocks.resize(static_cast<std::size_t>(count));
+    frame.folders.resize(static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        char folder = 0;
+        if (!GetNumber(m_index, frame.items[i]) || !GetNumber(m_index, frame.blocks[i]) ||
+            std::fread(&folder, 1, 1, m_index) != 1)
+            return false;
+        frame.folders[i] = folder;
+    }
+    frame.next = 0;
+    return true;
+}
+
+bool SortedSnapshot::Build(SnapshotItems& source) {
+    SnapshotItem item;
+    if (!source.Next(item) || item.kind != SnapshotItem::Kind::root) {
+        m_error = source.Error().empty() ? std::string("lists no folder") : source.Error();
+        return true;
+    }
+    m_root = item;
+    std::vector<std::vector<Child>> open(1);
+    while (source.Next(item)) {
+        switch (item.kind) {
+            case SnapshotItem::Kind::folder:
+                open.back().push_back(Child{item.name, WriteItem(item), 0, true});
+                open.emplace_back();
+                break;
+            case SnapshotItem::Kind::file:
+                open.back().push_back(Child{item.name, WriteItem(item), 0, false});
+                break;
+            case SnapshotItem::Kind::leave: {
+                const std::uint64_t block = WriteBlock(open.back());
+                open.pop_back();
+                if (open.empty()) {
+                    m_rootBlock = block;
+                    return std::fflush(m_items) == 0 && std::fflush(m_index) == 0;
+                }
+                open.back().back().block = block;
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    m_error = source.Error().empty() ? std::string("ends inside a folder") : source.Error();
+    return true;
+}
+
+bool SortedSnapshot::Fill() {
+    if (!m_error.empty() || m_done) return false;
+    if (!m_started) {
+        m_started = true;
+        m_ready.push_back(m_root);
+        m_frames.emplace_back();
+        m_frames.back().depth = 0;
+        if (!ReadBlock(m_rootBlock, m_frames.back()))
+            m_error = "a temporary file could not be read";
+        return m_error.empty();
+    }
+    if (m_frames.empty()) {
+        m_done = true;
+        return false;
+    }
+    Frame& frame = m_frames.back();
+    if (frame.next < frame.items.size()) {
+        const std::size_t i = frame.next++;
+        SnapshotItem item;
+        if (!ReadItem(frame.items[i], item)) {
+            m_error = "a temporary file could not be read";
+            return false;
+        }
+        const bool folder = frame.folders[i] != 0;
+        const std::uint64_t block = frame.blocks[i];
+        const int depth = frame.depth;
+        m_ready.push_back(std::move(item));
+        if (folder) {
+            Frame inner;
+            inner.depth = depth + 1;
+            if (!ReadBlock(block, inner)) {
+                m_error = "a temporary file could not be read";
+                return false;
+            }
+            m_frames.push_back(std::move(inner));
+        }
+        return true;
+    }
+    SnapshotItem leave;
+    leave.kind = SnapshotItem::Kind::leave;
+    leave.depth = frame.depth - 1;
+    if (leave.depth < 0) leave.name = m_root.name;
+    m_frames.pop_back();
+    m_ready.push_back(std::move(leave));
+    return true;
+}
+
+const SnapshotItem* SortedSnapshot::Peek() {
+    if (m_ready.empty() && !Fill()) return nullptr;
+    return &m_ready.front();
+}
+
+bool SortedSnapshot::Next(SnapshotItem& item) {
+    if (m_ready.empty() && !Fill()) {
+        item = SnapshotItem{};
+        return false;
+    }
+    item = std::move(m_ready.front());
+    m_ready.pop_front();
+    return true;
+}
+
+}  // namespace folvex

@@ -1,0 +1,176 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/FileFind.h"
+
+namespace folvex {
+
+// One step of a JSON snapshot read back (see JsonListWriter), in the order
+// of the document:
+//
+//   root            a listed folder (name: its full path), depth -1
+//     folder        a folder entry; its entries follow, then `leave`
+//     file          a file entry
+//     leave         the end of the folder entered last (or of the root)
+//   report          the report object: counts, date and drive
+//   end             the end of the document
+//
+// A folder without "contents" (empty, unreadable, at the level limit) is a
+// `folder` followed at once by its `leave`.
+struct SnapshotItem {
+    enum class Kind { root, folder, file, leave, report, end };
+    Kind kind = Kind::end;
+    // Host bytes: the escapes of the writer (\\ and \xHH) undone.
+    std::string name;
+    int depth = -1;  // -1 for a root and its leave; 0 for a root's own entries
+
+    // What the document says of the entry's size and time. `size` is the
+    // number of bytes, or with -h the human form; empty when the member is
+    // null. A folder's --du sum follows its contents: it is set on `leave`.
+    bool sizeListed = false;
+    std::string size;
+    bool sizeIsNumber = false;
+    bool partial = false;
+    bool timeListed = false;
+    std::string time;  // empty when the member is null
+
+    // report: the counts, the date of the listing and the drive, where
+    // known.
+    std::uint64_t directories = 0;
+    std::uint64_t files = 0;
+    std::string created;
+    std::optional<std::string> driveLabel;
+    std::optional<std::uint64_t> driveSize;
+
+    bool IsFolderLike() const { return kind == Kind::root || kind == Kind::folder; }
+};
+
+// A stream of snapshot items: a snapshot read as it is, or put in the walk's
+// order.
+class SnapshotItems {
+  public:
+    virtual ~SnapshotItems() = default;
+    // The next item; false at the end (then `item` is `end`) or on a fault
+    // (then Error() says which).
+    virtual bool Next(SnapshotItem& item) = 0;
+    // The next item without taking it; nullptr at the end or on a fault.
+    virtual const SnapshotItem* Peek() = 0;
+    virtual const std::string& Error() const = 0;
+};
+
+// Reads a JSON snapshot as a stream of items with RapidJSON's streaming
+// (SAX) reader, which runs on a thread of its own a few hundred items ahead:
+// what is held is one record per open folder and those items, whatever the
+// size of the document. Members this program does not write are skipped.
+class SnapshotReader final : public SnapshotItems {
+  public:
+    // Reads from `file`, which stays open and is not closed here.
+    explicit SnapshotReader(std::FILE* file);
+    ~SnapshotReader();
+    SnapshotReader(const SnapshotReader&) = delete;
+    SnapshotReader& operator=(const SnapshotReader&) = delete;
+
+    // The next item; false at the end of the document (then `item` is
+    // `end`) or when the document is not a snapshot (then Error() says why
+    // and where).
+    bool Next(SnapshotItem& item) override;
+    // Looks at the next item without taking it; nullptr at the end or on a
+    // fault.
+    const SnapshotItem* Peek() override;
+
+    const std::string& Error() const override { return m_error; }
+
+    struct State;
+
+  private:
+    class Pipe;
+    bool Fill();
+
+    std::unique_ptr<Pipe> m_pipe;
+    std::thread m_thread;
+    std::deque<SnapshotItem> m_ready;
+    std::string m_error;
+    bool m_done = false;
+};
+
+// The first listed folder of a snapshot with every folder's entries in the
+// walk's order (NameOrderLess), whatever order the snapshot has them in (one
+// written with a sort option). The snapshot is read once into `items` and
+// `index` (files open for reading and writing, empty): each entry's item,
+// and each folder's entries in order, written when the folder ends. Memory
+// holds the entries of the open folders only.
+class SortedSnapshot final : public SnapshotItems {
+  public:
+    SortedSnapshot(SnapshotItems& source, std::FILE* items, std::FILE* index);
+    bool Next(SnapshotItem& item) override;
+    const SnapshotItem* Peek() override;
+    const std::string& Error() const override { return m_error; }
+
+  private:
+    struct Child {
+        std::string name;
+        std::uint64_t item = 0;   // offset in the items file
+        std::uint64_t block = 0;  // a folder's: offset of its block in the index
+        bool folder = false;
+    };
+    struct Frame {
+        std::vector<std::uint64_t> items;   // the entries' items, in order
+        std::vector<std::uint64_t> blocks;  // and their blocks (folders)
+        std::vector<char> folders;
+        std::size_t next = 0;
+        int depth = 0;  // of the folder's entries
+    };
+
+    bool Build(SnapshotItems& source);
+    bool Fill();
+    std::uint64_t WriteItem(const SnapshotItem& item);
+    bool ReadItem(std::uint64_t at, SnapshotItem& item);
+    std::uint64_t WriteBlock(std::vector<Child>& children);
+    bool ReadBlock(std::uint64_t at, Frame& frame);
+
+    std::FILE* m_items;
+    std::FILE* m_index;
+    std::uint64_t m_itemsEnd = 0;
+    std::uint64_t m_indexEnd = 0;
+    SnapshotItem m_root;
+    std::uint64_t m_rootBlock = 0;
+    std::vector<Frame> m_frames;
+    std::deque<SnapshotItem> m_ready;
+    bool m_started = false;
+    bool m_done = false;
+    std::string m_error;
+};
+
+// The enumeration a ListEntry names when the entry was read back from a
+// snapshot: there is none, and it tells nothing.
+class ReadBackFind final : public CFileFind {
+  public:
+    bool FindNextFile() override { return false; }
+    bool IsDots() const override { return false; }
+    bool IsDirectory() const override { return false; }
+    std::string_view GetFileName() const override { return {}; }
+    std::size_t GetCount() const override { return 0; }
+    std::string_view GetFileNameAt(std::size_t) const override { return {}; }
+    bool IsDirectoryAt(std::size_t) const override { return false; }
+    std::string GetFilePath() const override { return {}; }
+    void SeekTo(std::size_t) override {}
+};
+
+// A name as the JSON writer's escapes give it back: "\\" is one backslash,
+// "\xHH" the byte HH; any other backslash stays as it is.
+std::string HostNameOfSnapshotText(std::string_view text);
+
+// Seconds since 1970-01-01 UTC of an ISO 8601 time with its offset, as the
+// writer puts it ("2024-03-05T09:07:00+01:00"); nothing for any other text.
+std::optional<std::int64_t> ParseSnapshotTime(std::string_view text);
+
+}  // namespace folvex
