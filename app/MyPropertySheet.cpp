@@ -8,7 +8,10 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
+#include "controls/StatusLine.h"
 #include "pages/PageHelp.h"
 #include "pages/PageMake.h"
 #include "pages/PageSet.h"
@@ -20,8 +23,30 @@
 
 namespace folvex {
 
-// The program title under the pages: a dark copy with a light one a pixel
-// right and below, so it looks engraved into the window's face.
+namespace {
+
+// The relative luminance and contrast ratio of the accessibility guidelines.
+double Luminance(const QColor& color) {
+    const auto channel = [](double value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
+           0.0722 * channel(color.blueF());
+}
+
+double Contrast(const QColor& a, const QColor& b) {
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+}  // namespace
+
+// The program title under the pages: a copy in the face's shadow colour
+// with a light one a pixel right and below, so it looks engraved into the
+// window's face. Where the shadow colour is too close to the face to be read
+// (a dark palette), the title takes the palette's text colour and the
+// copy below it the darkest shade.
 class CEngravedTitle : public QWidget {
   public:
     explicit CEngravedTitle(QWidget* parent) : QWidget(parent) {}
@@ -34,15 +59,25 @@ class CEngravedTitle : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override {
         if (m_text.isEmpty()) return;
+        const QPalette& colors = palette();
+        const QColor face = colors.color(QPalette::Window);
+        QColor text = colors.color(QPalette::Dark);
+        for (const QPalette::ColorRole role :
+             {QPalette::Dark, QPalette::Shadow, QPalette::WindowText}) {
+            text = colors.color(role);
+            if (Contrast(text, face) >= 3.0) break;
+        }
+        const bool lightText = Luminance(text) > Luminance(face);
+        const QColor highlight = colors.color(lightText ? QPalette::Shadow : QPalette::Light);
         QPainter painter(this);
         painter.setFont(font());
         const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
-        const QRect text = rect().adjusted(0, 0, -1, -1);
+        const QRect area = rect().adjusted(0, 0, -1, -1);
         painter.setClipRect(rect());
-        painter.setPen(palette().color(QPalette::Light));
-        painter.drawText(text.translated(1, 1), flags, m_text);
-        painter.setPen(palette().color(QPalette::Dark));
-        painter.drawText(text, flags, m_text);
+        painter.setPen(highlight);
+        painter.drawText(area.translated(1, 1), flags, m_text);
+        painter.setPen(text);
+        painter.drawText(area, flags, m_text);
     }
 
   private:
@@ -89,6 +124,9 @@ CMyPropertySheet::CMyPropertySheet(std::string settingsPath, SystemVersionSource
     setWindowIcon(QApplication::windowIcon());
 
     m_pPageMake = std::make_unique<CPageMake>(m_data);
+    m_strEncodingPath = ListEncodingPathBeside(m_settingsFile.GetPath());
+    m_loadedEncoding = LoadListEncoding(m_strEncodingPath);
+    m_pPageMake->Model().SetListEncoding(m_loadedEncoding);
     m_pPageSet = std::make_unique<CPageSet>(m_data);
     if (!systemVersion) systemVersion = [](std::string& text) { return GetSystemVersion(text); };
     m_pPageAbout = std::make_unique<CPageAbout>(systemVersion);
@@ -107,12 +145,15 @@ CMyPropertySheet::CMyPropertySheet(std::string settingsPath, SystemVersionSource
     m_pExitButton->setFocusPolicy(Qt::ClickFocus);
     m_pTabs->setCornerWidget(m_pExitButton, Qt::TopRightCorner);
 
+    m_pStatusLine = new CStatusLine(this);
+    m_pStatusLine->setObjectName("statusLine");
     m_pTitle = new CEngravedTitle(this);
     CreateTitleFont("Arial", 24, 700, true, false);
     SetTitleText(title);
 
     auto* column = new QVBoxLayout(this);
     column->addWidget(m_pTabs, 1);
+    column->addWidget(m_pStatusLine);
     column->addWidget(m_pTitle);
     column->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -120,7 +161,8 @@ CMyPropertySheet::CMyPropertySheet(std::string settingsPath, SystemVersionSource
     connect(m_pExitButton, &QPushButton::clicked, this, &CMyPropertySheet::OnExit);
     m_pPageMake->onEditRules = [this] { SetActivePage(pageSet); };
     m_pPageMake->onBusy = [this](bool bBusy) { EnableExit(!bBusy); };
-    m_pPageMake->stopRequested = [this] { return m_bQuitRequested; };
+    m_pPageMake->onStatus = [this](const StatusLineState& state) { m_pStatusLine->Show(state); };
+    m_pStatusLine->onStop = [this] { m_pPageMake->StopJob(); };
 
     m_pHelpKeyFilter = std::make_unique<HelpKeyFilter>(*this);
     qApp->installEventFilter(m_pHelpKeyFilter.get());
@@ -140,6 +182,9 @@ void CMyPropertySheet::LoadSettings() {
 }
 
 void CMyPropertySheet::SaveSettings() {
+    const ListEncodingChoice encoding = m_pPageMake->Model().GetListEncoding();
+    if (encoding != m_loadedEncoding && SaveListEncoding(m_strEncodingPath, encoding))
+        m_loadedEncoding = encoding;
     const CSettingsFile::SaveResult result = m_settingsFile.Save(m_data);
     if (result == CSettingsFile::saved || result == CSettingsFile::readOnly) return;
     const std::string& path = m_settingsFile.GetPath();
@@ -202,7 +247,20 @@ bool CMyPropertySheet::SetActivePage(int nPage) {
 
 void CMyPropertySheet::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (m_nActivePage < 0) EnterPage(m_pTabs->currentIndex());
+    if (m_nActivePage >= 0) return;
+    EnterPage(m_pTabs->currentIndex());
+    // The focus starts on the page's first control that Tab reaches, not
+    // on the tabs.
+    QWidget* page = m_pTabs->currentWidget();
+    for (QWidget* next = page->nextInFocusChain(); next != page && next != nullptr;
+         next = next->nextInFocusChain()) {
+        if (!page->isAncestorOf(next)) continue;
+        if ((next->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && next->isEnabled() &&
+            next->isVisibleTo(page)) {
+            next->setFocus(Qt::TabFocusReason);
+            break;
+        }
+    }
 }
 
 void CMyPropertySheet::OnTabChanged(int nIndex) {
@@ -248,8 +306,9 @@ void CMyPropertySheet::OnHelp() {
 
 void CMyPropertySheet::RequestQuit() {
     m_bQuitRequested = true;
-    // While busy, the walk sees the request at its next folder and the
-    // sheet closes when the job has ended (EnableExit).
+    // While busy, the walk stops at its next folder and the sheet closes
+    // when the job has ended (EnableExit).
+    if (m_bBusy) m_pPageMake->StopJob();
     if (!m_bBusy && !m_bEnded) done(Rejected);
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "listing/ListEncodingChoice.h"
 #include "pages/PageAbout.h"
 #include "rules/SettingsFile.h"
 #include "rules/SheetData.h"
@@ -15,13 +16,15 @@ class QTabWidget;
 namespace folvex {
 
 class CEngravedTitle;
+class CStatusLine;
 class CPageHelp;
 class CPageMake;
 class CPageSet;
 
 // The main window: the pages Make, Rules, About and Help under a row of
-// tabs, an "Exit" button at the right end of the tab row, the program title
-// engraved into the row under the pages, and the user manual on F1. It owns
+// tabs, an "Exit" button at the right end of the tab row, a status line
+// under the pages (a list job's progress and outcome), the program title
+// engraved into the row below it, and the user manual on F1. It owns
 // the pages and the sheet data (the pages' settings and the user rules),
 // reads the settings file when it is built and writes it when the run ends
 // (Exit, the close box, Esc, a quit request), telling the user when that
@@ -61,6 +64,7 @@ class CMyPropertySheet : public QDialog {
     CPageHelp* GetPageHelp() const { return m_pPageHelp.get(); }
     QTabWidget* GetTabControl() const { return m_pTabs; }
     QPushButton* GetExitButton() const { return m_pExitButton; }
+    CStatusLine* GetStatusLine() const { return m_pStatusLine; }
     const QFont& GetTitleFont() const { return m_fontTitle; }
     // Where the title is painted, in the sheet's coordinates.
     QRect GetTitleRect() const;
@@ -99,6 +103,7 @@ class CMyPropertySheet : public QDialog {
     QTabWidget* m_pTabs = nullptr;
     QPushButton* m_pExitButton = nullptr;
     CEngravedTitle* m_pTitle = nullptr;
+    CStatusLine* m_pStatusLine = nullptr;
     std::unique_ptr<CPageMake> m_pPageMake;
     std::unique_ptr<CPageSet> m_pPageSet;
     std::unique_ptr<CPageAbout> m_pPageAbout;
@@ -109,6 +114,10 @@ class CMyPropertySheet : public QDialog {
     bool m_bBusy = false;
     bool m_bEnded = false;
     bool m_bQuitRequested = false;
+    // The list file's encoding as ListEncoding.cfg beside the settings held
+    // it at start; the file is written only when the choice differs.
+    std::string m_strEncodingPath;
+    ListEncodingChoice m_loadedEncoding = ListEncodingChoice::gb18030Crlf;
 };
 
 }  // namespace folvex

@@ -111,7 +111,8 @@ const char* const kListUsage =
     "Links to folders are listed as folders and, without -l, not entered.\n"
     "\n"
     "Exit status: 0 written, 1 the job failed (the message says why), 2 bad\n"
-    "usage.\n";
+    "usage, 3 written, but some folders could not be read (each is named on\n"
+    "standard error and listed with nothing below it).\n";
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "listing/MakeListCheck.h"
 #include "listing/NameColors.h"
 #include "listing/PathCheck.h"
+#include "listing/StatusLineModel.h"
 #include "listing/SnapshotJobs.h"
 #include "platform/Console.h"
 #include "platform/DesktopFolder.h"
@@ -35,6 +36,9 @@ using namespace folvex;
 constexpr int kExitWritten = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+// The list is written and whole but for the folders that could not be
+// read: each was named on standard error, as find names them.
+constexpr int kExitUnreadable = 3;
 
 int Usage(const std::string& error) {
     // The problem quotes what was given, which may hold anything.
@@ -373,6 +377,10 @@ int main(int argc, char** argv) {
     if (toStandardOutput) SetConsoleCharset(request.format.charset != ListCharset::gb18030);
     ListJobHooks hooks;
     hooks.pump = [&progress](const WalkProgress& p) { progress.Update(p); };
+    hooks.refused = [&progress](const RefusedFolder& folder) {
+        progress.Clear();
+        PrintProblem(folder.path, std::strerror(folder.osError));
+    };
     const ListJobResult result = WriteTreeList(request, hooks);
     progress.Clear();
     switch (result.outcome) {
@@ -393,6 +401,8 @@ int main(int argc, char** argv) {
         const auto files = static_cast<unsigned long long>(result.progress.files);
         std::fprintf(stderr, "%llu %s, %llu %s\n", folders, folders == 1 ? "folder" : "folders",
                      files, files == 1 ? "file" : "files");
+        const std::string unreadable = StatusLineModel::UnreadableText(result);
+        if (!unreadable.empty()) std::fprintf(stderr, "%s\n", TerminalText(unreadable).c_str());
     }
-    return kExitWritten;
+    return result.progress.unreadable > 0 ? kExitUnreadable : kExitWritten;
 }

@@ -2,8 +2,30 @@
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QValidator>
 
 namespace folvex {
+
+namespace {
+
+// Every edit of the user passes here before it reaches the text; the
+// program's own setText does not.
+class LowerCaseValidator : public QValidator {
+  public:
+    explicit LowerCaseValidator(QObject* parent) : QValidator(parent) {}
+    State validate(QString& input, int& pos) const override {
+        (void)pos;
+        input = input.toLower();
+        return Acceptable;
+    }
+};
+
+}  // namespace
+
+void CFilterEdit::SetLowerCase(bool bLowerCase) {
+    m_bLowerCase = bLowerCase;
+    setValidator(bLowerCase ? new LowerCaseValidator(this) : nullptr);
+}
 
 void CFilterEdit::SetReadOnly(bool bReadOnly) {
     setReadOnly(bReadOnly);

@@ -7,7 +7,7 @@ namespace folvex {
 
 // An edit that drops typed characters of a set its owner gives it. It is a
 // typing filter, not a validator: pasted text and text the program sets go
-// in unchanged.
+// in unchanged, apart from the small letters SetLowerCase asks for.
 class CFilterEdit : public QLineEdit {
   public:
     explicit CFilterEdit(QWidget* parent = nullptr) : QLineEdit(parent) {}
@@ -15,8 +15,9 @@ class CFilterEdit : public QLineEdit {
     // Replaces the set; the new one applies from the next typed character.
     void SetForbiddenChars(const std::string& forbidden) { m_strForbidden = forbidden; }
     const std::string& GetForbiddenChars() const { return m_strForbidden; }
-    // Typed letters become small ones.
-    void SetLowerCase(bool bLowerCase) { m_bLowerCase = bLowerCase; }
+    // Letters that reach the text from the user, typed, pasted or dropped,
+    // become small ones.
+    void SetLowerCase(bool bLowerCase);
     // Enter inserts a line break into the text instead of reaching the
     // dialog; the owner acts on it when the text changes.
     void SetEnterInsertsLineBreak(bool bInsert) { m_bEnterInserts = bInsert; }

@@ -163,7 +163,15 @@ bool MakeDefaultListPath(CPathChecker& checker, const std::string& folder,
     DefaultListPathParts parts;
     parts.folder = folder;
     parts.bWritable = checker.m_bWritable;
-    if (checker.Rules() == PathRules::posix) parts.driveRoot = checker.DriveRootOf(folder);
+    if (checker.Rules() == PathRules::posix) {
+        parts.driveRoot = checker.DriveRootOf(folder);
+        // The list file goes beside the folder: into its parent.
+        std::string parent = folder;
+        TrimTrailingBytes(parent, "/");
+        const auto cut = parent.rfind('/');
+        parent = cut == std::string::npos || cut == 0 ? "/" : parent.substr(0, cut);
+        if (parts.bWritable && !checker.Drives().CanCreateFilesIn(parent)) parts.bWritable = false;
+    }
     parts.desktop = desktop;
     parts.ruleName = ruleName;
     listPath =

@@ -11,7 +11,9 @@ class CPathChecker;
 // What a derived list-file path is made of.
 struct DefaultListPathParts {
     std::string folder;     // accepted by the path check
-    bool bWritable = true;  // m_bWritable as that check of the folder left it
+    // m_bWritable as that check of the folder left it; false too when the
+    // folder the list file would go into refuses this user new files.
+    bool bWritable = true;
     std::string driveRoot;  // POSIX: the mount point the folder lies on
     std::string desktop;    // the desktop folder, no trailing separator
     std::string ruleName;   // from ListPathRuleName (listing/ListRequest.h)
@@ -28,7 +30,10 @@ std::string ComposeDefaultListPath(const DefaultListPathParts& parts, PathRules 
                                    DriveSource& drives, const LeadByteTest& isLeadByte);
 
 // Checks the folder with `checker` (no writable drive demanded) and, when
-// it passes, sets `listPath` to the derived path and returns true. When the
+// it passes, sets `listPath` to the derived path and returns true. A folder
+// on a writable drive whose parent does not let this user make files there
+// (the drive source's CanCreateFilesIn) gets the desktop path of a
+// read-only drive. When the
 // check fails, `listPath` is left as it is and the result is false.
 bool MakeDefaultListPath(CPathChecker& checker, const std::string& folder,
                          const std::string& desktop, const std::string& ruleName,

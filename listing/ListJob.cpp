@@ -135,6 +135,11 @@ ListJobResult WriteTreeList(const ListRequest& request, const ListJobHooks& hook
     context.source = hooks.source != nullptr ? hooks.source : &*disk;
     context.pump = hooks.pump;
     context.stopRequested = hooks.stopRequested;
+    context.refused = [&result, &hooks](const RefusedFolder& folder) {
+        if (result.unreadableFolders.size() < kNamedUnreadable)
+            result.unreadableFolders.push_back(folder.path);
+        if (hooks.refused) hooks.refused(folder);
+    };
     context.ignore = ignores ? &*ignores : nullptr;
     context.walk = request.walk;
     try {

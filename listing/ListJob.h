@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -16,6 +17,9 @@ class CStdioFile;
 class EntryStatusSource;
 class FolderSource;
 
+// How many of the folders that could not be read a job's result names.
+inline constexpr std::size_t kNamedUnreadable = 3;
+
 struct ListJobResult {
     // stopped: stopRequested answered true; the file holds the lines
     // written before, a prefix of the list.
@@ -29,6 +33,9 @@ struct ListJobResult {
     // not be opened or read (see FolderReadError), that folder's.
     std::string filePath;
     WalkProgress progress;
+    // The first kNamedUnreadable folders that could not be read for their
+    // access rights, in walk order; progress.unreadable counts them all.
+    std::vector<std::string> unreadableFolders;
 
     bool Succeeded() const { return outcome == success; }
 };
@@ -44,6 +51,9 @@ struct ListJobHooks {
     std::function<void(const WalkProgress&)> pump;
     // See WalkContext.
     std::function<bool()> stopRequested;
+    // Each folder that could not be read for its access rights, as the walk
+    // meets it (see WalkContext).
+    std::function<void(const RefusedFolder&)> refused;
     // Where folders come from; the host's file system with the request's
     // walk options when null.
     FolderSource* source = nullptr;

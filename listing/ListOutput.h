@@ -15,6 +15,8 @@ class CFileFind;
 struct WalkProgress {
     std::uint64_t folders = 0;
     std::uint64_t files = 0;
+    // Listed folders that could not be read for their access rights.
+    std::uint64_t unreadable = 0;
 };
 
 // What became of an entry between two snapshots, for the writers of a

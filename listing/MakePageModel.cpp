@@ -274,6 +274,7 @@ std::optional<ListRequest> MakePageModel::TakeJob() {
     request.output = ListDestination::File(data.m_strListPath);
     request.rule = std::move(*rule);
     SetLevelsFromMode(request, data.m_nLevelMode, data.m_nLevels);
+    request.format = FormatOfChoice(m_encoding);
     return request;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "listing/ListEncodingChoice.h"
 #include "listing/ListRequest.h"
 #include "listing/PathCheck.h"
 #include "rules/PageModel.h"
@@ -126,6 +127,10 @@ class MakePageModel {
     // Nothing, after "An error occurs, the operation failed.", when the
     // current rule index points past the user rules.
     std::optional<ListRequest> TakeJob();
+    // The list file's encoding (kept apart from the page's settings); the
+    // next job takes it.
+    void SetListEncoding(ListEncodingChoice choice) { m_encoding = choice; }
+    ListEncodingChoice GetListEncoding() const { return m_encoding; }
     // The busy state: "Make list" is disabled while a job runs.
     void SetBusy(bool bBusy) { m_bBusy = bBusy; }
     // Leaves the busy state and shows what a failed job needs shown; a
@@ -153,6 +158,7 @@ class MakePageModel {
     std::string m_strDesktop;
     bool m_bLevelsEnabled = false;
     bool m_bBusy = false;
+    ListEncodingChoice m_encoding = ListEncodingChoice::gb18030Crlf;
 };
 
 }  // namespace folvex

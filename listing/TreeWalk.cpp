@@ -188,8 +188,15 @@ struct Walker {
         if (context.pump) context.pump(context.progress);
         if (context.stopRequested && context.stopRequested()) context.stopped = true;
         if (context.stopped) return nullptr;
-        return parent != nullptr ? context.source->FindFileBelow(*parent)
-                                 : context.source->FindFile(*path);
+        std::unique_ptr<CFileFind> find = parent != nullptr ? context.source->FindFileBelow(*parent)
+                                                            : context.source->FindFile(*path);
+        if (!find) {
+            for (const RefusedFolder& folder : context.source->TakeRefused()) {
+                ++context.progress.unreadable;
+                if (context.refused) context.refused(folder);
+            }
+        }
+        return find;
     }
 
     // Git's rules of the folder `find` lists join while it is walked.
@@ -220,7 +227,12 @@ struct Walker {
     bool HoldsListedFile(CFileFind& find, int depth) {
         if (!MayEnterBelow(levels, depth) || context.stopped) return false;
         std::unique_ptr<CFileFind> below = context.source->FindFileBelow(find);
-        if (!below) return false;
+        // A folder that cannot be read holds no listed file: it is pruned,
+        // not listed, so its refusal is not told.
+        if (!below) {
+            context.source->TakeRefused();
+            return false;
+        }
         const std::string name(find.GetFileName());
         EnterFolder(*below, git != nullptr ? find.GetFilePath() : std::string(), name);
         bool found = false;

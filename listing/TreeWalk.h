@@ -12,6 +12,7 @@
 namespace folvex {
 
 class FolderSource;
+struct RefusedFolder;
 
 // Depth bound of the walk: a folder at depth kMaxDepth - 1 is listed but
 // not entered.
@@ -29,6 +30,9 @@ struct WalkContext {
     std::function<bool()> stopRequested;
     bool stopped = false;
     WalkProgress progress;
+    // Told each folder that could not be read for its access rights, as it
+    // is met: its line is written, with nothing below it.
+    std::function<void(const RefusedFolder&)> refused;
     // Entries whose name matches are not listed, and nothing below them.
     const NameMatcher* ignore = nullptr;
     // Order, pruning, the file limit and git's rules (the read options are

@@ -5,6 +5,8 @@ target_sources(folvex_core PRIVATE
   listing/HtmlListWriter.cpp
   listing/JsonListWriter.cpp
   listing/ListJob.cpp
+  listing/ListEncodingChoice.cpp
+  listing/ListJobRunner.cpp
   listing/ListRequest.cpp
   listing/MakeListCheck.cpp
   listing/MakePageModel.cpp
@@ -15,6 +17,7 @@ target_sources(folvex_core PRIVATE
   listing/SnapshotJobs.cpp
   listing/SnapshotDiff.cpp
   listing/SnapshotReader.cpp
+  listing/StatusLineModel.cpp
   listing/TextDetailsWriter.cpp
   listing/TextListWriter.cpp
   listing/TreeWalk.cpp

@@ -1,5 +1,6 @@
 #include "pages/PageHelp.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -25,11 +26,18 @@ CPageHelp::CPageHelp(QWidget* parent) : QWidget(parent) {
     // The text wraps at the width the other pages give the sheet.
     text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
-    auto* link = new CLinkLabel(QStringLiteral("View User Manual"), this);
+    // The box is drawn in the frame colour of the text's box; only the
+    // link's text takes the link colour.
+    auto* linkBox = new QFrame(this);
+    linkBox->setObjectName("manualLinkBox");
+    linkBox->setFrameStyle(QFrame::Box | QFrame::Plain);
+    auto* link = new CLinkLabel(QStringLiteral("View User Manual"), linkBox);
     link->setObjectName("manualLink");
     link->setAlignment(Qt::AlignCenter);
-    link->setFrameStyle(QFrame::Box | QFrame::Plain);
     link->setMargin(2);
+    auto* linkRow = new QVBoxLayout(linkBox);
+    linkRow->setContentsMargins(1, 1, 1, 1);
+    linkRow->addWidget(link);
     // Beside the executable, or in the documentation folder of an installed
     // copy, whichever folder the program was started from.
     link->SetLink(true, ManualPath()).SetUnderline(true).SetLinkCursor(LoadCursor(IDC_HAND_CURSOR));
@@ -40,7 +48,7 @@ CPageHelp::CPageHelp(QWidget* parent) : QWidget(parent) {
 
     auto* column = new QVBoxLayout(this);
     column->addWidget(text, 1);
-    column->addWidget(link);
+    column->addWidget(linkBox);
 }
 
 }  // namespace folvex

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,6 +18,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -30,6 +35,20 @@
 #include "rules/SheetData.h"
 
 namespace folvex {
+
+// A report of the list job, posted from its thread to the page.
+class CPageMake::JobReport : public QEvent {
+  public:
+    explicit JobReport(const WalkProgress& counts) : QEvent(Kind()), progress(counts) {}
+    explicit JobReport(const ListJobResult& outcome) : QEvent(Kind()), result(outcome) {}
+    static QEvent::Type Kind() {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+
+    WalkProgress progress;
+    std::optional<ListJobResult> result;  // the job's end
+};
 
 namespace {
 
@@ -69,6 +88,26 @@ class LevelSpinBox : public QSpinBox {
     }
 };
 
+// A radio button of the level mode. It has no tab stop: a click or an arrow
+// key gives it the focus, but Tab and Shift+Tab pass over it, also where
+// the toolkit would hand the focus of its group to the checked button.
+class LevelRadioButton : public QRadioButton {
+  public:
+    LevelRadioButton(const QString& text, QWidget* parent) : QRadioButton(text, parent) {
+        setFocusPolicy(Qt::ClickFocus);
+    }
+
+  protected:
+    void focusInEvent(QFocusEvent* event) override {
+        QRadioButton::focusInEvent(event);
+        if (event->reason() == Qt::TabFocusReason) {
+            focusNextChild();
+        } else if (event->reason() == Qt::BacktabFocusReason) {
+            focusPreviousChild();
+        }
+    }
+};
+
 QLabel* ErrorLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
     // The row keeps its height while the label is empty.
@@ -91,7 +130,10 @@ CPageMake::CPageMake(CSheetData& sheetData, QWidget* parent)
     m_editListPath->SetForbiddenChars(forbidden);
 }
 
-CPageMake::~CPageMake() = default;
+CPageMake::~CPageMake() {
+    m_runner.RequestStop();
+    m_runner.Wait();
+}
 
 void CPageMake::BuildControls() {
     // Built in tab order; the widgets without a tab stop keep the focus
@@ -105,14 +147,20 @@ void CPageMake::BuildControls() {
     m_editListPath = new CFilterEdit(this);
     m_btnBrowseList = new QPushButton(QStringLiteral("Browse"), this);
     auto* options = new QGroupBox(QStringLiteral("Options"), this);
-    m_radioAllLevels = new QRadioButton(QStringLiteral("All levels"), options);
-    m_radioLimitedLevels = new QRadioButton(QStringLiteral("Limited levels"), options);
+    m_radioAllLevels = new LevelRadioButton(QStringLiteral("All levels"), options);
+    m_radioLimitedLevels = new LevelRadioButton(QStringLiteral("Limited levels"), options);
     m_spinLevels = new LevelSpinBox(options);
     m_btnMakeList = new QPushButton(QStringLiteral("Make list"), this);
     m_checkUseDefault = new QCheckBox(QStringLiteral("Use default "), this);
     auto* ruleLabel = new QLabel(QStringLiteral("Current rule:"), options);
     m_btnEditRules = new QPushButton(QStringLiteral("Edit rules"), this);
     m_comboRule = new QComboBox(options);
+    // Not a control of the page's template: below the others, so they keep
+    // their places.
+    auto* encodingLabel = new QLabel(QStringLiteral("List file:"), options);
+    m_comboEncoding = new QComboBox(options);
+    m_comboEncoding->addItem(QStringLiteral("GB18030, CR LF"));
+    m_comboEncoding->addItem(QStringLiteral("UTF-8, LF"));
 
     m_editFolder->setObjectName("folder");
     m_btnBrowseFolder->setObjectName("browseFolder");
@@ -125,11 +173,10 @@ void CPageMake::BuildControls() {
     m_checkUseDefault->setObjectName("useDefault");
     m_btnEditRules->setObjectName("editRules");
     m_comboRule->setObjectName("ruleCombo");
+    m_comboEncoding->setObjectName("encoding");
     m_labelFolderError->setObjectName("folderError");
     m_labelPathError->setObjectName("pathError");
 
-    for (QRadioButton* radio : {m_radioAllLevels, m_radioLimitedLevels})
-        radio->setFocusPolicy(Qt::ClickFocus);
     for (QPushButton* button : {m_btnBrowseFolder, m_btnBrowseList, m_btnMakeList, m_btnEditRules})
         button->setAutoDefault(false);
 
@@ -139,6 +186,8 @@ void CPageMake::BuildControls() {
     optionsGrid->addWidget(m_radioAllLevels, 1, 0);
     optionsGrid->addWidget(m_radioLimitedLevels, 1, 1, 1, 2);
     optionsGrid->addWidget(m_spinLevels, 1, 3);
+    optionsGrid->addWidget(encodingLabel, 2, 0);
+    optionsGrid->addWidget(m_comboEncoding, 2, 1, 1, 3);
     optionsGrid->setColumnStretch(2, 1);
 
     auto* listHead = new QHBoxLayout;
@@ -182,6 +231,10 @@ void CPageMake::ConnectControls() {
     });
     connect(m_comboRule, &QComboBox::currentIndexChanged, this,
             [this](int nRule) { Apply(m_model.ChooseRule(nRule)); });
+    connect(m_comboEncoding, &QComboBox::currentIndexChanged, this, [this](int nIndex) {
+        m_model.SetListEncoding(nIndex == 1 ? ListEncodingChoice::utf8Lf
+                                            : ListEncodingChoice::gb18030Crlf);
+    });
     connect(m_editFolder, &QLineEdit::textChanged, this,
             [this, text](const QString& value) { Apply(m_model.SetFolder(text(value))); });
     connect(m_editListPath, &QLineEdit::textChanged, this,
@@ -198,6 +251,9 @@ void CPageMake::ShowMembers() {
     const QSignalBlocker blockListPath(m_editListPath);
     const QSignalBlocker blockLevels(m_spinLevels);
     const QSignalBlocker blockRule(m_comboRule);
+    const QSignalBlocker blockEncoding(m_comboEncoding);
+    m_comboEncoding->setCurrentIndex(m_model.GetListEncoding() == ListEncodingChoice::utf8Lf ? 1
+                                                                                             : 0);
     // An edit whose text stays the same keeps its caret and selection.
     const auto setText = [](QLineEdit* edit, const std::string& text) {
         const QString value = QString::fromStdString(text);
@@ -322,33 +378,81 @@ void CPageMake::OnMakeList() {
         Apply(reply);
         return;
     }
+    RunListJob();
+}
+
+void CPageMake::RunListJob() {
+    // The request is copied now: what the user changes while the job runs
+    // applies to the next one.
+    std::optional<ListRequest> request = m_model.TakeJob();
+    if (!request) return;
     m_model.SetBusy(true);
     ShowMembers();
     if (onBusy) onBusy(true);
     StartAnimation();
-    RunListJob();
-    m_model.SetBusy(false);
-    ShowMembers();
+    // Desktops that show no window icons still show the pointer.
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    m_status.JobStarted(request->output.path, request->format);
+    ShowStatus();
+
+    ListJobHooks hooks;
+    hooks.source = m_pFolderSource;
+    ListJobRunner::Events events;
+    // Called on the worker thread: each report is posted to the page as an
+    // event, and dropped if the page is gone by then.
+    events.progress = [this](const WalkProgress& progress) {
+        PostJobReport(std::make_unique<JobReport>(progress));
+    };
+    events.finished = [this](const ListJobResult& result) {
+        PostJobReport(std::make_unique<JobReport>(result));
+    };
+    m_runner.Start(std::move(*request), std::move(hooks), std::move(events));
+}
+
+void CPageMake::PostJobReport(std::unique_ptr<JobReport> report) {
+    // The fence orders the report's making before its reading in a way race
+    // checkers see; they do not see into the toolkit's own locks, which
+    // carry the event across.
+    { const std::lock_guard<std::mutex> fence(m_reportFence); }
+    QCoreApplication::postEvent(this, report.release());
+}
+
+bool CPageMake::event(QEvent* event) {
+    if (event->type() != JobReport::Kind()) return QWidget::event(event);
+    { const std::lock_guard<std::mutex> fence(m_reportFence); }
+    const auto* report = static_cast<const JobReport*>(event);
+    if (report->result) {
+        OnJobFinished(*report->result);
+    } else {
+        OnJobProgress(report->progress);
+    }
+    return true;
+}
+
+void CPageMake::OnJobProgress(const WalkProgress& progress) {
+    m_status.Progress(progress);
+    ShowStatus();
+}
+
+void CPageMake::OnJobFinished(const ListJobResult& result) {
+    m_runner.Wait();
+    QApplication::restoreOverrideCursor();
+    StopAnimation();
+    m_status.JobEnded(result);
+    ShowStatus();
+    Apply(m_model.JobEnded(result));
     if (onBusy) onBusy(false);
 }
 
-void CPageMake::RunListJob() {
-    const std::optional<ListRequest> request = m_model.TakeJob();
-    if (!request) {
-        StopAnimation();
-        return;
-    }
-    ListJobHooks hooks;
-    // Called each time the walk enters a folder: the icon turns, the window
-    // repaints and answers.
-    hooks.pump = [](const WalkProgress&) { QCoreApplication::processEvents(); };
-    hooks.stopRequested = stopRequested;
-    // Desktops that show no window icons still show the pointer.
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    const ListJobResult result = WriteTreeList(*request, hooks);
-    QApplication::restoreOverrideCursor();
-    StopAnimation();
-    Apply(m_model.JobEnded(result));
+void CPageMake::StopJob() {
+    if (!m_status.IsRunning()) return;
+    m_runner.RequestStop();
+    m_status.StopPressed();
+    ShowStatus();
+}
+
+void CPageMake::ShowStatus() {
+    if (onStatus) onStatus(m_status.State());
 }
 
 void CPageMake::FocusWholeText(CFilterEdit* edit) {

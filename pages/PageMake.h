@@ -3,11 +3,14 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
 #include "controls/AnimatedIcon.h"
+#include "listing/ListJobRunner.h"
 #include "listing/MakePageModel.h"
+#include "listing/StatusLineModel.h"
 
 class QCheckBox;
 class QComboBox;
@@ -29,6 +32,11 @@ class CSheetData;
 // checks of "Make list"; this class builds the controls, opens the Browse
 // dialogs, runs the list job while the main window's icon turns and the
 // sheet refuses to end, and shows what the model asks.
+//
+// The list job runs on a worker thread (ListJobRunner) with a copy of the
+// request taken when "Make list" is pressed; its progress and outcome come
+// back as queued calls on the GUI thread. The page keeps the status line's
+// model and hands its state to the sheet's status line after each change.
 //
 // The persisted members (folder, list path, levels, level mode, "Use
 // default ", rule) are the sheet's CMakePageData; the current rule and the
@@ -65,12 +73,23 @@ class CPageMake : public QWidget, private PagePrompter {
     const std::string& GetDesktop() const { return m_model.GetDesktop(); }
 
     // Set by the sheet: "Edit rules" shows the Rules page; the busy state
-    // holds Exit and Close while a list is being made.
+    // holds Exit and Close while a list is being made; the status line
+    // shows each new state.
     std::function<void()> onEditRules;
     std::function<void(bool bBusy)> onBusy;
-    // Asked at each folder the walk enters: true stops the walk there, and
-    // the list file keeps what was written.
-    std::function<bool()> stopRequested;
+    std::function<void(const StatusLineState& state)> onStatus;
+
+    // The walk stops at the next folder it enters; the list file keeps what
+    // was written. Nothing happens when no job runs.
+    void StopJob();
+    bool IsJobRunning() const { return m_status.IsRunning(); }
+    const StatusLineModel& Status() const { return m_status; }
+    // Where the next jobs read folders from (tests slow the walk down with
+    // one of their own); null: the disk.
+    void SetFolderSource(FolderSource* source) { m_pFolderSource = source; }
+
+  protected:
+    bool event(QEvent* event) override;
 
   private:
     void BuildControls();
@@ -81,6 +100,12 @@ class CPageMake : public QWidget, private PagePrompter {
     void OnBrowseListFile();
 
     void RunListJob();
+    class JobReport;
+    // From the job's thread.
+    void PostJobReport(std::unique_ptr<JobReport> report);
+    void OnJobProgress(const WalkProgress& progress);
+    void OnJobFinished(const ListJobResult& result);
+    void ShowStatus();
     // Shows the state, then gives the focus the reply names.
     void Apply(const MakeReply& reply);
     QWidget* ControlWidget(MakeControl control) const;
@@ -108,11 +133,19 @@ class CPageMake : public QWidget, private PagePrompter {
     CFilterEdit* m_editListPath = nullptr;
     QPushButton* m_btnBrowseList = nullptr;
     QComboBox* m_comboRule = nullptr;
+    QComboBox* m_comboEncoding = nullptr;
     QPushButton* m_btnEditRules = nullptr;
     QRadioButton* m_radioAllLevels = nullptr;
     QRadioButton* m_radioLimitedLevels = nullptr;
     QSpinBox* m_spinLevels = nullptr;
     QPushButton* m_btnMakeList = nullptr;
+
+    StatusLineModel m_status;
+    FolderSource* m_pFolderSource = nullptr;
+    std::mutex m_reportFence;
+    // Last: the worker thread is stopped and joined before anything it
+    // reports to goes.
+    ListJobRunner m_runner;
 };
 
 }  // namespace folvex

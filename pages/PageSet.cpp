@@ -30,6 +30,25 @@ class ListBox : public QListWidget {
     QSize sizeHint() const override { return minimumSize(); }
 };
 
+// The rule list: a click or a key selects a rule, nothing takes the
+// selection away (a Ctrl+click on the selected rule, a click below the
+// last one); only the page clears it.
+class RuleListBox : public ListBox {
+  public:
+    explicit RuleListBox(QWidget* parent) : ListBox(parent) {}
+
+  protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override {
+        const QItemSelectionModel::SelectionFlags flags = ListBox::selectionCommand(index, event);
+        if (!index.isValid()) return QItemSelectionModel::NoUpdate;
+        const bool removes =
+            (flags & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle)) != 0;
+        if (removes && selectionModel()->isSelected(index)) return QItemSelectionModel::NoUpdate;
+        return flags;
+    }
+};
+
 // Refills the list when its entries differ from these; equal entries keep
 // the list as it is.
 void ShowEntries(QListWidget* list, const std::vector<std::string>& entries) {
@@ -75,7 +94,7 @@ void CPageSet::BuildControls() {
     m_editRuleName = new CFilterEdit(m_groupPreset);
     m_btnAddRule = new QPushButton(QStringLiteral("Add"), m_groupPreset);
     m_btnDeleteRule = new QPushButton(QStringLiteral("Delete"), m_groupPreset);
-    m_listRules = new ListBox(m_groupPreset);
+    m_listRules = new RuleListBox(m_groupPreset);
     // The extension list stays usable while its group is disabled, so the
     // group's controls are the page's own, laid over the group's frame.
     m_groupProperties = new QGroupBox(QStringLiteral("Rule's properties"), this);
@@ -104,6 +123,10 @@ void CPageSet::BuildControls() {
     m_btnSaveEdit->setObjectName("saveEdit");
     m_btnCancelEdit->setObjectName("cancelEdit");
 
+    // No button of the page is a default one: Enter in the rule name or on
+    // the rule list presses nothing (Enter in the extension edit adds the
+    // extension through the edit's own line break).
+    for (QPushButton* button : findChildren<QPushButton*>()) button->setAutoDefault(false);
     m_listRules->setSelectionMode(QAbstractItemView::SingleSelection);
     // A click toggles an extension's selection; several can be deleted at
     // once.
@@ -133,10 +156,13 @@ void CPageSet::BuildControls() {
     extLine->addWidget(extPrefix);
     extLine->addWidget(m_editExt);
     auto* properties = new QGridLayout;
-    // Inside the frame, below its title, as the preset group's own layout.
+    // Inside the frame, below its title, where the preset group's own layout
+    // puts its first row: the group's margins (its frame and title, as the
+    // style draws them) and the layout's own.
     const QMargins frame = preset->contentsMargins();
-    properties->setContentsMargins(frame.left(), fontMetrics().height() + frame.top(),
-                                   frame.right(), frame.bottom());
+    const QMargins group = m_groupProperties->contentsMargins();
+    properties->setContentsMargins(group.left() + frame.left(), group.top() + frame.top(),
+                                   group.right() + frame.right(), group.bottom() + frame.bottom());
     properties->addWidget(m_listExt, 0, 0, 6, 1);
     properties->addLayout(extLine, 0, 1);
     properties->addWidget(m_btnAddExt, 1, 1);

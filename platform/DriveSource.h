@@ -43,6 +43,14 @@ class DriveSource {
     // The volume label of the drive at `root`. False, with `label` empty,
     // when it cannot be read; a volume without a label gives true and "".
     virtual bool Label(const std::string& root, std::string& label) = 0;
+    // False when this user may not make a file in `folder` although it
+    // exists: its permissions refuse it, or it lies on a read-only mount.
+    // True when it can, and when the host cannot tell (a missing folder
+    // is the open's to report).
+    virtual bool CanCreateFilesIn(const std::string& folder) {
+        (void)folder;
+        return true;
+    }
 };
 
 // What a snapshot states of the drive a folder is on: its volume label and

@@ -37,6 +37,11 @@ std::unique_ptr<CFileFind> FolderNotRead(int osError, const std::string& folder)
     }
 }
 
+std::unique_ptr<CFileFind> FolderSource::NotRead(int osError, const std::string& folder) {
+    if (osError == EACCES || osError == EPERM) m_refused.push_back({folder, osError});
+    return FolderNotRead(osError, folder);
+}
+
 DiskFolderSource::DiskFolderSource() = default;
 DiskFolderSource::DiskFolderSource(const Options& options) : m_options(options) {}
 

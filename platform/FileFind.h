@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/NameOrder.h"
 
@@ -81,6 +83,13 @@ int FolderErrorCause(int osError);
 // the folder is gone; for any other errno value it throws FolderReadError.
 std::unique_ptr<CFileFind> FolderNotRead(int osError, const std::string& folder);
 
+// A folder that could not be read for its access rights: listed, with
+// nothing below it.
+struct RefusedFolder {
+    std::string path;
+    int osError = 0;  // an errno value: EACCES or EPERM
+};
+
 // Starts enumerations; an empty folder gives an enumeration of no entries.
 // Each returns nullptr when the folder is not to be listed: it is missing,
 // cannot be read, or (below a parent) is a link that is not followed,
@@ -105,6 +114,17 @@ class FolderSource {
     // may be called from other threads while the walk runs.
     using WalkOrder = std::function<void(const CFileFind& folder, std::vector<std::size_t>& order)>;
     virtual void SetWalkOrder(WalkOrder order) { (void)order; }
+
+    // What a source gives for a folder it could not open or read
+    // (FolderNotRead); one refused for its access rights is also kept for
+    // TakeRefused.
+    std::unique_ptr<CFileFind> NotRead(int osError, const std::string& folder);
+    // The refused folders NotRead kept since the last call, in the order
+    // they were met. Called on the walk's thread, as FindFile is.
+    std::vector<RefusedFolder> TakeRefused() { return std::exchange(m_refused, {}); }
+
+  private:
+    std::vector<RefusedFolder> m_refused;
 };
 
 // The host's file system. Entries of a folder come sorted by name, ASCII

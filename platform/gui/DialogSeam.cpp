@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QProcess>
 #include <QUrl>
 
 namespace folvex {
@@ -101,12 +102,50 @@ class DesktopSeam : public DialogSeam {
     bool ShellOpen(const std::string& target) override {
         return QDesktopServices::openUrl(ShellUrl(target));
     }
+
+    bool ShowInFileManager(const std::string& path) override {
+        const QString file = ToQt(path);
+#ifdef _WIN32
+        return QProcess::startDetached(
+            QStringLiteral("explorer.exe"),
+            {QStringLiteral("/select,") + QDir::toNativeSeparators(file)});
+#else
+        // The desktops' file managers take the freedesktop request to show
+        // items; where none answers it, the folder opens instead.
+        auto* ask = new QProcess(qApp);
+        const QString folder = QFileInfo(file).absolutePath();
+        QObject::connect(ask, &QProcess::finished, ask,
+                         [ask, folder](int code, QProcess::ExitStatus how) {
+                             if (how != QProcess::NormalExit || code != 0)
+                                 QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+                             ask->deleteLater();
+                         });
+        QObject::connect(ask, &QProcess::errorOccurred, ask,
+                         [ask, folder](QProcess::ProcessError error) {
+                             if (error != QProcess::FailedToStart) return;
+                             QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+                             ask->deleteLater();
+                         });
+        ask->start(QStringLiteral("dbus-send"),
+                   {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                    QStringLiteral("--dest=org.freedesktop.FileManager1"),
+                    QStringLiteral("/org/freedesktop/FileManager1"),
+                    QStringLiteral("org.freedesktop.FileManager1.ShowItems"),
+                    QStringLiteral("array:string:") + QUrl::fromLocalFile(file).toString(),
+                    QStringLiteral("string:")});
+        return true;
+#endif
+    }
 };
 
 DesktopSeam g_desktopSeam;
 DialogSeam* g_pSeam = nullptr;
 
 }  // namespace
+
+bool DialogSeam::ShowInFileManager(const std::string& path) {
+    return ShellOpen(QFileInfo(ToQt(path)).absolutePath().toStdString());
+}
 
 DialogSeam& Seam() { return g_pSeam != nullptr ? *g_pSeam : g_desktopSeam; }
 

@@ -67,6 +67,10 @@ class DialogSeam {
     // Asks the desktop to open a file or a URL ("mailto:" included);
     // false when nothing could open it.
     virtual bool ShellOpen(const std::string& target) = 0;
+    // Asks the file manager to show the file, selected in its folder; where
+    // no file manager takes such a request, the folder is opened. False
+    // when nothing could be asked.
+    virtual bool ShowInFileManager(const std::string& path);
 };
 
 DialogSeam& Seam();

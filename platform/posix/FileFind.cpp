@@ -128,7 +128,7 @@ std::unique_ptr<CFileFind> DiskFolderSource::FindFile(const std::string& folder)
     rootRead.statuses = m_options.statuses;
     rootRead.order = order;
     DiskFolderRead read = ReadDiskFolder(folder.c_str(), rootRead);
-    if (!read.folder) return read.error != 0 ? FolderNotRead(read.error, folder) : nullptr;
+    if (!read.folder) return read.error != 0 ? NotRead(read.error, folder) : nullptr;
     // The listed folder's device, kept in its encoded form; 0 is a valid
     // device number, so one is added.
     m_rootDevice = static_cast<std::uint64_t>(read.folder->dev) + 1;
@@ -171,8 +171,7 @@ std::unique_ptr<CFileFind> DiskFolderSource::FindFileBelow(const CFileFind& pare
         readAhead->Stop();
         read = ReadDiskFolder(disk.Folder(), disk.Current(), options);
     }
-    if (!read.folder)
-        return read.error != 0 ? FolderNotRead(read.error, disk.GetFilePath()) : nullptr;
+    if (!read.folder) return read.error != 0 ? NotRead(read.error, disk.GetFilePath()) : nullptr;
     if (readHere && readAhead) readAhead->Add(read.folder);
     return std::make_unique<DiskFileFind>(std::move(read.folder), std::string(), &disk, readAhead,
                                           disk.Order());

@@ -129,6 +129,13 @@ unsigned LinuxDriveSource::Kind(const std::string& root) {
     return MountKind(*mount, IsRemovableDevice(*mount));
 }
 
+bool LinuxDriveSource::CanCreateFilesIn(const std::string& folder) {
+    if (folder.empty() || folder.find('\0') != std::string::npos) return true;
+    // The effective user's rights, as the open will meet them.
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return true;
+    return errno != EACCES && errno != EPERM && errno != EROFS;
+}
+
 bool LinuxDriveSource::Label(const std::string& root, std::string& label) {
     label.clear();
     const auto mounts = ReadMountTable(m_mountTable);

@@ -22,6 +22,7 @@ class LinuxDriveSource final : public DriveSource {
     bool Roots(std::vector<std::string>& roots) override;
     unsigned Kind(const std::string& root) override;
     bool Label(const std::string& root, std::string& label) override;
+    bool CanCreateFilesIn(const std::string& folder) override;
 
   private:
     std::string m_mountTable;

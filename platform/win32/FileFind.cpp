@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <vector>
 
@@ -30,13 +31,19 @@ class WinFileFind final : public CFileFind {
   public:
     explicit WinFileFind(std::string folder) : m_folder(std::move(folder)) {}
 
-    bool Load() {
+    // False when the folder cannot be searched; `refused` tells whether
+    // its access rights were the cause.
+    bool Load(bool& refused) {
+        refused = false;
         const std::wstring pattern = Utf8ToWide(WithSeparator(m_folder) + "*.*");
         if (pattern.empty()) return false;
         WIN32_FIND_DATAW data{};
         HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
                                          FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-        if (find == INVALID_HANDLE_VALUE) return false;
+        if (find == INVALID_HANDLE_VALUE) {
+            refused = ::GetLastError() == ERROR_ACCESS_DENIED;
+            return false;
+        }
         do {
             const std::wstring_view name = data.cFileName;
             if (name == L"." || name == L"..") continue;
@@ -99,7 +106,8 @@ class WinFileFind final : public CFileFind {
 // links and junctions.
 std::unique_ptr<CFileFind> DiskFolderSource::FindFile(const std::string& folder) {
     auto find = std::make_unique<WinFileFind>(folder);
-    if (!find->Load()) return nullptr;
+    bool refused = false;
+    if (!find->Load(refused)) return refused ? NotRead(EACCES, folder) : nullptr;
     return find;
 }
 

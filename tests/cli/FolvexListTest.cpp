@@ -624,7 +624,18 @@ TEST_F(FolvexListTest, AFullDiskEndsTheRunWithItsMessage) {
 TEST_F(FolvexListTest, ProcEndsQuickly) {
     if (!std::filesystem::exists("/proc/self/root")) GTEST_SKIP() << "no /proc here";
     const auto run = FolvexList({"-q", "-d", "/proc", "-o", "/dev/null"});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    // Some process folders may refuse to be read, even by root in a
+    // container: each is named, and the status says so.
+    EXPECT_EQ(run.exitCode, run.err.empty() ? 0 : 3) << run.err;
+    std::size_t at = 0;
+    while (at < run.err.size()) {
+        const std::size_t end = run.err.find('\n', at);
+        const std::string line = run.err.substr(at, end - at);
+        EXPECT_TRUE(line.starts_with("folvex-list: /proc/") &&
+                    line.ends_with(": Permission denied"))
+            << line;
+        at = end == std::string::npos ? run.err.size() : end + 1;
+    }
 }
 #endif
 
@@ -718,6 +729,61 @@ TEST_F(FolvexListTest, PathsAndNamesReachATerminalEscaped) {
     EXPECT_FALSE(HoldsTerminalControls(shown)) << test::Hex(shown);
     run = FolvexList({"-q", "--no-header", dir / title});
     EXPECT_EQ(run.out, "x\\x1B]0;PWNED\\x07\n\u2514" + c1AndBidi + "\n");
+}
+#endif
+
+#ifndef _WIN32
+// Not on Windows: it takes folder permissions away by POSIX mode bits, as a
+// user other than root.
+//
+// Guards against folders that could not be read passing unnoticed: each is
+// named on standard error, the summary counts them, and the exit status is
+// 3 while the list is written whole around them.
+int ListAsOrdinaryUser(const std::string& top) {
+    const std::vector<std::vector<std::string>> runs = {
+        {FOLVEX_LIST_EXE, top + "/root", "-o", top + "/list.txt"},
+        {FOLVEX_LIST_EXE, "-q", top + "/root", "-o", top + "/quiet.txt"},
+    };
+    int status = 0;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const test::ProcessResult run = RunProcess(runs[i]);
+        WriteFile(top + "/err" + std::to_string(i), run.err);
+        status = status * 16 + run.exitCode;
+    }
+    return status;
+}
+
+TEST_F(FolvexListTest, FoldersThatCannotBeReadAreNamedAndGiveTheirOwnExitStatus) {
+    ::chmod(dir.path().c_str(), 0777);
+    MakeFolder(dir / "root/a/locked/deep");
+    WriteFile(dir / "root/a/locked/secret", "");
+    MakeFolder(dir / "root/b/locked");
+    WriteFile(dir / "root/b/open.txt", "");
+    for (const char* folder : {"root", "root/a", "root/b"}) ::chmod((dir / folder).c_str(), 0777);
+    ::chmod((dir / "root/a/locked").c_str(), 0);
+    ::chmod((dir / "root/b/locked").c_str(), 0);
+    const int statuses = test::RunWithoutRoot(ListAsOrdinaryUser, dir.path());
+    ::chmod((dir / "root/a/locked").c_str(), 0755);
+    ::chmod((dir / "root/b/locked").c_str(), 0755);
+    ASSERT_NE(statuses, -1) << "could not run as an ordinary user";
+    EXPECT_EQ(statuses, 3 * 16 + 3) << "both runs: written, some folders not read";
+
+    const std::string a = dir / "root/a/locked";
+    const std::string b = dir / "root/b/locked";
+    const std::string named = "folvex-list: " + a + ": Permission denied\n" + "folvex-list: " + b +
+                              ": Permission denied\n";
+    EXPECT_EQ(ReadFile(dir / "err0"),
+              named + "4 folders, 1 file\n2 folders could not be read: " + a + ", " + b + "\n");
+    EXPECT_EQ(ReadFile(dir / "err1"), named) << "-q keeps the names, not the summary";
+    // The lines after the header's five.
+    std::string list = ReadFile(dir / "list.txt");
+    for (int line = 0; line < 5; ++line) list.erase(0, list.find('\n') + 1);
+    EXPECT_EQ(list,
+              "\xA9\xC0<a>\r\n"
+              "\xA9\xA6\t\xA9\xB8<locked>\r\n"
+              "\xA9\xB8<b>\r\n"
+              "  \t\xA9\xC0<locked>\r\n"
+              "  \t\xA9\xB8open.txt\r\n");
 }
 #endif
 

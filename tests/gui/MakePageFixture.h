@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,6 +27,7 @@
 
 #include "app/MainApp.h"
 #include "app/MyPropertySheet.h"
+#include "controls/StatusLine.h"
 #include "gui/RecordingSeam.h"
 #include "pages/PageMake.h"
 #include "rules/Rule.h"
@@ -158,6 +160,41 @@ class MakePageFixture : public ::testing::Test {
             spin);
         ASSERT_TRUE(arrow.isValid());
         QTest::mouseClick(spin, Qt::LeftButton, {}, arrow.center());
+    }
+
+    // Waits, handling the window's events, until the list job that "Make
+    // list" started on its thread has ended and its outcome is shown;
+    // returns at once when none runs.
+    void WaitForJob(int timeoutMs = 120000) {
+        QElapsedTimer clock;
+        clock.start();
+        while (Page().IsJobRunning() && clock.elapsed() < timeoutMs) QTest::qWait(2);
+        ASSERT_FALSE(Page().IsJobRunning()) << "the list job did not end";
+    }
+    // "Make list", and whatever job it starts, to its end.
+    void MakeList() {
+        Click("makeList");
+        WaitForJob();
+    }
+    // The status line's text, whole; the label shows each line cut in the
+    // middle to its width.
+    std::string StatusText() const {
+        auto* label = m_sheet->findChild<QLabel*>("statusText");
+        EXPECT_NE(label, nullptr);
+        if (label != nullptr) {
+            const QStringList shown = label->text().split('\n');
+            for (const QString& line : shown)
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->width())
+                    << line.toStdString();
+            EXPECT_EQ(shown.size(), m_sheet->GetStatusLine()->Text().split('\n').size());
+        }
+        return m_sheet->GetStatusLine()->Text().toStdString();
+    }
+    // A button of the status line, shown or not.
+    QPushButton* StatusButton(const char* name) const {
+        auto* button = m_sheet->GetStatusLine()->findChild<QPushButton*>(name);
+        EXPECT_NE(button, nullptr) << "status line button " << name;
+        return button;
     }
 
     QWidget* Focused() const { return m_sheet->focusWidget(); }

@@ -1,7 +1,8 @@
 // The Make page making lists: the overwrite question, the busy state, a list
 // file that cannot be opened and one that fails after the open, jobs in a
 // row compared with what folvex-list writes for the same choices, the rule
-// the job follows, and a window that keeps answering while the walk runs.
+// the job follows, a window that keeps answering while the walk runs on its
+// thread, Stop, and the status line's outcome.
 
 #include <unistd.h>
 
@@ -14,16 +15,22 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "gui/GatedDiskSource.h"
 #include "gui/MakePageFixture.h"
 #include "pages/PageSet.h"
+#include "platform/FileFind.h"
 #include "platform/gui/QuitSignals.h"
 #include "support/Process.h"
 #include "support/TreeGen.h"
@@ -39,6 +46,29 @@ class MakeListJobTest : public MakePageFixture {
         MakeFolder(tree);
         MakeFolder(tree + "/Docs");
         WriteFile(tree + "/Docs/a.txt", "a");
+        return tree;
+    }
+
+    // Handles the window's events until the walk halts at the gate.
+    void WaitAtGate(const GatedDiskSource& gate) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!gate.Reached() && clock.elapsed() < 60000) QTest::qWait(2);
+        ASSERT_TRUE(gate.Reached()) << "the walk never reached the gate";
+    }
+
+    // A folder "tree" of 12 folders, each with a .h and a .txt file.
+    std::string FolderTree() {
+        const std::string tree = m_dir / "tree";
+        for (int a = 0; a < 3; ++a) {
+            for (int b = 0; b < 3; ++b) {
+                const std::string folder =
+                    tree + "/d" + std::to_string(a) + "/e" + std::to_string(b);
+                MakeFolder(folder);
+                WriteFile(folder + "/x.h", "");
+                WriteFile(folder + "/y.txt", "");
+            }
+        }
         return tree;
     }
 
@@ -67,7 +97,7 @@ TEST_F(MakeListJobTest, OverwriteQuestionNoChangesNothingYesReplaces) {
     m_seam.Clear();
 
     m_seam.AnswerMessageBox(QMessageBox::No);
-    Click("makeList");
+    MakeList();
     auto messages = Messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "The file " + list + " already exists.\n\nOverwrite it?");
@@ -80,7 +110,7 @@ TEST_F(MakeListJobTest, OverwriteQuestionNoChangesNothingYesReplaces) {
 
     m_seam.Clear();
     m_seam.AnswerMessageBox(QMessageBox::Yes);
-    Click("makeList");
+    MakeList();
     messages = Messages();
     ASSERT_EQ(messages.size(), 1u) << "a list made is not announced";
     EXPECT_EQ(AfterFirstLine(ReadFile(list)),
@@ -119,12 +149,14 @@ TEST_F(MakeListJobTest, FailedOpenHandsTheListPathBack) {
         m_seam.Clear();
         if (row.existsAsFolder) m_seam.AnswerMessageBox(QMessageBox::Yes);
 
-        Click("makeList");
+        MakeList();
 
         const auto messages = Messages();
         ASSERT_EQ(messages.size(), row.existsAsFolder ? 2u : 1u);
         EXPECT_EQ(messages.back().text, row.message);
         EXPECT_EQ(KindOf(messages.back()), BoxKind(QMessageBox::Ok, QMessageBox::Warning));
+        EXPECT_EQ(StatusText() + "\n", "No list written: " + std::string(row.message));
+        EXPECT_FALSE(StatusButton("openList")->isVisible());
         EXPECT_FALSE(UseDefaultChecked());
         EXPECT_FALSE(Page().Data().m_bUseDefault);
         QLineEdit* path = Edit("listPath");
@@ -152,7 +184,7 @@ TEST_F(MakeListJobTest, FailureAfterTheOpenShowsTheFileErrorWithTheStopIcon) {
     m_seam.Clear();
     m_seam.AnswerMessageBox(QMessageBox::Yes);
 
-    Click("makeList");
+    MakeList();
 
     const auto messages = Messages();
     ASSERT_EQ(messages.size(), 2u);
@@ -160,6 +192,8 @@ TEST_F(MakeListJobTest, FailureAfterTheOpenShowsTheFileErrorWithTheStopIcon) {
     EXPECT_EQ(messages[1].text, "Disk full while accessing /dev/full.");
     EXPECT_EQ(messages[1].caption, ApplicationName());
     EXPECT_EQ(KindOf(messages[1]), BoxKind(QMessageBox::Ok, QMessageBox::Critical));
+    EXPECT_EQ(StatusText(), "The list is incomplete: Disk full while accessing /dev/full.");
+    EXPECT_FALSE(StatusButton("openList")->isVisible());
     // Fields and options stay as they are.
     EXPECT_EQ(Text("folder"), tree);
     EXPECT_EQ(Text("listPath"), "/dev/full");
@@ -182,7 +216,7 @@ TEST_F(MakeListJobTest, LevelOutsideItsRangeStopsTheList) {
     EXPECT_EQ(Text("levels"), "12");
     m_seam.Clear();
 
-    Click("makeList");
+    MakeList();
     auto messages = Messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Please enter an integer between 1 and 10.");
@@ -193,7 +227,7 @@ TEST_F(MakeListJobTest, LevelOutsideItsRangeStopsTheList) {
     StepLevels(-1);
     EXPECT_EQ(Text("levels"), "9");
     m_seam.Clear();
-    Click("makeList");
+    MakeList();
     EXPECT_TRUE(Messages().empty());
     EXPECT_TRUE(AfterFirstLine(ReadFile(m_dir / "list.txt"))
                     .starts_with("by Folvex1.0 beta3, using the rule [All Dirs and Files].\r\n"
@@ -228,10 +262,170 @@ TEST_F(MakeListJobTest, ListFollowsTheMakePagesRule) {
 
     Type("folder", tree);
     m_seam.Clear();
-    Click("makeList");
+    MakeList();
     EXPECT_TRUE(Messages().empty());
     EXPECT_TRUE(AfterFirstLine(ReadFile(ListName(tree, "Dirs Only")))
                     .starts_with("by Folvex1.0 beta3, using the rule [Dirs only].\r\n"));
+}
+
+// Guards against a job that reads the window's state while it runs: the
+// walk halts on its thread while the user types into the fields, picks
+// another rule, switches pages and adds a rule; the list is the one the
+// job started with, and only the next job follows the changes. Also run
+// under ThreadSanitizer (./dev test).
+TEST_F(MakeListJobTest, ChangesDuringAJobApplyToTheNextJobOnly) {
+    const std::string tree = FolderTree();
+    Show();
+    ChooseRule(1);
+    Type("folder", tree);
+    const std::string list = ListName(tree, "Dirs Only");
+    ASSERT_EQ(Text("listPath"), list);
+    GatedDiskSource gate(3);
+    Page().SetFolderSource(&gate);
+    m_seam.Clear();
+    Click("makeList");
+    WaitAtGate(gate);
+
+    // Busy: "Make list", Exit and the close box refused; all else usable.
+    EXPECT_FALSE(Enabled("makeList"));
+    EXPECT_FALSE(ExitEnabled());
+    Sheet().close();
+    EXPECT_TRUE(Sheet().isVisible());
+    EXPECT_TRUE(StatusText().starts_with("Writing the list: ")) << StatusText();
+    EXPECT_TRUE(StatusButton("stop")->isVisible());
+    EXPECT_TRUE(StatusButton("stop")->isEnabled());
+    EXPECT_FALSE(StatusButton("openList")->isVisible());
+    Type("folder", "/more");
+    ChooseRule(0);
+    EXPECT_EQ(Text("listPath"), ListName(tree + "/more", "All Dirs and Files"));
+    Click("editRules");
+    ASSERT_EQ(Sheet().GetActiveIndex(), 1);
+    auto* ruleName = Sheet().GetPageSet()->findChild<QLineEdit*>("ruleName");
+    ASSERT_NE(ruleName, nullptr);
+    QTest::keyClicks(ruleName, "Late");
+    QTest::mouseClick(Sheet().GetPageSet()->findChild<QPushButton*>("addRule"), Qt::LeftButton);
+    ASSERT_EQ(Sheet().GetRuleList()->GetCount(), 1);
+    QTabBar* tabs = Sheet().GetTabControl()->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    ASSERT_EQ(Sheet().GetActiveIndex(), 0);
+    EXPECT_TRUE(Page().IsJobRunning());
+
+    gate.Open();
+    WaitForJob();
+    Page().SetFolderSource(nullptr);
+    EXPECT_TRUE(Messages().empty()) << Messages()[0].text;
+    ExpectIdle();
+
+    const std::string cliList = m_dir / "cli.txt";
+    const ProcessResult cli = RunProcess({FOLVEX_LIST_EXE, "-d", tree, "-o", cliList});
+    ASSERT_EQ(cli.exitCode, 0) << cli.err;
+    EXPECT_EQ(Hex(AfterFirstLine(ReadFile(list))), Hex(AfterFirstLine(ReadFile(cliList))))
+        << "the folders only, as the job began";
+    EXPECT_EQ(cli.err, "12 folders, 0 files\n");
+    EXPECT_EQ(StatusText(),
+              "List written: " + list + " (12 folders, 0 files) in GB18030 with CR LF");
+    EXPECT_TRUE(StatusButton("openList")->isVisible());
+    EXPECT_FALSE(StatusButton("stop")->isVisible());
+    // The field and the rule chosen meanwhile stay for the next job.
+    EXPECT_EQ(Text("folder"), tree + "/more");
+    EXPECT_EQ(Control<QComboBox>("ruleCombo")->currentIndex(), 0);
+}
+
+// Stop: the walk ends at its next folder, the list keeps what was written,
+// the status line says so, and its buttons hand the list to the desktop.
+TEST_F(MakeListJobTest, StopKeepsWhatWasWrittenAndTheStatusLineSaysSo) {
+    const std::string tree = FolderTree();
+    Show();
+    ChooseRule(0);
+    Type("folder", tree);
+    const std::string list = ListName(tree, "All Dirs and Files");
+    MakeList();
+    const std::string whole = AfterFirstLine(ReadFile(list));
+    ASSERT_EQ(StatusText(),
+              "List written: " + list + " (12 folders, 18 files) in GB18030 with CR LF");
+
+    GatedDiskSource gate(4);
+    Page().SetFolderSource(&gate);
+    m_seam.Clear();
+    m_seam.AnswerMessageBox(QMessageBox::Yes);
+    Click("makeList");
+    WaitAtGate(gate);
+    QTest::mouseClick(StatusButton("stop"), Qt::LeftButton);
+    EXPECT_TRUE(StatusText().starts_with("Stopping: ")) << StatusText();
+    EXPECT_FALSE(StatusButton("stop")->isEnabled()) << "Stop is pressed once";
+    gate.Open();
+    WaitForJob();
+    Page().SetFolderSource(nullptr);
+
+    ASSERT_EQ(Messages().size(), 1u) << "the overwrite question only";
+    ExpectIdle();
+    const std::string part = AfterFirstLine(ReadFile(list));
+    EXPECT_LT(part.size(), whole.size());
+    EXPECT_EQ(Hex(whole.substr(0, part.size())), Hex(part));
+    const std::string& text = StatusText();
+    EXPECT_TRUE(
+        text.starts_with("Stopped: " + list + " holds only what was written before the stop ("))
+        << text;
+    EXPECT_TRUE(Sheet().isVisible()) << "Stop does not close the window";
+
+    m_seam.Clear();
+    QTest::mouseClick(StatusButton("openList"), Qt::LeftButton);
+    QTest::mouseClick(StatusButton("showList"), Qt::LeftButton);
+    const auto& requests = m_seam.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].kind, RecordingSeam::Request::shellOpen);
+    EXPECT_EQ(requests[0].text, list);
+    EXPECT_EQ(requests[1].kind, RecordingSeam::Request::showInFileManager);
+    EXPECT_EQ(requests[1].text, list);
+}
+
+// The list file's encoding: UTF-8 with LF writes what folvex-list writes
+// with --charset utf-8 --eol lf and the status line says so; the choice
+// outlives the run in a file of its own, and Folvex.cfg holds the bytes the
+// same actions leave without it.
+TEST_F(MakeListJobTest, EncodingChoiceIsWrittenAndKeptApartFromTheSettings) {
+    const std::string tree = FolderTree();
+    MakeFolder(tree + "/d0/caf\xC3\xA9");
+    const std::string list = ListName(tree, "All Dirs and Files");
+    const std::string cfg = m_dir / "Folvex.cfg";
+    const std::string choice = m_dir / "ListEncoding.cfg";
+    std::string settingsOf[2];
+    for (const bool utf8 : {false, true}) {
+        SCOPED_TRACE(utf8 ? "UTF-8" : "GB18030");
+        m_sheet.reset();
+        std::remove(cfg.c_str());
+        std::remove(choice.c_str());
+        m_sheet = std::make_unique<CMyPropertySheet>(cfg);
+        Show();
+        ChooseRule(0);
+        Type("folder", tree);
+        auto* encoding = Control<QComboBox>("encoding");
+        EXPECT_EQ(encoding->currentIndex(), 0) << "GB18030 with CR LF unless chosen";
+        if (utf8) QTest::keyClick(encoding, Qt::Key_Down);
+        std::remove(list.c_str());
+        m_seam.Clear();
+        MakeList();
+        ASSERT_TRUE(Messages().empty()) << Messages()[0].text;
+        EXPECT_EQ(StatusText(), "List written: " + list + " (13 folders, 18 files) in " +
+                                    (utf8 ? "UTF-8 with LF" : "GB18030 with CR LF"));
+        const std::string cliList = m_dir / "cli.txt";
+        std::vector<std::string> argv = {FOLVEX_LIST_EXE, "-q", tree, "-o", cliList};
+        if (utf8) argv.insert(argv.end(), {"--charset", "utf-8", "--eol", "lf"});
+        const ProcessResult cli = RunProcess(argv);
+        ASSERT_EQ(cli.exitCode, 0) << cli.err;
+        const std::string made = ReadFile(list);
+        EXPECT_EQ(Hex(AfterFirstLine(made)), Hex(AfterFirstLine(ReadFile(cliList))));
+        EXPECT_EQ(made.find('\r') == std::string::npos, utf8);
+        m_sheet->done(QDialog::Accepted);
+        settingsOf[utf8 ? 1 : 0] = ReadFile(cfg);
+        EXPECT_EQ(std::filesystem::exists(choice), utf8) << "written only when chosen";
+    }
+    EXPECT_EQ(Hex(settingsOf[1]), Hex(settingsOf[0])) << "Folvex.cfg keeps its bytes";
+    EXPECT_EQ(ReadFile(choice), "utf-8-lf\n");
+
+    m_sheet = std::make_unique<CMyPropertySheet>(cfg);
+    Show();
+    EXPECT_EQ(Control<QComboBox>("encoding")->currentIndex(), 1) << "the choice outlives the run";
 }
 
 // ---------------------------------------------------------------------------
@@ -279,7 +473,7 @@ TEST_F(MakeListJobTest, JobsInARowWriteWhatFolvexListWrites) {
         std::remove(list.c_str());
         m_seam.Clear();
 
-        Click("makeList");
+        MakeList();
         ASSERT_TRUE(Messages().empty()) << Messages()[0].text;
         ExpectIdle();
 
@@ -333,13 +527,15 @@ struct WalkObservation {
 
 class MakeListWalkTest : public MakeListJobTest {
   protected:
-    // Presses "Make list" with a timer running that stands for the user and the
-    // window system: each time the walk lets events through, it notes what the
-    // window shows, asks for a repaint, tries Exit and the close request, and
-    // then waits `delayMs`, as a slow disk would.
-    WalkObservation ObserveWalk(int delayMs) {
+    // Presses "Make list" with a timer running that stands for the user and
+    // the window system: each time the window handles its events, it notes
+    // what the window shows, asks for a repaint and tries Exit and the close
+    // request, while the walk runs on its thread through `source` (null:
+    // the disk).
+    WalkObservation ObserveWalk(FolderSource* source) {
         CMyPropertySheet& sheet = Sheet();
         CPageMake& page = Page();
+        page.SetFolderSource(source);
         WalkObservation seen;
         PaintCounter counter;
         QWidget* window = &sheet;
@@ -351,6 +547,7 @@ class MakeListWalkTest : public MakeListJobTest {
         QTimer tick;
         tick.setInterval(0);
         QObject::connect(&tick, &QTimer::timeout, [&] {
+            if (!page.IsJobRunning()) return;
             if (seen.ticks > 0) seen.longestGapMs = std::max(seen.longestGapMs, clock.elapsed());
             ++seen.ticks;
             seen.exitEnabledSeen |= exitButton->isEnabled();
@@ -368,15 +565,16 @@ class MakeListWalkTest : public MakeListJobTest {
                 seen.closeRefused &= window->isVisible();
             }
             if (seen.ticks % 20 == 1) window->update();
-            if (delayMs > 0) QThread::msleep(static_cast<unsigned long>(delayMs));
             clock.restart();
         });
         tick.start();
         clock.start();
         m_seam.Clear();
         QTest::mouseClick(makeList, Qt::LeftButton);
+        WaitForJob();
         tick.stop();
         window->removeEventFilter(&counter);
+        page.SetFolderSource(nullptr);
         seen.paints = counter.paints;
         return seen;
     }
@@ -412,9 +610,10 @@ TEST_F(MakeListWalkTest, WindowAnswersWhileTheWalkRuns) {
     ChooseRule(0);
     Type("folder", tree);
 
-    const WalkObservation seen = ObserveWalk(8);
+    GatedDiskSource slow(0, 8);
+    const WalkObservation seen = ObserveWalk(&slow);
 
-    EXPECT_GE(seen.ticks, 160) << "events were handled at each folder";
+    EXPECT_GE(seen.ticks, 160) << "the window handled its events all through the walk";
     ASSERT_GE(seen.frames.size(), 3u) << "the icon turned";
     for (std::size_t i = 1; i < seen.frames.size(); ++i)
         EXPECT_EQ(seen.frames[i], (seen.frames[i - 1] + 1) % 6) << "frames in order";
@@ -436,7 +635,7 @@ TEST_F(MakeListWalkTest, LargeTreeByHand) {
 
     QElapsedTimer job;
     job.start();
-    const WalkObservation seen = ObserveWalk(0);
+    const WalkObservation seen = ObserveWalk(nullptr);
     const qint64 elapsed = job.elapsed();
 
     std::printf(
@@ -472,7 +671,7 @@ TEST_F(MakeListJobTest, QuitSignalWhileBusyStopsTheWalkKeepsWhatWasWrittenAndEnd
     SetUseDefault(false);
     const std::string whole = m_dir / "whole.txt";
     Retype("listPath", whole);
-    Click("makeList");
+    MakeList();
     ASSERT_TRUE(Messages().empty()) << Messages()[0].text;
     const std::string full = AfterFirstLine(ReadFile(whole));
     ASSERT_GT(std::count(full.begin(), full.end(), '\n'), 40) << "a tree too small to stop in";
@@ -481,11 +680,19 @@ TEST_F(MakeListJobTest, QuitSignalWhileBusyStopsTheWalkKeepsWhatWasWrittenAndEnd
     Retype("listPath", stopped);
     QuitSignals quitSignals([this] { Sheet().RequestQuit(); });
     ASSERT_TRUE(quitSignals.IsActive());
-    // Sent from the walk's first pump; seen at a later one.
-    QTimer::singleShot(0, [] { ::kill(::getpid(), SIGTERM); });
+    // Sent while the walk halts at its third folder; the gate opens once the
+    // window has taken the request.
+    GatedDiskSource gate(3);
+    Page().SetFolderSource(&gate);
+    Click("makeList");
+    WaitAtGate(gate);
+    ::kill(::getpid(), SIGTERM);
     QElapsedTimer clock;
     clock.start();
-    Click("makeList");
+    while (!Sheet().IsQuitRequested() && clock.elapsed() < 10000) QTest::qWait(2);
+    ASSERT_TRUE(Sheet().IsQuitRequested());
+    gate.Open();
+    WaitForJob();
     EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_TRUE(Messages().empty());
     EXPECT_TRUE(Sheet().HasEnded());

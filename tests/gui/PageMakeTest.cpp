@@ -453,7 +453,7 @@ TEST_F(MakePageTest, TabOrderFollowsTheTabStops) {
     } while (widget != first);
     EXPECT_EQ(order, (std::vector<std::string>{"folder", "browseFolder", "listPath", "browseList",
                                                "levels", "makeList", "useDefault", "editRules",
-                                               "ruleCombo"}));
+                                               "ruleCombo", "encoding"}));
 }
 
 TEST_F(MakePageTest, EditRulesShowsTheRulesPage) {

@@ -14,9 +14,9 @@ namespace folvex::test {
 class RecordingSeam : public DialogSeam {
   public:
     struct Request {
-        enum Kind { messageBox, saveAs, browseFolder, shellOpen };
+        enum Kind { messageBox, saveAs, browseFolder, shellOpen, showInFileManager };
         Kind kind = messageBox;
-        std::string text;     // message, dialog title or shell target
+        std::string text;     // message, dialog title, shell target or file shown
         std::string caption;  // message boxes
         // Message boxes.
         QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -56,6 +56,7 @@ class RecordingSeam : public DialogSeam {
     bool SaveAs(SaveAsRequest& request) override;
     bool BrowseFolder(FolderRequest& request) override;
     bool ShellOpen(const std::string& target) override;
+    bool ShowInFileManager(const std::string& path) override;
 
   private:
     std::vector<Request> m_requests;

@@ -4,7 +4,11 @@
 //                                   builds the main sheet as start-up does,
 //                                   shows each page in turn and writes
 //                                   DIR/page-<n>-<caption><SUFFIX>.png, then
-//                                   the clone dialog as DIR/clone<SUFFIX>.png;
+//                                   the clone dialog as DIR/clone<SUFFIX>.png,
+//                                   then a list being made (its count in the
+//                                   status line) as DIR/job-running<SUFFIX>.png
+//                                   and the finished list's status line as
+//                                   DIR/job-done<SUFFIX>.png;
 //                                   --dark gives the application a dark
 //                                   palette first
 //   folvex-screenshots --screen F   writes the whole screen (for instance
@@ -15,7 +19,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QLineEdit>
 #include <QPalette>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QTabWidget>
@@ -26,7 +33,9 @@
 
 #include "app/MainApp.h"
 #include "app/MyPropertySheet.h"
+#include "gui/GatedDiskSource.h"
 #include "pages/CloneDlg.h"
+#include "pages/PageMake.h"
 #include "res/StringTable.h"
 #include "rules/Rule.h"
 #include "rules/SettingsFile.h"
@@ -113,6 +122,33 @@ int GrabPages(const QString& folder, const QString& suffix) {
         clone.reject();
     });
     clone.exec();
+
+    // A list of a sample tree, halted part way through (the walk slowed so
+    // the count has moved), then let run to its end.
+    const QString tree = scratch.path() + "/Photos";
+    for (int year = 2000; year < 2012; ++year) {
+        for (int month = 1; month <= 12; ++month) {
+            const QString monthFolder =
+                QString("%1/%2/%3").arg(tree).arg(year).arg(month, 2, 10, QChar('0'));
+            QDir().mkpath(monthFolder);
+            for (const char* name : {"a.jpg", "b.png", "notes.txt"}) {
+                QFile file(monthFolder + "/" + name);
+                file.open(QIODevice::WriteOnly);
+            }
+        }
+    }
+    sheet.SetActivePage(folvex::CMyPropertySheet::pageMake);
+    folvex::CPageMake& page = *sheet.GetPageMake();
+    folvex::test::GatedDiskSource gate(100, 4);
+    page.SetFolderSource(&gate);
+    page.findChild<QLineEdit*>("folder")->setText(tree);
+    page.findChild<QPushButton*>("makeList")->click();
+    while (!gate.Reached()) Settle();
+    save(sheet, "job-running");
+    gate.Open();
+    while (page.IsJobRunning()) Settle();
+    save(sheet, "job-done");
+    page.SetFolderSource(nullptr);
     sheet.done(QDialog::Accepted);
     return failures == 0 ? 0 : 1;
 }

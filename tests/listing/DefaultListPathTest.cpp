@@ -214,6 +214,52 @@ TEST(PosixDefaultListPathRoot, ReadOnlyRootIsNamedRoot) {
     EXPECT_EQ(listPath, "/home/u/Desktop/root_List[All Dirs and Files].txt");
 }
 
+// Guards against a derived path the user cannot write ("Access denied." at
+// the open, /usr/share/doc as an ordinary user): where the folder's parent
+// refuses new files, the list goes onto the desktop as from a read-only
+// drive; a parent that takes them keeps the list beside the folder.
+TEST(PosixDefaultListPathClosedParent, GoesToTheDesktopAsFromAReadOnlyDrive) {
+    struct Row {
+        const char* folder;
+        std::vector<std::string> closed;
+        const char* parent;  // the folder asked about
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"/usr/share/doc",
+         {"/usr/share"},
+         "/usr/share",
+         "/home/u/Desktop/root_usr_share_doc_List[All Dirs and Files].txt"},
+        {"/usr/share/doc/",
+         {"/usr/share"},
+         "/usr/share",
+         "/home/u/Desktop/root_usr_share_doc_List[All Dirs and Files].txt"},
+        {"/usr", {"/"}, "/", "/home/u/Desktop/root_usr_List[All Dirs and Files].txt"},
+        {"/", {"/"}, "/", "/home/u/Desktop/root_List[All Dirs and Files].txt"},
+        {"/srv/data/x",
+         {"/srv/data"},
+         "/srv/data",
+         "/home/u/Desktop/[STORE]_x_List[All Dirs and Files].txt"},
+        // Only the parent counts: the folder itself may be closed.
+        {"/home/u/Data",
+         {"/home/u/Data", "/usr/share"},
+         "/home/u",
+         "/home/u/Data_List[All Dirs and Files].txt"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.folder);
+        auto drives = std::make_shared<FakeDriveSource>(
+            std::vector<FakeDrive>{{"/", driveFixed}, {"/srv/data", driveFixed, "STORE"}},
+            PathRules::posix);
+        drives->closedFolders = row.closed;
+        CPathChecker checker(drives, PathRules::posix);
+        std::string listPath;
+        ASSERT_TRUE(MakeDefaultListPath(checker, row.folder, kHomeDesk, kAll, listPath));
+        EXPECT_EQ(listPath, row.expected);
+        EXPECT_EQ(drives->createQueries, std::vector<std::string>{row.parent});
+    }
+}
+
 TEST(PosixDefaultListPathRefused, FolderFailingTheCheckLeavesTheListPath) {
     auto drives = std::make_shared<FakeDriveSource>(std::vector<FakeDrive>{{"/", driveFixed}},
                                                     PathRules::posix);

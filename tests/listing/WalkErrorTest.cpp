@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include "listing/ListJob.h"
 #include "platform/FileException.h"
@@ -54,6 +56,7 @@ TEST(WalkErrorTest, EachFailureOfAFolderHasItsOutcome) {
         int error;
         bool ends;  // the job fails; otherwise the folder is listed empty
         int cause;
+        bool told = false;  // counted and named as a folder that could not be read
     };
     const Case cases[] = {
         {"too many open files", EMFILE, true, causeTooManyOpenFiles},
@@ -63,8 +66,8 @@ TEST(WalkErrorTest, EachFailureOfAFolderHasItsOutcome) {
 #ifdef ESTALE  // not in the Windows C runtime
         {"stale network handle", ESTALE, true, causeGeneric},
 #endif
-        {"access refused", EACCES, false, 0},
-        {"not permitted", EPERM, false, 0},
+        {"access refused", EACCES, false, 0, true},
+        {"not permitted", EPERM, false, 0, true},
         {"gone meanwhile", ENOENT, false, 0},
     };
     // The first seeded tree with a few folders at several depths.
@@ -88,6 +91,11 @@ TEST(WalkErrorTest, EachFailureOfAFolderHasItsOutcome) {
             FakeFolderSource source(test::HostPath("/tree"), tree);
             ListJobHooks environment;
             environment.source = &source;
+            std::vector<std::string> told;
+            environment.refused = [&told, &c](const RefusedFolder& folder) {
+                told.push_back(folder.path);
+                EXPECT_EQ(folder.osError, c.error);
+            };
             TempDir dir;
             const auto result = WriteTreeList(test::HostPath("/tree"), dir / "list.txt", 0, "", {},
                                               0, 0, environment);
@@ -96,6 +104,11 @@ TEST(WalkErrorTest, EachFailureOfAFolderHasItsOutcome) {
             const std::string label = std::string(c.name) + ", folder " + at[pick].path;
             if (!c.ends) {
                 EXPECT_TRUE(result.Succeeded()) << label;
+                const std::vector<std::string> named =
+                    c.told ? std::vector<std::string>{at[pick].path} : std::vector<std::string>{};
+                EXPECT_EQ(result.progress.unreadable, named.size()) << label;
+                EXPECT_EQ(result.unreadableFolders, named) << label;
+                EXPECT_EQ(told, named) << label;
                 at[pick].node->error = 0;
                 at[pick].node->unreadable = true;
                 EXPECT_EQ(got, header + test::ExpectedTreeLines(tree, 0, {}, 0, 0)) << label;
@@ -131,6 +144,73 @@ TEST(WalkErrorTest, TheMessageNamesTheCauseAndTheFolder) {
             WriteTreeList(test::HostPath("/t"), dir / "l", 0, "", {}, 0, 0, environment);
         EXPECT_EQ(FileErrorText(result.cause, result.filePath), message) << error;
     }
+}
+
+// Guards against folders that could not be read passing unnoticed: every
+// one is counted and told in walk order, the result names the first few,
+// and a job after it starts its count at 0.
+TEST(WalkErrorTest, FoldersThatCannotBeReadAreCountedAndTheFirstFewNamed) {
+    struct Row {
+        const char* name;
+        std::vector<std::size_t> refused;  // positions in walk order
+    };
+    const Row rows[] = {
+        {"none", {}},
+        {"one", {2}},
+        {"as many as are named", {0, 3, 5}},
+        {"more than are named", {0, 1, 3, 4, 6}},
+    };
+    Node clean;
+    std::vector<FolderAt> folders;
+    for (std::uint32_t seed = 1; folders.size() < 8; ++seed) {
+        clean = test::GenerateTree(seed, {4, 8, 0.5, {"txt"}});
+        folders.clear();
+        std::size_t line = 0;
+        CollectFolders(clean, test::HostPath("/r"), line, folders);
+    }
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Node tree = clean;
+        std::vector<FolderAt> at;
+        std::size_t line = 0;
+        CollectFolders(tree, test::HostPath("/r"), line, at);
+        // A refused folder hides what is below it: only folders outside
+        // each other's subtrees are refused, so each is met.
+        std::vector<std::string> expected;
+        for (const std::size_t i : row.refused) {
+            at[i].node->error = EACCES;
+            expected.push_back(at[i].path);
+        }
+        std::vector<std::string> reachable;
+        for (const std::string& path : expected) {
+            bool below = false;
+            for (const std::string& other : reachable)
+                below |= path.starts_with(other + kPathSeparator);
+            if (!below) reachable.push_back(path);
+        }
+        FakeFolderSource source(test::HostPath("/r"), tree);
+        ListJobHooks environment;
+        environment.source = &source;
+        std::vector<std::string> told;
+        environment.refused = [&told](const RefusedFolder& folder) { told.push_back(folder.path); };
+        TempDir dir;
+        const auto result =
+            WriteTreeList(test::HostPath("/r"), dir / "l", 0, "", {}, 0, 0, environment);
+        ASSERT_TRUE(result.Succeeded());
+        EXPECT_EQ(told, reachable);
+        EXPECT_EQ(result.progress.unreadable, reachable.size());
+        const std::size_t named = std::min(reachable.size(), kNamedUnreadable);
+        EXPECT_EQ(result.unreadableFolders,
+                  std::vector<std::string>(reachable.begin(),
+                                           reachable.begin() + static_cast<std::ptrdiff_t>(named)));
+    }
+    FakeFolderSource source(test::HostPath("/r"), clean);
+    ListJobHooks environment;
+    environment.source = &source;
+    TempDir dir;
+    const auto next = WriteTreeList(test::HostPath("/r"), dir / "l", 0, "", {}, 0, 0, environment);
+    EXPECT_EQ(next.progress.unreadable, 0u);
+    EXPECT_TRUE(next.unreadableFolders.empty());
 }
 
 // A failing listed folder itself, and a job after a failed one.

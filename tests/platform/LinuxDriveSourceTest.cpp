@@ -15,6 +15,7 @@
 #include "platform/MountTable.h"
 #include "platform/posix/LinuxDriveSource.h"
 #include "support/MountNamespace.h"
+#include "support/Process.h"
 #include "support/TempDir.h"
 
 namespace folvex {
@@ -342,6 +343,32 @@ TEST(HostMountTable, LabelOfALoopMountedImage) {
     ASSERT_TRUE(MakeDefaultListPath(checker, dir / "disc/Photos/2002/", dir / "Desktop",
                                     "Dirs Only", listPath));
     EXPECT_EQ(listPath, (dir / "Desktop") + "/[HOLI DAY]_Photos_2002_List[Dirs Only].txt");
+}
+
+// Which folders take a new file from an ordinary user: the answer the
+// derived list path goes by (root would be let in everywhere).
+int CreateAnswers(const std::string& top) {
+    LinuxDriveSource drives;
+    int bits = 0;
+    if (drives.CanCreateFilesIn(top + "/open")) bits |= 1;
+    if (drives.CanCreateFilesIn(top + "/closed")) bits |= 2;
+    if (drives.CanCreateFilesIn(top + "/missing")) bits |= 4;
+    if (drives.CanCreateFilesIn(top + "/closed/below")) bits |= 8;
+    return bits;
+}
+
+TEST(LinuxDriveSource, CanCreateFilesInFollowsThePermissionsOfThisUser) {
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0777);
+    test::MakeFolder(dir / "open");
+    test::MakeFolder(dir / "closed/below");
+    ::chmod((dir / "open").c_str(), 0777);
+    ::chmod((dir / "closed").c_str(), 0555);
+    const int answers = test::RunWithoutRoot(CreateAnswers, dir.path());
+    ::chmod((dir / "closed").c_str(), 0755);
+    // open: yes; closed: no; missing: the open tells; below a closed folder
+    // that can still be entered: the folder's own rights, here its owner's.
+    EXPECT_EQ(answers, 1 | 4);
 }
 
 }  // namespace

@@ -49,6 +49,17 @@ class FakeDriveSource final : public DriveSource {
         return true;
     }
 
+    // Folders this user may not make files in; every other folder allows it.
+    std::vector<std::string> closedFolders;
+    std::vector<std::string> createQueries;  // the folders CanCreateFilesIn was asked about
+    bool CanCreateFilesIn(const std::string& folder) override {
+        createQueries.push_back(folder);
+        for (const auto& closed : closedFolders) {
+            if (closed == folder) return false;
+        }
+        return true;
+    }
+
     int rootQueries = 0;
     int kindQueries = 0;
     int labelQueries = 0;

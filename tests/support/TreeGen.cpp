@@ -67,9 +67,9 @@ class FakeFileFind final : public CFileFind {
     std::size_t m_current = static_cast<std::size_t>(-1);
 };
 
-std::unique_ptr<CFileFind> Enumerate(std::string path, const Node& folder) {
+std::unique_ptr<CFileFind> Enumerate(FolderSource& source, std::string path, const Node& folder) {
     if (folder.unreadable) return nullptr;
-    if (folder.error != 0) return FolderNotRead(folder.error, path);
+    if (folder.error != 0) return source.NotRead(folder.error, path);
     return std::make_unique<FakeFileFind>(std::move(path), folder);
 }
 
@@ -80,12 +80,12 @@ FakeFolderSource::FakeFolderSource(std::string rootPath, const Node& root)
 
 std::unique_ptr<CFileFind> FakeFolderSource::FindFile(const std::string& folder) {
     if (folder != m_rootPath) return nullptr;
-    return Enumerate(folder, m_root);
+    return Enumerate(*this, folder, m_root);
 }
 
 std::unique_ptr<CFileFind> FakeFolderSource::FindFileBelow(const CFileFind& parent) {
     const auto& fake = static_cast<const FakeFileFind&>(parent);
-    return Enumerate(fake.GetFilePath(), fake.Current());
+    return Enumerate(*this, fake.GetFilePath(), fake.Current());
 }
 
 namespace {

@@ -16,7 +16,7 @@ struct Node {
     std::vector<Node> children;
     bool unreadable = false;  // the folder's enumeration cannot start
     // The errno value with which opening or reading the folder fails, as
-    // the disk source reports it (FolderNotRead); 0: it reads.
+    // the disk source reports it (FolderSource::NotRead); 0: it reads.
     int error = 0;
 
     static Node Folder(std::string name, std::vector<Node> children = {});
