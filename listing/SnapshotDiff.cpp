@@ -381,7 +381,7 @@ SnapshotDiffResult WriteSnapshotDiff(SnapshotItems& older, SnapshotItems& newer,
     root.driveLabel = newRoot.driveLabel;
     root.driveSize = newRoot.driveSize;
     writer->Begin(root);
-    const ReadBackFind find;
+    const EmptyFileFind find;  // an entry read back has no enumeration
     Record record;
     bool isLast = true;
     std::string name;

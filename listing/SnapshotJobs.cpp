@@ -224,7 +224,7 @@ SnapshotJobResult WriteCatalogJob(const ListRequest& request,
     const std::string title = Title(hooks);
     const std::tm created = hooks.now ? hooks.now() : LocalTimeNow();
     const auto sink = [&file](std::string_view bytes) { file.WriteString(bytes); };
-    const ReadBackFind find;
+    const EmptyFileFind find;  // an entry read back has no enumeration
     ItemStatus status;
     std::unique_ptr<HtmlListWriter> writer;
     bool first = true;

@@ -150,21 +150,6 @@ class SortedSnapshot final : public SnapshotItems {
     std::string m_error;
 };
 
-// The enumeration a ListEntry names when the entry was read back from a
-// snapshot: there is none, and it tells nothing.
-class ReadBackFind final : public CFileFind {
-  public:
-    bool FindNextFile() override { return false; }
-    bool IsDots() const override { return false; }
-    bool IsDirectory() const override { return false; }
-    std::string_view GetFileName() const override { return {}; }
-    std::size_t GetCount() const override { return 0; }
-    std::string_view GetFileNameAt(std::size_t) const override { return {}; }
-    bool IsDirectoryAt(std::size_t) const override { return false; }
-    std::string GetFilePath() const override { return {}; }
-    void SeekTo(std::size_t) override {}
-};
-
 // A name as the JSON writer's escapes give it back: "\\" is one backslash,
 // "\xHH" the byte HH; any other backslash stays as it is.
 std::string HostNameOfSnapshotText(std::string_view text);

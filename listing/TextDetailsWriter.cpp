@@ -4,25 +4,6 @@
 
 namespace folvex {
 
-namespace {
-
-// Held entries are passed on after their enumeration has moved on: the text
-// writer uses only what the entry itself says, and gets this instead.
-class PassedOnEntry final : public CFileFind {
-  public:
-    bool FindNextFile() override { return false; }
-    bool IsDots() const override { return false; }
-    bool IsDirectory() const override { return false; }
-    std::string_view GetFileName() const override { return {}; }
-    std::size_t GetCount() const override { return 0; }
-    std::string_view GetFileNameAt(std::size_t) const override { return {}; }
-    bool IsDirectoryAt(std::size_t) const override { return false; }
-    std::string GetFilePath() const override { return {}; }
-    void SeekTo(std::size_t) override {}
-};
-
-}  // namespace
-
 TextDetailsWriter::TextDetailsWriter(std::unique_ptr<ListOutput> textWriter,
                                      EntryDetailOptions options, EntryStatusSource* statusSource)
     : m_text(std::move(textWriter)), m_details(std::move(options), statusSource) {}
@@ -93,7 +74,9 @@ void TextDetailsWriter::LeaveFolder(int depth) {
 }
 
 void TextDetailsWriter::PassHeldOn() {
-    const PassedOnEntry passedOn;
+    // Held entries are passed on after their enumeration has moved on: the
+    // text writer uses only what the entry itself says.
+    const EmptyFileFind passedOn;
     for (const Held& held : m_held) {
         if (held.leave) {
             m_text->LeaveFolder(held.depth);

@@ -61,6 +61,21 @@ class CFileFind {
     virtual const std::uint32_t* WalkOrder() const { return nullptr; }
 };
 
+// An enumeration of nothing, for an entry whose enumeration has moved on or
+// never was (read back from a snapshot): it tells nothing.
+class EmptyFileFind final : public CFileFind {
+  public:
+    bool FindNextFile() override { return false; }
+    bool IsDots() const override { return false; }
+    bool IsDirectory() const override { return false; }
+    std::string_view GetFileName() const override { return {}; }
+    std::size_t GetCount() const override { return 0; }
+    std::string_view GetFileNameAt(std::size_t) const override { return {}; }
+    bool IsDirectoryAt(std::size_t) const override { return false; }
+    std::string GetFilePath() const override { return {}; }
+    void SeekTo(std::size_t) override {}
+};
+
 // Thrown by a folder source when a folder can be neither opened nor read
 // for a reason other than its access rights or its disappearance: too many
 // open files, no memory, an I/O error. Going on as if the folder were empty
