@@ -118,6 +118,10 @@ checks = [
      max(median[f"folvex-mode{m}"] / median["find-fprint"] for m in range(3)), 0.5),
     ("warm: mode 0 at most 0.12 x tree -a -o", median["folvex-mode0"] / median["tree-a"], 0.12),
     ("warm: standard output / file (mode 0)", median["folvex-stdout"] / median["folvex-mode0"], 1.1),
+    # Read-ahead that costs more than it saves (threads woken for every
+    # folder) shows here first.
+    ("warm: read-ahead / --threads 1 (mode 0)",
+     median["folvex-mode0"] / median["folvex-threads1"], 1.0),
     ("chain: mode 1 / mode 0", median["chain-mode1"] / median["chain-mode0"], 2.0),
     ("chain: mode 2 / mode 0", median["chain-mode2"] / median["chain-mode0"], 2.0),
     ("warm: --sort=size / plain list (mode 0)",

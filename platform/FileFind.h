@@ -160,7 +160,7 @@ class DiskFolderSource : public FolderSource {
         unsigned threads = DefaultReadThreads();
         // What may be read ahead of the folder the walk is in: folders, and
         // bytes of their entries (a larger folder is still read whole).
-        std::size_t aheadFolders = 64;
+        std::size_t aheadFolders = 256;
         std::size_t aheadBytes = std::size_t{4} << 20;
         // Each entry's status is read with its folder, on the read-ahead's
         // threads when there are some, for a walk that asks every entry's.

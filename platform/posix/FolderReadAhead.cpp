@@ -8,7 +8,6 @@
 #include <system_error>
 
 namespace folvex {
-
 namespace {
 // How many times the calling thread has gone to sleep in the kernel of its
 // own accord, or -1 where that is not known. A folder read that slept
@@ -26,6 +25,18 @@ long SleepsSoFar() {
 // system calls cost more than a small folder read in memory.
 constexpr unsigned kWatchEvery = 4;
 }  // namespace
+
+FolderReadAhead::BriefLock::BriefLock() {
+    pthread_mutexattr_t attributes;
+    ::pthread_mutexattr_init(&attributes);
+#ifdef PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP
+    ::pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ADAPTIVE_NP);
+#endif
+    ::pthread_mutex_init(&m_mutex, &attributes);
+    ::pthread_mutexattr_destroy(&attributes);
+}
+
+FolderReadAhead::BriefLock::~BriefLock() { ::pthread_mutex_destroy(&m_mutex); }
 
 bool FolderReadAhead::PlaceLess::operator()(const Place& a, const Place& b) const {
     // Each place is the index path parent's path + index; compare the paths
@@ -79,7 +90,7 @@ FolderReadAhead::~FolderReadAhead() { Stop(); }
 
 void FolderReadAhead::Stop() {
     {
-        const std::lock_guard<std::mutex> lock(m_mutex);
+        const std::lock_guard<BriefLock> lock(m_mutex);
         m_stop = true;
     }
     m_workReady.notify_all();
@@ -90,7 +101,7 @@ void FolderReadAhead::Stop() {
     std::map<Place, Slot, PlaceLess> slots;
     std::map<Place, Cursor, PlaceLess> candidates;
     {
-        const std::lock_guard<std::mutex> lock(m_mutex);
+        const std::lock_guard<BriefLock> lock(m_mutex);
         slots.swap(m_slots);
         candidates.swap(m_candidates);
         m_bytes = 0;
@@ -98,12 +109,23 @@ void FolderReadAhead::Stop() {
 }
 
 void FolderReadAhead::Add(const std::shared_ptr<const DiskFolder>& folder) {
+    bool wake = false;
     {
-        const std::lock_guard<std::mutex> lock(m_mutex);
+        const std::lock_guard<BriefLock> lock(m_mutex);
         if (m_stop) return;
         Advance({folder, 0});
+        wake = m_idle > 0 && WorkReady();
     }
-    m_workReady.notify_all();
+    if (wake) m_workReady.notify_one();
+}
+
+bool FolderReadAhead::RoomToRefill() const {
+    return m_idle > 0 && WorkReady() && m_slots.size() <= m_limits.folders / 2 &&
+           m_bytes <= m_limits.bytes / 2;
+}
+
+bool FolderReadAhead::WorkReady() const {
+    return !m_candidates.empty() && m_slots.size() < m_limits.folders && m_bytes < m_limits.bytes;
 }
 
 void FolderReadAhead::Advance(Cursor cursor) {
@@ -113,7 +135,8 @@ void FolderReadAhead::Advance(Cursor cursor) {
     try {
         const std::size_t count = cursor.folder->entries.size();
         const DiskFolder& folder = *cursor.folder;
-        while (cursor.next < count && !m_wanted(folder, folder.WalkIndex(cursor.next))) ++cursor.next;
+        while (cursor.next < count && !m_wanted(folder, folder.WalkIndex(cursor.next)))
+            ++cursor.next;
         if (cursor.next == count) return;
         const Place place{&folder, static_cast<std::uint32_t>(folder.WalkIndex(cursor.next))};
         m_candidates.emplace(place, std::move(cursor));
@@ -136,16 +159,15 @@ void FolderReadAhead::DropBefore(const Place& place) {
 }
 
 void FolderReadAhead::Work(unsigned id) {
-    std::unique_lock<std::mutex> lock(m_mutex);
+    std::unique_lock<BriefLock> lock(m_mutex);
     // A thread that may not read yet waits apart, so that the wake-ups for
     // work do not reach it.
     m_readerWanted.wait(lock, [this, id] { return m_stop || id < m_active; });
     unsigned reads = 0;
     for (;;) {
-        m_workReady.wait(lock, [this] {
-            return m_stop || (!m_candidates.empty() && m_slots.size() < m_limits.folders &&
-                              m_bytes < m_limits.bytes);
-        });
+        ++m_idle;
+        m_workReady.wait(lock, [this] { return m_stop || WorkReady(); });
+        --m_idle;
         if (m_stop) return;
         const Place place = m_candidates.begin()->first;
         Cursor cursor = std::move(m_candidates.begin()->second);
@@ -162,8 +184,12 @@ void FolderReadAhead::Work(unsigned id) {
             continue;
         }
 
+        // While half the room or more is free, the threads reading now
+        // fall behind the walk: one more is woken, and it may wake another.
+        const bool wakeAnother = RoomToRefill();
         const bool watch = m_active < m_maxActive && reads++ % kWatchEvery == 0;
         lock.unlock();
+        if (wakeAnother) m_workReady.notify_one();
         const long sleepsBefore = watch ? SleepsSoFar() : 0;
         DiskFolderRead read;
         try {
@@ -195,16 +221,22 @@ void FolderReadAhead::Work(unsigned id) {
         }
         slot->second.read = std::move(read);
         slot->second.done = true;
-        m_readDone.notify_all();
-        m_workReady.notify_all();
+        // This thread takes the next folder itself when there is one.
+        if (m_awaited && m_awaited->parent == place.parent && m_awaited->index == place.index) {
+            lock.unlock();
+            m_readDone.notify_one();
+            lock.lock();
+        }
     }
 }
 
 std::optional<DiskFolderRead> FolderReadAhead::Take(const DiskFolder& parent, std::size_t index) {
     const Place place{&parent, static_cast<std::uint32_t>(index)};
     std::optional<DiskFolderRead> taken;
+    bool behind = true;  // the walk reads the folder itself, or waits for it
+    bool wake = false;
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
+        std::unique_lock<BriefLock> lock(m_mutex);
         DropBefore(place);
         const auto slot = m_slots.find(place);
         if (slot == m_slots.end()) {
@@ -216,15 +248,24 @@ std::optional<DiskFolderRead> FolderReadAhead::Take(const DiskFolder& parent, st
                 ++cursor.next;
                 Advance(std::move(cursor));
             }
-            return std::nullopt;
+        } else {
+            behind = !slot->second.done;
+            if (behind && m_idle > 0 && WorkReady()) m_workReady.notify_one();
+            m_awaited = place;
+            m_readDone.wait(lock, [&slot] { return slot->second.done; });
+            m_awaited.reset();
+            m_bytes -= slot->second.bytes;
+            DiskFolderRead read = std::move(slot->second.read);
+            m_slots.erase(slot);
+            if (read.error == 0) taken = std::move(read);
         }
-        m_readDone.wait(lock, [&slot] { return slot->second.done; });
-        m_bytes -= slot->second.bytes;
-        DiskFolderRead read = std::move(slot->second.read);
-        m_slots.erase(slot);
-        if (read.error == 0) taken = std::move(read);
+        // Taken and dropped folders make room for new reads. A waiting
+        // thread is woken only once half the room is free, or when the
+        // walk had to read a folder itself: it then reads several folders
+        // in a row, and the walk does not pay for a wake-up per folder.
+        wake = behind ? m_idle > 0 && WorkReady() : RoomToRefill();
     }
-    m_workReady.notify_all();
+    if (wake) m_workReady.notify_one();
     return taken;
 }
 

@@ -2,6 +2,8 @@
 
 // Reading folders ahead of a depth-first walk (POSIX hosts).
 
+#include <pthread.h>
+
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -19,9 +21,9 @@ namespace folvex {
 
 // Reads, on a small pool of threads, the folders that a depth-first walk
 // will enter next, in that order (each folder's entries in name order, or
-// in the walk's own order when the folder carries one: DiskFolder::walkOrder), and hands each one over when
-// the walk asks for it. The walk itself stays on one thread, so what it
-// writes is what a walk that reads every folder itself writes.
+// in the walk's own order when the folder carries one: DiskFolder::walkOrder), and hands each one
+// over when the walk asks for it. The walk itself stays on one thread, so what it writes is what a
+// walk that reads every folder itself writes.
 //
 // Bounded: at most `folders` folders are being read or waiting, and a
 // folder is only started while the waiting ones hold fewer than `bytes`
@@ -32,6 +34,11 @@ namespace folvex {
 // threads than cores only contend for them. A read that sleeps in the
 // kernel, waiting for the disk, lets one more thread work, up to all of
 // them, since a disk answers faster with several requests at once.
+//
+// Threads that have nothing to read sleep until half the room is free
+// again (or the walk catches up with them), so that a woken thread reads
+// several folders in a row: waking a thread costs about as much as reading
+// a small folder that is in memory.
 class FolderReadAhead {
   public:
     struct Limits {
@@ -64,6 +71,24 @@ class FolderReadAhead {
     std::optional<DiskFolderRead> Take(const DiskFolder& parent, std::size_t index);
 
   private:
+    // A mutex that spins a little before it sleeps where the host offers
+    // one: the read-ahead's lock is held for a microsecond or two at a
+    // time, and a sleep and wake-up cost many times that, above all in a
+    // virtual machine.
+    class BriefLock {
+      public:
+        BriefLock();
+        ~BriefLock();
+        BriefLock(const BriefLock&) = delete;
+        BriefLock& operator=(const BriefLock&) = delete;
+        void lock() { ::pthread_mutex_lock(&m_mutex); }
+        void unlock() { ::pthread_mutex_unlock(&m_mutex); }
+        bool try_lock() { return ::pthread_mutex_trylock(&m_mutex) == 0; }
+
+      private:
+        pthread_mutex_t m_mutex;
+    };
+
     // A folder's place: entry `index` of `parent`. Walk order is the order
     // of the entries' places in their folders' walk order, from the listed
     // folder down.
@@ -92,19 +117,30 @@ class FolderReadAhead {
     void Advance(Cursor cursor);
     // Drops slots and candidates before `place`. Lock held.
     void DropBefore(const Place& place);
+    // Whether a reading thread could start a folder now. Lock held.
+    bool WorkReady() const;
+    // Whether a waiting thread is to be woken to read: half the room is
+    // free, so the threads reading now fall behind the walk. Lock held.
+    bool RoomToRefill() const;
 
     const Limits m_limits;
     const unsigned m_maxActive;
     const Wanted m_wanted;
     const DiskReadOptions m_read;
-    std::mutex m_mutex;
-    std::condition_variable m_workReady;
-    std::condition_variable m_readDone;
-    std::condition_variable m_readerWanted;  // m_active grew
+    BriefLock m_mutex;
+    // Each wakes one waiter at a time, and only when one waits: folders in
+    // memory take microseconds, and waking every thread for each of them
+    // makes the threads queue on the mutex instead of reading.
+    std::condition_variable_any m_workReady;
+    std::condition_variable_any m_readDone;           // only the walk waits here
+    std::condition_variable_any m_readerWanted;       // m_active grew
     std::map<Place, Cursor, PlaceLess> m_candidates;  // keyed by the next place to read
     std::map<Place, Slot, PlaceLess> m_slots;
     std::size_t m_bytes = 0;
     bool m_stop = false;
+    unsigned m_idle = 0;  // threads waiting for work
+    // The place the walk waits for, when it waits.
+    std::optional<Place> m_awaited;
     unsigned m_active = 1;  // threads with a lower id may read
     std::vector<std::thread> m_threads;
 };
