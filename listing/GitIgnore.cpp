@@ -1,5 +1,6 @@
 #include "listing/GitIgnore.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -230,7 +231,19 @@ GitIgnoreFile::GitIgnoreFile(std::string base, std::string_view text) : m_base(s
             pattern.anchored = true;
             if (line[0] == '/') line.erase(0, 1);
         }
+        // "**/name" matches name in every folder, as "name" does.
+        if (pattern.anchored && line.starts_with("**/") && line.find('/', 3) == std::string::npos) {
+            line.erase(0, 3);
+            pattern.anchored = false;
+        }
         if (line.empty()) continue;
+        constexpr std::string_view kWildcards = "*?[\\";
+        pattern.literalPrefix = std::min(line.find_first_of(kWildcards), line.size());
+        if (pattern.literalPrefix == line.size())
+            pattern.form = Form::literal;
+        else if (!pattern.anchored && line[0] == '*' &&
+                 line.find_first_of(kWildcards, 1) == std::string::npos)
+            pattern.form = Form::suffix;
         pattern.glob = std::move(line);
         m_patterns.push_back(std::move(pattern));
     }
@@ -241,9 +254,23 @@ int GitIgnoreFile::Decide(std::string_view path, std::string_view name, bool isF
     const std::string_view below = path.substr(m_base.size());
     for (auto it = m_patterns.rbegin(); it != m_patterns.rend(); ++it) {
         if (it->foldersOnly && !isFolder) continue;
-        if (GitWildMatch(it->glob, it->anchored ? below : name)) return it->negated ? -1 : 1;
+        if (Matches(*it, it->anchored ? below : name)) return it->negated ? -1 : 1;
     }
     return 0;
+}
+
+bool GitIgnoreFile::Matches(const Pattern& pattern, std::string_view text) {
+    const std::string_view glob = pattern.glob;
+    switch (pattern.form) {
+        case Form::literal:
+            return text == glob;
+        case Form::suffix:
+            // Only a name is matched so: the '*' has no '/' to stop at.
+            return text.ends_with(glob.substr(1));
+        case Form::glob:
+            break;
+    }
+    return text.starts_with(glob.substr(0, pattern.literalPrefix)) && GitWildMatch(glob, text);
 }
 
 std::string GitExcludesFile(const std::string& gitDir) {

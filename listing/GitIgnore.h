@@ -28,12 +28,20 @@ class GitIgnoreFile {
     bool Empty() const { return m_patterns.empty(); }
 
   private:
+    // How a pattern is matched: most are a name ("Makefile") or a name's
+    // end ("*.log"), which need no glob matching for each entry.
+    enum class Form { literal, suffix, glob };
     struct Pattern {
         std::string glob;
         bool negated = false;
         bool foldersOnly = false;
         bool anchored = false;  // held a '/' other than a trailing one
+        Form form = Form::glob;
+        // The glob's start before its first wildcard: a path that does not
+        // begin with it cannot match.
+        std::size_t literalPrefix = 0;
     };
+    static bool Matches(const Pattern& pattern, std::string_view text);
     std::string m_base;
     std::vector<Pattern> m_patterns;
 };

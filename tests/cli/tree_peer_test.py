@@ -171,6 +171,8 @@ trailing\\
 !important.o
 sub/x*
 [ab]?.txt
+*/deep
+**/c1.txt
 """
 
 GITIGNORE_SUB = """\
