@@ -3,8 +3,8 @@
 #include <array>
 
 #include "platform/ProgramFiles.h"
-#include "rules/SaveFailure.h"
 #include "platform/win32/WinText.h"
+#include "rules/SaveFailure.h"
 #include "win32app/DialogSeam.h"
 #include "win32app/StringTable.h"
 #include "win32app/WinApi.h"
@@ -213,19 +213,6 @@ void MainSheet::RunMessageLoop() {
             ::TranslateMessage(&msg);
             ::DispatchMessageW(&msg);
         }
-    }
-}
-
-void MainSheet::PumpOneMessage() {
-    MSG msg;
-    if (!::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) return;
-    if (msg.message == WM_QUIT) {
-        ::PostQuitMessage(static_cast<int>(msg.wParam));
-        return;
-    }
-    if (m_hWnd == nullptr || !PropSheet_IsDialogMessage(m_hWnd, &msg)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
     }
 }
 

@@ -41,8 +41,6 @@ class MainSheet {
     HWND Create();
     // Serves messages until the run has ended.
     void RunMessageLoop();
-    // Serves one pending message, if there is one: the list job's pump.
-    void PumpOneMessage();
     // Ends the run: the settings are written, the window goes.
     void End();
     bool HasEnded() const { return m_bEnded; }

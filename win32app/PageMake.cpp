@@ -1,11 +1,13 @@
 // The Make page: a view of MakePageModel. Notifications become the model's
 // intents; ShowState puts the model's state into the controls after each.
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "listing/ListJob.h"
+#include "listing/ListJobRunner.h"
 #include "listing/MakePageModel.h"
 #include "platform/win32/WinText.h"
 #include "rules/SheetData.h"
@@ -22,6 +24,8 @@ namespace folvex::win32 {
 namespace {
 
 constexpr UINT_PTR kAnimationTimer = 1;
+// Posted by the list job's worker thread: the mailbox has news.
+constexpr UINT kJobReport = WM_APP + 1;
 constexpr UINT kAnimationInterval = 200;
 // Typed into a path field: the characters no name of a path may hold
 // (backslash and colon stay, they belong to paths).
@@ -34,6 +38,14 @@ class Prompter : public PagePrompter {
 
   private:
     HWND m_page;
+};
+
+// What the list job's worker thread leaves for the page: the latest counts
+// and, last, the outcome. The page takes them when kJobReport arrives.
+struct JobMailbox {
+    std::mutex mutex;
+    std::optional<WalkProgress> progress;
+    std::optional<ListJobResult> result;
 };
 
 struct MakePage {
@@ -49,6 +61,10 @@ struct MakePage {
     // The controls' own notifications while ShowState sets them are not
     // the user's.
     bool bShowing = false;
+    JobMailbox mailbox;
+    // Last: a job still running when the page goes is stopped and waited
+    // for before the mailbox it writes to is gone.
+    ListJobRunner runner;
 };
 
 MakePage* PageOf(HWND window) {
@@ -179,33 +195,52 @@ void StopAnimation(MakePage& page) {
     AnimatedIcon::RestoreIcon(page.sheet.Window(), page.sheet.AppIcon());
 }
 
-// The list job in the click: the walk serves one pending message of the
-// window at each folder it enters, so the icon turns and the window
-// answers; "Make list" and Exit stay disabled meanwhile.
-ListJobResult RunListJob(MakePage& page, const ListRequest& request) {
-    ListJobHooks hooks;
-    MainSheet& sheet = page.sheet;
-    hooks.pump = [&sheet](const WalkProgress&) { sheet.PumpOneMessage(); };
-    return WriteTreeList(request, hooks);
-}
-
 void OnMakeList(MakePage& page) {
     const MakeReply checked = page.model.MakeList();
     Show(page, checked);
     if (!checked.bGoOn) return;
+    // The request is copied now: what the user changes while the job runs
+    // applies to the next one.
+    std::optional<ListRequest> job = page.model.TakeJob();
+    if (!job) return;
     page.model.SetBusy(true);
     page.sheet.EnableExit(false);
     ShowState(page);
     StartAnimation(page);
-    MakeReply ended;
-    if (const std::optional<ListRequest> job = page.model.TakeJob()) {
-        const ListJobResult result = RunListJob(page, *job);
-        StopAnimation(page);
-        ended = page.model.JobEnded(result);
-    } else {
-        StopAnimation(page);
-        page.model.SetBusy(false);
+
+    // Called on the worker thread: they leave their news in the mailbox and
+    // post a note to the page, which may be gone by then (the post fails).
+    HWND window = page.hWnd;
+    JobMailbox& mailbox = page.mailbox;
+    ListJobRunner::Events events;
+    events.progress = [window, &mailbox](const WalkProgress& progress) {
+        {
+            const std::lock_guard<std::mutex> lock(mailbox.mutex);
+            mailbox.progress = progress;
+        }
+        ::PostMessageW(window, kJobReport, 0, 0);
+    };
+    events.finished = [window, &mailbox](const ListJobResult& result) {
+        {
+            const std::lock_guard<std::mutex> lock(mailbox.mutex);
+            mailbox.result = result;
+        }
+        ::PostMessageW(window, kJobReport, 0, 0);
+    };
+    page.runner.Start(std::move(*job), ListJobHooks{}, std::move(events));
+}
+
+void OnJobReport(MakePage& page) {
+    std::optional<ListJobResult> result;
+    {
+        const std::lock_guard<std::mutex> lock(page.mailbox.mutex);
+        page.mailbox.progress.reset();
+        result.swap(page.mailbox.result);
     }
+    if (!result) return;
+    page.runner.Wait();
+    StopAnimation(page);
+    const MakeReply ended = page.model.JobEnded(*result);
     page.sheet.EnableExit(true);
     Show(page, ended);
 }
@@ -310,6 +345,9 @@ INT_PTR CALLBACK PageMakeProc(HWND window, UINT message, WPARAM wParam, LPARAM l
             return TRUE;
         case WM_TIMER:
             page->animIcon.ShowNextFrame(page->sheet.Window(), page->sheet.AppIcon());
+            return TRUE;
+        case kJobReport:
+            OnJobReport(*page);
             return TRUE;
         case WM_DESTROY:
             if (page->nTimer != 0) ::KillTimer(window, page->nTimer);

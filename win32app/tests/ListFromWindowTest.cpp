@@ -99,7 +99,7 @@ TEST_F(ListFromWindowTest, WindowWritesWhatFolvexListWrites) {
         std::filesystem::remove(Wide(list));
         m_seam.Clear();
 
-        Click(kMake, IDC_MAKE_LIST);
+        MakeList();
         ASSERT_TRUE(Messages().empty()) << Messages()[0];
 
         const std::string cliList = m_dir / "cli.txt";

@@ -78,7 +78,7 @@ TEST_P(MakeListCheckTest, FirstFailedCheckIsToldAndFocused) {
     if (c.rule >= 0) ChooseInCombo(kMake, IDC_RULE_COMBO, c.rule);
     m_seam.Clear();
 
-    Click(kMake, IDC_MAKE_LIST);
+    MakeList();
 
     const auto boxes = m_seam.RequestsOf(RecordingSeam::Request::messageBox);
     ASSERT_EQ(boxes.size(), 1u);
@@ -227,7 +227,7 @@ TEST_F(MakePageTest, OverwriteQuestionNoLeavesTheFileYesReplacesIt) {
     m_seam.Clear();
 
     m_seam.AnswerMessageBox(IDNO);
-    Click(kMake, IDC_MAKE_LIST);
+    MakeList();
     auto boxes = m_seam.RequestsOf(RecordingSeam::Request::messageBox);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "The file " + list + " already exists.\n\nOverwrite it?");
@@ -238,7 +238,7 @@ TEST_F(MakePageTest, OverwriteQuestionNoLeavesTheFileYesReplacesIt) {
 
     m_seam.Clear();
     m_seam.AnswerMessageBox(IDYES);
-    Click(kMake, IDC_MAKE_LIST);
+    MakeList();
     EXPECT_EQ(Messages().size(), 1u);
     EXPECT_EQ(ReadFile(list).rfind("This file was created on ", 0), 0u);
     EXPECT_TRUE(IsEnabled(kMake, IDC_MAKE_LIST));
@@ -258,7 +258,7 @@ TEST_F(MakePageTest, FailedOpenHandsTheListPathBackToTheUser) {
     std::filesystem::create_directories(Wide(derived));
     m_seam.Clear();
     m_seam.AnswerMessageBox(IDYES);
-    Click(kMake, IDC_MAKE_LIST);
+    MakeList();
     const std::vector<std::string> messages = Messages();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_FALSE(messages[1].empty());
@@ -303,52 +303,74 @@ namespace folvex::win32::test {
 
 namespace {
 
-// What a timer of the test sees while the walk serves the window's
-// messages.
-struct BusyLook {
-    int looks = 0;
-    bool makeListEnabled = false;
-    bool exitEnabled = false;
-    bool closeEnabled = false;
-};
-BusyLook g_look;
-MainSheet* g_lookedAt = nullptr;
-
-void CALLBACK LookAtSheet(HWND, UINT, UINT_PTR, DWORD) {
-    HWND sheet = g_lookedAt->Window();
-    HWND make = g_lookedAt->GetPage(MainSheet::pageMake);
-    ++g_look.looks;
-    g_look.makeListEnabled |= ::IsWindowEnabled(::GetDlgItem(make, IDC_MAKE_LIST)) != 0;
-    g_look.exitEnabled |= ::IsWindowEnabled(g_lookedAt->ExitButton()) != 0;
+bool IsCloseEnabled(HWND sheet) {
     HMENU menu = ::GetSystemMenu(sheet, FALSE);
-    g_look.closeEnabled |= (::GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) & MF_DISABLED) == 0;
+    return (::GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) & MF_DISABLED) == 0;
 }
 
-// The job runs in the click; the walk lets the window's messages through,
-// and meanwhile "Make list", Exit and Close are disabled.
-TEST_F(MakePageTest, WhileTheWalkRunsTheWindowAnswersButCannotEnd) {
+// The job runs on a thread of its own: the click returns at once, the
+// window answers meanwhile and what the user changes applies to the next
+// job; "Make list", Exit and Close wait for the job's end. (The job ran in
+// the click, the walk serving the window's messages one at a time.)
+TEST_F(MakePageTest, WhileTheJobRunsTheWindowAnswersButCannotEnd) {
+    for (int i = 0; i < 300; ++i)
+        std::filesystem::create_directories(Wide(m_tree) / std::to_wstring(i % 20) /
+                                            std::to_wstring(i));
+    WriteFile(m_tree + "\\0\\0\\a.txt", "x");
+    Open();
+    OwnListPath();
+    const std::string list = m_dir / "list.txt";
+    Type(kMake, IDC_FOLDER, m_tree);
+    Type(kMake, IDC_LIST_PATH, list);
+    ChooseInCombo(kMake, IDC_RULE_COMBO, 0);
+    m_seam.Clear();
+
+    ::SendMessageW(Item(kMake, IDC_MAKE_LIST), BM_CLICK, 0, 0);
+    EXPECT_FALSE(IsEnabled(kMake, IDC_MAKE_LIST));
+    EXPECT_FALSE(m_sheet->IsExitEnabled());
+    EXPECT_FALSE(::IsWindowEnabled(m_sheet->ExitButton()));
+    EXPECT_FALSE(IsCloseEnabled(m_sheet->Window()));
+    // The user goes on meanwhile: another folder, another rule, the other
+    // pages.
+    Type(kMake, IDC_FOLDER, m_dir.Name());
+    ChooseInCombo(kMake, IDC_RULE_COMBO, 1);
+    ShowPage(MainSheet::pageSet);
+    ShowPage(MainSheet::pageMake);
+    EXPECT_EQ(Text(kMake, IDC_FOLDER), m_dir.Name());
+
+    WaitForListJob();
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(IsEnabled(kMake, IDC_MAKE_LIST));
+    EXPECT_TRUE(::IsWindowEnabled(m_sheet->ExitButton()));
+    EXPECT_TRUE(IsCloseEnabled(m_sheet->Window()));
+    // The list is the one asked for at the click: the first folder, every
+    // file.
+    const std::string made = ReadFile(list);
+    EXPECT_EQ(made.rfind("This file was created on ", 0), 0u);
+    EXPECT_NE(made.find("All Dirs and Files"), std::string::npos);
+    EXPECT_NE(made.find("a.txt"), std::string::npos);
+    EXPECT_NE(made.find("299"), std::string::npos);
+    EXPECT_EQ(reinterpret_cast<HICON>(::SendMessageW(m_sheet->Window(), WM_GETICON, ICON_BIG, 0)),
+              m_sheet->AppIcon());
+}
+
+// The window goes while a job runs (the program ends): the job is stopped
+// and waited for, nothing is left running.
+TEST_F(MakePageTest, EndingDuringAJobStopsIt) {
     for (int i = 0; i < 300; ++i)
         std::filesystem::create_directories(Wide(m_tree) / std::to_wstring(i % 20) /
                                             std::to_wstring(i));
     Open();
-    ChooseInCombo(kMake, IDC_RULE_COMBO, 0);
+    OwnListPath();
     Type(kMake, IDC_FOLDER, m_tree);
-    g_look = {};
-    g_lookedAt = m_sheet.get();
-    HWND makeList = Item(kMake, IDC_MAKE_LIST);
-    const UINT_PTR timer = ::SetTimer(nullptr, 0, 1, LookAtSheet);
-    // Looks only while the click runs.
-    ::SendMessageW(makeList, BM_CLICK, 0, 0);
-    ::KillTimer(nullptr, timer);
+    Type(kMake, IDC_LIST_PATH, m_dir / "list.txt");
+    ChooseInCombo(kMake, IDC_RULE_COMBO, 0);
+    ::SendMessageW(Item(kMake, IDC_MAKE_LIST), BM_CLICK, 0, 0);
+    m_sheet->End();
+    EXPECT_TRUE(m_sheet->HasEnded());
+    EXPECT_EQ(m_sheet->Window(), nullptr);
     Pump();
-    EXPECT_TRUE(Messages().empty());
-    ASSERT_GT(g_look.looks, 0) << "the walk served no message";
-    EXPECT_FALSE(g_look.makeListEnabled);
-    EXPECT_FALSE(g_look.exitEnabled);
-    EXPECT_FALSE(g_look.closeEnabled);
-    EXPECT_TRUE(IsEnabled(kMake, IDC_MAKE_LIST));
-    EXPECT_TRUE(m_sheet->IsExitEnabled());
-    EXPECT_EQ(ReadFile(Text(kMake, IDC_LIST_PATH)).rfind("This file was created on ", 0), 0u);
+    EXPECT_TRUE(std::filesystem::exists(Wide(m_dir / "list.txt")));
 }
 
 }  // namespace

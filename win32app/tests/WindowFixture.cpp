@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/win32/WinText.h"
+#include "win32app/resource.h"
 
 namespace folvex::win32::test {
 
@@ -118,6 +119,22 @@ void WindowTest::Click(int nPage, int id) {
     ASSERT_TRUE(::IsWindowEnabled(button)) << "control " << id << " is disabled";
     ::SendMessageW(button, BM_CLICK, 0, 0);
     Pump();
+}
+
+void WindowTest::MakeList() {
+    Click(MainSheet::pageMake, IDC_MAKE_LIST);
+    WaitForListJob();
+}
+
+void WindowTest::WaitForListJob() {
+    // The job's end arrives as a posted message; a minute is far more than
+    // any test's tree needs.
+    const ULONGLONG deadline = ::GetTickCount64() + 60000;
+    while (!m_sheet->IsExitEnabled() && ::GetTickCount64() < deadline) {
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        Pump();
+    }
+    ASSERT_TRUE(m_sheet->IsExitEnabled()) << "the list job did not end";
 }
 
 void WindowTest::ChooseInCombo(int nPage, int id, int index) {

@@ -57,6 +57,10 @@ class WindowTest : public ::testing::Test {
     void TypeChars(int nPage, int id, const std::wstring& chars);
     // A click on a button; it must be enabled, as for a user.
     void Click(int nPage, int id);
+    // "Make list" clicked, then the messages served until the list job has
+    // ended (at once when the checks stopped it).
+    void MakeList();
+    void WaitForListJob();
     void ChooseInCombo(int nPage, int id, int index);
     void ChooseInList(int nPage, int id, int index);
     bool IsEnabled(int nPage, int id);
