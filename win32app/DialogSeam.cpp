@@ -98,6 +98,17 @@ class SystemDialogs : public DialogSeam {
             nullptr, L"open", Utf8ToWide(target).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
         return result > 32;
     }
+    bool ShowInFileManager(const std::string& path) override {
+        PIDLIST_ABSOLUTE item = ::ILCreateFromPathW(Utf8ToWide(path).c_str());
+        if (item == nullptr) return false;
+        // The shell's folder windows are COM objects: this thread may not
+        // have entered COM yet.
+        const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        const HRESULT shown = ::SHOpenFolderAndSelectItems(item, 0, nullptr, 0);
+        if (SUCCEEDED(com)) ::CoUninitialize();
+        ::ILFree(item);
+        return SUCCEEDED(shown);
+    }
 };
 
 DialogSeam* g_seam = nullptr;

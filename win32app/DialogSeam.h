@@ -72,6 +72,9 @@ class DialogSeam {
     virtual bool BrowseFolder(FolderRequest& request) = 0;
     // The shell's "open" of a file or a URL; false when nothing opened it.
     virtual bool ShellOpen(const std::string& target) = 0;
+    // The file's folder in the file manager, the file selected; false when
+    // that could not be done.
+    virtual bool ShowInFileManager(const std::string& path) = 0;
 };
 
 // The system's dialogs and shell.

@@ -89,7 +89,9 @@ HWND MainSheet::Create() {
     header.ppsp = pages.data();
     header.pfnCallback = SheetCallback;
     g_bCreateVisible = m_options.bVisible;
-    m_hWnd = reinterpret_cast<HWND>(::PropertySheetW(&header));
+    // A modeless sheet that could not be made is -1, not a null window.
+    const INT_PTR made = ::PropertySheetW(&header);
+    m_hWnd = made == -1 ? nullptr : reinterpret_cast<HWND>(made);
     if (m_hWnd != nullptr) OnInitSheet();
     return m_hWnd;
 }
@@ -131,6 +133,92 @@ void MainSheet::OnInitSheet() {
         ::EnableWindow(cancel, FALSE);
     }
     if (HWND help = ::GetDlgItem(m_hWnd, IDHELP)) ::ShowWindow(help, SW_HIDE);
+    CreateStatusLine();
+}
+
+void MainSheet::CreateStatusLine() {
+    // A strip below the row the title is painted in: the sheet grows by its
+    // height. Two lines of text over the whole width (the outcome, and the
+    // folders that could not be read), the buttons in a row below, at the
+    // right; "Stop" and the list's buttons never show together.
+    RECT units = {7, 4, 50, 14};  // margin, gap, button width and height
+    ::MapDialogRect(m_hWnd, &units);
+    const int margin = units.left;
+    const int gap = units.top;
+    const int buttonWidth = units.right;
+    const int buttonHeight = units.bottom;
+    HFONT font = reinterpret_cast<HFONT>(::SendMessageW(m_hWnd, WM_GETFONT, 0, 0));
+    TEXTMETRICW metrics = {};
+    HDC dc = ::GetDC(m_hWnd);
+    HGDIOBJ oldFont = ::SelectObject(dc, font);
+    ::GetTextMetricsW(dc, &metrics);
+    ::SelectObject(dc, oldFont);
+    ::ReleaseDC(m_hWnd, dc);
+    const int textHeight = 2 * metrics.tmHeight;
+
+    RECT client = {};
+    ::GetClientRect(m_hWnd, &client);
+    const int top = client.bottom;
+    const int strip = textHeight + gap + buttonHeight + margin;
+    RECT frame = {};
+    ::GetWindowRect(m_hWnd, &frame);
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, frame.right - frame.left,
+                   frame.bottom - frame.top + strip, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+
+    HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    auto make = [&](const wchar_t* kind, const wchar_t* text, DWORD style, int id, int x, int y,
+                    int width, int height) {
+        HWND control =
+            ::CreateWindowW(kind, text, WS_CHILD | style, x, y, width, height, m_hWnd,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        return control;
+    };
+    m_hStatusText = make(L"STATIC", L"", WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL,
+                         IDC_STATUS_TEXT, margin, top, client.right - 2 * margin, textHeight);
+    const int row = top + textHeight + gap;
+    const int right = client.right - margin;
+    const int wide = buttonWidth * 3 / 2;
+    m_hStatusStop = make(L"BUTTON", L"Stop", WS_TABSTOP, IDC_STATUS_STOP, right - buttonWidth, row,
+                         buttonWidth, buttonHeight);
+    m_hStatusShow = make(L"BUTTON", L"Show in folder", WS_TABSTOP, IDC_STATUS_SHOW, right - wide,
+                         row, wide, buttonHeight);
+    m_hStatusOpen = make(L"BUTTON", L"Open list", WS_TABSTOP, IDC_STATUS_OPEN,
+                         right - wide - gap - buttonWidth, row, buttonWidth, buttonHeight);
+}
+
+void MainSheet::ShowStatus(const StatusLineState& state) {
+    if (m_hStatusText == nullptr) return;
+    // A static control breaks lines at CR LF.
+    std::string text;
+    for (const char c : state.text) {
+        if (c == '\n') text += '\r';
+        text += c;
+    }
+    ::SetWindowTextW(m_hStatusText, Utf8ToWide(text).c_str());
+    m_strStatusList = state.listPath;
+    ::ShowWindow(m_hStatusStop, state.bStopShown ? SW_SHOWNA : SW_HIDE);
+    ::EnableWindow(m_hStatusStop, state.bStopEnabled ? TRUE : FALSE);
+    for (HWND button : {m_hStatusOpen, m_hStatusShow})
+        ::ShowWindow(button, state.bListButtonsShown ? SW_SHOWNA : SW_HIDE);
+}
+
+void MainSheet::OnStatusCommand(int id) {
+    switch (id) {
+        case IDC_STATUS_STOP:
+            if (HWND make = GetPage(pageMake))
+                ::SendMessageW(make, WM_COMMAND, MAKEWPARAM(IDC_STATUS_STOP, BN_CLICKED),
+                               reinterpret_cast<LPARAM>(m_hStatusStop));
+            break;
+        case IDC_STATUS_OPEN:
+            Seam().ShellOpen(m_strStatusList);
+            break;
+        case IDC_STATUS_SHOW:
+            Seam().ShowInFileManager(m_strStatusList);
+            break;
+        default:
+            break;
+    }
 }
 
 RECT MainSheet::TitleRect() const {
@@ -178,6 +266,12 @@ LRESULT CALLBACK MainSheet::SheetProc(HWND window, UINT message, WPARAM wParam, 
         case WM_COMMAND:
             if (LOWORD(wParam) == IDC_EXIT && HIWORD(wParam) == BN_CLICKED) {
                 if (!sheet->m_bBusy) sheet->End();
+                return 0;
+            }
+            if (HIWORD(wParam) == BN_CLICKED &&
+                (LOWORD(wParam) == IDC_STATUS_STOP || LOWORD(wParam) == IDC_STATUS_OPEN ||
+                 LOWORD(wParam) == IDC_STATUS_SHOW)) {
+                sheet->OnStatusCommand(LOWORD(wParam));
                 return 0;
             }
             break;

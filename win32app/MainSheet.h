@@ -4,10 +4,15 @@
 #include <memory>
 #include <string>
 
+#include "listing/StatusLineModel.h"
 #include "platform/DriveSource.h"
 #include "rules/SettingsFile.h"
 #include "rules/SheetData.h"
 #include "win32app/WinApi.h"
+
+namespace folvex {
+class FolderSource;
+}
 
 namespace folvex::win32 {
 
@@ -29,6 +34,8 @@ class MainSheet {
         // The Make page's path checks ask these drives (tests give their own).
         std::shared_ptr<DriveSource> drives;
         PathRules pathRules = kHostPathRules;
+        // Where the list job's folders come from; the disk when null.
+        FolderSource* folderSource = nullptr;
         bool bVisible = true;
     };
 
@@ -69,9 +76,17 @@ class MainSheet {
     // Opens the user manual; when nothing can open it, says where it is.
     void OpenManual();
 
+    // The status line under the pages (StatusLineModel's state): what a
+    // list job is doing, or what the last one did, with "Stop" or the
+    // written list's "Open list" and "Show in folder". Its "Stop" reaches
+    // the Make page as that page's IDC_STATUS_STOP command.
+    void ShowStatus(const StatusLineState& state);
+
   private:
     static LRESULT CALLBACK SheetProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
     void OnInitSheet();
+    void CreateStatusLine();
+    void OnStatusCommand(int id);
     void OnPaint();
 
     Options m_options;
@@ -80,6 +95,11 @@ class MainSheet {
     std::string m_strTitle;
     HWND m_hWnd = nullptr;
     HWND m_hExit = nullptr;
+    HWND m_hStatusText = nullptr;
+    HWND m_hStatusStop = nullptr;
+    HWND m_hStatusOpen = nullptr;
+    HWND m_hStatusShow = nullptr;
+    std::string m_strStatusList;  // the list the status line's buttons open
     HICON m_hAppIcon = nullptr;
     HFONT m_fontTitle = nullptr;
     HFONT m_fontExit = nullptr;

@@ -9,6 +9,7 @@
 #include "listing/ListJob.h"
 #include "listing/ListJobRunner.h"
 #include "listing/MakePageModel.h"
+#include "listing/StatusLineModel.h"
 #include "platform/win32/WinText.h"
 #include "rules/SheetData.h"
 #include "win32app/AnimatedIcon.h"
@@ -56,6 +57,7 @@ struct MakePage {
     MainSheet& sheet;
     Prompter prompter;
     MakePageModel model;
+    StatusLineModel status;
     AnimatedIcon animIcon;
     UINT_PTR nTimer = 0;
     // The controls' own notifications while ShowState sets them are not
@@ -227,19 +229,39 @@ void OnMakeList(MakePage& page) {
         }
         ::PostMessageW(window, kJobReport, 0, 0);
     };
-    page.runner.Start(std::move(*job), ListJobHooks{}, std::move(events));
+    page.status.JobStarted(job->output.path, job->format);
+    page.sheet.ShowStatus(page.status.State());
+    ListJobHooks hooks;
+    hooks.source = page.sheet.GetOptions().folderSource;
+    page.runner.Start(std::move(*job), std::move(hooks), std::move(events));
+}
+
+void OnStop(MakePage& page) {
+    if (!page.status.IsRunning()) return;
+    page.runner.RequestStop();
+    page.status.StopPressed();
+    page.sheet.ShowStatus(page.status.State());
 }
 
 void OnJobReport(MakePage& page) {
+    std::optional<WalkProgress> progress;
     std::optional<ListJobResult> result;
     {
         const std::lock_guard<std::mutex> lock(page.mailbox.mutex);
-        page.mailbox.progress.reset();
+        progress.swap(page.mailbox.progress);
         result.swap(page.mailbox.result);
     }
-    if (!result) return;
+    if (!result) {
+        if (progress && page.status.IsRunning()) {
+            page.status.Progress(*progress);
+            page.sheet.ShowStatus(page.status.State());
+        }
+        return;
+    }
     page.runner.Wait();
     StopAnimation(page);
+    page.status.JobEnded(*result);
+    page.sheet.ShowStatus(page.status.State());
     const MakeReply ended = page.model.JobEnded(*result);
     page.sheet.EnableExit(true);
     Show(page, ended);
@@ -295,6 +317,9 @@ void OnCommand(MakePage& page, int id, int code) {
             break;
         case IDC_MAKE_LIST:
             if (code == BN_CLICKED) OnMakeList(page);
+            break;
+        case IDC_STATUS_STOP:
+            if (code == BN_CLICKED) OnStop(page);
             break;
         default:
             break;

@@ -63,3 +63,9 @@
 
 // The sheet's Exit button.
 #define IDC_EXIT 108
+
+// The sheet's status line under the pages.
+#define IDC_STATUS_TEXT 1060
+#define IDC_STATUS_STOP 1061
+#define IDC_STATUS_OPEN 1062
+#define IDC_STATUS_SHOW 1063

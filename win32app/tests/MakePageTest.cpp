@@ -5,6 +5,7 @@
 #include "platform/win32/WinText.h"
 #include "rules/Rule.h"
 #include "rules/SettingsFile.h"
+#include "tests/gui/GatedDiskSource.h"
 #include "win32app/DialogSeam.h"
 #include "win32app/WinApi.h"
 #include "win32app/resource.h"
@@ -269,6 +270,7 @@ TEST_F(MakePageTest, FailedOpenHandsTheListPathBackToTheUser) {
     EXPECT_EQ(Focus(), listPath);
     EXPECT_EQ(Text(kMake, IDC_LIST_PATH), derived);
     EXPECT_TRUE(m_sheet->IsExitEnabled());
+    EXPECT_EQ(StatusText().rfind("No list written: ", 0), 0u) << StatusText();
 }
 
 // The path fields refuse typed characters no path may hold, but not the
@@ -352,6 +354,81 @@ TEST_F(MakePageTest, WhileTheJobRunsTheWindowAnswersButCannotEnd) {
     EXPECT_NE(made.find("299"), std::string::npos);
     EXPECT_EQ(reinterpret_cast<HICON>(::SendMessageW(m_sheet->Window(), WM_GETICON, ICON_BIG, 0)),
               m_sheet->AppIcon());
+    EXPECT_EQ(StatusText().rfind("List written: " + list + " (", 0), 0u) << StatusText();
+    EXPECT_NE(StatusText().find(" files) in GB18030 with CR LF"), std::string::npos);
+}
+
+bool IsShown(HWND control) { return (::GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE) != 0; }
+
+// The status line during a job held at its third folder: the count and
+// "Stop"; after Stop, the walk ends at its next folder and the line says
+// what the file holds; the written list's two buttons go through the seam.
+TEST_F(MakePageTest, StatusLineTellsTheJobAndStopsIt) {
+    for (int i = 0; i < 30; ++i)
+        std::filesystem::create_directories(Wide(m_tree) / std::to_wstring(i));
+    // Slow enough before the gate for a report past the first one.
+    folvex::test::GatedDiskSource gate(3, 150);
+    m_folderSource = &gate;
+    Open();
+    OwnListPath();
+    const std::string list = m_dir / "list.txt";
+    Type(kMake, IDC_FOLDER, m_tree);
+    Type(kMake, IDC_LIST_PATH, list);
+    ChooseInCombo(kMake, IDC_RULE_COMBO, 0);
+    HWND sheet = m_sheet->Window();
+    HWND stop = ::GetDlgItem(sheet, IDC_STATUS_STOP);
+    HWND open = ::GetDlgItem(sheet, IDC_STATUS_OPEN);
+    HWND show = ::GetDlgItem(sheet, IDC_STATUS_SHOW);
+    EXPECT_EQ(StatusText(), "");
+    EXPECT_FALSE(IsShown(stop));
+    EXPECT_FALSE(IsShown(open));
+
+    ::SendMessageW(Item(kMake, IDC_MAKE_LIST), BM_CLICK, 0, 0);
+    EXPECT_EQ(StatusText().rfind("Writing the list: ", 0), 0u) << StatusText();
+    EXPECT_TRUE(IsShown(stop));
+    EXPECT_TRUE(::IsWindowEnabled(stop));
+    EXPECT_FALSE(IsShown(open));
+    EXPECT_FALSE(IsShown(show));
+    const ULONGLONG deadline = ::GetTickCount64() + 30000;
+    while (!gate.Reached() && ::GetTickCount64() < deadline) ::Sleep(5);
+    ASSERT_TRUE(gate.Reached());
+    const std::string started = StatusText();
+    while (StatusText() == started && ::GetTickCount64() < deadline) {
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        Pump();
+    }
+    EXPECT_NE(StatusText(), started);
+    EXPECT_EQ(StatusText().rfind("Writing the list: ", 0), 0u) << StatusText();
+    EXPECT_NE(StatusText().find(" so far"), std::string::npos) << StatusText();
+
+    ::SendMessageW(stop, BM_CLICK, 0, 0);
+    EXPECT_EQ(StatusText().rfind("Stopping: ", 0), 0u) << StatusText();
+    EXPECT_FALSE(::IsWindowEnabled(stop));
+    gate.Open();
+    WaitForListJob();
+    EXPECT_EQ(
+        StatusText().rfind("Stopped: " + list + " holds only what was written before the stop", 0),
+        0u)
+        << StatusText();
+    EXPECT_FALSE(IsShown(stop));
+    ASSERT_TRUE(IsShown(open));
+    ASSERT_TRUE(IsShown(show));
+    EXPECT_TRUE(Messages().empty());
+    // Far fewer lines than the tree's 32 entries: the walk stopped.
+    const std::string made = ReadFile(list);
+    EXPECT_EQ(made.rfind("This file was created on ", 0), 0u);
+    EXPECT_LT(std::count(made.begin(), made.end(), '\n'), 20);
+
+    m_seam.Clear();
+    ::SendMessageW(open, BM_CLICK, 0, 0);
+    ::SendMessageW(show, BM_CLICK, 0, 0);
+    const auto opened = m_seam.RequestsOf(RecordingSeam::Request::shellOpen);
+    const auto shown = m_seam.RequestsOf(RecordingSeam::Request::showInFileManager);
+    ASSERT_EQ(opened.size(), 1u);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(opened[0].text, list);
+    EXPECT_EQ(shown[0].text, list);
+    m_sheet->End();
 }
 
 // The window goes while a job runs (the program ends): the job is stopped

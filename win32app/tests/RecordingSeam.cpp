@@ -136,4 +136,12 @@ bool RecordingSeam::ShellOpen(const std::string& target) {
     return m_bShellResult;
 }
 
+bool RecordingSeam::ShowInFileManager(const std::string& path) {
+    Request recorded;
+    recorded.kind = Request::showInFileManager;
+    recorded.text = path;
+    m_requests.push_back(recorded);
+    return m_bShellResult;
+}
+
 }  // namespace folvex::win32::test

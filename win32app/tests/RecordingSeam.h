@@ -19,7 +19,7 @@ namespace folvex::win32::test {
 class RecordingSeam : public DialogSeam {
   public:
     struct Request {
-        enum Kind { messageBox, modalDialog, saveAs, browseFolder, shellOpen };
+        enum Kind { messageBox, modalDialog, saveAs, browseFolder, shellOpen, showInFileManager };
         Kind kind = messageBox;
         HWND owner = nullptr;
         std::string text;        // message, dialog title or shell target
@@ -57,6 +57,7 @@ class RecordingSeam : public DialogSeam {
     bool SaveAs(SaveAsRequest& request) override;
     bool BrowseFolder(FolderRequest& request) override;
     bool ShellOpen(const std::string& target) override;
+    bool ShowInFileManager(const std::string& path) override;
 
   private:
     static INT_PTR CALLBACK DriverProc(HWND, UINT, WPARAM, LPARAM);

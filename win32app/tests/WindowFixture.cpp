@@ -60,6 +60,7 @@ void WindowTest::Open() {
     // Hidden: the messages and the focus work the same, and Wine destroys a
     // hidden window at once where a shown one costs it two seconds.
     options.bVisible = false;
+    options.folderSource = m_folderSource;
     m_sheet = std::make_unique<MainSheet>(options);
     ASSERT_NE(m_sheet->Create(), nullptr);
     Pump();
@@ -119,6 +120,12 @@ void WindowTest::Click(int nPage, int id) {
     ASSERT_TRUE(::IsWindowEnabled(button)) << "control " << id << " is disabled";
     ::SendMessageW(button, BM_CLICK, 0, 0);
     Pump();
+}
+
+std::string WindowTest::StatusText() {
+    std::string text = WindowTextOf(::GetDlgItem(m_sheet->Window(), IDC_STATUS_TEXT));
+    std::erase(text, '\r');
+    return text;
 }
 
 void WindowTest::MakeList() {

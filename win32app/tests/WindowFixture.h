@@ -68,8 +68,14 @@ class WindowTest : public ::testing::Test {
     // The message boxes shown since the last Clear, their texts.
     std::vector<std::string> Messages() const;
 
+    // The status line's text, as the program's strings hold it (LF only).
+    std::string StatusText();
+
     ScratchFolder m_dir;
     std::string m_settingsPath;
+    // Where the list job's folders come from, when not the disk; set
+    // before Open.
+    FolderSource* m_folderSource = nullptr;
     RecordingSeam m_seam;
     std::unique_ptr<MainSheet> m_sheet;
 };

@@ -22,7 +22,11 @@ done
 # No window manager runs on the X server: Wine draws the caption bars itself.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null
-xvfb-run -a -s "-screen 0 800x600x24" wine "$build/window_screenshots.exe" "$(winepath -w "$scratch")"
+# winepath runs without the X server: the Wine server it leaves behind has no
+# display for the windows, so it is ended before the program starts.
+target=$(winepath -w "$scratch")
+wineserver -k || true
+xvfb-run -a -s "-screen 0 800x600x24" wine "$build/window_screenshots.exe" "$target"
 for bmp in "$scratch"/*.bmp; do
     python3 "$here/bmp_to_png.py" "$bmp" "$out/$(basename "${bmp%.bmp}").png"
 done
