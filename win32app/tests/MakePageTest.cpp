@@ -30,6 +30,17 @@ class MakePageTest : public WindowTest {
             Click(kMake, IDC_USE_DEFAULT);
     }
     HWND Focus() const { return ::GetFocus(); }
+    // The window opened on the tree, every file listed into the list path
+    // returned.
+    std::string OpenOnTree() {
+        Open();
+        OwnListPath();
+        const std::string list = m_dir / "list.txt";
+        Type(kMake, IDC_FOLDER, m_tree);
+        Type(kMake, IDC_LIST_PATH, list);
+        ChooseInCombo(kMake, IDC_RULE_COMBO, 0);
+        return list;
+    }
 
     std::string m_tree;
 };
@@ -319,12 +330,7 @@ TEST_F(MakePageTest, WhileTheJobRunsTheWindowAnswersButCannotEnd) {
         std::filesystem::create_directories(Wide(m_tree) / std::to_wstring(i % 20) /
                                             std::to_wstring(i));
     WriteFile(m_tree + "\\0\\0\\a.txt", "x");
-    Open();
-    OwnListPath();
-    const std::string list = m_dir / "list.txt";
-    Type(kMake, IDC_FOLDER, m_tree);
-    Type(kMake, IDC_LIST_PATH, list);
-    ChooseInCombo(kMake, IDC_RULE_COMBO, 0);
+    const std::string list = OpenOnTree();
     m_seam.Clear();
 
     ::SendMessageW(Item(kMake, IDC_MAKE_LIST), BM_CLICK, 0, 0);
@@ -369,12 +375,7 @@ TEST_F(MakePageTest, StatusLineTellsTheJobAndStopsIt) {
     // Slow enough before the gate for a report past the first one.
     folvex::test::GatedDiskSource gate(3, 150);
     m_folderSource = &gate;
-    Open();
-    OwnListPath();
-    const std::string list = m_dir / "list.txt";
-    Type(kMake, IDC_FOLDER, m_tree);
-    Type(kMake, IDC_LIST_PATH, list);
-    ChooseInCombo(kMake, IDC_RULE_COMBO, 0);
+    const std::string list = OpenOnTree();
     HWND sheet = m_sheet->Window();
     HWND stop = ::GetDlgItem(sheet, IDC_STATUS_STOP);
     HWND open = ::GetDlgItem(sheet, IDC_STATUS_OPEN);
@@ -437,17 +438,13 @@ TEST_F(MakePageTest, EndingDuringAJobStopsIt) {
     for (int i = 0; i < 300; ++i)
         std::filesystem::create_directories(Wide(m_tree) / std::to_wstring(i % 20) /
                                             std::to_wstring(i));
-    Open();
-    OwnListPath();
-    Type(kMake, IDC_FOLDER, m_tree);
-    Type(kMake, IDC_LIST_PATH, m_dir / "list.txt");
-    ChooseInCombo(kMake, IDC_RULE_COMBO, 0);
+    const std::string list = OpenOnTree();
     ::SendMessageW(Item(kMake, IDC_MAKE_LIST), BM_CLICK, 0, 0);
     m_sheet->End();
     EXPECT_TRUE(m_sheet->HasEnded());
     EXPECT_EQ(m_sheet->Window(), nullptr);
     Pump();
-    EXPECT_TRUE(std::filesystem::exists(Wide(m_dir / "list.txt")));
+    EXPECT_TRUE(std::filesystem::exists(Wide(list)));
 }
 
 }  // namespace
