@@ -7,6 +7,7 @@
 #include "listing/NameColors.h"
 #include "listing/SnapshotFormat.h"
 #include "platform/Encoding.h"
+#include "platform/HostPath.h"
 #include "platform/StdioFile.h"
 
 namespace folvex {
@@ -73,8 +74,9 @@ void TextListWriter::Begin(const ListRoot& root) {
     m_line.clear();
     m_path.clear();
     if (m_style.fullPath) {
+        // Joined with the host's separator, as the listed folder's path is.
         m_path = root.path;
-        if (m_path.empty() || m_path.back() != '/') m_path += '/';
+        if (m_path.empty() || m_path.back() != kPathSeparator) m_path += kPathSeparator;
     }
     if (m_format.header) {
         m_line = CreationLine(root.created);
@@ -121,7 +123,7 @@ void TextListWriter::Entry(const ListEntry& entry) {
         if (m_style.fullPath) {
             m_pathLengths.push_back(m_path.size());
             m_path += entry.name;
-            m_path += '/';
+            m_path += kPathSeparator;
         }
     }
 }

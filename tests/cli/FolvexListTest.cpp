@@ -507,6 +507,13 @@ TEST_F(FolvexListTest, ReportAndHeaderOptions) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(ReadFile(dir / "o.txt"),
               "Demo\r\n\xA9\xC0<Docs>\r\n\xA9\xB8<Src>\r\n  \t\xA9\xB8<lib>\r\n");
+    // -f: each name after the path of its folder, joined as the host joins
+    // paths (on Windows they were joined with '/').
+    run = FolvexList({"--no-header", "-d", "-i", "-f", dir / "Demo"});
+    const std::string demo = dir / "Demo";
+    const std::string sep(1, kPathSeparator);
+    EXPECT_EQ(run.out, "Demo\n<" + demo + sep + "Docs>\n<" + demo + sep + "Src>\n<" + demo + sep +
+                           "Src" + sep + "lib>\n");
 }
 
 #ifndef _WIN32
