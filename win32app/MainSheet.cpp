@@ -33,6 +33,37 @@ int CALLBACK SheetCallback(HWND, UINT message, LPARAM param) {
     return 0;
 }
 
+// `line` as it fits the control's width: when it is too wide, `path` in it
+// loses characters from its middle, so that what comes before it ("List
+// written:") and its end (the list's name, the counts after it) stay.
+std::wstring FitLine(HWND control, const std::wstring& line, const std::wstring& path) {
+    RECT box = {};
+    ::GetClientRect(control, &box);
+    HDC dc = ::GetDC(control);
+    HGDIOBJ oldFont =
+        ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)));
+    auto width = [dc](const std::wstring& text) {
+        SIZE size = {};
+        ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        return size.cx;
+    };
+    std::wstring shown = line;
+    const std::size_t at = path.empty() ? std::wstring::npos : line.find(path);
+    if (width(line) > box.right && at != std::wstring::npos) {
+        const std::wstring before = line.substr(0, at);
+        const std::wstring after = line.substr(at + path.size());
+        for (std::size_t kept = path.size(); kept-- > 0;) {
+            const std::size_t head = kept / 2;
+            shown = before + path.substr(0, head) + L"..." +
+                    path.substr(path.size() - (kept - head)) + after;
+            if (width(shown) <= box.right) break;
+        }
+    }
+    ::SelectObject(dc, oldFont);
+    ::ReleaseDC(control, dc);
+    return shown;
+}
+
 RECT WindowRectIn(HWND parent, HWND child) {
     RECT rect = {};
     ::GetWindowRect(child, &rect);
@@ -174,8 +205,27 @@ void MainSheet::CreateStatusLine() {
         ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         return control;
     };
-    m_hStatusText = make(L"STATIC", L"", WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL,
-                         IDC_STATUS_TEXT, margin, top, client.right - 2 * margin, textHeight);
+    // A line that is too long even when ShowStatus has cut its path ends
+    // in an ellipsis; the whole text is the tool tip.
+    const DWORD lineStyle = WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS | SS_NOTIFY;
+    const int lineWidth = client.right - 2 * margin;
+    m_hStatusText =
+        make(L"STATIC", L"", lineStyle, IDC_STATUS_TEXT, margin, top, lineWidth, metrics.tmHeight);
+    m_hStatusText2 = make(L"STATIC", L"", lineStyle, IDC_STATUS_TEXT2, margin,
+                          top + metrics.tmHeight, lineWidth, metrics.tmHeight);
+    m_hStatusTip = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, TTS_NOPREFIX,
+                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                     m_hWnd, nullptr, instance, nullptr);
+    ::SendMessageW(m_hStatusTip, TTM_SETMAXTIPWIDTH, 0, client.right);
+    for (HWND line : {m_hStatusText, m_hStatusText2}) {
+        TOOLINFOW tool = {};
+        tool.cbSize = sizeof tool;
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = m_hWnd;
+        tool.uId = reinterpret_cast<UINT_PTR>(line);
+        tool.lpszText = const_cast<wchar_t*>(L"");
+        ::SendMessageW(m_hStatusTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
     const int row = top + textHeight + gap;
     const int right = client.right - margin;
     const int wide = buttonWidth * 3 / 2;
@@ -189,14 +239,24 @@ void MainSheet::CreateStatusLine() {
 
 void MainSheet::ShowStatus(const StatusLineState& state) {
     if (m_hStatusText == nullptr) return;
-    // A static control breaks lines at CR LF.
-    std::string text;
-    for (const char c : state.text) {
-        if (c == '\n') text += '\r';
-        text += c;
+    const std::size_t lineEnd = state.text.find('\n');
+    const std::string first = state.text.substr(0, lineEnd);
+    const std::string second =
+        lineEnd == std::string::npos ? std::string() : state.text.substr(lineEnd + 1);
+    const std::wstring path = Utf8ToWide(state.listPath);
+    const std::wstring whole = Utf8ToWide(state.text);
+    ::SetWindowTextW(m_hStatusText, FitLine(m_hStatusText, Utf8ToWide(first), path).c_str());
+    ::SetWindowTextW(m_hStatusText2, FitLine(m_hStatusText2, Utf8ToWide(second), path).c_str());
+    for (HWND line : {m_hStatusText, m_hStatusText2}) {
+        TOOLINFOW tool = {};
+        tool.cbSize = sizeof tool;
+        tool.uFlags = TTF_IDISHWND;
+        tool.hwnd = m_hWnd;
+        tool.uId = reinterpret_cast<UINT_PTR>(line);
+        tool.lpszText = const_cast<wchar_t*>(whole.c_str());
+        ::SendMessageW(m_hStatusTip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
     }
-    ::SetWindowTextW(m_hStatusText, Utf8ToWide(text).c_str());
-    m_strStatusList = state.listPath;
+    m_status = state;
     ::ShowWindow(m_hStatusStop, state.bStopShown ? SW_SHOWNA : SW_HIDE);
     ::EnableWindow(m_hStatusStop, state.bStopEnabled ? TRUE : FALSE);
     for (HWND button : {m_hStatusOpen, m_hStatusShow})
@@ -211,10 +271,10 @@ void MainSheet::OnStatusCommand(int id) {
                                reinterpret_cast<LPARAM>(m_hStatusStop));
             break;
         case IDC_STATUS_OPEN:
-            Seam().ShellOpen(m_strStatusList);
+            Seam().ShellOpen(m_status.listPath);
             break;
         case IDC_STATUS_SHOW:
-            Seam().ShowInFileManager(m_strStatusList);
+            Seam().ShowInFileManager(m_status.listPath);
             break;
         default:
             break;

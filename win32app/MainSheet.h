@@ -81,6 +81,8 @@ class MainSheet {
     // written list's "Open list" and "Show in folder". Its "Stop" reaches
     // the Make page as that page's IDC_STATUS_STOP command.
     void ShowStatus(const StatusLineState& state);
+    // What the status line says, whole (its lines show it cut to fit).
+    const StatusLineState& Status() const { return m_status; }
 
   private:
     static LRESULT CALLBACK SheetProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
@@ -95,11 +97,14 @@ class MainSheet {
     std::string m_strTitle;
     HWND m_hWnd = nullptr;
     HWND m_hExit = nullptr;
+    // The outcome and, below it, the folders that could not be read.
     HWND m_hStatusText = nullptr;
+    HWND m_hStatusText2 = nullptr;
+    HWND m_hStatusTip = nullptr;
+    StatusLineState m_status;
     HWND m_hStatusStop = nullptr;
     HWND m_hStatusOpen = nullptr;
     HWND m_hStatusShow = nullptr;
-    std::string m_strStatusList;  // the list the status line's buttons open
     HICON m_hAppIcon = nullptr;
     HFONT m_fontTitle = nullptr;
     HFONT m_fontExit = nullptr;

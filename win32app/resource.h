@@ -66,6 +66,7 @@
 
 // The sheet's status line under the pages.
 #define IDC_STATUS_TEXT 1060
+#define IDC_STATUS_TEXT2 1064
 #define IDC_STATUS_STOP 1061
 #define IDC_STATUS_OPEN 1062
 #define IDC_STATUS_SHOW 1063

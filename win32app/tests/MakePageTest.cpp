@@ -364,6 +364,26 @@ TEST_F(MakePageTest, WhileTheJobRunsTheWindowAnswersButCannotEnd) {
     EXPECT_NE(StatusText().find(" files) in GB18030 with CR LF"), std::string::npos);
 }
 
+// A list path too long for the status line loses characters from its
+// middle: the words before it, its name and the counts after it stay.
+TEST_F(MakePageTest, ALongListPathIsCutInItsMiddle) {
+    Open();
+    OwnListPath();
+    const std::string list = m_dir / (std::string(80, 'x') + "-end.txt");
+    Type(kMake, IDC_FOLDER, m_tree);
+    Type(kMake, IDC_LIST_PATH, list);
+    ChooseInCombo(kMake, IDC_RULE_COMBO, 0);
+    MakeList();
+    ASSERT_EQ(StatusText().rfind("List written: " + list, 0), 0u) << StatusText();
+    HWND line = ::GetDlgItem(m_sheet->Window(), IDC_STATUS_TEXT);
+    const std::string shown = WindowTextOf(line);
+    EXPECT_EQ(shown.rfind("List written: " + list.substr(0, 3), 0), 0u) << shown;
+    EXPECT_NE(shown.find("...x"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("x-end.txt (1 folder, 1 file) in GB18030 with CR LF"), std::string::npos)
+        << shown;
+    EXPECT_LT(shown.size(), StatusText().size());
+}
+
 bool IsShown(HWND control) { return (::GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE) != 0; }
 
 // The status line during a job held at its third folder: the count and

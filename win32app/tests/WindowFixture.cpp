@@ -122,11 +122,7 @@ void WindowTest::Click(int nPage, int id) {
     Pump();
 }
 
-std::string WindowTest::StatusText() {
-    std::string text = WindowTextOf(::GetDlgItem(m_sheet->Window(), IDC_STATUS_TEXT));
-    std::erase(text, '\r');
-    return text;
-}
+std::string WindowTest::StatusText() { return m_sheet->Status().text; }
 
 void WindowTest::MakeList() {
     Click(MainSheet::pageMake, IDC_MAKE_LIST);

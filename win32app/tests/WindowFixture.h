@@ -68,7 +68,7 @@ class WindowTest : public ::testing::Test {
     // The message boxes shown since the last Clear, their texts.
     std::vector<std::string> Messages() const;
 
-    // The status line's text, as the program's strings hold it (LF only).
+    // What the status line says, whole.
     std::string StatusText();
 
     ScratchFolder m_dir;
