@@ -332,6 +332,14 @@ class RecordStatus final : public EntryStatusSource {
     EntryStatus current;
 };
 
+// A comparison of one folder with one folder: a snapshot of several would
+// otherwise have all but its first left out, and their changes unseen.
+void CheckOneRoot(SnapshotItems& side, const char* which) {
+    const SnapshotItem* next = side.Peek();
+    if (next != nullptr && next->kind == SnapshotItem::Kind::root)
+        throw Trouble{std::string(which) + " " + kSnapshotOfSeveralFolders};
+}
+
 SnapshotItem TakeRoot(SnapshotItems& side, const char* which) {
     SnapshotItem root;
     if (!side.Next(root) || root.kind != SnapshotItem::Kind::root) {
@@ -354,6 +362,8 @@ SnapshotDiffResult WriteSnapshotDiff(SnapshotItems& older, SnapshotItems& newer,
         oldRoot = TakeRoot(older, "the older snapshot");
         newRoot = TakeRoot(newer, "the newer snapshot");
         differ.MergeLevel(0);
+        CheckOneRoot(older, "the older snapshot");
+        CheckOneRoot(newer, "the newer snapshot");
     } catch (const Trouble& trouble) {
         result.error = trouble.text;
         result.outOfOrder = trouble.outOfOrder;

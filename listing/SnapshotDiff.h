@@ -36,14 +36,15 @@ struct SnapshotDiffOptions {
 // `status`, which tells those of the entry being written.
 using DiffWriterFactory = std::function<std::unique_ptr<ListOutput>(EntryStatusSource& status)>;
 
-// Compares the first listed folder of two snapshots and writes what differs
+// Compares two snapshots of one folder each and writes what differs
 // as a tree: entries only in `older` as removed, only in `newer` as added,
 // in both with another size or time as changed (a folder only by its time,
 // and only where both snapshots state one before its contents; a size or
 // time missing on either side does not count). An entry that is a folder on
 // one side and a file on the other is removed and added. The unchanged
 // folders on the way to a change are written as unchanged; other unchanged
-// entries only with `all`.
+// entries only with `all`. A snapshot of more than one folder is trouble,
+// before anything is written.
 //
 // Both snapshots must list each folder's entries in the walk's order (the
 // host's name order, NameOrderLess): the comparison is a merge of the two

@@ -102,12 +102,17 @@ class SnapshotReader final : public SnapshotItems {
     bool m_done = false;
 };
 
+// What a snapshot of more than one listed folder is, where one is expected.
+inline constexpr char kSnapshotOfSeveralFolders[] =
+    "lists more than one folder; --diff compares snapshots of one folder";
+
 // The first listed folder of a snapshot with every folder's entries in the
 // walk's order (NameOrderLess), whatever order the snapshot has them in (one
 // written with a sort option). The snapshot is read once into `items` and
 // `index` (files open for reading and writing, empty): each entry's item,
 // and each folder's entries in order, written when the folder ends. Memory
-// holds the entries of the open folders only.
+// holds the entries of the open folders only. A snapshot of more than one
+// folder is an error (kSnapshotOfSeveralFolders).
 class SortedSnapshot final : public SnapshotItems {
   public:
     SortedSnapshot(SnapshotItems& source, std::FILE* items, std::FILE* index);

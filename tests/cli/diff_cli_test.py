@@ -304,6 +304,34 @@ class DiffCliTest(unittest.TestCase):
                      ["--diff", "--du", good, root]):
             self.assertEqual(folvex(*args, check=False).returncode, 2, args)
 
+    def test_a_snapshot_of_several_folders_is_refused(self):
+        # Such snapshots compared as "no change" however their second
+        # folders differed: only the first one was read.
+        one, two = (os.path.join(self.work, name) for name in ("one", "two"))
+        for folder in (one, two):
+            os.makedirs(folder)
+        # Sizes against the name order: a --sort=size snapshot is put in the
+        # walk's order before it is compared.
+        for name, size in (("a", 1), ("b", 5)):
+            with open(os.path.join(one, name), "wb") as f:
+                f.write(b"x" * size)
+        # The folder operands come after the options: one, then two.
+        old = self.snapshot(two, "old.json", one)
+        open(os.path.join(two, "new"), "w").close()
+        new = self.snapshot(two, "new.json", one)
+        single = self.snapshot(one, "single.json")
+        by_size = self.snapshot(two, "by-size.json", "--sort=size", one)
+        out = os.path.join(self.work, "out.txt")
+        for args, side in (([old, new], "older"), ([single, new], "newer"), ([old, one], "older"),
+                           ([by_size, single], "older")):
+            with self.subTest(args=args):
+                run = folvex("--diff", *args, "-o", out, check=False)
+                self.assertEqual(run.returncode, 2, run.stderr)
+                message = run.stderr.decode("utf-8")
+                self.assertIn(f"the {side} snapshot", message)
+                self.assertIn("lists more than one folder", message)
+                self.assertFalse(os.path.exists(out))
+
 
 class CatalogCliTest(unittest.TestCase):
     """The catalog's data blocks, taken out of the page as docs/snapshots.md
