@@ -33,9 +33,10 @@ int CALLBACK SheetCallback(HWND, UINT message, LPARAM param) {
     return 0;
 }
 
-// `line` as it fits the control's width: when it is too wide, `path` in it
-// loses characters from its middle, so that what comes before it ("List
-// written:") and its end (the list's name, the counts after it) stay.
+// `line` as it fits the control's width: when it is too wide, the folder
+// part of `path` in it loses characters from its middle, so that what comes
+// before the path ("List written:"), the list's name and the counts after it
+// stay; only when that is not enough is the name cut too.
 std::wstring FitLine(HWND control, const std::wstring& line, const std::wstring& path) {
     RECT box = {};
     ::GetClientRect(control, &box);
@@ -52,12 +53,19 @@ std::wstring FitLine(HWND control, const std::wstring& line, const std::wstring&
     if (width(line) > box.right && at != std::wstring::npos) {
         const std::wstring before = line.substr(0, at);
         const std::wstring after = line.substr(at + path.size());
-        for (std::size_t kept = path.size(); kept-- > 0;) {
-            const std::size_t head = kept / 2;
-            shown = before + path.substr(0, head) + L"..." +
-                    path.substr(path.size() - (kept - head)) + after;
-            if (width(shown) <= box.right) break;
-        }
+        // The middle of `part` goes until the line fits; false when even
+        // all of it is not enough.
+        auto cut = [&](const std::wstring& part, const std::wstring& rest) {
+            for (std::size_t kept = part.size(); kept-- > 0;) {
+                const std::size_t head = kept / 2;
+                shown = before + part.substr(0, head) + L"..." +
+                        part.substr(part.size() - (kept - head)) + rest + after;
+                if (width(shown) <= box.right) return true;
+            }
+            return false;
+        };
+        const std::size_t name = path.find_last_of(L"\\/") + 1;
+        if (name == 0 || !cut(path.substr(0, name), path.substr(name))) cut(path, L"");
     }
     ::SelectObject(dc, oldFont);
     ::ReleaseDC(control, dc);

@@ -364,24 +364,36 @@ TEST_F(MakePageTest, WhileTheJobRunsTheWindowAnswersButCannotEnd) {
     EXPECT_NE(StatusText().find(" files) in GB18030 with CR LF"), std::string::npos);
 }
 
-// A list path too long for the status line loses characters from its
-// middle: the words before it, its name and the counts after it stay.
+// A list path too long for the status line loses characters from the
+// middle of its folders, so that the words before it, the list's name and
+// the counts after it stay; a name too long itself is cut in its middle.
 TEST_F(MakePageTest, ALongListPathIsCutInItsMiddle) {
+    const std::string longFolder = "a folder whose name goes on and on and on and on";
+    std::filesystem::create_directories(Wide(m_dir / longFolder));
+    const struct {
+        std::string list;
+        const char* kept;  // in the line shown
+    } cases[] = {
+        {m_dir / longFolder + "\\list.txt", " on\\list.txt (1 folder, 1 file) in GB18030"},
+        {m_dir / (std::string(80, 'x') + "-end.txt"), "...x"},
+    };
     Open();
     OwnListPath();
-    const std::string list = m_dir / (std::string(80, 'x') + "-end.txt");
     Type(kMake, IDC_FOLDER, m_tree);
-    Type(kMake, IDC_LIST_PATH, list);
     ChooseInCombo(kMake, IDC_RULE_COMBO, 0);
-    MakeList();
-    ASSERT_EQ(StatusText().rfind("List written: " + list, 0), 0u) << StatusText();
-    HWND line = ::GetDlgItem(m_sheet->Window(), IDC_STATUS_TEXT);
-    const std::string shown = WindowTextOf(line);
-    EXPECT_EQ(shown.rfind("List written: " + list.substr(0, 3), 0), 0u) << shown;
-    EXPECT_NE(shown.find("...x"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("x-end.txt (1 folder, 1 file) in GB18030 with CR LF"), std::string::npos)
-        << shown;
-    EXPECT_LT(shown.size(), StatusText().size());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        Type(kMake, IDC_LIST_PATH, c.list);
+        MakeList();
+        ASSERT_EQ(StatusText().rfind("List written: " + c.list + " (", 0), 0u) << StatusText();
+        const std::string shown = WindowTextOf(::GetDlgItem(m_sheet->Window(), IDC_STATUS_TEXT));
+        EXPECT_EQ(shown.rfind("List written: " + c.list.substr(0, 3), 0), 0u) << shown;
+        EXPECT_NE(shown.find("..."), std::string::npos) << shown;
+        EXPECT_NE(shown.find(c.kept), std::string::npos) << shown;
+        EXPECT_NE(shown.find(" (1 folder, 1 file) in GB18030 with CR LF"), std::string::npos)
+            << shown;
+        EXPECT_LT(shown.size(), StatusText().size());
+    }
 }
 
 bool IsShown(HWND control) { return (::GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE) != 0; }

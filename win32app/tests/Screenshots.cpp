@@ -4,7 +4,9 @@
 //                             sample settings from a scratch file, shows
 //                             each page in turn and writes
 //                             DIR/win-page-<n>-<caption>.bmp, then the
-//                             clone dialog as DIR/win-clone.bmp
+//                             clone dialog as DIR/win-clone.bmp, then the
+//                             window after a list was made as
+//                             DIR/win-job-done.bmp
 //
 // Run it under Wine on an X server (xvfb-run); screenshots.sh beside this
 // file does that and turns the bitmaps into PNG files.
@@ -142,6 +144,14 @@ int wmain(int argc, wchar_t** argv) {
         ::SendMessageW(::GetDlgItem(sheet.GetPage(MainSheet::pageSet), IDC_CLONE_RULE), BM_CLICK, 0,
                        0);
         Settle(5);
+        // A list made: the status line under the pages tells the outcome.
+        sheet.SetActivePage(MainSheet::pageMake);
+        Settle();
+        ::SendMessageW(::GetDlgItem(sheet.GetPage(MainSheet::pageMake), IDC_MAKE_LIST), BM_CLICK,
+                       0, 0);
+        for (int i = 0; i < 500 && !sheet.IsExitEnabled(); ++i) Settle(1);
+        Settle();
+        if (!Capture(window, (out / L"win-job-done.bmp").wstring())) ++failures;
         sheet.End();
     }
     std::error_code error;

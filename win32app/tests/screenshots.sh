@@ -4,15 +4,18 @@
 # BUILD_DIR is a cross build (cmake/mingw-w64.cmake); the script builds its
 # window_screenshots there. Needs wine with its own fonts (fonts-wine),
 # Arial's metric twin (fonts-liberation2), a CJK font (fonts-wqy-microhei) for
-# the Chinese names, and xvfb-run.
+# the Chinese names, and xvfb-run; and the zh_CN.UTF-8 locale (package
+# locales, locale-gen): Wine then runs with code page 936, as a Chinese
+# Windows does, and the sample's Chinese folder and rule names are found.
 set -euo pipefail
+export LC_ALL=zh_CN.UTF-8
 build=$(realpath "$1")
 out=$(realpath "$2")
 here=$(dirname "$(realpath "$0")")
 cmake --build "$build" --target window_screenshots
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-export WINEPREFIX=${WINEPREFIX:-/tmp/wine-win} WINEDEBUG=-all
+export WINEPREFIX=${WINEPREFIX:-/tmp/wine-win-936} WINEDEBUG=-all
 # The dialogs' font borrows the glyphs it lacks from the CJK font, as
 # Windows links its fonts on a Chinese system.
 for face in "MS Sans Serif" "Microsoft Sans Serif" "Tahoma"; do
