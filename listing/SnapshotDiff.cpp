@@ -335,8 +335,7 @@ class RecordStatus final : public EntryStatusSource {
 // A comparison of one folder with one folder: a snapshot of several would
 // otherwise have all but its first left out, and their changes unseen.
 void CheckOneRoot(SnapshotItems& side, const char* which) {
-    const SnapshotItem* next = side.Peek();
-    if (next != nullptr && next->kind == SnapshotItem::Kind::root)
+    if (AnotherRootFollows(side))
         throw Trouble{std::string(which) + " " + kSnapshotOfSeveralFolders};
 }
 

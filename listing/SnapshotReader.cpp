@@ -603,9 +603,7 @@ bool SortedSnapshot::Build(SnapshotItems& source) {
                 open.pop_back();
                 if (open.empty()) {
                     m_rootBlock = block;
-                    const SnapshotItem* next = source.Peek();
-                    if (next != nullptr && next->kind == SnapshotItem::Kind::root)
-                        m_error = kSnapshotOfSeveralFolders;
+                    if (AnotherRootFollows(source)) m_error = kSnapshotOfSeveralFolders;
                     return std::fflush(m_items) == 0 && std::fflush(m_index) == 0;
                 }
                 open.back().back().block = block;

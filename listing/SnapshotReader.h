@@ -102,9 +102,14 @@ class SnapshotReader final : public SnapshotItems {
     bool m_done = false;
 };
 
-// What a snapshot of more than one listed folder is, where one is expected.
+// What a snapshot of more than one listed folder is, where one is expected;
+// and whether `items`, at the end of a listed folder, goes on with another.
 inline constexpr char kSnapshotOfSeveralFolders[] =
     "lists more than one folder; --diff compares snapshots of one folder";
+inline bool AnotherRootFollows(SnapshotItems& items) {
+    const SnapshotItem* next = items.Peek();
+    return next != nullptr && next->kind == SnapshotItem::Kind::root;
+}
 
 // The first listed folder of a snapshot with every folder's entries in the
 // walk's order (NameOrderLess), whatever order the snapshot has them in (one

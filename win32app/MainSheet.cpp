@@ -72,6 +72,17 @@ std::wstring FitLine(HWND control, const std::wstring& line, const std::wstring&
     return shown;
 }
 
+// The tool tip's entry for a line of the status line.
+TOOLINFOW StatusLineTool(HWND sheet, HWND line, UINT flags, const wchar_t* text) {
+    TOOLINFOW tool = {};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | flags;
+    tool.hwnd = sheet;
+    tool.uId = reinterpret_cast<UINT_PTR>(line);
+    tool.lpszText = const_cast<wchar_t*>(text);
+    return tool;
+}
+
 RECT WindowRectIn(HWND parent, HWND child) {
     RECT rect = {};
     ::GetWindowRect(child, &rect);
@@ -226,12 +237,7 @@ void MainSheet::CreateStatusLine() {
                                      m_hWnd, nullptr, instance, nullptr);
     ::SendMessageW(m_hStatusTip, TTM_SETMAXTIPWIDTH, 0, client.right);
     for (HWND line : {m_hStatusText, m_hStatusText2}) {
-        TOOLINFOW tool = {};
-        tool.cbSize = sizeof tool;
-        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-        tool.hwnd = m_hWnd;
-        tool.uId = reinterpret_cast<UINT_PTR>(line);
-        tool.lpszText = const_cast<wchar_t*>(L"");
+        TOOLINFOW tool = StatusLineTool(m_hWnd, line, TTF_SUBCLASS, L"");
         ::SendMessageW(m_hStatusTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     }
     const int row = top + textHeight + gap;
@@ -256,12 +262,7 @@ void MainSheet::ShowStatus(const StatusLineState& state) {
     ::SetWindowTextW(m_hStatusText, FitLine(m_hStatusText, Utf8ToWide(first), path).c_str());
     ::SetWindowTextW(m_hStatusText2, FitLine(m_hStatusText2, Utf8ToWide(second), path).c_str());
     for (HWND line : {m_hStatusText, m_hStatusText2}) {
-        TOOLINFOW tool = {};
-        tool.cbSize = sizeof tool;
-        tool.uFlags = TTF_IDISHWND;
-        tool.hwnd = m_hWnd;
-        tool.uId = reinterpret_cast<UINT_PTR>(line);
-        tool.lpszText = const_cast<wchar_t*>(whole.c_str());
+        TOOLINFOW tool = StatusLineTool(m_hWnd, line, 0, whole.c_str());
         ::SendMessageW(m_hStatusTip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
     }
     m_status = state;

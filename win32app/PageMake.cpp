@@ -47,6 +47,17 @@ struct JobMailbox {
     std::mutex mutex;
     std::optional<WalkProgress> progress;
     std::optional<ListJobResult> result;
+
+    // On the worker thread: `fill` changes the mailbox under its lock, then
+    // the page is told. It may be gone by then (the post fails).
+    template <typename Fill>
+    void Post(HWND page, Fill fill) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            fill(*this);
+        }
+        ::PostMessageW(page, kJobReport, 0, 0);
+    }
 };
 
 struct MakePage {
@@ -210,24 +221,14 @@ void OnMakeList(MakePage& page) {
     ShowState(page);
     StartAnimation(page);
 
-    // Called on the worker thread: they leave their news in the mailbox and
-    // post a note to the page, which may be gone by then (the post fails).
     HWND window = page.hWnd;
     JobMailbox& mailbox = page.mailbox;
     ListJobRunner::Events events;
     events.progress = [window, &mailbox](const WalkProgress& progress) {
-        {
-            const std::lock_guard<std::mutex> lock(mailbox.mutex);
-            mailbox.progress = progress;
-        }
-        ::PostMessageW(window, kJobReport, 0, 0);
+        mailbox.Post(window, [&progress](JobMailbox& box) { box.progress = progress; });
     };
     events.finished = [window, &mailbox](const ListJobResult& result) {
-        {
-            const std::lock_guard<std::mutex> lock(mailbox.mutex);
-            mailbox.result = result;
-        }
-        ::PostMessageW(window, kJobReport, 0, 0);
+        mailbox.Post(window, [&result](JobMailbox& box) { box.result = result; });
     };
     page.status.JobStarted(job->output.path, job->format);
     page.sheet.ShowStatus(page.status.State());

@@ -8,6 +8,7 @@
 #include <system_error>
 
 namespace folvex {
+
 namespace {
 // How many times the calling thread has gone to sleep in the kernel of its
 // own accord, or -1 where that is not known. A folder read that slept
@@ -114,13 +115,15 @@ void FolderReadAhead::Add(const std::shared_ptr<const DiskFolder>& folder) {
         const std::lock_guard<BriefLock> lock(m_mutex);
         if (m_stop) return;
         Advance({folder, 0});
-        wake = m_idle > 0 && WorkReady();
+        wake = IdleReaderCanStart();
     }
     if (wake) m_workReady.notify_one();
 }
 
+bool FolderReadAhead::IdleReaderCanStart() const { return m_idle > 0 && WorkReady(); }
+
 bool FolderReadAhead::RoomToRefill() const {
-    return m_idle > 0 && WorkReady() && m_slots.size() <= m_limits.folders / 2 &&
+    return IdleReaderCanStart() && m_slots.size() <= m_limits.folders / 2 &&
            m_bytes <= m_limits.bytes / 2;
 }
 
@@ -135,8 +138,7 @@ void FolderReadAhead::Advance(Cursor cursor) {
     try {
         const std::size_t count = cursor.folder->entries.size();
         const DiskFolder& folder = *cursor.folder;
-        while (cursor.next < count && !m_wanted(folder, folder.WalkIndex(cursor.next)))
-            ++cursor.next;
+        while (cursor.next < count && !m_wanted(folder, folder.WalkIndex(cursor.next))) ++cursor.next;
         if (cursor.next == count) return;
         const Place place{&folder, static_cast<std::uint32_t>(folder.WalkIndex(cursor.next))};
         m_candidates.emplace(place, std::move(cursor));
@@ -250,7 +252,7 @@ std::optional<DiskFolderRead> FolderReadAhead::Take(const DiskFolder& parent, st
             }
         } else {
             behind = !slot->second.done;
-            if (behind && m_idle > 0 && WorkReady()) m_workReady.notify_one();
+            if (behind && IdleReaderCanStart()) m_workReady.notify_one();
             m_awaited = place;
             m_readDone.wait(lock, [&slot] { return slot->second.done; });
             m_awaited.reset();
@@ -263,7 +265,7 @@ std::optional<DiskFolderRead> FolderReadAhead::Take(const DiskFolder& parent, st
         // thread is woken only once half the room is free, or when the
         // walk had to read a folder itself: it then reads several folders
         // in a row, and the walk does not pay for a wake-up per folder.
-        wake = behind ? m_idle > 0 && WorkReady() : RoomToRefill();
+        wake = behind ? IdleReaderCanStart() : RoomToRefill();
     }
     if (wake) m_workReady.notify_one();
     return taken;

@@ -21,9 +21,9 @@ namespace folvex {
 
 // Reads, on a small pool of threads, the folders that a depth-first walk
 // will enter next, in that order (each folder's entries in name order, or
-// in the walk's own order when the folder carries one: DiskFolder::walkOrder), and hands each one
-// over when the walk asks for it. The walk itself stays on one thread, so what it writes is what a
-// walk that reads every folder itself writes.
+// in the walk's own order when the folder carries one: DiskFolder::walkOrder), and hands each one over when
+// the walk asks for it. The walk itself stays on one thread, so what it
+// writes is what a walk that reads every folder itself writes.
 //
 // Bounded: at most `folders` folders are being read or waiting, and a
 // folder is only started while the waiting ones hold fewer than `bytes`
@@ -117,8 +117,10 @@ class FolderReadAhead {
     void Advance(Cursor cursor);
     // Drops slots and candidates before `place`. Lock held.
     void DropBefore(const Place& place);
-    // Whether a reading thread could start a folder now. Lock held.
+    // Whether a reading thread could start a folder now, and whether one
+    // that waits for work could. Lock held.
     bool WorkReady() const;
+    bool IdleReaderCanStart() const;
     // Whether a waiting thread is to be woken to read: half the room is
     // free, so the threads reading now fall behind the walk. Lock held.
     bool RoomToRefill() const;

@@ -426,10 +426,7 @@ TEST_F(MakePageTest, StatusLineTellsTheJobAndStopsIt) {
     while (!gate.Reached() && ::GetTickCount64() < deadline) ::Sleep(5);
     ASSERT_TRUE(gate.Reached());
     const std::string started = StatusText();
-    while (StatusText() == started && ::GetTickCount64() < deadline) {
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-        Pump();
-    }
+    PumpUntil([&] { return StatusText() != started; });
     EXPECT_NE(StatusText(), started);
     EXPECT_EQ(StatusText().rfind("Writing the list: ", 0), 0u) << StatusText();
     EXPECT_NE(StatusText().find(" so far"), std::string::npos) << StatusText();

@@ -128,20 +128,20 @@ bool RecordingSeam::BrowseFolder(FolderRequest& request) {
     return true;
 }
 
-bool RecordingSeam::ShellOpen(const std::string& target) {
+bool RecordingSeam::RecordShell(Request::Kind kind, const std::string& target) {
     Request recorded;
-    recorded.kind = Request::shellOpen;
+    recorded.kind = kind;
     recorded.text = target;
     m_requests.push_back(recorded);
     return m_bShellResult;
 }
 
+bool RecordingSeam::ShellOpen(const std::string& target) {
+    return RecordShell(Request::shellOpen, target);
+}
+
 bool RecordingSeam::ShowInFileManager(const std::string& path) {
-    Request recorded;
-    recorded.kind = Request::showInFileManager;
-    recorded.text = path;
-    m_requests.push_back(recorded);
-    return m_bShellResult;
+    return RecordShell(Request::showInFileManager, path);
 }
 
 }  // namespace folvex::win32::test

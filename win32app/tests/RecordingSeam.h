@@ -61,6 +61,8 @@ class RecordingSeam : public DialogSeam {
 
   private:
     static INT_PTR CALLBACK DriverProc(HWND, UINT, WPARAM, LPARAM);
+    // The shell's calls: recorded, answered with m_bShellResult.
+    bool RecordShell(Request::Kind kind, const std::string& target);
 
     std::vector<Request> m_requests;
     std::deque<int> m_messageAnswers;

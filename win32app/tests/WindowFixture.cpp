@@ -129,14 +129,18 @@ void WindowTest::MakeList() {
     WaitForListJob();
 }
 
-void WindowTest::WaitForListJob() {
-    // The job's end arrives as a posted message; a minute is far more than
-    // any test's tree needs.
+void WindowTest::PumpUntil(const std::function<bool()>& done) {
+    // The job's reports arrive as posted messages; a minute is far more
+    // than any test's tree needs.
     const ULONGLONG deadline = ::GetTickCount64() + 60000;
-    while (!m_sheet->IsExitEnabled() && ::GetTickCount64() < deadline) {
+    while (!done() && ::GetTickCount64() < deadline) {
         ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
         Pump();
     }
+}
+
+void WindowTest::WaitForListJob() {
+    PumpUntil([this] { return m_sheet->IsExitEnabled(); });
     ASSERT_TRUE(m_sheet->IsExitEnabled()) << "the list job did not end";
 }
 

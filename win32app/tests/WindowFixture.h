@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -61,6 +62,8 @@ class WindowTest : public ::testing::Test {
     // ended (at once when the checks stopped it).
     void MakeList();
     void WaitForListJob();
+    // Serves the messages as they arrive until `done` (or a minute passed).
+    void PumpUntil(const std::function<bool()>& done);
     void ChooseInCombo(int nPage, int id, int index);
     void ChooseInList(int nPage, int id, int index);
     bool IsEnabled(int nPage, int id);
