@@ -19,7 +19,7 @@ echo "trees: $made entries in $work/tree, $made_small in $work/small"
 
 # Two snapshots of the large tree with sizes and times, a few hundred
 # entries apart: some files grown, some removed, a folder added.
-"$exe" -q -J -s -D "$work/tree" -o "$work/old.json"
+"$exe" --quiet -J -s -D "$work/tree" -o "$work/old.json"
 python3 - "$work/tree" <<'PY'
 import os, random, sys
 rng = random.Random(1)
@@ -34,19 +34,19 @@ for path in rng.sample(files, 300):
         os.remove(path)
 os.makedirs(os.path.join(sys.argv[1], "added", "inner"))
 PY
-"$exe" -q -J -s -D "$work/tree" -o "$work/new.json"
-"$exe" -q -J -s -D "$work/small" -o "$work/small.json"
+"$exe" --quiet -J -s -D "$work/tree" -o "$work/new.json"
+"$exe" --quiet -J -s -D "$work/small" -o "$work/small.json"
 cp "$work/small.json" "$work/small2.json"
 
 hyperfine --style basic --warmup 1 --runs "$runs" -i --export-json "$work/times.json" \
-  -n write-json "$exe -q -J -s -D $work/tree -o $work/w.json" \
-  -n diff-json "$exe -q --diff $work/old.json $work/new.json -o $work/d.txt" \
-  -n diff-folder "$exe -q --diff $work/old.json $work/tree -o $work/f.txt"
+  -n write-json "$exe --quiet -J -s -D $work/tree -o $work/w.json" \
+  -n diff-json "$exe --quiet --diff $work/old.json $work/new.json -o $work/d.txt" \
+  -n diff-folder "$exe --quiet --diff $work/old.json $work/tree -o $work/f.txt"
 
 mem() { /usr/bin/time -f "%M" -o "$work/mem" "$@" >/dev/null 2>&1 || true; tail -n 1 "$work/mem"; }
-mem_small=$(mem "$exe" -q --diff "$work/small.json" "$work/small2.json" -o "$work/s.txt")
-mem_large=$(mem "$exe" -q --diff "$work/old.json" "$work/new.json" -o "$work/d.txt")
-mem_write=$(mem "$exe" -q -J -s -D "$work/tree" -o "$work/w.json")
+mem_small=$(mem "$exe" --quiet --diff "$work/small.json" "$work/small2.json" -o "$work/s.txt")
+mem_large=$(mem "$exe" --quiet --diff "$work/old.json" "$work/new.json" -o "$work/d.txt")
+mem_write=$(mem "$exe" --quiet -J -s -D "$work/tree" -o "$work/w.json")
 
 python3 - "$work" "$mem_small" "$mem_large" "$mem_write" "$small" "$entries" <<'PY'
 import json, sys
@@ -64,10 +64,10 @@ PY
 
 # A catalog of ten snapshots of the large tree, and a name from its middle
 # searched in all of them.
-"$exe" -q -J "$work/tree" -o "$work/plain.json"
+"$exe" --quiet -J "$work/tree" -o "$work/plain.json"
 for i in 0 1 2 3 4 5 6 7 8 9; do cp "$work/plain.json" "$work/disk$i.json"; done
 /usr/bin/time -f "catalog written in %e s, peak RSS %M KiB" \
-  "$exe" -q --catalog "$work"/disk?.json -o "$work/catalog.html"
+  "$exe" --quiet --catalog "$work"/disk?.json -o "$work/catalog.html"
 query=$(python3 - "$work/plain.json" <<'PY'
 import json, sys
 names = []

@@ -39,9 +39,9 @@ for rule in "" "-d" "-e txt,h,c"; do
   for level in "" "-L 3"; do
     for charset in gb18030 utf-8 ascii; do
       # shellcheck disable=SC2086
-      "$exe" -q $rule $level --charset $charset --threads 1 "$tree_dir" -o "$out/serial.txt"
+      "$exe" --quiet $rule $level --charset $charset --threads 1 "$tree_dir" -o "$out/serial.txt"
       # shellcheck disable=SC2086
-      "$exe" -q $rule $level --charset $charset "$tree_dir" -o "$out/ahead.txt"
+      "$exe" --quiet $rule $level --charset $charset "$tree_dir" -o "$out/ahead.txt"
       if ! cmp -s <(tail -n +2 "$out/serial.txt") <(tail -n +2 "$out/ahead.txt"); then
         echo "DIFFERENT BYTES: $rule $level --charset $charset" >&2
         same=1
@@ -55,21 +55,21 @@ done
 names=(folvex-mode0 folvex-mode1 folvex-mode2 folvex-stdout folvex-threads1 floor tree-a tree-a-d
        find-fprint fdfind-j8 chain-mode0 chain-mode1 chain-mode2 folvex-sort-size folvex-gitignore)
 cmds=(
-  "$exe -q $tree_dir -o $out/f0.txt"
-  "$exe -q -d $tree_dir -o $out/f1.txt"
-  "$exe -q -e txt,h,c $tree_dir -o $out/f2.txt"
-  "$exe -q --charset gb18030 --eol crlf $tree_dir -o -"
-  "$exe -q --threads 1 $tree_dir -o $out/f0t1.txt"
+  "$exe --quiet $tree_dir -o $out/f0.txt"
+  "$exe --quiet -d $tree_dir -o $out/f1.txt"
+  "$exe --quiet -e txt,h,c $tree_dir -o $out/f2.txt"
+  "$exe --quiet --charset gb18030 --eol crlf $tree_dir -o -"
+  "$exe --quiet --threads 1 $tree_dir -o $out/f0t1.txt"
   "$floor $tree_dir"
   "tree -a -o $out/t.txt $tree_dir"
   "tree -a -d -o $out/td.txt $tree_dir"
   "find $tree_dir -fprint $out/find.txt"
   "fdfind -u -j8 . $tree_dir"
-  "$exe -q $chain_dir -o $out/c0.txt"
-  "$exe -q -d $chain_dir -o $out/c1.txt"
-  "$exe -q -e c $chain_dir -o $out/c2.txt"
-  "$exe -q --sort=size $tree_dir -o $out/fs.txt"
-  "$exe -q --gitignore $tree_dir -o $out/fg.txt"
+  "$exe --quiet $chain_dir -o $out/c0.txt"
+  "$exe --quiet -d $chain_dir -o $out/c1.txt"
+  "$exe --quiet -e c $chain_dir -o $out/c2.txt"
+  "$exe --quiet --sort=size $tree_dir -o $out/fs.txt"
+  "$exe --quiet --gitignore $tree_dir -o $out/fg.txt"
 )
 
 args=()

@@ -20,13 +20,13 @@ mkdir -p "$out"
 
 names=(list json html list-s-D json-s-D html-s-D list-du)
 cmds=(
-  "$exe -q $tree_dir -o $out/l.txt"
-  "$exe -q --format json $tree_dir -o $out/j.json"
-  "$exe -q --format html $tree_dir -o $out/h.html"
-  "$exe -q -s -D $tree_dir -o $out/ls.txt"
-  "$exe -q --format json -s -D $tree_dir -o $out/js.json"
-  "$exe -q --format html -s -D $tree_dir -o $out/hs.html"
-  "$exe -q --du $tree_dir -o $out/ld.txt"
+  "$exe --quiet $tree_dir -o $out/l.txt"
+  "$exe --quiet --format json $tree_dir -o $out/j.json"
+  "$exe --quiet --format html $tree_dir -o $out/h.html"
+  "$exe --quiet -s -D $tree_dir -o $out/ls.txt"
+  "$exe --quiet --format json -s -D $tree_dir -o $out/js.json"
+  "$exe --quiet --format html -s -D $tree_dir -o $out/hs.html"
+  "$exe --quiet --du $tree_dir -o $out/ld.txt"
 )
 
 args=()

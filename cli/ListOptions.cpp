@@ -103,7 +103,11 @@ const char* const kListUsage =
     "\n"
     "Messages:\n"
     "      --noreport         no summary line at the end\n"
-    "  -q, --quiet            no progress line and no summary\n"
+    "  -q                     show control characters and bytes that are not\n"
+    "                         UTF-8 in names as '?' (tree's -q)\n"
+    "  -N                     show them as they are (tree's -N); by default each\n"
+    "                         is written as \\xHH and a backslash is doubled\n"
+    "      --quiet            no progress line and no summary\n"
     "      --config FILE      the settings file to read rules from\n"
     "      --help             display this help and exit\n"
     "      --version          output version information and exit\n"
@@ -171,6 +175,7 @@ enum LongOnly : int {
     optCatalog,
     optDiff,
     optAll,
+    optQuiet,
 };
 
 const option kLongOptions[] = {
@@ -190,7 +195,7 @@ const option kLongOptions[] = {
     {"no-header", no_argument, nullptr, optNoHeader},
     {"noreport", no_argument, nullptr, optNoReport},
     {"default-name", no_argument, nullptr, optDefaultName},
-    {"quiet", no_argument, nullptr, 'q'},
+    {"quiet", no_argument, nullptr, optQuiet},
     {"config", required_argument, nullptr, optConfig},
     {"format", required_argument, nullptr, optFormat},
     {"du", no_argument, nullptr, optDu},
@@ -213,7 +218,7 @@ const option kLongOptions[] = {
 
 // Leading ':' makes a missing value its own answer; '+' is not used, so
 // options may follow FOLDER as they may with tree.
-constexpr const char* kShortOptions = ":de:P:I:L:lxo:aqshDrtcvUJifCn";
+constexpr const char* kShortOptions = ":de:P:I:L:lxo:aqNshDrtcvUJifCn";
 
 std::string OptionName(int value) {
     for (const option& o : kLongOptions) {
@@ -268,7 +273,9 @@ bool TakeOption(int c, const std::string& value, ListOptions& options,
             options.order = EntryOrder::mtime;
             break;
         case 'c':
+            // As in tree: -D and --timefmt then show the time it sorts by.
             options.order = EntryOrder::ctime;
+            options.changeTimes = true;
             break;
         case 'v':
             options.order = EntryOrder::version;
@@ -411,8 +418,14 @@ bool TakeOption(int c, const std::string& value, ListOptions& options,
         case optDefaultName:
             options.defaultName = true;
             break;
-        case 'q':
+        case optQuiet:
             options.quiet = true;
+            break;
+        case 'q':
+            options.nonPrintable = NonPrintable::questionMark;
+            break;
+        case 'N':
+            options.nonPrintable = NonPrintable::asIs;
             break;
         case optConfig:
             options.configFile = value;
@@ -506,6 +519,8 @@ bool TakeSnapshotOperands(const std::vector<std::string>& positional, ListOption
 bool TakeOperands(const std::vector<std::string>& positional,
                   const std::optional<std::string>& outputFile, ListOptions& options,
                   std::string& error) {
+    // -P filters files, and -d lists none: together they are -d, as in tree.
+    if (options.dirsOnly && options.patterns && !options.extRuleName) options.patterns.reset();
     const int rules = (options.dirsOnly ? 1 : 0) + (options.ruleName ? 1 : 0) +
                       (options.extensionList ? 1 : 0) + (options.patterns ? 1 : 0);
     if (rules > 1) {
@@ -518,8 +533,10 @@ bool TakeOperands(const std::vector<std::string>& positional,
     }
     options.folders = positional.empty() ? std::vector<std::string>{"."} : positional;
     options.listFile = outputFile;
-    if (options.kind != ListKind::list && (options.charset || options.crlf || options.noHeader)) {
-        error = "--charset, --eol and --no-header go with --format list";
+    // JSON and HTML are UTF-8 whatever --charset says, as tree -J ignores it.
+    if (options.kind != ListKind::list) options.charset.reset();
+    if (options.kind != ListKind::list && (options.crlf || options.noHeader)) {
+        error = "--eol and --no-header go with --format list";
         return false;
     }
     if (options.defaultName && options.listFile) {

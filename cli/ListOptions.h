@@ -54,7 +54,9 @@ struct ListOptions {
     bool diff = false;
     bool all = false;  // --all: a comparison shows unchanged entries too
     bool noReport = false;
-    bool quiet = false;
+    bool quiet = false;  // --quiet
+    bool changeTimes = false;  // -c
+    NonPrintable nonPrintable = NonPrintable::escaped;  // -q, -N
     bool help = false;
     bool version = false;
 

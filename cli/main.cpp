@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -189,6 +190,8 @@ ListFormat OutputFormat(const ListOptions& options, bool toStandardOutput) {
         options.charset.value_or(toStandardOutput ? ListCharset::utf8 : ListCharset::gb18030);
     format.crlf = options.crlf.value_or(!toStandardOutput);
     format.header = !options.noHeader;
+    format.report = !options.noReport;
+    format.nonPrintable = options.nonPrintable;
     format.terminal = toStandardOutput && StdoutIsTerminal();
     return format;
 }
@@ -220,6 +223,7 @@ bool MakeRequest(const ListOptions& options, ListRequest& request, std::string& 
     request.kind = options.kind;
     request.format = OutputFormat(options, options.ToStandardOutput());
     request.details = options.details;
+    request.changeTimes = options.changeTimes;
     request.nameStyle.indent = !options.noIndent;
     request.nameStyle.fullPath = options.fullPath;
     request.nameStyle.colors = ChooseColors(options, options.ToStandardOutput());
@@ -333,11 +337,12 @@ int RunCatalog(const ListOptions& options, ListRequest& request) {
     return kExitWritten;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     // --sort=name compares names in the user's locale, as tree does.
     std::setlocale(LC_COLLATE, "");
+    // -D and --timefmt name months and days in the user's language, as tree
+    // and ls do; the list file's header keeps its own fixed words.
+    std::setlocale(LC_TIME, "");
     UseBinaryStandardStreams();
     std::string error;
     const auto options = ParseListOptions(ProgramArguments(argc, argv), error);
@@ -405,4 +410,17 @@ int main(int argc, char** argv) {
         if (!unreadable.empty()) std::fprintf(stderr, "%s\n", TerminalText(unreadable).c_str());
     }
     return result.progress.unreadable > 0 ? kExitUnreadable : kExitWritten;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // What a job meets is told by the job; this is what runs out
+        // anywhere else (reading the settings or a snapshot, say).
+        std::fputs("folvex-list: out of memory\n", stderr);
+        return kExitFailed;
+    }
 }

@@ -7,13 +7,13 @@ namespace folvex {
 EntryStatus HostEntryStatus::RootStatus(const ListRoot& root) {
     FileStatus status;
     if (!GetFileStatus(std::string(root.fullPath), status)) return {};
-    return {status.size, status.mtime, true};
+    return {status.size, m_changeTime ? status.ctime : status.mtime, true};
 }
 
 EntryStatus HostEntryStatus::Status(const ListEntry& entry) {
     FileStatus status;
     if (!entry.find.GetStatus(status)) return {};
-    return {status.size, status.mtime, true};
+    return {status.size, m_changeTime ? status.ctime : status.mtime, true};
 }
 
 EntryDetails::EntryDetails(EntryDetailOptions options, EntryStatusSource* source)

@@ -22,8 +22,14 @@ class EntryStatusSource {
 // own enumeration, so the entry is found relative to its folder.
 class HostEntryStatus final : public EntryStatusSource {
   public:
+    // `changeTime`: each entry's time is its status change time, not its
+    // modification time.
+    explicit HostEntryStatus(bool changeTime = false) : m_changeTime(changeTime) {}
     EntryStatus RootStatus(const ListRoot& root) override;
     EntryStatus Status(const ListEntry& entry) override;
+
+  private:
+    bool m_changeTime;
 };
 
 // The size and time of each entry as the walk reports them, for the

@@ -1,4 +1,5 @@
 #include "listing/JsonListWriter.h"
+#include "platform/HostPath.h"
 
 namespace folvex {
 
@@ -19,8 +20,8 @@ void SnapshotBuffer::Flush(bool always) {
 }
 
 JsonListWriter::JsonListWriter(SnapshotSink sink, EntryDetailOptions options,
-                               EntryStatusSource* statusSource)
-    : m_out(std::move(sink)), m_details(std::move(options), statusSource) {}
+                               EntryStatusSource* statusSource, JsonListStyle style)
+    : m_out(std::move(sink)), m_details(std::move(options), statusSource), m_style(style) {}
 
 void JsonListWriter::Indent(std::size_t level) { m_buffer.append(2 * level, ' '); }
 
@@ -64,6 +65,11 @@ void JsonListWriter::Begin(const ListRoot& root) {
     Indent(1);
     m_buffer += "{\"type\":\"directory\",\"name\":";
     AppendJsonString(m_buffer, root.fullPath);
+    if (m_style.fullPath) {
+        m_path = root.path;
+        if (m_path.empty() || m_path.back() != kPathSeparator) m_path += kPathSeparator;
+        m_pathLengths.clear();
+    }
     // The date and the drive, for a catalog that reads the snapshot back;
     // they stand before the contents, so a streaming reader has them first.
     m_created = SnapshotCreatedText(root.created, root.createdText);
@@ -96,7 +102,14 @@ void JsonListWriter::Entry(const ListEntry& entry) {
     Indent(level + 1);
     m_buffer +=
         entry.isFolder ? "{\"type\":\"directory\",\"name\":" : "{\"type\":\"file\",\"name\":";
-    AppendJsonString(m_buffer, entry.name);
+    if (m_style.fullPath) {
+        const std::size_t folderPath = m_path.size();
+        m_path += entry.name;
+        AppendJsonString(m_buffer, m_path);
+        m_path.resize(folderPath);
+    } else {
+        AppendJsonString(m_buffer, entry.name);
+    }
     if (entry.change != EntryChange::none) {
         m_buffer += ",\"change\":\"";
         m_buffer += ChangeWord(entry.change);
@@ -104,6 +117,11 @@ void JsonListWriter::Entry(const ListEntry& entry) {
     }
     if (!detailsWait) AppendDetails();
     if (entry.isFolder && entry.entered) {
+        if (m_style.fullPath) {
+            m_pathLengths.push_back(m_path.size());
+            m_path += entry.name;
+            m_path += kPathSeparator;
+        }
         m_open.resize(level + 1);
         m_open[level] = OpenFolder{false, entry.isLast, detailsWait};
     } else {
@@ -126,6 +144,10 @@ void JsonListWriter::LeaveFolder(int depth) {
     const auto level = static_cast<std::size_t>(depth) + 1;
     if (level >= m_open.size()) return;
     m_details.LeaveFolder();
+    if (m_style.fullPath && !m_pathLengths.empty()) {
+        m_path.resize(m_pathLengths.back());
+        m_pathLengths.pop_back();
+    }
     CloseFolder(level);
     m_buffer += m_open[level].isLast ? "\n" : ",\n";
     m_open.resize(level);
@@ -137,6 +159,12 @@ void JsonListWriter::End(const WalkProgress& counts) {
     if (!m_lastList) {
         m_buffer += ",\n";
         m_out.Flush(false);
+        return;
+    }
+    if (!m_style.report) {
+        // As tree -J --noreport ends its array.
+        m_buffer += "\n\n]\n";
+        m_out.Flush(true);
         return;
     }
     // tree -J puts the separator of the two objects on a line of its own.

@@ -27,6 +27,15 @@ class SnapshotBuffer {
     std::string m_text;
 };
 
+// What the command line changes in a JSON listing, as tree -J does.
+struct JsonListStyle {
+    // Each entry's name is its path from the listed folder as given (-f),
+    // joined with the host's separator.
+    bool fullPath = false;
+    // The final "report" object (--noreport leaves it out).
+    bool report = true;
+};
+
 // The listing as one JSON document in the shape of `tree -J`: an array of
 // the listed folder as a "directory" object (its "name" the folder's full
 // path) and a final "report" object with "directories" (the listed folder
@@ -40,7 +49,8 @@ class SnapshotBuffer {
 // folder.
 class JsonListWriter final : public ListOutput {
   public:
-    JsonListWriter(SnapshotSink sink, EntryDetailOptions options, EntryStatusSource* statusSource);
+    JsonListWriter(SnapshotSink sink, EntryDetailOptions options, EntryStatusSource* statusSource,
+                   JsonListStyle style = {});
 
     void Begin(const ListRoot& root) override;
     void Entry(const ListEntry& entry) override;
@@ -66,6 +76,11 @@ class JsonListWriter final : public ListOutput {
     std::uint64_t m_lists = 0;       // folders begun in this output
     bool m_lastList = true;
     std::string m_created;  // the first listed folder's date
+    JsonListStyle m_style;
+    // With -f: the path of the folder whose entries come now, ending in a
+    // separator, and where each open folder's path ends.
+    std::string m_path;
+    std::vector<std::size_t> m_pathLengths;
 };
 
 }  // namespace folvex

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/Encoding.h"
+
 namespace folvex {
 
 class NameColors;
@@ -21,6 +23,10 @@ struct ListFormat {
     // The list is shown on a terminal: C1 and bidirectional controls in
     // names are escaped too (a file keeps them).
     bool terminal = false;
+    // The summary at the end of a snapshot: the "report" object of JSON.
+    bool report = true;
+    // How a list shows what its escapes stand for (-q, -N).
+    NonPrintable nonPrintable = NonPrintable::escaped;
 };
 
 // How a text list shows each name (folvex-list's -i, -f and colours).

@@ -1,6 +1,7 @@
 #include "listing/ListJob.h"
 
 #include <filesystem>
+#include <new>
 #include <optional>
 
 #include "listing/EntryDetails.h"
@@ -33,7 +34,9 @@ std::unique_ptr<ListOutput> MakeWriter(const ListRequest& request, CStdioFile& f
     const auto sink = [&file](std::string_view bytes) { file.WriteString(bytes); };
     switch (request.kind) {
         case ListKind::json:
-            return std::make_unique<JsonListWriter>(sink, request.details, &status);
+            return std::make_unique<JsonListWriter>(
+                sink, request.details, &status,
+                JsonListStyle{request.nameStyle.fullPath, request.format.report});
         case ListKind::html:
             return std::make_unique<HtmlListWriter>(sink, request.details, &status,
                                                     SnapshotViewerPage());
@@ -114,13 +117,17 @@ ListJobResult WriteTreeList(const ListRequest& request, const ListJobHooks& hook
     const std::string headerRule = HeaderRuleName(request.rule);
     const std::tm created = hooks.now ? hooks.now() : LocalTimeNow();
 
-    HostEntryStatus hostStatus;
+    HostEntryStatus hostStatus(request.changeTimes);
     std::unique_ptr<ListOutput> writer =
         hooks.makeWriter ? hooks.makeWriter(file) : MakeWriter(request, file, hostStatus);
     DiskFolderSource::Options walk;
     walk.followLinks = request.walk.followLinks.value_or(DiskFolderSource::kFollowLinksByDefault);
     walk.oneFileSystem = request.walk.oneFileSystem;
     if (request.walk.threads > 0) walk.threads = request.walk.threads;
+    // Folders ordered by their --du sums are read below before their turn,
+    // on the walk's thread: a read-ahead in another order would only be
+    // passed by.
+    if (request.details.du && request.walk.order == EntryOrder::size) walk.threads = 1;
     // Orders by size or time ask every entry's status: read with the
     // folders, on the read-ahead's threads.
     const EntryOrder order = request.walk.order;
@@ -142,10 +149,14 @@ ListJobResult WriteTreeList(const ListRequest& request, const ListJobHooks& hook
     };
     context.ignore = ignores ? &*ignores : nullptr;
     context.walk = request.walk;
+    context.walk.sizeIsSum = request.details.du;
+    // The folder being listed, for a failure that names no folder of its own.
+    std::string listing;
     try {
         for (std::size_t i = 0; i < request.folders.size() && !context.stopped; ++i) {
             const ListedFolder& listed = request.folders[i];
             const std::string fullPath = FullPath(listed.path);
+            listing = fullPath;
             const std::string rootName = RootLineName(listed.path, kPathSeparator);
             ListRoot root;
             root.path = listed.shown.empty() ? listed.path : listed.shown;
@@ -184,6 +195,14 @@ ListJobResult WriteTreeList(const ListRequest& request, const ListJobHooks& hook
         result.outcome = ListJobResult::failedAfterOpen;
         result.cause = failure.m_cause;
         result.filePath = FullPath(failure.m_strFolder);
+    } catch (const std::bad_alloc&) {
+        // Out of memory on the walk's thread (the read-ahead's threads hand
+        // theirs over as reads that failed, which the walk then makes
+        // itself): the list stops as for a folder that could not be read.
+        file.Abort();
+        result.outcome = ListJobResult::failedAfterOpen;
+        result.cause = causeOutOfMemory;
+        result.filePath = listing;
     }
     result.progress = context.progress;
     return result;

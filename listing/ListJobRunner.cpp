@@ -1,6 +1,7 @@
 #include "listing/ListJobRunner.h"
 
 #include <exception>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -47,9 +48,13 @@ void ListJobRunner::Run(const ListRequest& request, ListJobHooks hooks, const Ev
     ListJobResult result;
     try {
         result = WriteTreeList(request, hooks);
+    } catch (const std::bad_alloc&) {
+        // Nothing may leave the thread: a job that runs out of memory
+        // before its walk failed after its open as far as the user can tell.
+        result.outcome = ListJobResult::failedAfterOpen;
+        result.cause = causeOutOfMemory;
+        result.filePath = request.output.path;
     } catch (const std::exception&) {
-        // Nothing may leave the thread: a job that runs out of memory, say,
-        // failed after its open as far as the user can tell.
         result.outcome = ListJobResult::failedAfterOpen;
         result.cause = causeGeneric;
         result.filePath = request.output.path;

@@ -100,6 +100,9 @@ struct WalkOptions {
     // .gitignore of every folder on the way down, the repository's
     // info/exclude and the user's excludes file.
     bool gitignore = false;
+    // A folder's size, for EntryOrder::size, is its --du sum: its own and
+    // that of everything listed below it.
+    bool sizeIsSum = false;
 };
 
 // One folder of a request: its path (absolute when the job runs), and the
@@ -127,6 +130,9 @@ struct ListRequest {
     ListFormat format;
     ListNameStyle nameStyle;
     EntryDetailOptions details;  // sizes and times of -s, -h, --du, -D
+    // The times shown are the entries' status change times (-c), not their
+    // modification times.
+    bool changeTimes = false;
 };
 
 // The rule of a list mode of the text list: 0 all folders and files, 2 the

@@ -62,9 +62,9 @@ TextListWriter::TextListWriter(CStdioFile& file, const ListFormat& format, ListN
 void TextListWriter::AppendText(std::string& out, std::string_view hostText) const {
     const TextTarget target = m_format.terminal ? TextTarget::terminal : TextTarget::file;
     if (m_format.charset == ListCharset::gb18030) {
-        AppendListText(out, hostText, target);
+        AppendListText(out, hostText, target, HostBackslashRule(), m_format.nonPrintable);
     } else {
-        AppendUtf8ListText(out, hostText, target);
+        AppendUtf8ListText(out, hostText, target, HostBackslashRule(), m_format.nonPrintable);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "listing/GitIgnore.h"
 #include "listing/NameGlob.h"
@@ -87,8 +88,13 @@ struct OrderKey {
     bool isFolder;
 };
 
+// A folder's size as the order by size takes it, when it is not the
+// folder's own: by the index of its entry.
+using FolderSize = std::function<std::uint64_t(std::size_t index)>;
+
 // The listed entries' indexes in the order the options ask for.
-void OrderEntries(const CFileFind& find, const WalkOptions& walk, std::vector<std::size_t>& order) {
+void OrderEntries(const CFileFind& find, const WalkOptions& walk, std::vector<std::size_t>& order,
+                  const FolderSize& folderSize = {}) {
     const EntryOrder by = walk.order;
     if (by != EntryOrder::window) {
         std::vector<OrderKey> keys;
@@ -97,6 +103,7 @@ void OrderEntries(const CFileFind& find, const WalkOptions& walk, std::vector<st
         for (const std::size_t i : order) {
             OrderKey key{i, std::string(find.GetFileNameAt(i)), {}, find.IsDirectoryAt(i)};
             if (statuses) find.GetStatusAt(i, key.status);
+            if (folderSize && key.isFolder) key.status.size = folderSize(i);
             keys.push_back(std::move(key));
         }
         const auto byName = [](const OrderKey& a, const OrderKey& b) {
@@ -161,6 +168,9 @@ struct Walker {
     WalkContext& context;
     const WalkOptions& walk;
     GitIgnoreStack* git = nullptr;
+    // --prune, unless the rule lists no file at all: then it would leave
+    // out every folder, and keeps them all instead, as tree does with -d.
+    bool prune = false;
     // The current folder's path from the repository's top, "" or ending in
     // '/', while git's rules are asked.
     std::string relative{};
@@ -170,7 +180,7 @@ struct Walker {
     // below a folder before its line.
     bool Plain() const {
         return walk.order == EntryOrder::window && !walk.reverse &&
-               walk.groups == EntryGroups::mixed && !walk.prune && !walk.fileLimit && git == nullptr;
+               walk.groups == EntryGroups::mixed && !prune && !walk.fileLimit && git == nullptr;
     }
 
     bool Listed(std::string_view name, bool isFolder) const {
@@ -222,21 +232,88 @@ struct Walker {
         return order;
     }
 
-    // Whether a listed file lies anywhere below the current entry of
-    // `find`, a folder whose line is at `depth` (--prune).
-    bool HoldsListedFile(CFileFind& find, int depth) {
-        if (!MayEnterBelow(levels, depth) || context.stopped) return false;
-        std::unique_ptr<CFileFind> below = context.source->FindFileBelow(find);
-        // A folder that cannot be read holds no listed file: it is pruned,
-        // not listed, so its refusal is not told.
+    // What the walk lists below a folder, as far as --prune and --du ask.
+    struct Below {
+        bool kept = false;      // --prune keeps the folder
+        std::uint64_t sum = 0;  // the sizes of all listed below it
+    };
+
+    // The --du sums of the folders below the one being ordered, by path,
+    // each taken when that folder is ordered in its turn.
+    std::unordered_map<std::string, std::uint64_t> sums{};
+
+    // The current entry of `find`, a folder whose line is at `depth`, read
+    // aside as HoldsListedFile reads: whether --prune keeps it, and the sum
+    // of the sizes of everything listed below it, which --sort=size --du
+    // orders folders by.
+    Below SumBelow(CFileFind& find, int depth) {
+        Below result;
+        if (!MayEnterBelow(levels, depth) || context.stopped) return result;
+        std::unique_ptr<CFileFind> below = context.source->FindFileAside(find);
         if (!below) {
             context.source->TakeRefused();
-            return false;
+            result.kept = context.source->LeadsElsewhere();
+            return result;
+        }
+        const std::string name(find.GetFileName());
+        EnterFolder(*below, git != nullptr ? find.GetFilePath() : std::string(), name);
+        std::vector<std::size_t> listed = ListedEntries(*below);
+        if (walk.fileLimit && listed.size() > *walk.fileLimit) listed.clear();
+        for (const std::size_t i : listed) {
+            FileStatus status;
+            const bool known = below->GetStatusAt(i, status);
+            if (!below->IsDirectoryAt(i)) {
+                result.kept = true;
+                if (known) result.sum += status.size;
+                continue;
+            }
+            below->SeekTo(i);
+            const Below inner = SumBelow(*below, depth + 1);
+            if (prune && !inner.kept) continue;
+            result.kept = result.kept || inner.kept;
+            sums[below->GetFilePath()] = inner.sum;
+            result.sum += inner.sum + (known ? status.size : 0);
+        }
+        LeaveFolder(name);
+        return result;
+    }
+
+    // The size --sort=size --du orders entry `index` of `find` by, a folder.
+    std::uint64_t FolderSum(CFileFind& find, std::size_t index, int depth) {
+        FileStatus status;
+        const std::uint64_t own = find.GetStatusAt(index, status) ? status.size : 0;
+        find.SeekTo(index);
+        const auto known = sums.find(find.GetFilePath());
+        if (known != sums.end()) {
+            const std::uint64_t sum = known->second;
+            sums.erase(known);
+            return own + sum;
+        }
+        return own + SumBelow(find, depth).sum;
+    }
+
+    // Whether --prune keeps the current entry of `find`, a folder whose line
+    // is at `depth`: a listed file lies somewhere below it, as far as the
+    // walk goes. A folder the walk lists nothing below (empty, holding no
+    // listed file, over the file limit, at the last level, a link not
+    // followed, unreadable) goes; one whose contents are not read for where
+    // it leads (another file system, a loop) stays, as what it holds is not
+    // known. The look below reads aside: the walk reads these folders again
+    // in its order when it lists them.
+    bool HoldsListedFile(CFileFind& find, int depth) {
+        if (!MayEnterBelow(levels, depth) || context.stopped) return false;
+        std::unique_ptr<CFileFind> below = context.source->FindFileAside(find);
+        // A folder that cannot be read is pruned, not listed, so its
+        // refusal is not told.
+        if (!below) {
+            context.source->TakeRefused();
+            return context.source->LeadsElsewhere();
         }
         const std::string name(find.GetFileName());
         EnterFolder(*below, git != nullptr ? find.GetFilePath() : std::string(), name);
         bool found = false;
-        const std::vector<std::size_t> listed = ListedEntries(*below);
+        std::vector<std::size_t> listed = ListedEntries(*below);
+        if (walk.fileLimit && listed.size() > *walk.fileLimit) listed.clear();
         for (const std::size_t i : listed) {
             if (!below->IsDirectoryAt(i)) {
                 found = true;
@@ -280,9 +357,13 @@ struct Walker {
             }
         } else {
             order = ListedEntries(find);
-            OrderEntries(find, walk, order);
+            FolderSize folderSize;
+            if (walk.sizeIsSum && walk.order == EntryOrder::size) {
+                folderSize = [this, &find, depth](std::size_t i) { return FolderSum(find, i, depth); };
+            }
+            OrderEntries(find, walk, order, folderSize);
         }
-        if (walk.prune) {
+        if (prune) {
             std::erase_if(order, [this, &find, depth](std::size_t i) {
                 if (!find.IsDirectoryAt(i)) return false;
                 find.SeekTo(i);
@@ -329,7 +410,8 @@ void ListFolder(const ListRule& rule, std::optional<int> levels, ListOutput& out
     const FileAdmission files(rule);
     std::optional<GitIgnoreStack> git;
     if (context.walk.gitignore) git.emplace(path);
-    Walker walker{files, levels, output, context, context.walk, git ? &*git : nullptr};
+    Walker walker{files, levels, output, context, context.walk, git ? &*git : nullptr,
+                  context.walk.prune && !std::holds_alternative<FoldersOnlyRule>(rule)};
     if (git) walker.relative = git->RootPrefix();
     // The same test as Listed and MayEnterBelow for a folder, on copies: a
     // source that reads ahead calls it from its own threads.
@@ -342,8 +424,11 @@ void ListFolder(const ListRule& rule, std::optional<int> levels, ListOutput& out
     // The walk's order, for a source that reads ahead in it; on a copy of
     // the options, as the filter.
     const WalkOptions& walk = context.walk;
+    // Folders ordered by their --du sums are ordered on the walk's thread,
+    // which reads below them first.
     const bool sorted =
-        walk.order != EntryOrder::window || walk.reverse || walk.groups != EntryGroups::mixed;
+        (walk.order != EntryOrder::window || walk.reverse || walk.groups != EntryGroups::mixed) &&
+        !(walk.sizeIsSum && walk.order == EntryOrder::size);
     context.source->SetWalkOrder(
         sorted ? FolderSource::WalkOrder([walk](const CFileFind& find, std::vector<std::size_t>& order) {
             OrderEntries(find, walk, order);

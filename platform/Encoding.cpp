@@ -33,8 +33,10 @@ bool ReadsAsEscape(std::string_view text, std::size_t at) {
 // C1 and bidirectional controls are escaped too.
 template <typename AppendRun>
 void AppendWithEscapes(std::string& out, std::string_view hostText, TextTarget target,
-                       BackslashRule backslash, AppendRun run) {
+                       BackslashRule backslash, NonPrintable shown, AppendRun run) {
     const bool separator = backslash == BackslashRule::separator;
+    // Without escapes a backslash reads as nothing but itself.
+    const bool escapes = shown == NonPrintable::escaped;
     // Positions are taken in the whole text: an 'x' looks back at the byte
     // before it, which an earlier round may have consumed.
     const std::string_view whole = hostText;
@@ -45,8 +47,9 @@ void AppendWithEscapes(std::string& out, std::string_view hostText, TextTarget t
         while (valid < hostText.size()) {
             const auto c = static_cast<unsigned char>(hostText[valid]);
             if (c < 0x80) {
-                if (IsControl(c) || (c == '\\' && !separator) ||
-                    (separator && ReadsAsEscape(whole, start + valid))) {
+                if (IsControl(c) ||
+                    (escapes && ((c == '\\' && !separator) ||
+                                 (separator && ReadsAsEscape(whole, start + valid))))) {
                     escaped = 1;
                     break;
                 }
@@ -66,6 +69,16 @@ void AppendWithEscapes(std::string& out, std::string_view hostText, TextTarget t
             valid += length;
         }
         if (valid > 0) run(out, hostText.substr(0, valid));
+        if (shown == NonPrintable::asIs) {
+            out.append(hostText.substr(valid, escaped));
+            hostText.remove_prefix(valid + escaped);
+            continue;
+        }
+        if (shown == NonPrintable::questionMark) {
+            if (escaped > 0) out += '?';
+            hostText.remove_prefix(valid + escaped);
+            continue;
+        }
         for (std::size_t i = valid; i < valid + escaped; ++i) {
             const auto c = static_cast<unsigned char>(hostText[i]);
             if (c == '\\' && !separator) {
@@ -119,15 +132,15 @@ bool IsTerminalControl(std::string_view sequence) {
 }
 
 void AppendListText(std::string& out, std::string_view hostText, TextTarget target,
-                    BackslashRule backslash) {
+                    BackslashRule backslash, NonPrintable shown) {
     // The runs are valid UTF-8, so each is converted whole.
-    AppendWithEscapes(out, hostText, target, backslash,
+    AppendWithEscapes(out, hostText, target, backslash, shown,
                       [](std::string& o, std::string_view run) { AppendGb18030(o, run); });
 }
 
 void AppendUtf8ListText(std::string& out, std::string_view hostText, TextTarget target,
-                        BackslashRule backslash) {
-    AppendWithEscapes(out, hostText, target, backslash,
+                        BackslashRule backslash, NonPrintable shown) {
+    AppendWithEscapes(out, hostText, target, backslash, shown,
                       [](std::string& o, std::string_view run) { o.append(run); });
 }
 

@@ -20,6 +20,11 @@ enum class TextTarget { file, terminal };
 // upper-case hex digits) is itself written as \x78.
 enum class BackslashRule { doubled, separator };
 
+// How the characters that the escapes stand for are shown in a list: as
+// \xHH (and backslashes by their rule), each as '?' (tree's -q), or as
+// they are (tree's -N: the bytes of the name, backslashes single).
+enum class NonPrintable { escaped, questionMark, asIs };
+
 inline BackslashRule HostBackslashRule() {
     return kPathSeparator == '\\' ? BackslashRule::separator : BackslashRule::doubled;
 }
@@ -33,14 +38,16 @@ inline BackslashRule HostBackslashRule() {
 // hex digits).
 void AppendListText(std::string& out, std::string_view hostText,
                     TextTarget target = TextTarget::file,
-                    BackslashRule backslash = HostBackslashRule());
+                    BackslashRule backslash = HostBackslashRule(),
+                    NonPrintable shown = NonPrintable::escaped);
 std::string ToListText(std::string_view hostText, BackslashRule backslash = HostBackslashRule());
 
 // The same for a list written in UTF-8 (or ASCII glyphs): the host text as
 // it is, with the same escapes.
 void AppendUtf8ListText(std::string& out, std::string_view hostText,
                         TextTarget target = TextTarget::file,
-                        BackslashRule backslash = HostBackslashRule());
+                        BackslashRule backslash = HostBackslashRule(),
+                        NonPrintable shown = NonPrintable::escaped);
 
 // A path or name for a message on standard error or a terminal: UTF-8 with
 // the escapes of a list and those of TextTarget::terminal.

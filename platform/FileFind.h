@@ -114,8 +114,21 @@ class FolderSource {
   public:
     virtual ~FolderSource() = default;
     virtual std::unique_ptr<CFileFind> FindFile(const std::string& folder) = 0;
-    // The entries of `parent`'s current entry, which is a folder.
+    // The entries of `parent`'s current entry, which is a folder, as the
+    // walk enters it: in the walk's order, each folder once.
     virtual std::unique_ptr<CFileFind> FindFileBelow(const CFileFind& parent) = 0;
+    // The same, for a look below a folder out of the walk's order (before
+    // its line, to know what it holds); the walk may enter the folder later
+    // with FindFileBelow. A source that reads ahead in walk order reads
+    // these on the caller's thread.
+    virtual std::unique_ptr<CFileFind> FindFileAside(const CFileFind& parent) {
+        return FindFileBelow(parent);
+    }
+    // Whether the folder that the last FindFileBelow or FindFileAside did
+    // not give is left unread for where it leads (another file system than
+    // the listed folder's, or back to a folder on the way), not for what it
+    // is (a link not followed, a folder gone or refused).
+    bool LeadsElsewhere() const { return m_leadsElsewhere; }
     // The walk's own test of the folders it goes below (by name, and by the
     // depth of the folder's line), given before FindFile so that a source
     // that reads ahead reads only what the walk will ask for. It may be
@@ -138,8 +151,12 @@ class FolderSource {
     // they were met. Called on the walk's thread, as FindFile is.
     std::vector<RefusedFolder> TakeRefused() { return std::exchange(m_refused, {}); }
 
+  protected:
+    void SetLeadsElsewhere(bool elsewhere) { m_leadsElsewhere = elsewhere; }
+
   private:
     std::vector<RefusedFolder> m_refused;
+    bool m_leadsElsewhere = false;
 };
 
 // The host's file system. Entries of a folder come sorted by name, ASCII
@@ -171,6 +188,7 @@ class DiskFolderSource : public FolderSource {
     explicit DiskFolderSource(const Options& options);
     std::unique_ptr<CFileFind> FindFile(const std::string& folder) override;
     std::unique_ptr<CFileFind> FindFileBelow(const CFileFind& parent) override;
+    std::unique_ptr<CFileFind> FindFileAside(const CFileFind& parent) override;
     void SetWalkFilter(std::function<bool(std::string_view, int)> enters) override;
     void SetWalkOrder(WalkOrder order) override;
 
@@ -178,6 +196,8 @@ class DiskFolderSource : public FolderSource {
     static unsigned DefaultReadThreads();
 
   private:
+    std::unique_ptr<CFileFind> ReadBelow(const CFileFind& parent, bool inWalkOrder);
+
     Options m_options;
     std::uint64_t m_rootDevice = 0;
     std::function<bool(std::string_view, int)> m_walkFilter;

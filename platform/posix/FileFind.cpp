@@ -154,15 +154,24 @@ std::unique_ptr<CFileFind> DiskFolderSource::FindFile(const std::string& folder)
 }
 
 std::unique_ptr<CFileFind> DiskFolderSource::FindFileBelow(const CFileFind& parent) {
+    return ReadBelow(parent, true);
+}
+
+std::unique_ptr<CFileFind> DiskFolderSource::FindFileAside(const CFileFind& parent) {
+    return ReadBelow(parent, false);
+}
+
+std::unique_ptr<CFileFind> DiskFolderSource::ReadBelow(const CFileFind& parent, bool inWalkOrder) {
     const auto& disk = static_cast<const DiskFileFind&>(parent);
+    SetLeadsElsewhere(false);
     if (disk.IsLink() && !m_options.followLinks) return nullptr;
     const std::shared_ptr<FolderReadAhead>& readAhead = disk.ReadAhead();
-    std::optional<DiskFolderRead> ahead;
-    if (readAhead) ahead = readAhead->Take(*disk.Folder(), disk.Current());
+    FolderReadAhead::Taken ahead;
+    if (readAhead && inWalkOrder) ahead = readAhead->Take(disk.Folder(), disk.Current());
     const DiskReadOptions options = ReadOptionsOf(m_options, m_rootDevice, disk.Order());
-    const bool readHere = !ahead;
+    const bool readHere = !ahead.read;
     DiskFolderRead read =
-        readHere ? ReadDiskFolder(disk.Folder(), disk.Current(), options) : std::move(*ahead);
+        readHere ? ReadDiskFolder(disk.Folder(), disk.Current(), options) : std::move(*ahead.read);
     if (!read.folder && readAhead &&
         (read.error == EMFILE || read.error == ENFILE || read.error == ENOMEM)) {
         // What the folders read ahead hold may be what is missing: give it
@@ -171,8 +180,12 @@ std::unique_ptr<CFileFind> DiskFolderSource::FindFileBelow(const CFileFind& pare
         readAhead->Stop();
         read = ReadDiskFolder(disk.Folder(), disk.Current(), options);
     }
-    if (!read.folder) return read.error != 0 ? NotRead(read.error, disk.GetFilePath()) : nullptr;
-    if (readHere && readAhead) readAhead->Add(read.folder);
+    if (!read.folder) {
+        if (read.error != 0) return NotRead(read.error, disk.GetFilePath());
+        SetLeadsElsewhere(true);
+        return nullptr;
+    }
+    if (readHere && ahead.add) readAhead->Add(read.folder);
     return std::make_unique<DiskFileFind>(std::move(read.folder), std::string(), &disk, readAhead,
                                           disk.Order());
 }

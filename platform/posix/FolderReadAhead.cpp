@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <new>
 #include <system_error>
+#include <utility>
 
 namespace folvex {
 
@@ -38,6 +39,14 @@ FolderReadAhead::BriefLock::BriefLock() {
 }
 
 FolderReadAhead::BriefLock::~BriefLock() { ::pthread_mutex_destroy(&m_mutex); }
+
+void FolderReadAhead::RanksOf(const Place& place, std::vector<std::uint32_t>& ranks) {
+    ranks.clear();
+    ranks.push_back(static_cast<std::uint32_t>(place.parent->WalkRank(place.index)));
+    for (const DiskFolder* folder = place.parent; folder->parent; folder = folder->parent.get())
+        ranks.push_back(static_cast<std::uint32_t>(folder->parent->WalkRank(folder->index)));
+    std::reverse(ranks.begin(), ranks.end());
+}
 
 bool FolderReadAhead::PlaceLess::operator()(const Place& a, const Place& b) const {
     // Each place is the index path parent's path + index; compare the paths
@@ -106,6 +115,7 @@ void FolderReadAhead::Stop() {
         slots.swap(m_slots);
         candidates.swap(m_candidates);
         m_bytes = 0;
+        m_lastTaken.clear();
     }
 }
 
@@ -224,7 +234,8 @@ void FolderReadAhead::Work(unsigned id) {
         slot->second.read = std::move(read);
         slot->second.done = true;
         // This thread takes the next folder itself when there is one.
-        if (m_awaited && m_awaited->parent == place.parent && m_awaited->index == place.index) {
+        const PlaceLess less;
+        if (m_awaited && !less(*m_awaited, place) && !less(place, *m_awaited)) {
             lock.unlock();
             m_readDone.notify_one();
             lock.lock();
@@ -232,13 +243,19 @@ void FolderReadAhead::Work(unsigned id) {
     }
 }
 
-std::optional<DiskFolderRead> FolderReadAhead::Take(const DiskFolder& parent, std::size_t index) {
-    const Place place{&parent, static_cast<std::uint32_t>(index)};
-    std::optional<DiskFolderRead> taken;
+FolderReadAhead::Taken FolderReadAhead::Take(const std::shared_ptr<const DiskFolder>& parent,
+                                             std::size_t index) {
+    const Place place{parent.get(), static_cast<std::uint32_t>(index)};
+    Taken taken;
     bool behind = true;  // the walk reads the folder itself, or waits for it
     bool wake = false;
     {
         std::unique_lock<BriefLock> lock(m_mutex);
+        if (m_stop) return taken;
+        RanksOf(place, m_ranks);
+        if (!m_lastTaken.empty() && !(m_lastTaken < m_ranks)) return taken;
+        m_lastTaken.swap(m_ranks);
+        taken.add = true;
         DropBefore(place);
         const auto slot = m_slots.find(place);
         if (slot == m_slots.end()) {
@@ -259,7 +276,10 @@ std::optional<DiskFolderRead> FolderReadAhead::Take(const DiskFolder& parent, st
             m_bytes -= slot->second.bytes;
             DiskFolderRead read = std::move(slot->second.read);
             m_slots.erase(slot);
-            if (read.error == 0) taken = std::move(read);
+            if (read.error == 0) {
+                taken.read = std::move(read);
+                taken.add = false;
+            }
         }
         // Taken and dropped folders make room for new reads. A waiting
         // thread is woken only once half the room is free, or when the

@@ -62,13 +62,26 @@ class FolderReadAhead {
     // descriptor and byte it holds; Take answers nothing from then on.
     void Stop();
 
-    // The read of entry `index` of `parent` when the pool has it or is
-    // reading it (then it waits); nothing when the walk is to read it
-    // itself, which it does for every read that failed here, so that a
-    // failure is met exactly where a walk without read-ahead meets it.
-    // Everything before this folder in walk order is dropped: the walk
-    // has passed it by.
-    std::optional<DiskFolderRead> Take(const DiskFolder& parent, std::size_t index);
+    // What Take gives: the read of the folder (a failed read is not given:
+    // the walk reads that folder itself, so that a failure is met exactly
+    // where a walk without read-ahead meets it); or nothing, and whether the
+    // walk, which then reads the folder itself, is to Add what it read.
+    struct Taken {
+        std::optional<DiskFolderRead> read;
+        bool add = false;
+    };
+
+    // The walk's one pass: Take is asked for the folders in walk order,
+    // each at most once, and answers entry `index` of `parent` when the pool
+    // has it or is reading it (then it waits, for a read that a thread has
+    // begun). Everything before it in walk order is dropped: the walk has
+    // passed it by. A folder at or before one taken already is not the
+    // pass's: Take answers nothing and drops nothing, and the walk neither
+    // waits nor Adds it. A walk that looks below a folder before its line
+    // (--prune) reads those folders aside, without the read-ahead: the pool
+    // then still reads ahead of the pass, and no read is asked of it that
+    // no thread will make.
+    Taken Take(const std::shared_ptr<const DiskFolder>& parent, std::size_t index);
 
   private:
     // A mutex that spins a little before it sleeps where the host offers
@@ -113,6 +126,7 @@ class FolderReadAhead {
     };
 
     void Work(unsigned id);
+    static void RanksOf(const Place& place, std::vector<std::uint32_t>& ranks);
     // Puts the cursor back at its next wanted entry, if any. Lock held.
     void Advance(Cursor cursor);
     // Drops slots and candidates before `place`. Lock held.
@@ -143,6 +157,11 @@ class FolderReadAhead {
     unsigned m_idle = 0;  // threads waiting for work
     // The place the walk waits for, when it waits.
     std::optional<Place> m_awaited;
+    // The last place taken in the pass as its walk ranks from the listed
+    // folder down (walk order is their lexicographic order): a path, not a
+    // pointer, so that nothing is kept open for it. And room for the next.
+    std::vector<std::uint32_t> m_lastTaken;
+    std::vector<std::uint32_t> m_ranks;
     unsigned m_active = 1;  // threads with a lower id may read
     std::vector<std::thread> m_threads;
 };

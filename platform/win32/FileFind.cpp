@@ -112,6 +112,16 @@ std::unique_ptr<CFileFind> DiskFolderSource::FindFile(const std::string& folder)
 }
 
 std::unique_ptr<CFileFind> DiskFolderSource::FindFileBelow(const CFileFind& parent) {
+    return ReadBelow(parent, true);
+}
+
+std::unique_ptr<CFileFind> DiskFolderSource::FindFileAside(const CFileFind& parent) {
+    return ReadBelow(parent, false);
+}
+
+// Every folder is read when it is asked for: no read-ahead to keep in order.
+std::unique_ptr<CFileFind> DiskFolderSource::ReadBelow(const CFileFind& parent, bool inWalkOrder) {
+    (void)inWalkOrder;
     return FindFile(parent.GetFilePath());
 }
 

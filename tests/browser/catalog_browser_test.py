@@ -26,7 +26,7 @@ HOSTILE_B = "</script><script>window.__pwned=1</script>"
 
 
 def folvex(*args):
-    return subprocess.run([FOLVEX_LIST, "-q", *args], stdout=subprocess.PIPE,
+    return subprocess.run([FOLVEX_LIST, "--quiet", *args], stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE)
 
 

@@ -57,10 +57,10 @@ def main():
             root = os.path.join(work, name)
             drive(root, files)
             path = os.path.join(work, name.lower() + ".json")
-            subprocess.run([folvex, "-q", "-J", "-s", "-D", root, "-o", path], check=True)
+            subprocess.run([folvex, "--quiet", "-J", "-s", "-D", root, "-o", path], check=True)
             snapshots.append(path)
         catalog = os.path.join(work, "catalog.html")
-        subprocess.run([folvex, "-q", "--catalog", *snapshots, "-o", catalog], check=True)
+        subprocess.run([folvex, "--quiet", "--catalog", *snapshots, "-o", catalog], check=True)
 
         # A folder compared with its snapshot of a month before.
         project = os.path.join(work, "Project")
@@ -68,13 +68,13 @@ def main():
                         ("src/old_parser.c", 7_300, 40), ("docs/guide.md", 9_000, 40),
                         ("README.md", 1_200, 40), ("build.sh", 600, 40)])
         old = os.path.join(work, "project-march.json")
-        subprocess.run([folvex, "-q", "-J", "-s", "-D", project, "-o", old], check=True)
+        subprocess.run([folvex, "--quiet", "-J", "-s", "-D", project, "-o", old], check=True)
         os.remove(os.path.join(project, "src", "old_parser.c"))
         write(os.path.join(project, "src", "parser.c"), 8_800, 1)
         write(os.path.join(project, "src", "main.c"), 4_650, 1)
         write(os.path.join(project, "docs", "changes.md"), 1_400, 1)
         diff = os.path.join(work, "changes.html")
-        subprocess.run([folvex, "-q", "--diff", old, project, "--format", "html", "-s", "-D",
+        subprocess.run([folvex, "--quiet", "--diff", old, project, "--format", "html", "-s", "-D",
                         "--all", "-o", diff])
 
         driver = start_browser()

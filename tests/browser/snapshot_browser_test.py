@@ -185,7 +185,7 @@ class SnapshotBrowserTest(unittest.TestCase):
                 f.write(b"x" * 3000)
         path = os.path.join(self.work, "disk.html")
         rule = "</script><script>window.__pwned=3</script>"
-        subprocess.run([FOLVEX_LIST, "-q", "--format", "html", "-h", "-D", "-e", "jpg,JPG",
+        subprocess.run([FOLVEX_LIST, "--quiet", "--format", "html", "-h", "-D", "-e", "jpg,JPG",
                         "--rule-name", rule, folder, "-o", path], check=True)
         page = SnapshotPage(self.driver, path)
         page.assert_no_script_ran(self)
@@ -196,7 +196,7 @@ class SnapshotBrowserTest(unittest.TestCase):
         self.assertEqual(page.names(), ["Photos/", "2024/", "IMG_0001.JPG"])
         self.assertTrue(page.row_texts()[2].startswith("[2.9K 20"), page.row_texts())
 
-        subprocess.run([FOLVEX_LIST, "-q", "--format", "html", folder, "-o", path], check=True)
+        subprocess.run([FOLVEX_LIST, "--quiet", "--format", "html", folder, "-o", path], check=True)
         page = SnapshotPage(self.driver, path)
         page.assert_no_script_ran(self)
         page.search("<")

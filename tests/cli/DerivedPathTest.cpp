@@ -49,17 +49,17 @@ TEST_F(DerivedPath, ListGoesBesideTheFolderOnAWritableDrive) {
         std::string listFile;
     };
     const Case cases[] = {
-        {{"-q", "--default-name", dir / "Data"}, "", "Data_List[All Dirs and Files].txt"},
-        {{"-q", "-d", dir / "Data" + kPathSeparator, "--default-name"},
+        {{"--quiet", "--default-name", dir / "Data"}, "", "Data_List[All Dirs and Files].txt"},
+        {{"--quiet", "-d", dir / "Data" + kPathSeparator, "--default-name"},
          "",
          "Data_List[Dirs Only].txt"},
-        {{"-q", "--ext", "mp3", "--rule-name", "Audio [live]", "--default-name", dir / "Data"},
+        {{"--quiet", "--ext", "mp3", "--rule-name", "Audio [live]", "--default-name", dir / "Data"},
          "",
          "Data_List[Audio [live]].txt"},
-        {{"-q", "-e", "txt,mp3", "--default-name", "Data"}, dir.path(), "Data_List[txt,mp3].txt"},
-        {{"-q", "--default-name", "Data/Docs/.."}, dir.path(), "Data_List[All Dirs and Files].txt"},
+        {{"--quiet", "-e", "txt,mp3", "--default-name", "Data"}, dir.path(), "Data_List[txt,mp3].txt"},
+        {{"--quiet", "--default-name", "Data/Docs/.."}, dir.path(), "Data_List[All Dirs and Files].txt"},
 #ifndef _WIN32  // '*' is no character of a Windows file name
-        {{"-q", "-P", "*.mp3", "--default-name", "Data"}, dir.path(), "Data_List[*.mp3].txt"},
+        {{"--quiet", "-P", "*.mp3", "--default-name", "Data"}, dir.path(), "Data_List[*.mp3].txt"},
 #endif
     };
     for (const Case& c : cases) {
@@ -76,7 +76,7 @@ TEST_F(DerivedPath, ListGoesBesideTheFolderOnAWritableDrive) {
 // Without LISTFILE and without --default-name the list goes to standard
 // output, and nothing is written beside the folder.
 TEST_F(DerivedPath, WithoutTheOptionTheListGoesToStandardOutput) {
-    const auto run = FolvexList({"-q", "Data"}, dir.path());
+    const auto run = FolvexList({"--quiet", "Data"}, dir.path());
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_NE(run.out.find("\nData\n\u251Cb.mp3\n\u2514<Docs>\n"), std::string::npos) << run.out;
@@ -84,12 +84,12 @@ TEST_F(DerivedPath, WithoutTheOptionTheListGoesToStandardOutput) {
 }
 
 TEST_F(DerivedPath, RefusedFolderWritesNothing) {
-    const auto run = FolvexList({"-q", "--default-name", "//" + dir.path() + "/Data"});
+    const auto run = FolvexList({"--quiet", "--default-name", "//" + dir.path() + "/Data"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "folvex-list: //" + dir.path() + "/Data: Invalid path!\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "Data_List[All Dirs and Files].txt"));
 
-    const auto missing = FolvexList({"-q", "--default-name", dir / "Missing"});
+    const auto missing = FolvexList({"--quiet", "--default-name", dir / "Missing"});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.err, "List file: " + (dir / "Missing_List[All Dirs and Files].txt") +
                                "\nfolvex-list: " + (dir / "Missing") + ": The folder does not exists.\n");
@@ -112,7 +112,7 @@ TEST_F(DerivedPath, ListOfAReadOnlyDriveGoesOntoTheDesktop) {
 
     WriteFile(dir / "config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Desk\"\n");
     const std::string onDesktop = dir / "home/Desk/Disc_Photos_2002_List[Dirs Only].txt";
-    auto run = FolvexList({"-q", "-d", "--default-name", dir / "Disc/Photos/2002/"});
+    auto run = FolvexList({"--quiet", "-d", "--default-name", dir / "Disc/Photos/2002/"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "List file: " + onDesktop + "\n");
     EXPECT_NE(ReadFile(onDesktop).find("\r\n2002\r\n"), std::string::npos);
@@ -120,14 +120,14 @@ TEST_F(DerivedPath, ListOfAReadOnlyDriveGoesOntoTheDesktop) {
     // Without a desktop folder the home folder stands in.
     std::filesystem::remove(dir / "config/user-dirs.dirs");
     const std::string inHome = dir / "home/Disc_List[All Dirs and Files].txt";
-    run = FolvexList({"-q", "--default-name", dir / "Disc"});
+    run = FolvexList({"--quiet", "--default-name", dir / "Disc"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "List file: " + inHome + "\n");
     EXPECT_TRUE(std::filesystem::exists(inHome));
 
     // A list file named on the read-only drive is refused before anything
     // is opened.
-    run = FolvexList({"-q", dir / "Disc", "-o", dir / "Disc/list.txt"});
+    run = FolvexList({"--quiet", dir / "Disc", "-o", dir / "Disc/list.txt"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "folvex-list: " + (dir / "Disc/list.txt") + ": Invalid file path!\n");
 }

@@ -93,18 +93,18 @@ TEST_F(FolvexListTest, WritesWhatTheListJobWrites) {
 TEST_F(FolvexListTest, RelativePathsAreTakenFromTheCurrentFolder) {
     MakeFolder(dir / "out");
     ASSERT_EQ(::symlink((dir / "Demo/Src/lib").c_str(), (dir / "out/lnk").c_str()), 0);
-    auto run = FolvexList({"-q", "Demo/./", "-o", "out/../list.txt"}, dir.path());
+    auto run = FolvexList({"--quiet", "Demo/./", "-o", "out/../list.txt"}, dir.path());
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
     std::string list = ReadFile(dir / "list.txt");
     EXPECT_NE(list.find("\r\n\r\nDemo\r\n"), std::string::npos) << list;
 
-    run = FolvexList({"-q", "-d", "lnk/..", "-o", "lnk/../../list.txt"}, dir / "out");
+    run = FolvexList({"--quiet", "-d", "lnk/..", "-o", "lnk/../../list.txt"}, dir / "out");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     list = ReadFile(dir / "Demo/list.txt");
     EXPECT_TRUE(list.ends_with("\r\n\r\nSrc\r\n\xA9\xB8<lib>\r\n")) << list;
 
-    run = FolvexList({"-q", "missing/..", "-o", "list.txt"}, dir / "out");
+    run = FolvexList({"--quiet", "missing/..", "-o", "list.txt"}, dir / "out");
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "folvex-list: missing/..: The folder does not exists.\n");
 }
@@ -123,7 +123,7 @@ TEST_F(FolvexListTest, AbsolutePathsAreTakenAsTheHostTakesThem) {
     EXPECT_TRUE(ReadFile(list).ends_with("\r\n\r\nSrc\r\n\xA9\xB8<lib>\r\n")) << ReadFile(list);
     EXPECT_EQ(test::FolderNames(dir / "Demo/Src/lib"), (std::vector<std::string>{"x.h"}));
 
-    run = FolvexList({"-q", "-d", dir / "Demo/Docs/..", "-o", dir / "Demo/Src/./lib/../../l.txt"});
+    run = FolvexList({"--quiet", "-d", dir / "Demo/Docs/..", "-o", dir / "Demo/Src/./lib/../../l.txt"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(
         ReadFile(dir / "Demo/l.txt")
@@ -134,17 +134,17 @@ TEST_F(FolvexListTest, AbsolutePathsAreTakenAsTheHostTakesThem) {
 
 TEST_F(FolvexListTest, AnExistingListFileIsReplacedWithoutAQuestion) {
     WriteFile(dir / "list.txt", std::string(10000, '#'));
-    const auto run = FolvexList({"-q", dir / "Demo", "-o", dir / "list.txt"});
+    const auto run = FolvexList({"--quiet", dir / "Demo", "-o", dir / "list.txt"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(ReadFile(dir / "list.txt").find('#'), std::string::npos);
 }
 
 TEST_F(FolvexListTest, CharsetsOfAListFile) {
-    ASSERT_EQ(FolvexList({"-q", "-d", "--charset", "utf-8", dir / "Demo", "-o", dir / "u.txt"}).exitCode,
+    ASSERT_EQ(FolvexList({"--quiet", "-d", "--charset", "utf-8", dir / "Demo", "-o", dir / "u.txt"}).exitCode,
               0);
     EXPECT_TRUE(ReadFile(dir / "u.txt")
                     .ends_with("\r\nDemo\r\n\u251C<Docs>\r\n\u2514<Src>\r\n  \t\u2514<lib>\r\n"));
-    ASSERT_EQ(FolvexList({"-q", "-d", "--charset", "ascii", dir / "Demo", "-o", dir / "a.txt"}).exitCode,
+    ASSERT_EQ(FolvexList({"--quiet", "-d", "--charset", "ascii", dir / "Demo", "-o", dir / "a.txt"}).exitCode,
               0);
     EXPECT_TRUE(
         ReadFile(dir / "a.txt").ends_with("\r\nDemo\r\n|-<Docs>\r\n`-<Src>\r\n  \t`-<lib>\r\n"));
@@ -211,12 +211,12 @@ TEST_F(FolvexListTest, RunningOutOfDescriptorsFailsTheJob) {
         MakeFolder(folder);
         WriteFile(folder + "/z", "");
     }
-    ASSERT_EQ(FolvexList({"-q", dir / "chain", "-o", dir / "full.txt"}).exitCode, 0);
+    ASSERT_EQ(FolvexList({"--quiet", dir / "chain", "-o", dir / "full.txt"}).exitCode, 0);
     const std::string full = test::AfterFirstLine(ReadFile(dir / "full.txt"));
     for (const int limit : {12, 24}) {
         const auto run = RunProcess(
             {"/bin/sh", "-c", "ulimit -n " + std::to_string(limit) + " && exec \"$0\" \"$@\"",
-             FOLVEX_LIST_EXE, "-q", "--threads", "1", dir / "chain", "-o", dir / "cut.txt"});
+             FOLVEX_LIST_EXE, "--quiet", "--threads", "1", dir / "chain", "-o", dir / "cut.txt"});
         EXPECT_EQ(run.exitCode, 1) << limit;
         EXPECT_TRUE(run.err.starts_with("folvex-list: " + dir / "chain/d/d")) << run.err;
         EXPECT_TRUE(
@@ -246,7 +246,7 @@ TEST_F(FolvexListTest, NamesAreConvertedUnderADescriptorLimit) {
     }
     WriteFile(folder + "/\xE8\xAF\xB4\xE6\x98\x8E.txt", "");  // 说明.txt
     WriteFile(folder + "/caf\xC3\xA9", "");
-    ASSERT_EQ(FolvexList({"-q", dir / "Names", "-o", dir / "free.txt"}).exitCode, 0);
+    ASSERT_EQ(FolvexList({"--quiet", dir / "Names", "-o", dir / "free.txt"}).exitCode, 0);
     const std::string full = test::AfterFirstLine(ReadFile(dir / "free.txt"));
     std::string prefix;
     for (int level = 0; level < 6; ++level) prefix += "  \t";
@@ -262,7 +262,7 @@ TEST_F(FolvexListTest, NamesAreConvertedUnderADescriptorLimit) {
     for (int limit = 6; limit <= 64 && succeeded < 3; ++limit) {
         const auto run = RunProcess(
             {"/bin/sh", "-c", "ulimit -n " + std::to_string(limit) + " && exec \"$0\" \"$@\"",
-             FOLVEX_LIST_EXE, "-q", "--threads", "1", dir / "Names", "-o", dir / "cut.txt"});
+             FOLVEX_LIST_EXE, "--quiet", "--threads", "1", dir / "Names", "-o", dir / "cut.txt"});
         const std::string cut = test::AfterFirstLine(ReadFile(dir / "cut.txt"));
         if (run.exitCode == 0) {
             ++succeeded;
@@ -379,7 +379,7 @@ TEST_F(FolvexListTest, OptionSpellingsOfOneRequestGiveOneList) {
     std::string first;
     for (const auto& args : spellings) {
         std::vector<std::string> withQuiet = args;
-        withQuiet.insert(withQuiet.begin(), "-q");
+        withQuiet.insert(withQuiet.begin(), "--quiet");
         const auto run = FolvexList(withQuiet);
         ASSERT_EQ(run.exitCode, 0) << run.err;
         const std::string list = test::AfterFirstLine(run.out);
@@ -398,15 +398,15 @@ TEST_F(FolvexListTest, OptionSpellingsOfOneRequestGiveOneList) {
 // file, a pipe or /dev/stdout.
 TEST_F(FolvexListTest, StandardOutputAndAListFileHoldTheSameBytes) {
     const std::string demo = dir / "Demo";
-    const auto file = FolvexList({"-q", "--charset", "utf-8", "--eol", "lf", demo, "-o", dir / "f.txt"});
+    const auto file = FolvexList({"--quiet", "--charset", "utf-8", "--eol", "lf", demo, "-o", dir / "f.txt"});
     ASSERT_EQ(file.exitCode, 0) << file.err;
     const std::string expected = test::AfterFirstLine(ReadFile(dir / "f.txt"));
     EXPECT_NE(expected.find("Demo\n\u251C<Docs>\n\u2502\t\u2514a.txt\n"), std::string::npos);
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"-q", demo},
-          {"-q", demo, "-o", "-"},
-          {"-q", demo, "-o", "/dev/stdout"},
-          {"-q", "-o", "-", "--charset=utf-8", "--eol=lf", demo}}) {
+         {std::vector<std::string>{"--quiet", demo},
+          {"--quiet", demo, "-o", "-"},
+          {"--quiet", demo, "-o", "/dev/stdout"},
+          {"--quiet", "-o", "-", "--charset=utf-8", "--eol=lf", demo}}) {
         const auto run = FolvexList(args);
         ASSERT_EQ(run.exitCode, 0) << run.err;
         const std::string got = test::AfterFirstLine(run.out);
@@ -420,7 +420,7 @@ TEST_F(FolvexListTest, StandardOutputAndAListFileHoldTheSameBytes) {
     EXPECT_FALSE(std::filesystem::exists(dir / "-"));
     // Through a pipe, and through /dev/stdout of a pipe.
     for (const std::string target : {"", " -o /dev/stdout --charset utf-8 --eol lf"}) {
-        const std::string command = std::string(FOLVEX_LIST_EXE) + " -q '" + demo + "'" + target +
+        const std::string command = std::string(FOLVEX_LIST_EXE) + " --quiet '" + demo + "'" + target +
                                     " | cat > '" + (dir / "piped.txt") + "'";
         const auto run = test::RunProcess({"/bin/sh", "-c", command});
         ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -446,7 +446,7 @@ TEST_F(FolvexListTest, ListsOfInvalidNamesAreValidText) {
          {Case{"utf-8", "UTF-8"}, Case{"gb18030", "GB18030"}, Case{"ascii", "UTF-8"}}) {
         const std::string list = dir / (std::string("list-") + c.charset);
         const auto run =
-            FolvexList({"-q", "--charset", c.charset, "--eol", "lf", dir / "Demo", "-o", "-"});
+            FolvexList({"--quiet", "--charset", c.charset, "--eol", "lf", dir / "Demo", "-o", "-"});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_NE(run.out.find("latin1-caf\\xE9.txt"), std::string::npos) << c.charset;
         EXPECT_NE(run.out.find("cut-\\xE4\\xB8\n"), std::string::npos) << c.charset;
@@ -487,7 +487,7 @@ TEST_F(FolvexListTest, IgnoreAndPatternGlobs) {
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.options;
-        args.insert(args.begin(), {"-q", "--no-header"});
+        args.insert(args.begin(), {"--quiet", "--no-header"});
         args.push_back(dir / "Demo");
         const auto run = FolvexList(args);
         ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -526,13 +526,13 @@ TEST_F(FolvexListTest, TheListPathIsWrittenInPlaceInEveryCharset) {
     ASSERT_EQ(::symlink("real.txt", (dir / "out/list.txt").c_str()), 0);
     for (const char* charset : {"gb18030", "utf-8", "ascii"}) {
         const auto run =
-            FolvexList({"-q", "--charset", charset, dir / "Demo", "-o", dir / "out/list.txt"});
+            FolvexList({"--quiet", "--charset", charset, dir / "Demo", "-o", dir / "out/list.txt"});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_TRUE(std::filesystem::is_symlink(dir / "out/list.txt")) << charset;
         EXPECT_NE(ReadFile(dir / "out/real.txt").find("readme.txt\r\n"), std::string::npos);
         EXPECT_EQ(test::FolderNames(dir / "out"),
                   (std::vector<std::string>{"list.txt", "real.txt"}));
-        const auto null = FolvexList({"-q", "--charset", charset, dir / "Demo", "-o", "/dev/null"});
+        const auto null = FolvexList({"--quiet", "--charset", charset, dir / "Demo", "-o", "/dev/null"});
         ASSERT_EQ(null.exitCode, 0) << null.err;
         EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
     }
@@ -570,10 +570,10 @@ TEST_F(FolvexListTest, OneFileSystemDoesNotEnterOtherMounts) {
         GTEST_SKIP() << "a file system cannot be mounted here: " << failed;
     }
     WriteFile(dir / "Demo/Docs/mnt/inside", "");
-    auto run = FolvexList({"-q", "--no-header", "-L2", dir / "Demo/Docs"});
+    auto run = FolvexList({"--quiet", "--no-header", "-L2", dir / "Demo/Docs"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "Docs\n\u251Ca.txt\n\u2514<mnt>\n  \t\u2514inside\n");
-    run = FolvexList({"-q", "--no-header", "-x", dir / "Demo/Docs"});
+    run = FolvexList({"--quiet", "--no-header", "-x", dir / "Demo/Docs"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "Docs\n\u251Ca.txt\n\u2514<mnt>\n");
 }
@@ -585,7 +585,7 @@ TEST_F(FolvexListTest, AListFileHeldByAnFcntlLockIsAFileError) {
     WriteFile(dir / "held.txt", "keep me");
     test::FcntlLockHolder other(dir / "held.txt");
     ASSERT_TRUE(other.Held());
-    const auto run = FolvexList({"-q", dir / "Demo", "-o", dir / "held.txt"});
+    const auto run = FolvexList({"--quiet", dir / "Demo", "-o", dir / "held.txt"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "folvex-list: " + dir / "held.txt: File error.\n");
     EXPECT_EQ(ReadFile(dir / "held.txt"), "keep me");
@@ -606,13 +606,13 @@ TEST_F(FolvexListTest, AFullDiskEndsTheRunWithItsMessage) {
     MakeFolder(dir / "many");
     for (int i = 0; i < 4000; ++i)
         WriteFile(dir / ("many/a file with a long name, number " + std::to_string(i)), "");
-    const auto whole = FolvexList({"-q", dir / "many", "-o", dir / "whole.txt"});
+    const auto whole = FolvexList({"--quiet", dir / "many", "-o", dir / "whole.txt"});
     ASSERT_EQ(whole.exitCode, 0) << whole.err;
     ASSERT_GT(ReadFile(dir / "whole.txt").size(), 2u * 64 * 1024);
     WriteFile(dir / "small/old.txt", "the list of yesterday");
     for (const char* name : {"old.txt", "new.txt"}) {
         const std::string path = dir / (std::string("small/") + name);
-        const auto run = FolvexList({"-q", dir / "many", "-o", path});
+        const auto run = FolvexList({"--quiet", dir / "many", "-o", path});
         EXPECT_EQ(run.exitCode, 1) << name;
         EXPECT_EQ(run.err, "folvex-list: Disk full while accessing " + path + ".\n");
     }
@@ -630,7 +630,7 @@ TEST_F(FolvexListTest, AFullDiskEndsTheRunWithItsMessage) {
 // entered, so the walk ends.
 TEST_F(FolvexListTest, ProcEndsQuickly) {
     if (!std::filesystem::exists("/proc/self/root")) GTEST_SKIP() << "no /proc here";
-    const auto run = FolvexList({"-q", "-d", "/proc", "-o", "/dev/null"});
+    const auto run = FolvexList({"--quiet", "-d", "/proc", "-o", "/dev/null"});
     // Some process folders may refuse to be read, even by root in a
     // container: each is named, and the status says so.
     EXPECT_EQ(run.exitCode, run.err.empty() ? 0 : 3) << run.err;
@@ -721,7 +721,7 @@ TEST_F(FolvexListTest, PathsAndNamesReachATerminalEscaped) {
         {"list file of a failed write",
          {dir / "Demo", "-o", "/dev/full"},
          "Disk full while accessing /dev/full."},
-        {"derived list file", {"--default-name", "-q", dir / title}, "x\\x1B]0;PWNED\\x07_List"},
+        {"derived list file", {"--default-name", "--quiet", dir / title}, "x\\x1B]0;PWNED\\x07_List"},
     };
     for (const Case& c : cases) {
         run = FolvexList(c.args);
@@ -730,11 +730,11 @@ TEST_F(FolvexListTest, PathsAndNamesReachATerminalEscaped) {
     }
 
     // The list itself on a terminal; through a pipe it keeps the characters.
-    std::string shown = RunOnTerminal({"-q", "--no-header", dir / title});
+    std::string shown = RunOnTerminal({"--quiet", "--no-header", dir / title});
     std::erase(shown, '\r');  // the terminal's line ends
     EXPECT_NE(shown.find("c1\\xC2\\x9B2J \\xE2\\x80\\xAEtxt.exe"), std::string::npos) << shown;
     EXPECT_FALSE(HoldsTerminalControls(shown)) << test::Hex(shown);
-    run = FolvexList({"-q", "--no-header", dir / title});
+    run = FolvexList({"--quiet", "--no-header", dir / title});
     EXPECT_EQ(run.out, "x\\x1B]0;PWNED\\x07\n\u2514" + c1AndBidi + "\n");
 }
 #endif
@@ -749,7 +749,7 @@ TEST_F(FolvexListTest, PathsAndNamesReachATerminalEscaped) {
 int ListAsOrdinaryUser(const std::string& top) {
     const std::vector<std::vector<std::string>> runs = {
         {FOLVEX_LIST_EXE, top + "/root", "-o", top + "/list.txt"},
-        {FOLVEX_LIST_EXE, "-q", top + "/root", "-o", top + "/quiet.txt"},
+        {FOLVEX_LIST_EXE, "--quiet", top + "/root", "-o", top + "/quiet.txt"},
     };
     int status = 0;
     for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -781,7 +781,7 @@ TEST_F(FolvexListTest, FoldersThatCannotBeReadAreNamedAndGiveTheirOwnExitStatus)
                               ": Permission denied\n";
     EXPECT_EQ(ReadFile(dir / "err0"),
               named + "4 folders, 1 file\n2 folders could not be read: " + a + ", " + b + "\n");
-    EXPECT_EQ(ReadFile(dir / "err1"), named) << "-q keeps the names, not the summary";
+    EXPECT_EQ(ReadFile(dir / "err1"), named) << "--quiet keeps the names, not the summary";
     // The lines after the header's five.
     std::string list = ReadFile(dir / "list.txt");
     for (int line = 0; line < 5; ++line) list.erase(0, list.find('\n') + 1);

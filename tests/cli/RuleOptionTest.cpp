@@ -50,7 +50,7 @@ class RuleOptionTest : public testing::Test {
     }
 
     test::ProcessResult Run(const std::string& rule, const std::string& listFile) {
-        return test::RunProcess({m_dir / "bin/folvex-list" + test::kProgramSuffix, "-q", "--rule",
+        return test::RunProcess({m_dir / "bin/folvex-list" + test::kProgramSuffix, "--quiet", "--rule",
                                  rule, m_dir / "Demo", "-o", listFile});
     }
 
@@ -105,7 +105,7 @@ TEST_F(RuleOptionTest, UnknownRuleListsTheRulesThereAre) {
 // program; that one is not looked at.
 TEST_F(RuleOptionTest, ConfigOptionNamesTheSettingsFile) {
     WriteFile(m_dir / "other.cfg", test::WorkedExampleBytes());
-    auto run = test::RunProcess({m_dir / "bin/folvex-list" + test::kProgramSuffix, "-q", "--config",
+    auto run = test::RunProcess({m_dir / "bin/folvex-list" + test::kProgramSuffix, "--quiet", "--config",
                                  m_dir / "other.cfg", "--rule", "web", m_dir / "Demo", "-o",
                                  m_dir / "cli.txt"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -114,7 +114,7 @@ TEST_F(RuleOptionTest, ConfigOptionNamesTheSettingsFile) {
     EXPECT_EQ(test::AfterFirstLine(ReadFile(m_dir / "cli.txt")),
               test::AfterFirstLine(ReadFile(m_dir / "job.txt")));
 
-    run = test::RunProcess({m_dir / "bin/folvex-list" + test::kProgramSuffix, "-q",
+    run = test::RunProcess({m_dir / "bin/folvex-list" + test::kProgramSuffix, "--quiet",
                             "--config=" + (m_dir / "none.cfg"), "--rule", "web", m_dir / "Demo",
                             "-o", m_dir / "l.txt"});
     EXPECT_EQ(run.exitCode, 2);
@@ -129,7 +129,7 @@ TEST_F(RuleOptionTest, ConfigOptionNamesTheSettingsFile) {
 // user can tell it from one without the rule.
 TEST_F(RuleOptionTest, UnreadableSettingsFileIsNamedWithTheCause) {
     MakeFolder(m_dir / "folder.cfg");
-    const auto run = test::RunProcess({m_dir / "bin/folvex-list" + test::kProgramSuffix, "-q",
+    const auto run = test::RunProcess({m_dir / "bin/folvex-list" + test::kProgramSuffix, "--quiet",
                                        "--config", m_dir / "folder.cfg", "--rule", "web",
                                        m_dir / "Demo", "-o", m_dir / "l.txt"});
     EXPECT_EQ(run.exitCode, 2);
@@ -186,7 +186,7 @@ TEST_F(RuleOptionTest, AnInstalledCopyReadsWithoutMakingFiles) {
     WriteFile(Cfg(), test::WorkedExampleBytes());  // Web: htm css; Docs: txt
     const auto run = [&](const char* rule) {
         return test::RunProcess({"/usr/bin/env", "-u", "XDG_CONFIG_HOME",
-                                 "HOME=" + (m_dir / "home"), m_dir / "bin/folvex-list", "-q",
+                                 "HOME=" + (m_dir / "home"), m_dir / "bin/folvex-list", "--quiet",
                                  "--rule", rule, m_dir / "Demo", "-o", m_dir / "l.txt"});
     };
     auto done = run("web");

@@ -182,11 +182,11 @@ class DiffCliTest(unittest.TestCase):
 
     def snapshot(self, root, name, *args):
         path = os.path.join(self.work, name)
-        folvex("-q", "-J", "-s", "-D", *args, root, "-o", path)
+        folvex("--quiet", "-J", "-s", "-D", *args, root, "-o", path)
         return path
 
     def diff_json(self, old, new, *args):
-        run = folvex("-q", "--diff", old, new, "-J", *args)
+        run = folvex("--quiet", "--diff", old, new, "-J", *args)
         return run.returncode, json.loads(run.stdout.decode("utf-8"))
 
     def test_generated_pairs_against_pythons_comparison(self):
@@ -217,7 +217,7 @@ class DiffCliTest(unittest.TestCase):
                 _, document = self.diff_json(old, new, "--all")
                 self.assertEqual(changes_of(document), expected_changes(before, after, True))
                 # The list draws that tree, each entry marked, with its glyphs.
-                run = folvex("-q", "--diff", old, new, "--charset", "utf-8", "--eol", "lf",
+                run = folvex("--quiet", "--diff", old, new, "--charset", "utf-8", "--eol", "lf",
                              "--no-header")
                 _, document = self.diff_json(old, new)
                 self.assertEqual(run.stdout.decode("utf-8").splitlines(), tree_lines(document))
@@ -261,7 +261,7 @@ class DiffCliTest(unittest.TestCase):
             json.dump(document([], 1), f)
         with open(new, "w") as f:
             json.dump(document([{"type": "directory", "name": "new", "contents": many}], 2), f)
-        run = folvex("-q", "--diff", old, new, "--charset", "utf-8", "--eol", "lf", "--no-header")
+        run = folvex("--quiet", "--diff", old, new, "--charset", "utf-8", "--eol", "lf", "--no-header")
         lines = run.stdout.decode("utf-8").splitlines()
         self.assertEqual(run.returncode, 1)
         self.assertEqual(lines[:3], ["big", "├  <a>", "│\t└+ <new>"])
@@ -349,10 +349,10 @@ class CatalogCliTest(unittest.TestCase):
             root = os.path.join(self.work, "drive%d" % seed)
             make_tree(root, random.Random(seed))
             path = os.path.join(self.work, "drive%d.json" % seed)
-            folvex("-q", "-J", "-s", "-D", root, "-o", path)
+            folvex("--quiet", "-J", "-s", "-D", root, "-o", path)
             snapshots.append(path)
         page = os.path.join(self.work, "catalog.html")
-        run = folvex("-q", "--catalog", *snapshots, "-o", page)
+        run = folvex("--quiet", "--catalog", *snapshots, "-o", page)
         self.assertEqual(run.returncode, 0, run.stderr)
         with open(page, encoding="utf-8") as f:
             text = f.read()

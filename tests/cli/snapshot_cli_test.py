@@ -57,7 +57,7 @@ def run(args, **kwargs):
 
 
 def folvex(*args):
-    return run([FOLVEX_LIST, "-q", *args])
+    return run([FOLVEX_LIST, "--quiet", *args])
 
 
 def escaped(name):

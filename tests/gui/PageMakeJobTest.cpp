@@ -409,7 +409,7 @@ TEST_F(MakeListJobTest, EncodingChoiceIsWrittenAndKeptApartFromTheSettings) {
         EXPECT_EQ(StatusText(), "List written: " + list + " (13 folders, 18 files) in " +
                                     (utf8 ? "UTF-8 with LF" : "GB18030 with CR LF"));
         const std::string cliList = m_dir / "cli.txt";
-        std::vector<std::string> argv = {FOLVEX_LIST_EXE, "-q", tree, "-o", cliList};
+        std::vector<std::string> argv = {FOLVEX_LIST_EXE, "--quiet", tree, "-o", cliList};
         if (utf8) argv.insert(argv.end(), {"--charset", "utf-8", "--eol", "lf"});
         const ProcessResult cli = RunProcess(argv);
         ASSERT_EQ(cli.exitCode, 0) << cli.err;
@@ -478,7 +478,7 @@ TEST_F(MakeListJobTest, JobsInARowWriteWhatFolvexListWrites) {
         ExpectIdle();
 
         const std::string cliList = m_dir / "cli.txt";
-        std::vector<std::string> argv = {FOLVEX_LIST_EXE, "-q"};
+        std::vector<std::string> argv = {FOLVEX_LIST_EXE, "--quiet"};
         argv.insert(argv.end(), choice.cliArgs.begin(), choice.cliArgs.end());
         argv.push_back(tree);
         argv.push_back("-o");

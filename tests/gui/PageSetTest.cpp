@@ -667,7 +667,7 @@ TEST_F(PageSetTest, RulesMadeInTheWindowAreInTheSettingsFile) {
     test::MakeFolder(m_dir / "Demo/Sub");
     for (const char* file : {"a.htm", "b.txt", "c.js", "Sub/d.css", "Sub/e.c"})
         test::WriteFile(m_dir / "Demo/" + file, "");
-    const auto run = test::RunProcess({m_dir / "bin/folvex-list", "-q", "--rule", "copy of web",
+    const auto run = test::RunProcess({m_dir / "bin/folvex-list", "--quiet", "--rule", "copy of web",
                                        m_dir / "Demo", "-o", m_dir / "cli.txt"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     ASSERT_TRUE(WriteTreeList(m_dir / "Demo", m_dir / "job.txt", 2, "Copy of Web",

@@ -236,7 +236,7 @@ TEST(BusyQuitSignalTest, SigtermWhileMakingAListEndsSoonWithAPrefixOfTheList) {
     // A generous bound for a loaded machine; the walk stops at its next folder.
     EXPECT_LT(took.count(), 3000);
 
-    const auto cli = test::RunProcess({FOLVEX_LIST_EXE, "-q", tree, "-o", whole});
+    const auto cli = test::RunProcess({FOLVEX_LIST_EXE, "--quiet", tree, "-o", whole});
     ASSERT_EQ(cli.exitCode, 0) << cli.err;
     const std::string full = test::AfterFirstLine(test::ReadFile(whole));
     const std::string part = test::AfterFirstLine(test::ReadFile(list));

@@ -181,7 +181,7 @@ class Installation(unittest.TestCase):
         os.makedirs(os.path.join(home, "Photos 2002"), exist_ok=True)
         open(os.path.join(home, "Photos.txt"), "w").close()
         folder = os.path.join(home, "Pho")
-        self.assertEqual(self.complete(["folvex-list", "-q", folder], home),
+        self.assertEqual(self.complete(["folvex-list", "--quiet", folder], home),
                          [os.path.join(home, "Photos 2002")])
         # Every operand is a folder; a file only after -o.
         self.assertEqual(
@@ -221,7 +221,7 @@ class Installation(unittest.TestCase):
             self.assertEqual(done.stdout, "All Dirs and Files\nDirs Only\nWeb\n")
             self.assertFalse(os.path.exists(os.path.join(home, ".config")))
             out = os.path.join(self.tmp, "list.txt")
-            done = run([self.path("bin/folvex-list"), "-q", "--rule", "web", demo, "-o", out],
+            done = run([self.path("bin/folvex-list"), "--quiet", "--rule", "web", demo, "-o", out],
                        env=env)
             self.assertEqual(done.returncode, 0, done.stderr)
             with open(out, "rb") as f:
@@ -238,7 +238,7 @@ class Installation(unittest.TestCase):
             os.makedirs(os.path.dirname(user_file), mode=0o700)
             with open(user_file, "wb") as f:
                 f.write(settings_bytes([("Docs", ["txt"])]))
-            done = run([self.path("bin/folvex-list"), "-q", "--rule", "docs", demo, "-o", out],
+            done = run([self.path("bin/folvex-list"), "--quiet", "--rule", "docs", demo, "-o", out],
                        env=env)
             self.assertEqual(done.returncode, 0, done.stderr)
             with open(out, "rb") as f:

@@ -87,7 +87,7 @@ TEST(SettingsCodePageTest, ARuleNamedInChineseIsChosenOnTheCommandLine) {
     WriteFile(dir / "Demo/b.htm", "");
 
     const auto run =
-        test::RunProcess({program, "-q", "--rule", kDocsUtf8, dir / "Demo", "-o", dir / "l"});
+        test::RunProcess({program, "--quiet", "--rule", kDocsUtf8, dir / "Demo", "-o", dir / "l"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string list = ReadFile(dir / "l");
     EXPECT_NE(list.find("\xA9\xB8"
