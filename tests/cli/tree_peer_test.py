@@ -5,6 +5,7 @@ git check-ignore, on generated trees.
 usage: tree_peer_test.py FOLVEX_LIST
 """
 
+import json
 import os
 import re
 import shutil
@@ -72,6 +73,15 @@ def names_of_folvex(text):
             name = name[1:-1]
         rows.append((depth, name))
     return rows
+
+
+def rows_of(rows):
+    """The rows with a folder's angle brackets dropped after its details."""
+    out = []
+    for depth, name in rows:
+        details = re.match(r"(\[[^\]]*\]  )<(.*)>$", name)
+        out.append((depth, details.group(1) + details.group(2) if details else name))
+    return out
 
 
 def run(args, cwd):
@@ -144,6 +154,95 @@ class TreePeerTest(unittest.TestCase):
                              *operands], self.tmp))
                     got = names_of_folvex(folvex([*ours, *operands], self.tmp))
                     self.assertEqual(got, expected)
+
+    def test_options_where_features_meet(self):
+        # Rows of the option matrix (option_matrix_test.py) that tree has
+        # too, with sizes and times shown so that their order is seen.
+        sizes = ["-s"]
+        rows = [
+            (["-d", "--prune"], ["--sort=name", "-d", "--prune"]),
+            (["--prune", "--filelimit", "5"], ["--sort=name", "--prune", "--filelimit", "5"]),
+            (["-d", "-P", "*.txt"], ["--sort=name", "-d", "-P", "*.txt"]),
+            (["-x", "--prune", "-P", "*.c"], ["--sort=name", "-x", "--prune", "-P", "*.c"]),
+            (["--sort=size", "--du"] + sizes, ["--sort=size", "--du"] + sizes),
+            (["--sort=size", "--du", "-r"] + sizes, ["--sort=size", "--du", "-r"] + sizes),
+            (["--sort=size", "--du", "--prune", "-P", "*.txt"] + sizes,
+             ["--sort=size", "--du", "--prune", "-P", "*.txt"] + sizes),
+            (["-c", "--timefmt", "%Y-%m-%d %H:%M:%S"], ["-c", "--timefmt", "%Y-%m-%d %H:%M:%S"]),
+            (["-t", "--timefmt", "%Y-%m-%d %H:%M:%S"], ["-t", "--timefmt", "%Y-%m-%d %H:%M:%S"]),
+        ]
+        for theirs, ours in rows:
+            with self.subTest(tree=theirs, folvex=ours):
+                # The root line is the list's own, without details.
+                expected = rows_of(names_of_tree(
+                    run(["tree", "-a", "-n", "--charset", "utf-8", "--noreport", *theirs, "t1"],
+                        self.tmp)))[1:]
+                got = rows_of(names_of_folvex(folvex([*ours, "t1"], self.tmp)))[1:]
+                self.assertEqual(got, expected)
+
+    def test_json_as_tree_writes_it(self):
+        # Deliberate differences, and only these: the root's "name" is the
+        # full path (a snapshot read back later must know where it was
+        # taken) and it carries "created" and, where the host tells,
+        # "drive", for a catalog of snapshots.
+        def document(text):
+            doc = json.loads(text)
+            for item in doc:
+                if item.get("type") == "directory":
+                    item["name"] = "<root>"
+                    item.pop("created", None)
+                    item.pop("drive", None)
+                item.pop("created", None)
+            return doc
+        for theirs, ours in ((["--noreport"], ["--noreport"]), (["-f"], ["-f"]),
+                             (["-f", "--noreport"], ["-f", "--noreport", "--charset", "ascii"])):
+            with self.subTest(options=theirs):
+                expected = run(["tree", "-a", "-J", "--sort=name", *theirs, "t1"], self.tmp)
+                got = run([FOLVEX_LIST, "-J", "--sort=name", *ours, "t1"], self.tmp)
+                self.assertEqual(document(got), document(expected))
+                if "--noreport" in ours:
+                    self.assertNotIn('"report"', got)
+                    self.assertTrue(got.endswith("\n\n]\n"))
+
+    def test_non_printable_names_and_the_time_in_the_users_language(self):
+        odd = os.path.join(self.tmp, "odd")
+        os.makedirs(odd)
+        for name in ("a\x01b", "tab\tname", "back\\slash", "esc\x1b[31mred"):
+            open(os.path.join(odd, name), "w").close()
+        for option in ("-q", "-N"):
+            with self.subTest(option=option):
+                expected = subprocess.run(["tree", "-a", "-n", "--noreport", option, "odd"],
+                                          cwd=self.tmp, env=ENV, stdout=subprocess.PIPE,
+                                          check=True).stdout
+                got = subprocess.run([FOLVEX_LIST, "--charset", "utf-8", "--eol", "lf",
+                                      "--no-header", "--noreport", "--sort=name", option, "odd"],
+                                     cwd=self.tmp, env=ENV, stdout=subprocess.PIPE,
+                                     check=True).stdout
+                names = lambda text: [line.split(b" ", 1)[-1].lstrip("─ ".encode())
+                                      if i else line for i, line in
+                                      enumerate(text.splitlines())]
+                self.assertEqual([n.split("── ".encode())[-1] for n in names(expected)],
+                                 [n.lstrip("├└".encode()) for n in got.splitlines()])
+        # --timefmt names the month in the locale's language, as tree does.
+        locales = os.path.join(self.tmp, "locales")
+        os.makedirs(locales)
+        made = subprocess.run(["localedef", "-i", "zh_CN", "-f", "UTF-8",
+                               os.path.join(locales, "zh_CN.UTF-8")],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if made.returncode not in (0, 1) or not os.path.isdir(os.path.join(locales, "zh_CN.UTF-8")):
+            self.skipTest("no locale sources to make zh_CN.UTF-8 from")
+        env = dict(ENV, LOCPATH=locales, LC_ALL="zh_CN.UTF-8")
+        expected = subprocess.run(["tree", "-a", "-n", "-q", "--noreport", "--timefmt", "%b", "odd"],
+                                  cwd=self.tmp, env=env, stdout=subprocess.PIPE,
+                                  check=True).stdout.decode("utf-8")
+        got = subprocess.run([FOLVEX_LIST, "--charset", "utf-8", "--no-header", "--noreport",
+                              "-q", "--timefmt", "%b", "odd"], cwd=self.tmp, env=env,
+                             stdout=subprocess.PIPE, check=True).stdout.decode("utf-8")
+        # The first entry's details, after the glyphs of each.
+        theirs = expected.splitlines()[1].split("\u2500\u2500 ", 1)[1]
+        ours = got.splitlines()[1][1:]
+        self.assertIn("\u6708", theirs)
+        self.assertEqual(ours, theirs)
 
     def test_window_order_differs_from_tree_only_in_letter_case(self):
         # The default order compares ASCII letters without case: the same

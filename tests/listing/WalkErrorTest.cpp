@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <cerrno>
 #include <vector>
 
 #include "listing/ListJob.h"
+#include "listing/StatusLineModel.h"
 #include "platform/FileException.h"
 #include "platform/FileFind.h"
 #include "platform/HostPath.h"
@@ -235,6 +237,57 @@ TEST(WalkErrorTest, TheListedFolderFailingLeavesTheHeaderAndTheNextJobStartsClea
     ASSERT_TRUE(WriteTreeList(test::HostPath("/data/Demo"), dir / "l", 0, "", {}, 0, 0, environment)
                     .Succeeded());
     EXPECT_EQ(ReadFile(dir / "l"), headerOnly + test::ExpectedTreeLines(sound, 0, {}, 0, 0));
+}
+
+// A source that runs out of memory at its `failAt`-th folder below the root.
+class ExhaustedSource : public FolderSource {
+  public:
+    ExhaustedSource(std::string root, const Node& tree, int failAt)
+        : m_inner(std::move(root), tree), m_failAt(failAt) {}
+    std::unique_ptr<CFileFind> FindFile(const std::string& folder) override {
+        return m_inner.FindFile(folder);
+    }
+    std::unique_ptr<CFileFind> FindFileBelow(const CFileFind& parent) override {
+        if (++m_opened == m_failAt) throw std::bad_alloc();
+        return m_inner.FindFileBelow(parent);
+    }
+
+  private:
+    FakeFolderSource m_inner;
+    int m_failAt;
+    int m_opened = 0;
+};
+
+// Running out of memory on the walk's thread once ended the process with an
+// abort and no word; now the job fails with its cause, as the window's status
+// line tells it, and the list keeps what was written.
+TEST(WalkErrorTest, RunningOutOfMemoryEndsTheJobWithItsCause) {
+    Node tree;
+    std::vector<FolderAt> folders;
+    for (std::uint32_t seed = 1; folders.size() < 4; ++seed) {
+        tree = test::GenerateTree(seed, {5, 9, 0.45, {"txt"}});
+        folders.clear();
+        std::size_t line = 0;
+        CollectFolders(tree, test::HostPath("/tree"), line, folders);
+    }
+    ExhaustedSource source(test::HostPath("/tree"), tree, 3);
+    ListJobHooks environment;
+    environment.source = &source;
+    TempDir dir;
+    const auto result =
+        WriteTreeList(test::HostPath("/tree"), dir / "list.txt", 0, "", {}, 0, 0, environment);
+    EXPECT_EQ(result.outcome, ListJobResult::failedAfterOpen);
+    EXPECT_EQ(result.cause, causeOutOfMemory);
+    EXPECT_EQ(result.filePath, test::HostPath("/tree"));
+    const std::string got = ReadFile(dir / "list.txt");
+    const std::string written = got.substr(CutAfterLines(got, 5).size());
+    const std::string whole = test::ExpectedTreeLines(tree, 0, {}, 0, 0);
+    EXPECT_TRUE(whole.starts_with(written) && written.size() < whole.size()) << Hex(got);
+    StatusLineModel line;
+    line.JobStarted(dir / "list.txt", {});
+    line.JobEnded(result);
+    EXPECT_EQ(line.State().text, "The list is incomplete: There was not enough memory to read " +
+                                     test::HostPath("/tree") + ".");
 }
 
 }  // namespace
