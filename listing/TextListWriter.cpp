@@ -115,8 +115,14 @@ void TextListWriter::Entry(const ListEntry& entry) {
     AppendText(m_line, entry.name);
     if (!color.empty()) m_line += m_style.colors->Reset();
     if (entry.isFolder) m_line += '>';
-    m_line += '\n';
-    m_file.WriteString(m_line);
+    if (m_format.nonPrintable == NonPrintable::asIs) {
+        // A name as it is may hold a line feed, which the file's text mode
+        // turns into its line end as any other.
+        m_line += '\n';
+        m_file.WriteString(m_line);
+    } else {
+        m_file.WriteLine(m_line);
+    }
     if (entry.entered) {
         m_prefixLengths.push_back(m_prefix.size());
         m_prefix += entry.isLast ? kSpaceGroup : glyphs.barGroup;

@@ -91,6 +91,16 @@ void AppendWithEscapes(std::string& out, std::string_view hostText, TextTarget t
     }
 }
 
+// Printable ASCII without a backslash: the same bytes in every charset,
+// with nothing to escape. Most names are such.
+bool PlainAscii(std::string_view text) {
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u > 0x7E || u == '\\') return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::size_t Utf8SequenceLength(std::string_view text) {
@@ -133,6 +143,10 @@ bool IsTerminalControl(std::string_view sequence) {
 
 void AppendListText(std::string& out, std::string_view hostText, TextTarget target,
                     BackslashRule backslash, NonPrintable shown) {
+    if (PlainAscii(hostText)) {
+        out.append(hostText);
+        return;
+    }
     // The runs are valid UTF-8, so each is converted whole.
     AppendWithEscapes(out, hostText, target, backslash, shown,
                       [](std::string& o, std::string_view run) { AppendGb18030(o, run); });
@@ -140,6 +154,10 @@ void AppendListText(std::string& out, std::string_view hostText, TextTarget targ
 
 void AppendUtf8ListText(std::string& out, std::string_view hostText, TextTarget target,
                         BackslashRule backslash, NonPrintable shown) {
+    if (PlainAscii(hostText)) {
+        out.append(hostText);
+        return;
+    }
     AppendWithEscapes(out, hostText, target, backslash, shown,
                       [](std::string& o, std::string_view run) { o.append(run); });
 }

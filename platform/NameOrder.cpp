@@ -13,6 +13,14 @@ inline unsigned char FoldAscii(unsigned char c) {
 
 }  // namespace
 
+std::uint64_t FoldedNameKey(std::string_view name) {
+    std::uint64_t key = 0;
+    const std::size_t n = std::min<std::size_t>(name.size(), 8);
+    for (std::size_t i = 0; i < n; ++i)
+        key |= std::uint64_t{FoldAscii(static_cast<unsigned char>(name[i]))} << (56 - 8 * i);
+    return key;
+}
+
 bool NameOrderLess(std::string_view a, std::string_view b) {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {

@@ -56,6 +56,13 @@ void CStdioFile::WriteString(std::string_view text) {
     }
 }
 
+void CStdioFile::WriteLine(std::string_view text) {
+    if (m_file == kNoFile) throw CFileException(causeInvalidFile, EBADF, m_strPath);
+    static constexpr char kCrLf[2] = {'\r', '\n'};
+    Put(text.data(), text.size());
+    Put(m_textMode ? kCrLf : kCrLf + 1, m_textMode ? 2 : 1);
+}
+
 void CStdioFile::Put(const char* data, std::size_t size) {
     if (m_buffer.size() + size > kBufferBytes) Flush();
     m_buffer.insert(m_buffer.end(), data, data + size);

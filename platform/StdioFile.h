@@ -38,6 +38,9 @@ class CStdioFile {
     void OpenStandardOutput(const std::string& name);
 
     void WriteString(std::string_view text);
+    // Writes a text that holds no line feed, then a line end: the same as
+    // WriteString of the text and "\n", without looking for line feeds in it.
+    void WriteLine(std::string_view text);
 
     // Writes out what is buffered and closes; throws when that fails.
     void Close();

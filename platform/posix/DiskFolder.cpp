@@ -19,6 +19,28 @@ namespace folvex {
 
 namespace {
 
+// Sorts the entries in the host's name order on keys made once per entry:
+// the name's first eight bytes, letters folded, as one number. Most names
+// differ there, so most comparisons are one of integers; names whose keys
+// are equal are compared whole.
+void SortByName(DiskFolder& folder) {
+    struct Keyed {
+        std::uint64_t key;
+        DiskFolder::Entry entry;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(folder.entries.size());
+    for (const DiskFolder::Entry& entry : folder.entries)
+        keyed.push_back({FoldedNameKey({folder.names.data() + entry.offset, entry.length}), entry});
+    const char* const names = folder.names.data();
+    std::sort(keyed.begin(), keyed.end(), [names](const Keyed& a, const Keyed& b) {
+        if (a.key != b.key) return a.key < b.key;
+        return NameOrderLess({names + a.entry.offset, a.entry.length},
+                             {names + b.entry.offset, b.entry.length});
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i) folder.entries[i] = keyed[i].entry;
+}
+
 // Deep trees keep one descriptor open per level; the default soft limit of
 // 1024 would end the walk long before its depth limit of 4096.
 bool RaiseOpenFileLimit() {
@@ -107,11 +129,7 @@ DiskFolderRead Read(int dirFd, const char* name, bool followLink,
         folder->depth = parent->depth + 1;
     }
     if (const int error = ReadEntries(*folder)) return {nullptr, error};
-    std::sort(folder->entries.begin(), folder->entries.end(),
-              [&names = folder->names](const DiskFolder::Entry& a, const DiskFolder::Entry& b) {
-                  return NameOrderLess({names.data() + a.offset, a.length},
-                                       {names.data() + b.offset, b.length});
-              });
+    SortByName(*folder);
     if (options.statuses) {
         // Here rather than when each line is written: on the read-ahead's
         // threads these calls run beside the walk.

@@ -15,6 +15,7 @@
 #include "platform/Encoding.h"
 #include "platform/FileFind.h"
 #include "platform/HostPath.h"
+#include "platform/NameOrder.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 #include "support/TreeGen.h"
@@ -74,6 +75,29 @@ TEST(DiskListTest, EntriesComeInNameOrderWithoutRegardToLetterCase) {
         listed += (name == expected.back() ? "\xA9\xB8" : "\xA9\xC0") + ToListText(name) + "\r\n";
     }
     EXPECT_EQ(ListTree(dir / "root", dir / "list.txt"), listed);
+}
+
+// Folders are sorted on folded eight-byte keys first: a key must never
+// put two names the other way round from NameOrderLess, also where names
+// share their first eight bytes, differ in case there, or are shorter.
+TEST(DiskListTest, SortKeysAgreeWithTheNameOrder) {
+    const std::vector<std::string> names = {
+        "",          "a",         "A",         "ab",         "aB",        "abcdefgh",
+        "ABCDEFGH",  "abcdefgh1", "abcdefgH0", "abcdefghij", "abcdefg",   "file000_b",
+        "FILE000_a", "file0001",  "_x",        "[1]",        "\xC3\xA9", "\xFF\xFE",
+        "Z",         "z~",        "10",        "9",          "a\x7F",     "a b"};
+    for (const std::string& a : names) {
+        for (const std::string& b : names) {
+            const std::uint64_t ka = FoldedNameKey(a);
+            const std::uint64_t kb = FoldedNameKey(b);
+            if (ka < kb) {
+                EXPECT_TRUE(NameOrderLess(a, b)) << Hex(a) << " " << Hex(b);
+            }
+            if (NameOrderLess(a, b)) {
+                EXPECT_LE(ka, kb) << Hex(a) << " " << Hex(b);
+            }
+        }
+    }
 }
 
 TEST(DiskListTest, GeneratedTreesOnDiskListAsTheGlyphRulesSay) {
