@@ -51,6 +51,11 @@ class DiskFileFind final : public CFileFind {
           m_parent(parent),
           m_readAhead(std::move(readAhead)),
           m_order(std::move(order)) {}
+    ~DiskFileFind() override {
+        if (m_readAhead && m_folder) m_readAhead->Retire(std::move(m_folder));
+    }
+    DiskFileFind(const DiskFileFind&) = delete;
+    DiskFileFind& operator=(const DiskFileFind&) = delete;
 
     bool FindNextFile() override {
         ++m_current;

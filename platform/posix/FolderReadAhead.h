@@ -62,6 +62,11 @@ class FolderReadAhead {
     // descriptor and byte it holds; Take answers nothing from then on.
     void Stop();
 
+    // A folder the walk is done with: the pool's threads close it and free
+    // its memory, off the walk's thread, some at a time. Called on the
+    // walk's thread only.
+    void Retire(std::shared_ptr<const DiskFolder> folder);
+
     // What Take gives: the read of the folder (a failed read is not given:
     // the walk reads that folder itself, so that a failure is met exactly
     // where a walk without read-ahead meets it); or nothing, and whether the
@@ -164,6 +169,10 @@ class FolderReadAhead {
     std::vector<std::uint32_t> m_ranks;
     unsigned m_active = 1;  // threads with a lower id may read
     std::vector<std::thread> m_threads;
+    // Folders retired by the walk: gathered on its thread, then handed over
+    // to the pool's, which drop them when they next look for work.
+    std::vector<std::shared_ptr<const DiskFolder>> m_retiring;
+    std::vector<std::vector<std::shared_ptr<const DiskFolder>>> m_retired;
 };
 
 }  // namespace folvex
