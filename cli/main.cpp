@@ -381,6 +381,11 @@ int main(int argc, char** argv) {
         progress.Clear();
         PrintProblem(folder.path, std::strerror(folder.osError));
     };
+    // As git does, the list goes on without such a file, and says so.
+    hooks.skippedIgnoreFile = [&progress](const std::string& path, const std::string& why) {
+        progress.Clear();
+        PrintProblem(path, why);
+    };
     const ListJobResult result = WriteTreeList(request, hooks);
     progress.Clear();
     switch (result.outcome) {

@@ -97,8 +97,13 @@ ListJobResult WriteTreeList(const ListRequest& request, const ListJobHooks& hook
         if (request.output.kind == ListDestination::Kind::derived) {
             // The front derives the path before it runs the job.
             error.m_cause = causeBadPath;
-        } else {
+        } else if (request.kind == ListKind::list) {
+            // A list is written in place (its file is locked, and what a
+            // stopped job wrote stays); nothing reads a snapshot as a
+            // stream, so one replaces the old file only once it is whole.
             opened = file.Open(listPath, &error);
+        } else {
+            opened = file.OpenReplacing(listPath, &error);
         }
         if (!opened) {
             result.outcome = ListJobResult::openFailed;
@@ -140,6 +145,7 @@ ListJobResult WriteTreeList(const ListRequest& request, const ListJobHooks& hook
             result.unreadableFolders.push_back(folder.path);
         if (hooks.refused) hooks.refused(folder);
     };
+    context.skippedIgnoreFile = hooks.skippedIgnoreFile;
     context.ignore = ignores ? &*ignores : nullptr;
     context.walk = request.walk;
     try {
@@ -169,7 +175,12 @@ ListJobResult WriteTreeList(const ListRequest& request, const ListJobHooks& hook
             // A stopped list gets no ending that would make it look whole.
             if (!context.stopped) writer->End(context.progress);
         }
-        file.Close();
+        // A stopped snapshot is no snapshot: the old file stays.
+        if (context.stopped && request.kind != ListKind::list) {
+            file.Abort();
+        } else {
+            file.Close();
+        }
         if (context.stopped) result.outcome = ListJobResult::stopped;
     } catch (const CFileException& failure) {
         file.Abort();

@@ -54,6 +54,8 @@ struct ListJobHooks {
     // Each folder that could not be read for its access rights, as the walk
     // meets it (see WalkContext).
     std::function<void(const RefusedFolder&)> refused;
+    // See WalkContext.
+    std::function<void(const std::string& path, const std::string& why)> skippedIgnoreFile;
     // Where folders come from; the host's file system with the request's
     // walk options when null.
     FolderSource* source = nullptr;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "listing/ListJob.h"
+#include "platform/Encoding.h"
 #include "platform/HostPath.h"
 #include "platform/NameOrder.h"
 
@@ -246,6 +247,11 @@ class Differ {
 
     static void CheckOrder(const std::optional<std::string>& last, const std::string& name,
                            const char* which) {
+        // The walk's order is strict: an equal name is no question of order.
+        if (last && *last == name) {
+            throw Trouble{std::string(which) + " lists the name \"" + TerminalText(name) +
+                          "\" twice in one folder"};
+        }
         if (last && !NameOrderLess(*last, name)) {
             throw Trouble{std::string(which) +
                               " does not list its entries in the walk's own order (was it "
@@ -370,6 +376,7 @@ SnapshotDiffResult WriteSnapshotDiff(SnapshotItems& older, SnapshotItems& newer,
     }
     if (!spool.Finish() || spool.Failed()) {
         result.error = "the comparison could not be held in a temporary file";
+        if (!options.spoolFolder.empty()) result.error += " in " + TerminalText(options.spoolFolder);
         return result;
     }
 
