@@ -37,7 +37,8 @@ constexpr int kExitWritten = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 // The list is written and whole but for the folders that could not be
-// read: each was named on standard error, as find names them.
+// read and the sizes and times that could not be read: each was named on
+// standard error, as find names them.
 constexpr int kExitUnreadable = 3;
 
 int Usage(const std::string& error) {
@@ -381,6 +382,11 @@ int main(int argc, char** argv) {
         progress.Clear();
         PrintProblem(folder.path, std::strerror(folder.osError));
     };
+    // Named as find names them; the exit status tells, as for a folder.
+    hooks.unreadableStatus = [&progress](const std::string& path, int osError) {
+        progress.Clear();
+        PrintProblem(path, std::strerror(osError));
+    };
     // As git does, the list goes on without such a file, and says so.
     hooks.skippedIgnoreFile = [&progress](const std::string& path, const std::string& why) {
         progress.Clear();
@@ -409,5 +415,6 @@ int main(int argc, char** argv) {
         const std::string unreadable = StatusLineModel::UnreadableText(result);
         if (!unreadable.empty()) std::fprintf(stderr, "%s\n", TerminalText(unreadable).c_str());
     }
-    return result.progress.unreadable > 0 ? kExitUnreadable : kExitWritten;
+    return result.progress.unreadable > 0 || result.unreadableStatuses > 0 ? kExitUnreadable
+                                                                            : kExitWritten;
 }

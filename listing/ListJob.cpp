@@ -120,6 +120,12 @@ ListJobResult WriteTreeList(const ListRequest& request, const ListJobHooks& hook
     const std::tm created = hooks.now ? hooks.now() : LocalTimeNow();
 
     HostEntryStatus hostStatus;
+    hostStatus.unreadable = [&result, &hooks](const std::string& path, int osError) {
+        if (result.unreadableStatusPaths.size() < kNamedUnreadable)
+            result.unreadableStatusPaths.push_back(path);
+        ++result.unreadableStatuses;
+        if (hooks.unreadableStatus) hooks.unreadableStatus(path, osError);
+    };
     std::unique_ptr<ListOutput> writer =
         hooks.makeWriter ? hooks.makeWriter(file) : MakeWriter(request, file, hostStatus);
     DiskFolderSource::Options walk;

@@ -141,9 +141,12 @@ DiskFolder::Status ReadDiskStatus(int dirFd, const char* name, bool followLink) 
     struct statx st {};
     const int flags = AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC | (followLink ? 0 : AT_SYMLINK_NOFOLLOW);
     if (ListFileCalls().statx(dirFd, name, flags, STATX_SIZE | STATX_MTIME | STATX_CTIME, &st) !=
-        0)
-        return {};
-    return {st.stx_size, st.stx_mtime.tv_sec, st.stx_ctime.tv_sec, true};
+        0) {
+        DiskFolder::Status unknown;
+        unknown.error = errno;
+        return unknown;
+    }
+    return {st.stx_size, st.stx_mtime.tv_sec, st.stx_ctime.tv_sec, true, 0};
 }
 
 }  // namespace folvex

@@ -25,6 +25,7 @@ struct DiskFolder {
         std::int64_t mtime = 0;
         std::int64_t ctime = 0;
         bool known = false;
+        int error = 0;  // when not known: the errno value of the query
     };
     struct Entry {
         std::uint32_t offset;  // into names, where the name ends with a NUL

@@ -19,6 +19,7 @@ const bool DiskFolderSource::kFollowLinksByDefault = false;
 namespace {
 
 bool TakeStatus(const DiskFolder::Status& read, FileStatus& status) {
+    status.osError = read.known ? 0 : read.error;
     if (!read.known) return false;
     status.size = read.size;
     status.mtime = read.mtime;
