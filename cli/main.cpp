@@ -94,8 +94,13 @@ int ListRules(const std::optional<std::string>& config) {
     file.Load(settings);
     const CRuleList& userRules = *settings.GetRuleList();
     std::printf("%s\n%s\n", kBuiltInRuleNames[0], kBuiltInRuleNames[1]);
-    for (int i = 0; i < userRules.GetCount(); ++i)
-        std::printf("%s\n", userRules.GetAt(i)->GetName().c_str());
+    // The completion reads the names through a pipe as they are; a terminal
+    // gets them escaped, as every name shown there.
+    const bool terminal = StdoutIsTerminal();
+    for (int i = 0; i < userRules.GetCount(); ++i) {
+        const std::string& name = userRules.GetAt(i)->GetName();
+        std::printf("%s\n", terminal ? TerminalText(name).c_str() : name.c_str());
+    }
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kExitWritten : kExitFailed;
 }
 
