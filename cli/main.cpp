@@ -315,7 +315,16 @@ int RunDiff(const ListOptions& options, ListRequest& request) {
     SnapshotOutput(request);
     const std::string older = options.folders[0];
     const std::string newer = options.folders[1];
-    const SnapshotJobResult result = WriteSnapshotDiffJob(request, older, newer, options.all);
+    // The folder compared is walked with the list's messages.
+    ListJobHooks hooks;
+    hooks.skippedIgnoreFile = [](const std::string& path, const std::string& why) {
+        PrintProblem(path, why);
+    };
+    hooks.unreadableStatus = [](const std::string& path, int osError) {
+        PrintProblem(path, std::strerror(osError));
+    };
+    const SnapshotJobResult result =
+        WriteSnapshotDiffJob(request, older, newer, options.all, hooks);
     if (result.outcome == SnapshotJobResult::trouble) {
         PrintProblem(result.path, result.message);
         return kExitTrouble;

@@ -275,6 +275,7 @@ class Differ {
         MergeLevel(depth + 1);
         if (m_pending.back().written) m_spool.Leave(depth);
         m_pending.pop_back();
+        m_written = std::min(m_written, m_pending.size());
     }
 
     // An entry only one side has, with everything below it.
@@ -302,9 +303,11 @@ class Differ {
         } while (open > 0);
     }
 
+    // The folders on the way that are not written yet are the last ones:
+    // each write starts after those already written, not at the top.
     void WritePending() {
-        for (Pending& folder : m_pending) {
-            if (folder.written) continue;
+        for (; m_written < m_pending.size(); ++m_written) {
+            Pending& folder = m_pending[m_written];
             m_spool.Put(folder.record, folder.name);
             ++m_counts.folders;
             folder.written = true;
@@ -327,6 +330,7 @@ class Differ {
     bool m_all;
     bool m_different = false;
     std::vector<Pending> m_pending;
+    std::size_t m_written = 0;  // m_pending's first entries that are written
     WalkProgress m_counts;
 };
 
