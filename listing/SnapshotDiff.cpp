@@ -261,17 +261,21 @@ class Differ {
     }
 
     void MergeEntry(int depth, bool folder) {
-        const SnapshotItem a = Take(m_old);
-        const SnapshotItem b = Take(m_new);
-        const bool changed = Differs(a, b, folder);
-        const EntryChange change = changed ? EntryChange::changed : EntryChange::same;
-        if (changed) m_different = true;
-        if (!folder) {
-            if (changed || m_all) Write(RecordOf(b, change), b.name);
-            return;
+        {
+            // Gone before the level below is merged: a deep tree holds one
+            // name per level here, not three.
+            const SnapshotItem a = Take(m_old);
+            SnapshotItem b = Take(m_new);
+            const bool changed = Differs(a, b, folder);
+            const EntryChange change = changed ? EntryChange::changed : EntryChange::same;
+            if (changed) m_different = true;
+            if (!folder) {
+                if (changed || m_all) Write(RecordOf(b, change), b.name);
+                return;
+            }
+            m_pending.push_back(Pending{RecordOf(b, change), std::move(b.name), false});
+            if (changed || m_all) WritePending();
         }
-        m_pending.push_back(Pending{RecordOf(b, change), b.name, false});
-        if (changed || m_all) WritePending();
         MergeLevel(depth + 1);
         if (m_pending.back().written) m_spool.Leave(depth);
         m_pending.pop_back();

@@ -1,5 +1,6 @@
 #include "platform/StdioFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -56,13 +57,16 @@ bool CStdioFile::OpenReplacing(const std::string& path, CFileException* error) {
         if (opened == hostfile::OpenStatus::failed)
             return refuse(OpenErrorCause(osError), osError);
     }
-    static unsigned made = 0;
+    static std::atomic<unsigned> made{0};
     std::string newPath;
     do {
         newPath = target + ".new-" + std::to_string(hostfile::ProcessId()) + "-" +
                   std::to_string(++made);
     } while (hostfile::NameExists(newPath));
     if (!Open(newPath, error)) {
+        // A folder where no file can be made, holding a file that can be
+        // written: written in place, as a list.
+        if (exists) return Open(path, error);
         if (error != nullptr) error->m_strFileName = path;
         return false;
     }

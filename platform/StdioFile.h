@@ -39,7 +39,8 @@ class CStdioFile {
     // permissions. A failure, an Abort or a kill leaves the old file as it
     // was. A file that could not be written in place (read-only, locked by
     // another program) is refused as Open refuses it; a device, a pipe or a
-    // folder is opened as Open opens it.
+    // folder is opened as Open opens it, and so is a file in a folder where
+    // no new file can be made.
     bool OpenReplacing(const std::string& path, CFileException* error);
     // Writes to the process's standard output; `name` stands for it in
     // failures. Close flushes it and leaves it open.
