@@ -38,7 +38,8 @@ constexpr int kExitWritten = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 // The list is written and whole but for the folders that could not be
-// read: each was named on standard error, as find names them.
+// read and the sizes and times that could not be read: each was named on
+// standard error, as find names them.
 constexpr int kExitUnreadable = 3;
 
 int Usage(const std::string& error) {
@@ -94,8 +95,13 @@ int ListRules(const std::optional<std::string>& config) {
     file.Load(settings);
     const CRuleList& userRules = *settings.GetRuleList();
     std::printf("%s\n%s\n", kBuiltInRuleNames[0], kBuiltInRuleNames[1]);
-    for (int i = 0; i < userRules.GetCount(); ++i)
-        std::printf("%s\n", userRules.GetAt(i)->GetName().c_str());
+    // The completion reads the names through a pipe as they are; a terminal
+    // gets them escaped, as every name shown there.
+    const bool terminal = StdoutIsTerminal();
+    for (int i = 0; i < userRules.GetCount(); ++i) {
+        const std::string& name = userRules.GetAt(i)->GetName();
+        std::printf("%s\n", terminal ? TerminalText(name).c_str() : name.c_str());
+    }
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kExitWritten : kExitFailed;
 }
 
@@ -313,7 +319,16 @@ int RunDiff(const ListOptions& options, ListRequest& request) {
     SnapshotOutput(request);
     const std::string older = options.folders[0];
     const std::string newer = options.folders[1];
-    const SnapshotJobResult result = WriteSnapshotDiffJob(request, older, newer, options.all);
+    // The folder compared is walked with the list's messages.
+    ListJobHooks hooks;
+    hooks.skippedIgnoreFile = [](const std::string& path, const std::string& why) {
+        PrintProblem(path, why);
+    };
+    hooks.unreadableStatus = [](const std::string& path, int osError) {
+        PrintProblem(path, std::strerror(osError));
+    };
+    const SnapshotJobResult result =
+        WriteSnapshotDiffJob(request, older, newer, options.all, hooks);
     if (result.outcome == SnapshotJobResult::trouble) {
         PrintProblem(result.path, result.message);
         return kExitTrouble;
@@ -386,6 +401,16 @@ int Run(int argc, char** argv) {
         progress.Clear();
         PrintProblem(folder.path, std::strerror(folder.osError));
     };
+    // Named as find names them; the exit status tells, as for a folder.
+    hooks.unreadableStatus = [&progress](const std::string& path, int osError) {
+        progress.Clear();
+        PrintProblem(path, std::strerror(osError));
+    };
+    // As git does, the list goes on without such a file, and says so.
+    hooks.skippedIgnoreFile = [&progress](const std::string& path, const std::string& why) {
+        progress.Clear();
+        PrintProblem(path, why);
+    };
     const ListJobResult result = WriteTreeList(request, hooks);
     progress.Clear();
     switch (result.outcome) {
@@ -409,7 +434,8 @@ int Run(int argc, char** argv) {
         const std::string unreadable = StatusLineModel::UnreadableText(result);
         if (!unreadable.empty()) std::fprintf(stderr, "%s\n", TerminalText(unreadable).c_str());
     }
-    return result.progress.unreadable > 0 ? kExitUnreadable : kExitWritten;
+    return result.progress.unreadable > 0 || result.unreadableStatuses > 0 ? kExitUnreadable
+                                                                            : kExitWritten;
 }
 
 }  // namespace

@@ -6,13 +6,21 @@ namespace folvex {
 
 EntryStatus HostEntryStatus::RootStatus(const ListRoot& root) {
     FileStatus status;
-    if (!GetFileStatus(std::string(root.fullPath), status)) return {};
+    const std::string path(root.fullPath);
+    if (!GetFileStatus(path, status)) {
+        if (unreadable && !StatusOfVanishedEntry(status.osError)) unreadable(path, status.osError);
+        return {};
+    }
     return {status.size, m_changeTime ? status.ctime : status.mtime, true};
 }
 
 EntryStatus HostEntryStatus::Status(const ListEntry& entry) {
     FileStatus status;
-    if (!entry.find.GetStatus(status)) return {};
+    if (!entry.find.GetStatus(status)) {
+        if (unreadable && !StatusOfVanishedEntry(status.osError))
+            unreadable(entry.find.GetFilePath(), status.osError);
+        return {};
+    }
     return {status.size, m_changeTime ? status.ctime : status.mtime, true};
 }
 

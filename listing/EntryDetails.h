@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ class EntryStatusSource {
 
 // Sizes and times from the host: one query per entry, asked of the walk's
 // own enumeration, so the entry is found relative to its folder.
+// A status that cannot be read for another reason than the entry having
+// gone (an I/O error, a refused access) is told to `unreadable` with the
+// entry's path and the errno value.
 class HostEntryStatus final : public EntryStatusSource {
   public:
     // `changeTime`: each entry's time is its status change time, not its
@@ -27,6 +31,8 @@ class HostEntryStatus final : public EntryStatusSource {
     explicit HostEntryStatus(bool changeTime = false) : m_changeTime(changeTime) {}
     EntryStatus RootStatus(const ListRoot& root) override;
     EntryStatus Status(const ListEntry& entry) override;
+
+    std::function<void(const std::string& path, int osError)> unreadable;
 
   private:
     bool m_changeTime;

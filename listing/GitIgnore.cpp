@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
+
+#include "platform/HostFile.h"
 
 namespace folvex {
 
@@ -115,12 +118,11 @@ bool Match(std::string_view pattern, std::size_t p, std::string_view text, std::
     return t == text.size();
 }
 
-std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+
+// A path as the UTF-8 text the host calls take.
+std::string Utf8Of(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
 }
 
 std::string Home() {
@@ -149,8 +151,9 @@ std::string Lower(std::string text) {
 }
 
 // core.excludesFile of one config file, when it sets it.
-void ReadExcludesSetting(const std::filesystem::path& configPath, std::string& excludes) {
-    std::istringstream in(ReadText(configPath));
+void ReadExcludesSetting(const std::string& configPath, std::string& excludes,
+                         const SkippedIgnoreFile& skipped) {
+    std::istringstream in(ReadIgnoreFile(configPath, true, skipped));
     std::string line;
     bool inCore = false;
     while (std::getline(in, line)) {
@@ -176,7 +179,7 @@ void ReadExcludesSetting(const std::filesystem::path& configPath, std::string& e
 
 // The top of the repository that holds `folder`, and its git folder.
 bool FindRepository(const std::filesystem::path& folder, std::filesystem::path& top,
-                    std::filesystem::path& gitDir) {
+                    std::filesystem::path& gitDir, const SkippedIgnoreFile& skipped) {
     std::error_code error;
     for (std::filesystem::path at = folder;; at = at.parent_path()) {
         const std::filesystem::path dotGit = at / ".git";
@@ -187,7 +190,7 @@ bool FindRepository(const std::filesystem::path& folder, std::filesystem::path& 
         }
         if (std::filesystem::is_regular_file(dotGit, error)) {
             // A worktree or submodule: "gitdir: PATH".
-            const std::string text = ReadText(dotGit);
+            const std::string text = ReadIgnoreFile(Utf8Of(dotGit), true, skipped);
             if (text.starts_with("gitdir:")) {
                 std::filesystem::path target = Trim(std::string_view(text).substr(7));
                 top = at;
@@ -200,6 +203,58 @@ bool FindRepository(const std::filesystem::path& folder, std::filesystem::path& 
 }
 
 }  // namespace
+
+std::string ReadIgnoreFile(const std::string& path, bool followLink,
+                           const SkippedIgnoreFile& skipped) {
+    const auto skip = [&](const std::string& why) {
+        if (skipped) skipped(path, why);
+        return std::string();
+    };
+    int fd = -1;
+    errno = 0;
+    const hostfile::OpenStatus status = hostfile::OpenToRead(path, followLink, fd);
+    const int openError = errno;
+    struct Closer {
+        int fd;
+        ~Closer() {
+            if (fd >= 0) hostfile::CloseFile(fd);
+        }
+    } closer{fd};
+    switch (status) {
+        case hostfile::OpenStatus::missing:
+            return {};
+        case hostfile::OpenStatus::notRegular: {
+            std::error_code error;
+            const bool link =
+                !followLink && std::filesystem::is_symlink(hostfile::FsPath(path), error);
+            return skip(link
+                            ? "not read: a symbolic link (git does not follow one either)"
+                            : "not read: not a regular file");
+        }
+        case hostfile::OpenStatus::opened:
+            break;
+        default:
+            return skip(std::string("not read: ") +
+                        std::strerror(openError != 0 ? openError : EIO));
+    }
+    // One byte more than allowed tells a file that is too large, whatever
+    // its size says (it may grow while it is read).
+    std::string text(kMaxIgnoreFileBytes + 1, '\0');
+    std::size_t got = 0;
+    while (got < text.size()) {
+        errno = 0;
+        const long read = hostfile::ReadAt(fd, text.data() + got, text.size() - got, got);
+        if (read == 0) break;
+        if (read < 0) {
+            if (errno == EINTR) continue;
+            return skip(std::string("not read: ") + std::strerror(errno != 0 ? errno : EIO));
+        }
+        got += static_cast<std::size_t>(read);
+    }
+    if (got > kMaxIgnoreFileBytes) return skip("not read: larger than 1 MiB");
+    text.resize(got);
+    return text;
+}
 
 bool GitWildMatch(std::string_view pattern, std::string_view path) {
     return Match(pattern, 0, path, 0);
@@ -273,33 +328,38 @@ bool GitIgnoreFile::Matches(const Pattern& pattern, std::string_view text) {
     return text.starts_with(glob.substr(0, pattern.literalPrefix)) && GitWildMatch(glob, text);
 }
 
-std::string GitExcludesFile(const std::string& gitDir) {
+std::string GitExcludesFile(const std::string& gitDir, const SkippedIgnoreFile& skipped) {
     std::string excludes;
-    ReadExcludesSetting("/etc/gitconfig", excludes);
+    ReadExcludesSetting("/etc/gitconfig", excludes, skipped);
     const std::string configHome = ConfigHome();
-    if (!configHome.empty()) ReadExcludesSetting(configHome + "/git/config", excludes);
+    if (!configHome.empty()) ReadExcludesSetting(configHome + "/git/config", excludes, skipped);
     const std::string home = Home();
-    if (!home.empty()) ReadExcludesSetting(home + "/.gitconfig", excludes);
-    if (!gitDir.empty()) ReadExcludesSetting(gitDir + "/config", excludes);
+    if (!home.empty()) ReadExcludesSetting(home + "/.gitconfig", excludes, skipped);
+    if (!gitDir.empty()) ReadExcludesSetting(gitDir + "/config", excludes, skipped);
     if (excludes.empty() && !configHome.empty()) excludes = configHome + "/git/ignore";
     return excludes;
 }
 
-GitIgnoreStack::GitIgnoreStack(const std::string& folder) {
+GitIgnoreStack::GitIgnoreStack(const std::string& folder, SkippedIgnoreFile skipped)
+    : m_skipped(std::move(skipped)) {
     const std::filesystem::path listed = std::filesystem::path(folder).lexically_normal();
     std::filesystem::path top;
     std::filesystem::path gitDir;
-    const bool inRepository = FindRepository(listed, top, gitDir);
-    const std::string excludes = GitExcludesFile(inRepository ? gitDir.string() : std::string());
-    if (!excludes.empty()) m_global.emplace_back("", ReadText(excludes));
+    const bool inRepository = FindRepository(listed, top, gitDir, m_skipped);
+    const std::string excludes =
+        GitExcludesFile(inRepository ? Utf8Of(gitDir) : std::string(), m_skipped);
+    // git follows links to the excludes file and to info/exclude.
+    if (!excludes.empty()) m_global.emplace_back("", ReadIgnoreFile(excludes, true, m_skipped));
     if (!inRepository) return;
-    m_global.emplace_back("", ReadText(gitDir / "info" / "exclude"));
+    m_global.emplace_back("",
+                          ReadIgnoreFile(Utf8Of(gitDir / "info" / "exclude"), true, m_skipped));
     // The folders from the top down to the listed folder's parent.
     std::filesystem::path at = top;
     std::string relative;
     for (const auto& part : listed.lexically_relative(top)) {
         if (part.empty() || part == ".") continue;
-        auto file = std::make_unique<GitIgnoreFile>(relative, ReadText(at / ".gitignore"));
+        auto file = std::make_unique<GitIgnoreFile>(
+            relative, ReadIgnoreFile(Utf8Of(at / ".gitignore"), false, m_skipped));
         if (!file->Empty()) m_stack.push_back(std::move(file));
         at /= part;
         relative += part.string() + "/";
@@ -313,8 +373,11 @@ void GitIgnoreStack::Enter(const std::string& folderPath, const std::string& rel
         m_stack.push_back(nullptr);
         return;
     }
-    m_stack.push_back(std::make_unique<GitIgnoreFile>(
-        relative, ReadText(std::filesystem::path(folderPath) / ".gitignore")));
+    std::string path = folderPath;
+    if (path.empty() || path.back() != '/') path += '/';
+    path += ".gitignore";
+    m_stack.push_back(
+        std::make_unique<GitIgnoreFile>(relative, ReadIgnoreFile(path, false, m_skipped)));
 }
 
 void GitIgnoreStack::Leave() {

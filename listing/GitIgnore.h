@@ -2,6 +2,8 @@
 
 // The choices of git's ignore files, read without git.
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,6 +48,21 @@ class GitIgnoreFile {
     std::vector<Pattern> m_patterns;
 };
 
+// An ignore file or git configuration file larger than this is not read:
+// memory stays small whatever a repository holds.
+inline constexpr std::size_t kMaxIgnoreFileBytes = std::size_t{1} << 20;
+
+// Told each ignore or configuration file that is there but not read: its
+// path and why ("a symbolic link", "not a regular file", ...).
+using SkippedIgnoreFile = std::function<void(const std::string& path, const std::string& why)>;
+
+// The text of an ignore or configuration file: a regular file (not a link,
+// unless `followLink`, as git reads a .gitignore of the work tree only so)
+// of at most kMaxIgnoreFileBytes. Empty when it is missing; empty, and told
+// to `skipped`, when it is something else or cannot be read.
+std::string ReadIgnoreFile(const std::string& path, bool followLink,
+                           const SkippedIgnoreFile& skipped);
+
 // The ignore rules in force during one walk: the user's excludes file, the
 // repository's info/exclude and a stack of .gitignore files, one per folder
 // on the walk's current path. Paths are relative to the repository's top;
@@ -55,7 +72,8 @@ class GitIgnoreStack {
     // Finds the repository of `folder` (an absolute path) and reads the
     // excludes, and the .gitignore files of the folders above `folder` up
     // to the top.
-    explicit GitIgnoreStack(const std::string& folder);
+    // Ignore files that are not read are told to `skipped`.
+    explicit GitIgnoreStack(const std::string& folder, SkippedIgnoreFile skipped = {});
 
     // The path of `folder`'s entries' parent relative to the top: "" or
     // ending in '/'.
@@ -74,11 +92,12 @@ class GitIgnoreStack {
     std::vector<GitIgnoreFile> m_global;  // lowest precedence first
     std::vector<std::unique_ptr<GitIgnoreFile>> m_stack;
     std::string m_rootPrefix;
+    SkippedIgnoreFile m_skipped;
 };
 
 // The excludes file that git's configuration names (core.excludesFile in
 // the user's and the repository's config), or git's default one; empty
 // when there is none. `gitDir` may be empty.
-std::string GitExcludesFile(const std::string& gitDir);
+std::string GitExcludesFile(const std::string& gitDir, const SkippedIgnoreFile& skipped = {});
 
 }  // namespace folvex

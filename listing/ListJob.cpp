@@ -100,8 +100,13 @@ ListJobResult WriteTreeList(const ListRequest& request, const ListJobHooks& hook
         if (request.output.kind == ListDestination::Kind::derived) {
             // The front derives the path before it runs the job.
             error.m_cause = causeBadPath;
-        } else {
+        } else if (request.kind == ListKind::list) {
+            // A list is written in place (its file is locked, and what a
+            // stopped job wrote stays); nothing reads a snapshot as a
+            // stream, so one replaces the old file only once it is whole.
             opened = file.Open(listPath, &error);
+        } else {
+            opened = file.OpenReplacing(listPath, &error);
         }
         if (!opened) {
             result.outcome = ListJobResult::openFailed;
@@ -118,6 +123,12 @@ ListJobResult WriteTreeList(const ListRequest& request, const ListJobHooks& hook
     const std::tm created = hooks.now ? hooks.now() : LocalTimeNow();
 
     HostEntryStatus hostStatus(request.changeTimes);
+    hostStatus.unreadable = [&result, &hooks](const std::string& path, int osError) {
+        if (result.unreadableStatusPaths.size() < kNamedUnreadable)
+            result.unreadableStatusPaths.push_back(path);
+        ++result.unreadableStatuses;
+        if (hooks.unreadableStatus) hooks.unreadableStatus(path, osError);
+    };
     std::unique_ptr<ListOutput> writer =
         hooks.makeWriter ? hooks.makeWriter(file) : MakeWriter(request, file, hostStatus);
     DiskFolderSource::Options walk;
@@ -147,6 +158,7 @@ ListJobResult WriteTreeList(const ListRequest& request, const ListJobHooks& hook
             result.unreadableFolders.push_back(folder.path);
         if (hooks.refused) hooks.refused(folder);
     };
+    context.skippedIgnoreFile = hooks.skippedIgnoreFile;
     context.ignore = ignores ? &*ignores : nullptr;
     context.walk = request.walk;
     context.walk.sizeIsSum = request.details.du;
@@ -180,7 +192,12 @@ ListJobResult WriteTreeList(const ListRequest& request, const ListJobHooks& hook
             // A stopped list gets no ending that would make it look whole.
             if (!context.stopped) writer->End(context.progress);
         }
-        file.Close();
+        // A stopped snapshot is no snapshot: the old file stays.
+        if (context.stopped && request.kind != ListKind::list) {
+            file.Abort();
+        } else {
+            file.Close();
+        }
         if (context.stopped) result.outcome = ListJobResult::stopped;
     } catch (const CFileException& failure) {
         file.Abort();

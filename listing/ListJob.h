@@ -36,6 +36,11 @@ struct ListJobResult {
     // The first kNamedUnreadable folders that could not be read for their
     // access rights, in walk order; progress.unreadable counts them all.
     std::vector<std::string> unreadableFolders;
+    // Listed entries whose size and time could not be read for another
+    // reason than their going (an I/O error): how many, and the first
+    // kNamedUnreadable of them. They show "?" as a vanished entry does.
+    std::uint64_t unreadableStatuses = 0;
+    std::vector<std::string> unreadableStatusPaths;
 
     bool Succeeded() const { return outcome == success; }
 };
@@ -54,6 +59,12 @@ struct ListJobHooks {
     // Each folder that could not be read for its access rights, as the walk
     // meets it (see WalkContext).
     std::function<void(const RefusedFolder&)> refused;
+    // See WalkContext.
+    std::function<void(const std::string& path, const std::string& why)> skippedIgnoreFile;
+    // Each listed entry whose status could not be read (see
+    // ListJobResult::unreadableStatuses), as it is written, with the errno
+    // value.
+    std::function<void(const std::string& path, int osError)> unreadableStatus;
     // Where folders come from; the host's file system with the request's
     // walk options when null.
     FolderSource* source = nullptr;

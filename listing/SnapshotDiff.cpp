@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "listing/ListJob.h"
+#include "platform/Encoding.h"
 #include "platform/HostPath.h"
 #include "platform/NameOrder.h"
 
@@ -246,6 +247,11 @@ class Differ {
 
     static void CheckOrder(const std::optional<std::string>& last, const std::string& name,
                            const char* which) {
+        // The walk's order is strict: an equal name is no question of order.
+        if (last && *last == name) {
+            throw Trouble{std::string(which) + " lists the name \"" + TerminalText(name) +
+                          "\" twice in one folder"};
+        }
         if (last && !NameOrderLess(*last, name)) {
             throw Trouble{std::string(which) +
                               " does not list its entries in the walk's own order (was it "
@@ -255,20 +261,25 @@ class Differ {
     }
 
     void MergeEntry(int depth, bool folder) {
-        const SnapshotItem a = Take(m_old);
-        const SnapshotItem b = Take(m_new);
-        const bool changed = Differs(a, b, folder);
-        const EntryChange change = changed ? EntryChange::changed : EntryChange::same;
-        if (changed) m_different = true;
-        if (!folder) {
-            if (changed || m_all) Write(RecordOf(b, change), b.name);
-            return;
+        {
+            // Gone before the level below is merged: a deep tree holds one
+            // name per level here, not three.
+            const SnapshotItem a = Take(m_old);
+            SnapshotItem b = Take(m_new);
+            const bool changed = Differs(a, b, folder);
+            const EntryChange change = changed ? EntryChange::changed : EntryChange::same;
+            if (changed) m_different = true;
+            if (!folder) {
+                if (changed || m_all) Write(RecordOf(b, change), b.name);
+                return;
+            }
+            m_pending.push_back(Pending{RecordOf(b, change), std::move(b.name), false});
+            if (changed || m_all) WritePending();
         }
-        m_pending.push_back(Pending{RecordOf(b, change), b.name, false});
-        if (changed || m_all) WritePending();
         MergeLevel(depth + 1);
         if (m_pending.back().written) m_spool.Leave(depth);
         m_pending.pop_back();
+        m_written = std::min(m_written, m_pending.size());
     }
 
     // An entry only one side has, with everything below it.
@@ -296,9 +307,11 @@ class Differ {
         } while (open > 0);
     }
 
+    // The folders on the way that are not written yet are the last ones:
+    // each write starts after those already written, not at the top.
     void WritePending() {
-        for (Pending& folder : m_pending) {
-            if (folder.written) continue;
+        for (; m_written < m_pending.size(); ++m_written) {
+            Pending& folder = m_pending[m_written];
             m_spool.Put(folder.record, folder.name);
             ++m_counts.folders;
             folder.written = true;
@@ -321,6 +334,7 @@ class Differ {
     bool m_all;
     bool m_different = false;
     std::vector<Pending> m_pending;
+    std::size_t m_written = 0;  // m_pending's first entries that are written
     WalkProgress m_counts;
 };
 
@@ -370,6 +384,7 @@ SnapshotDiffResult WriteSnapshotDiff(SnapshotItems& older, SnapshotItems& newer,
     }
     if (!spool.Finish() || spool.Failed()) {
         result.error = "the comparison could not be held in a temporary file";
+        if (!options.spoolFolder.empty()) result.error += " in " + TerminalText(options.spoolFolder);
         return result;
     }
 

@@ -30,6 +30,8 @@ struct SnapshotDiffOptions {
     std::string title;
     std::string ruleName;
     std::tm created{};
+    // The folder of the spool, for a failure's message.
+    std::string spoolFolder;
 };
 
 // Builds the writer of the comparison; its sizes and times come from

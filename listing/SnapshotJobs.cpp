@@ -10,6 +10,7 @@
 #include "listing/SnapshotDiff.h"
 #include "listing/SnapshotReader.h"
 #include "platform/Console.h"
+#include "platform/Encoding.h"
 #include "platform/FileException.h"
 #include "platform/HostFile.h"
 #include "platform/HostPath.h"
@@ -43,15 +44,18 @@ FilePointer OpenSnapshot(const std::string& path, SnapshotJobResult& failure) {
     return file;
 }
 
-// Opens the request's output as the list job opens it.
-bool OpenOutput(const ListRequest& request, CStdioFile& file, SnapshotJobResult& failure) {
+// Opens the request's output as the list job opens it: a text list in
+// place, a JSON or HTML file (a catalog is one) to be replaced once whole.
+bool OpenOutput(const ListRequest& request, ListKind kind, CStdioFile& file,
+                SnapshotJobResult& failure) {
     if (request.output.kind == ListDestination::Kind::standardOutput) {
         file.OpenStandardOutput("standard output");
         return true;
     }
     CFileException error;
     if (request.output.kind == ListDestination::Kind::file &&
-        file.Open(request.output.path, &error))
+        (kind == ListKind::list ? file.Open(request.output.path, &error)
+                                : file.OpenReplacing(request.output.path, &error)))
         return true;
     failure = Trouble(request.output.path, OpenFailureMessage(error.m_cause));
     return false;
@@ -69,10 +73,9 @@ std::string Title(const ListJobHooks& hooks) {
 }
 
 // A name for a temporary file that does not exist yet.
-std::filesystem::path TemporaryPath(const char* stem) {
+std::filesystem::path TemporaryPath(const std::string& folderName, const char* stem) {
     std::error_code error;
-    std::filesystem::path folder = std::filesystem::temp_directory_path(error);
-    if (error) folder = ".";
+    const std::filesystem::path folder = hostfile::FsPath(folderName);
     std::random_device random;
     for (;;) {
         const auto candidate = folder / (std::string(stem) + std::to_string(random()) +
@@ -122,13 +125,16 @@ SnapshotJobResult WriteSnapshotDiffJob(const ListRequest& request, const std::st
     FilePointer oldFile = OpenSnapshot(older, result);
     if (!oldFile) return result;
 
+    // The temporary files go where the user's TMPDIR says; a failure names
+    // that folder.
+    const std::string spoolFolder = hostfile::TemporaryFolder();
     // A folder is walked into a snapshot of its own first, with sizes and
     // times, in a temporary file: memory stays as small as the walk's.
     RemoveOnExit liveSnapshot;
     std::string newPath = newer;
     std::error_code error;
     if (std::filesystem::is_directory(std::filesystem::path(newer), error)) {
-        liveSnapshot.path = TemporaryPath("folvex-diff-");
+        liveSnapshot.path = TemporaryPath(spoolFolder, "folvex-diff-");
         ListRequest live = request;
         live.folders = {{newer, newer}};
         live.kind = ListKind::json;
@@ -164,34 +170,41 @@ SnapshotJobResult WriteSnapshotDiffJob(const ListRequest& request, const std::st
     options.title = Title(hooks);
     options.ruleName = HeaderRuleName(request.rule);
     options.created = hooks.now ? hooks.now() : LocalTimeNow();
+    options.spoolFolder = spoolFolder;
     // Snapshots in the walk's order merge as they are read; a snapshot in
     // another order makes the comparison start again with both sides put in
     // order, folder by folder, through temporary files.
     const auto compare = [&](bool sorted) {
         std::rewind(oldFile.get());
         std::rewind(newFile.get());
-        const FilePointer spool(std::tmpfile());
-        const FilePointer files[4] = {FilePointer(sorted ? std::tmpfile() : nullptr),
-                                      FilePointer(sorted ? std::tmpfile() : nullptr),
-                                      FilePointer(sorted ? std::tmpfile() : nullptr),
-                                      FilePointer(sorted ? std::tmpfile() : nullptr)};
+        int madeError = 0;
+        const auto temporary = [&spoolFolder, &madeError]() {
+            errno = 0;
+            FilePointer made(hostfile::OpenTemporaryStream(spoolFolder));
+            if (!made && madeError == 0) madeError = errno != 0 ? errno : EIO;
+            return made;
+        };
+        const FilePointer spool = temporary();
+        const FilePointer files[4] = {sorted ? temporary() : nullptr, sorted ? temporary() : nullptr,
+                                      sorted ? temporary() : nullptr, sorted ? temporary() : nullptr};
         SnapshotDiffResult diff;
-        if (!spool || (sorted && (!files[0] || !files[1] || !files[2] || !files[3]))) {
-            diff.error = "no temporary file for the comparison";
+        if (madeError != 0) {
+            diff.error = "no temporary file for the comparison could be made in " +
+                         TerminalText(spoolFolder) + ": " + std::strerror(madeError);
             return diff;
         }
         // The readers' threads end before their files close.
         SnapshotReader oldReader(oldFile.get());
         SnapshotReader newReader(newFile.get());
         const auto makeWriter = [&](EntryStatusSource& status) {
-            if (!OpenOutput(request, file, result)) throw NotOpened{};
+            if (!OpenOutput(request, request.kind, file, result)) throw NotOpened{};
             opened = true;
             return MakeListWriter(request, file, status);
         };
         if (!sorted)
             return WriteSnapshotDiff(oldReader, newReader, spool.get(), options, makeWriter);
-        SortedSnapshot oldSorted(oldReader, files[0].get(), files[1].get());
-        SortedSnapshot newSorted(newReader, files[2].get(), files[3].get());
+        SortedSnapshot oldSorted(oldReader, files[0].get(), files[1].get(), spoolFolder);
+        SortedSnapshot newSorted(newReader, files[2].get(), files[3].get(), spoolFolder);
         return WriteSnapshotDiff(oldSorted, newSorted, spool.get(), options, makeWriter);
     };
     SnapshotDiffResult diff;
@@ -220,7 +233,7 @@ SnapshotJobResult WriteCatalogJob(const ListRequest& request,
                                   const ListJobHooks& hooks) {
     SnapshotJobResult result;
     CStdioFile file(false);
-    if (!OpenOutput(request, file, result)) return result;
+    if (!OpenOutput(request, ListKind::html, file, result)) return result;
     const std::string title = Title(hooks);
     const std::tm created = hooks.now ? hooks.now() : LocalTimeNow();
     const auto sink = [&file](std::string_view bytes) { file.WriteString(bytes); };

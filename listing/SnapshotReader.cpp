@@ -11,11 +11,24 @@
 #include <mutex>
 #include <vector>
 
+#include "listing/TreeWalk.h"
+#include "platform/Encoding.h"
 #include "platform/NameOrder.h"
 
 namespace folvex {
 
 namespace {
+
+// No file system takes a name of more bytes than this (most stop at 255);
+// a longer one is a damaged snapshot, as are the other texts beyond it.
+constexpr std::size_t kMaxNameBytes = 4096;
+// A listed folder's path: the longest a host takes (Windows: 32,767 UTF-16
+// units, three UTF-8 bytes each at most).
+constexpr std::size_t kMaxRootPathBytes = 98304;
+// The bytes the reader takes for one token (and the blanks before it): a
+// longer string would be held whole before it could be looked at. Room for
+// the longest path with every byte escaped.
+constexpr std::size_t kMaxTokenBytes = std::size_t{1} << 20;
 
 // Iterative: the reader's own stack grows on the heap, not the call stack,
 // however deep the tree.
@@ -31,6 +44,53 @@ int HexValue(char c) {
 
 // What the reader is inside of.
 enum class FrameKind { document, contents, node, drive, skipped };
+
+// What is wrong with the name of an entry read back (a root's is a full
+// path), or nothing: a name no host gives to an entry, or one that would
+// name another place than an entry of its folder.
+const char* NameFault(const std::string& name, bool root) {
+    if (name.find('\0') != std::string::npos) return "a name that holds a NUL byte";
+    if (root) {
+        if (name.empty()) return "a listed folder without a name";
+        if (name.size() > kMaxRootPathBytes) return "a listed folder's path longer than any host takes";
+        return nullptr;
+    }
+    if (name.empty()) return "an entry without a name";
+    if (name == "." || name == "..") return "an entry named . or ..";
+    if (name.find('/') != std::string::npos) return "an entry name that holds a /";
+    if (name.size() > kMaxNameBytes) return "a name longer than any file system allows";
+    return nullptr;
+}
+
+// A FileReadStream that ends (gives NUL, which no JSON text holds outside
+// a string's escapes) once one token has taken more than kMaxTokenBytes.
+class BoundedStream {
+  public:
+    using Ch = char;
+    explicit BoundedStream(rapidjson::FileReadStream& in) : m_in(in) {}
+    Ch Peek() const { return m_over ? '\0' : m_in.Peek(); }
+    Ch Take() {
+        if (m_over) return '\0';
+        if (++m_taken > kMaxTokenBytes) {
+            m_over = true;
+            return '\0';
+        }
+        return m_in.Take();
+    }
+    std::size_t Tell() const { return m_in.Tell(); }
+    Ch* PutBegin() { return nullptr; }
+    void Put(Ch) {}
+    void Flush() {}
+    std::size_t PutEnd(Ch*) { return 0; }
+
+    void TokenDone() { m_taken = 0; }
+    bool Over() const { return m_over; }
+
+  private:
+    rapidjson::FileReadStream& m_in;
+    std::size_t m_taken = 0;
+    bool m_over = false;
+};
 
 struct Frame {
     FrameKind kind = FrameKind::skipped;
@@ -55,10 +115,11 @@ Frame MakeFrame(FrameKind kind, int depth = -1, int nesting = 0) {
 
 // The RapidJSON handler: turns tokens into items.
 struct SnapshotReader::State {
-    explicit State(std::FILE* file) : stream(file, buffer.data(), buffer.size()) {}
+    explicit State(std::FILE* file) : stream(file, buffer.data(), buffer.size()), bounded(stream) {}
 
     std::vector<char> buffer = std::vector<char>(64 * 1024);
     rapidjson::FileReadStream stream;
+    BoundedStream bounded;
     rapidjson::Reader reader;
     std::vector<Frame> frames;
     std::vector<SnapshotItem>* ready = nullptr;
@@ -77,6 +138,15 @@ struct SnapshotReader::State {
         item.name = HostNameOfSnapshotText(node.name);
         item.depth = node.depth;
         return item;
+    }
+
+    // Hands a listed folder, a folder or a file on, when its name is one.
+    bool Emit(const Frame& node, SnapshotItem::Kind kind) {
+        SnapshotItem item = ItemOf(node, kind);
+        if (const char* wrong = NameFault(item.name, kind == SnapshotItem::Kind::root))
+            return Refuse(wrong);
+        ready->push_back(std::move(item));
+        return true;
     }
 
     // A container starts: the document's array, a folder's contents, an
@@ -108,9 +178,14 @@ struct SnapshotReader::State {
                     if (top->type != "directory")
                         return Refuse("\"contents\" before the folder's type and name");
                     if (top->entered) return Refuse("two \"contents\" in one folder");
+                    // A walk lists a folder at the last depth it reaches
+                    // without its entries; deeper ones are no walk's.
+                    if (top->depth + 1 >= kMaxDepth)
+                        return Refuse("folders nested deeper than a walk goes (4096 levels)");
                     top->entered = true;
-                    ready->push_back(ItemOf(*top, top->depth < 0 ? SnapshotItem::Kind::root
-                                                                 : SnapshotItem::Kind::folder));
+                    if (!Emit(*top, top->depth < 0 ? SnapshotItem::Kind::root
+                                                   : SnapshotItem::Kind::folder))
+                        return false;
                     // What came before the contents was reported with them;
                     // the leave carries what follows.
                     top->details.sizeListed = false;
@@ -158,9 +233,8 @@ struct SnapshotReader::State {
     bool EndNode(const Frame& node) {
         using Kind = SnapshotItem::Kind;
         if (node.type == "directory") {
-            if (!node.entered) {
-                ready->push_back(ItemOf(node, node.depth < 0 ? Kind::root : Kind::folder));
-            }
+            if (!node.entered && !Emit(node, node.depth < 0 ? Kind::root : Kind::folder))
+                return false;
             SnapshotItem leave = ItemOf(node, Kind::leave);
             if (!node.entered) {
                 // Everything was said with the folder itself.
@@ -173,8 +247,7 @@ struct SnapshotReader::State {
         }
         if (node.type == "file") {
             if (node.depth < 0) return Refuse("a file at the top of a snapshot");
-            ready->push_back(ItemOf(node, Kind::file));
-            return true;
+            return Emit(node, Kind::file);
         }
         if (node.type == "report" && node.depth < 0) {
             ready->push_back(ItemOf(node, Kind::report));
@@ -198,6 +271,11 @@ struct SnapshotReader::State {
 
     bool Text(const char* text, rapidjson::SizeType length) {
         const std::string_view value(text, length);
+        // A name is judged once its escapes are undone; nothing else is
+        // longer than a name.
+        const Frame* top = Top();
+        if (value.size() > kMaxNameBytes && !(top != nullptr && top->key == "name"))
+            return Refuse("a text longer than any name");
         return Value([&](Frame& frame, const std::string& key) {
             SnapshotItem& d = frame.details;
             if (frame.kind == FrameKind::drive) {
@@ -275,7 +353,10 @@ template <class State, class Pipe>
 struct TokenHandler {
     State& s;
     Pipe& pipe;
-    bool Done(bool ok) { return ok && pipe.TokenDone(); }
+    bool Done(bool ok) {
+        s.bounded.TokenDone();
+        return ok && pipe.TokenDone();
+    }
     bool Null() { return Done(s.Null()); }
     bool Bool(bool b) { return Done(s.Bool(b)); }
     bool Int(int i) { return Int64(i); }
@@ -311,11 +392,13 @@ class SnapshotReader::Pipe {
     void Run() {
         TokenHandler<State, Pipe> handler{m_state, *this};
         const rapidjson::ParseResult result =
-            m_state.reader.Parse<kParseFlags>(m_state.stream, handler);
+            m_state.reader.Parse<kParseFlags>(m_state.bounded, handler);
         std::string error;
         if (!result && !m_stopped) {
             const std::string cause =
-                !m_state.fault.empty() ? m_state.fault : rapidjson::GetParseError_En(result.Code());
+                !m_state.fault.empty() ? m_state.fault
+                : m_state.bounded.Over() ? "a text longer than any name or path"
+                                         : rapidjson::GetParseError_En(result.Code());
             error = "not a snapshot at byte " + std::to_string(result.Offset()) + ": " + cause;
         } else if (result && !m_state.frames.empty()) {
             error = "not a snapshot: the document ends early";
@@ -507,9 +590,17 @@ bool SeekTo(std::FILE* file, std::uint64_t at) {
 
 }  // namespace
 
-SortedSnapshot::SortedSnapshot(SnapshotItems& source, std::FILE* items, std::FILE* index)
-    : m_items(items), m_index(index) {
-    if (!Build(source) && m_error.empty()) m_error = "a temporary file could not be written";
+SortedSnapshot::SortedSnapshot(SnapshotItems& source, std::FILE* items, std::FILE* index,
+                               const std::string& spoolFolder)
+    : m_items(items), m_index(index), m_spoolFolder(spoolFolder) {
+    if (!Build(source) && m_error.empty()) SpoolFailed("written");
+}
+
+void SortedSnapshot::SpoolFailed(const char* what) {
+    if (!m_error.empty()) return;
+    m_error = std::string("a temporary file") +
+              (m_spoolFolder.empty() ? std::string() : " in " + TerminalText(m_spoolFolder)) +
+              " could not be " + what;
 }
 
 std::uint64_t SortedSnapshot::WriteItem(const SnapshotItem& item) {
@@ -523,7 +614,7 @@ std::uint64_t SortedSnapshot::WriteItem(const SnapshotItem& item) {
     PutText(record, item.time);
     const std::uint64_t at = m_itemsEnd;
     if (std::fwrite(record.data(), 1, record.size(), m_items) != record.size())
-        m_error = "a temporary file could not be written";
+        SpoolFailed("written");
     m_itemsEnd += record.size();
     return at;
 }
@@ -559,7 +650,7 @@ std::uint64_t SortedSnapshot::WriteBlock(std::vector<Child>& children) {
     }
     const std::uint64_t at = m_indexEnd;
     if (std::fwrite(block.data(), 1, block.size(), m_index) != block.size())
-        m_error = "a temporary file could not be written";
+        SpoolFailed("written");
     m_indexEnd += block.size();
     return at;
 }
@@ -625,7 +716,7 @@ bool SortedSnapshot::Fill() {
         m_frames.emplace_back();
         m_frames.back().depth = 0;
         if (!ReadBlock(m_rootBlock, m_frames.back()))
-            m_error = "a temporary file could not be read";
+            SpoolFailed("read");
         return m_error.empty();
     }
     if (m_frames.empty()) {
@@ -637,7 +728,7 @@ bool SortedSnapshot::Fill() {
         const std::size_t i = frame.next++;
         SnapshotItem item;
         if (!ReadItem(frame.items[i], item)) {
-            m_error = "a temporary file could not be read";
+            SpoolFailed("read");
             return false;
         }
         const bool folder = frame.folders[i] != 0;
@@ -648,7 +739,7 @@ bool SortedSnapshot::Fill() {
             Frame inner;
             inner.depth = depth + 1;
             if (!ReadBlock(block, inner)) {
-                m_error = "a temporary file could not be read";
+                SpoolFailed("read");
                 return false;
             }
             m_frames.push_back(std::move(inner));

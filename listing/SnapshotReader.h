@@ -117,10 +117,12 @@ inline bool AnotherRootFollows(SnapshotItems& items) {
 // `index` (files open for reading and writing, empty): each entry's item,
 // and each folder's entries in order, written when the folder ends. Memory
 // holds the entries of the open folders only. A snapshot of more than one
-// folder is an error (kSnapshotOfSeveralFolders).
+// folder is an error (kSnapshotOfSeveralFolders). A failure of the two
+// files names `spoolFolder`, the folder they are in, when given.
 class SortedSnapshot final : public SnapshotItems {
   public:
-    SortedSnapshot(SnapshotItems& source, std::FILE* items, std::FILE* index);
+    SortedSnapshot(SnapshotItems& source, std::FILE* items, std::FILE* index,
+                   const std::string& spoolFolder = {});
     bool Next(SnapshotItem& item) override;
     const SnapshotItem* Peek() override;
     const std::string& Error() const override { return m_error; }
@@ -147,8 +149,11 @@ class SortedSnapshot final : public SnapshotItems {
     std::uint64_t WriteBlock(std::vector<Child>& children);
     bool ReadBlock(std::uint64_t at, Frame& frame);
 
+    void SpoolFailed(const char* what);
+
     std::FILE* m_items;
     std::FILE* m_index;
+    std::string m_spoolFolder;
     std::uint64_t m_itemsEnd = 0;
     std::uint64_t m_indexEnd = 0;
     SnapshotItem m_root;

@@ -39,12 +39,22 @@ std::string StatusLineModel::CountText(std::uint64_t folders, std::uint64_t file
 }
 
 std::string StatusLineModel::UnreadableText(const ListJobResult& result) {
-    const std::uint64_t count = result.progress.unreadable;
-    if (count == 0) return {};
-    std::string text = Counted(count, "folder", "folders") + " could not be read";
-    for (std::size_t i = 0; i < result.unreadableFolders.size(); ++i)
-        text += (i == 0 ? ": " : ", ") + result.unreadableFolders[i];
-    if (count > result.unreadableFolders.size()) text += ", ...";
+    const auto named = [](std::string text, std::uint64_t count,
+                          const std::vector<std::string>& paths) {
+        for (std::size_t i = 0; i < paths.size(); ++i) text += (i == 0 ? ": " : ", ") + paths[i];
+        if (count > paths.size()) text += ", ...";
+        return text;
+    };
+    std::string text;
+    if (const std::uint64_t count = result.progress.unreadable; count != 0)
+        text = named(Counted(count, "folder", "folders") + " could not be read", count,
+                     result.unreadableFolders);
+    if (const std::uint64_t count = result.unreadableStatuses; count != 0) {
+        if (!text.empty()) text += '\n';
+        text += named("the size and time of " + Counted(count, "entry", "entries") +
+                          " could not be read",
+                      count, result.unreadableStatusPaths);
+    }
     return text;
 }
 

@@ -41,7 +41,9 @@ class StatusLineModel {
     // "1 folder, 2 files"
     static std::string CountText(std::uint64_t folders, std::uint64_t files);
     // "2 folders could not be read: /x/locked, /y/z"; with more than the
-    // result names, ", ..." follows. Empty when every folder was read.
+    // result names, ", ..." follows; then, on a line of its own, "the size
+    // and time of 1 entry could not be read: /x/f". Empty when every folder
+    // and every status asked for was read.
     static std::string UnreadableText(const ListJobResult& result);
 
   private:

@@ -409,7 +409,7 @@ void ListFolder(const ListRule& rule, std::optional<int> levels, ListOutput& out
     if (levels && *levels < 1) return;
     const FileAdmission files(rule);
     std::optional<GitIgnoreStack> git;
-    if (context.walk.gitignore) git.emplace(path);
+    if (context.walk.gitignore) git.emplace(path, context.skippedIgnoreFile);
     Walker walker{files, levels, output, context, context.walk, git ? &*git : nullptr,
                   context.walk.prune && !std::holds_alternative<FoldersOnlyRule>(rule)};
     if (git) walker.relative = git->RootPrefix();

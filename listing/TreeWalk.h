@@ -33,6 +33,9 @@ struct WalkContext {
     // Told each folder that could not be read for its access rights, as it
     // is met: its line is written, with nothing below it.
     std::function<void(const RefusedFolder&)> refused;
+    // Told each ignore file of --gitignore that is there but is not read
+    // (a link, not a regular file, too large): its path and why.
+    std::function<void(const std::string& path, const std::string& why)> skippedIgnoreFile;
     // Entries whose name matches are not listed, and nothing below them.
     const NameMatcher* ignore = nullptr;
     // Order, pruning, the file limit and git's rules (the read options are

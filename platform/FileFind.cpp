@@ -23,6 +23,10 @@ int FolderErrorCause(int osError) {
     }
 }
 
+bool StatusOfVanishedEntry(int osError) {
+    return osError == 0 || osError == ENOENT || osError == ENOTDIR;
+}
+
 std::unique_ptr<CFileFind> FolderNotRead(int osError, const std::string& folder) {
     switch (osError) {
         case EACCES:

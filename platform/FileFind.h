@@ -23,7 +23,15 @@ struct FileStatus {
     std::uint64_t size = 0;
     std::int64_t mtime = 0;  // modification time, seconds since 1970-01-01 UTC
     std::int64_t ctime = 0;  // status change time (creation time on Windows)
+    // When the status could not be read: the errno value of the query, 0
+    // when the host did not tell.
+    int osError = 0;
 };
+
+// Whether a failed status query means the entry is no longer there (it
+// went, or its folder did, since the folder was read) rather than that it
+// could not be read.
+bool StatusOfVanishedEntry(int osError);
 
 class CFileFind {
   public:

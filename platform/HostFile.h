@@ -22,6 +22,10 @@ enum class NameResult { named, taken, failed };
 // or for replacing, to this program alone. A descriptor left in `fd` (also
 // with another status than `opened`) is the caller's to close.
 OpenStatus OpenExisting(const std::string& path, bool forReplace, int& fd);
+// Opens a file to read it whatever locks others hold, without waiting on a
+// FIFO or a device: anything but a regular file is notRegular, and so is a
+// symbolic link when `followLink` is false.
+OpenStatus OpenToRead(const std::string& path, bool followLink, int& fd);
 // Makes a new file that did not exist, for writing; -1 when it cannot
 // (errno EEXIST when the name is taken).
 int CreateNew(const std::string& path);
@@ -31,6 +35,14 @@ int OpenToCompare(const std::string& path);
 // Opens a file to read it from the start as a C stream (binary); nullptr,
 // errno set, when it cannot.
 std::FILE* OpenReadStream(const std::string& path);
+
+// The folder for temporary files: $TMPDIR, else /tmp (POSIX); the user's
+// temporary folder (Windows).
+std::string TemporaryFolder();
+// A new file in `folder`, open for reading and writing as a C stream
+// (binary), that is gone once closed; nullptr, errno set, when it cannot be
+// made there.
+std::FILE* OpenTemporaryStream(const std::string& folder);
 
 long WriteSome(int fd, const char* data, std::size_t size);
 long ReadAt(int fd, char* buffer, std::size_t size, std::uint64_t offset);

@@ -1,7 +1,12 @@
 #include "platform/StdioFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <utility>
+
+#include "platform/HostFile.h"
 
 namespace folvex {
 
@@ -25,6 +30,50 @@ bool CStdioFile::Open(const std::string& path, CFileException* error) {
     m_strPath = path;
     m_buffer.clear();
     m_buffer.reserve(kBufferBytes);
+    return true;
+}
+
+bool CStdioFile::OpenReplacing(const std::string& path, CFileException* error) {
+    Abort();
+    const std::string target = hostfile::ResolveLink(path);
+    std::error_code statusError;
+    const std::filesystem::file_status status =
+        std::filesystem::status(hostfile::FsPath(target), statusError);
+    const bool exists = !statusError && std::filesystem::exists(status);
+    if (exists && !std::filesystem::is_regular_file(status)) return Open(path, error);
+    const auto refuse = [&](int cause, int osError) {
+        if (error != nullptr) *error = CFileException(cause, osError, path);
+        return false;
+    };
+    int mode = -1;
+    if (exists) {
+        int fd = -1;
+        errno = 0;
+        const hostfile::OpenStatus opened = hostfile::OpenExisting(target, true, fd);
+        const int osError = errno;
+        if (opened == hostfile::OpenStatus::opened) mode = hostfile::FileMode(fd);
+        if (fd >= 0) hostfile::CloseFile(fd);
+        if (opened == hostfile::OpenStatus::locked) return refuse(causeSharingViolation, 0);
+        if (opened == hostfile::OpenStatus::failed)
+            return refuse(OpenErrorCause(osError), osError);
+    }
+    static std::atomic<unsigned> made{0};
+    std::string newPath;
+    do {
+        newPath = target + ".new-" + std::to_string(hostfile::ProcessId()) + "-" +
+                  std::to_string(++made);
+    } while (hostfile::NameExists(newPath));
+    if (!Open(newPath, error)) {
+        // A folder where no file can be made, holding a file that can be
+        // written: written in place, as a list.
+        if (exists) return Open(path, error);
+        if (error != nullptr) error->m_strFileName = path;
+        return false;
+    }
+    m_strPath = path;
+    m_newPath = std::move(newPath);
+    m_replacedPath = target;
+    m_replacedMode = mode;
     return true;
 }
 
@@ -124,6 +173,28 @@ void CStdioFile::Release(bool report) {
     // A close can be where a network file system reports the failed write.
     const bool closed = !owns || OsClose(file, osError);
     if (!closed) m_writeFailed = true;
+    if (!m_replacedPath.empty()) {
+        const std::string newPath = std::exchange(m_newPath, {});
+        const std::string target = std::exchange(m_replacedPath, {});
+        bool named = false;
+        int renameError = 0;
+        if (report && !m_writeFailed) {
+            std::error_code ignored;
+            if (m_replacedMode > 0)
+                std::filesystem::permissions(hostfile::FsPath(newPath),
+                                             static_cast<std::filesystem::perms>(m_replacedMode),
+                                             ignored);
+            errno = 0;
+            named = hostfile::RenameOver(newPath, target);
+            renameError = errno;
+        }
+        if (!named) OsRemoveCreatedFile(newPath, m_opened);
+        m_opened = OsListFile{};
+        if (!closed && report) throw CFileException(WriteErrorCause(osError), osError, m_strPath);
+        if (report && !named)
+            throw CFileException(OpenErrorCause(renameError), renameError, m_strPath);
+        return;
+    }
     if (m_writeFailed && m_opened.created) OsRemoveCreatedFile(m_strPath, m_opened);
     m_opened = OsListFile{};
     if (!closed && report) throw CFileException(WriteErrorCause(osError), osError, m_strPath);

@@ -33,6 +33,15 @@ class CStdioFile {
     // when it is a file (see OsOpenListFile). On failure `error` receives
     // the cause, the errno value and the path, and nothing has been changed.
     bool Open(const std::string& path, CFileException* error);
+    // Opens to replace the file at `path` (through a link: the link's
+    // target) whole: what is written goes into a new file beside it, which
+    // takes its name at a Close that succeeds, with the old file's
+    // permissions. A failure, an Abort or a kill leaves the old file as it
+    // was. A file that could not be written in place (read-only, locked by
+    // another program) is refused as Open refuses it; a device, a pipe or a
+    // folder is opened as Open opens it, and so is a file in a folder where
+    // no new file can be made.
+    bool OpenReplacing(const std::string& path, CFileException* error);
     // Writes to the process's standard output; `name` stands for it in
     // failures. Close flushes it and leaves it open.
     void OpenStandardOutput(const std::string& name);
@@ -64,6 +73,11 @@ class CStdioFile {
     bool m_ownsFile = false;
     std::string m_strPath;
     std::vector<char> m_buffer;
+    // OpenReplacing: the file written, the one it replaces at Close, and
+    // that one's permission bits (-1 when none are carried over).
+    std::string m_newPath;
+    std::string m_replacedPath;
+    int m_replacedMode = -1;
 };
 
 }  // namespace folvex

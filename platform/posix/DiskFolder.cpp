@@ -6,11 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/NameOrder.h"
 #include "platform/posix/PosixFileCalls.h"
@@ -50,6 +53,21 @@ bool RaiseOpenFileLimit() {
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return false;
     limit.rlim_cur = limit.rlim_max;
     return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
+// The depth a test set (0: none).
+std::atomic<int> g_depthSet{0};
+
+// Whether a folder just read at `depth` keeps its descriptor. By depth
+// alone, so a walk holds the same folders open whichever thread read them:
+// with read-ahead it runs out of descriptors where it would without.
+bool KeepOpen(int depth) { return depth % kReopenSpan == 0 || depth < KeptOpenDepth(); }
+
+// Closes a descriptor of this file's own, keeping errno.
+void CloseKeepingErrno(int fd) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
 }
 
 void Add(DiskFolder& folder, const char* name, unsigned char type) {
@@ -93,6 +111,16 @@ DiskFolder::~DiskFolder() {
     if (fd >= 0) ::close(fd);
 }
 
+int KeptOpenDepth() {
+    if (const int set = g_depthSet.load(); set != 0) return set;
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 64;
+    if (limit.rlim_cur == RLIM_INFINITY) return 4096;
+    return static_cast<int>(std::min<rlim_t>(limit.rlim_cur / 4, 4096));
+}
+
+void SetKeptOpenDepth(int depth) { g_depthSet.store(depth); }
+
 int OpenFolder(int dirFd, const char* name, bool followLink) {
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW);
     for (;;) {
@@ -102,6 +130,67 @@ int OpenFolder(int dirFd, const char* name, bool followLink) {
         if ((errno == EMFILE || errno == ENFILE) && RaiseOpenFileLimit()) continue;
         return -1;
     }
+}
+
+int ReopenDiskFolder(const DiskFolder& folder) {
+    // The folders from `folder` up to the first that is open, that one left
+    // out; the path from it down, from the names in the folders above each.
+    std::vector<const DiskFolder*> closed;
+    const DiskFolder* open = &folder;
+    while (open->fd < 0) {
+        closed.push_back(open);
+        open = open->parent.get();
+        if (open == nullptr) {
+            errno = ENOENT;  // a listed folder is always kept open
+            return -1;
+        }
+    }
+    std::string path;
+    for (auto it = closed.rbegin(); it != closed.rend(); ++it) {
+        if (!path.empty()) path += '/';
+        path += (*it)->parent->Name((*it)->index);
+    }
+    const bool followLast = folder.parent->entries[folder.index].isLink;
+    int fd = -1;
+    if (path.size() < PATH_MAX) {
+        fd = OpenFolder(open->fd, path.c_str(), followLast);
+    } else {
+        // Too long for one call: one level at a time.
+        int at = open->fd;
+        for (auto it = closed.rbegin(); it != closed.rend(); ++it) {
+            const DiskFolder& below = **it;
+            const std::string name(below.parent->Name(below.index));
+            fd = OpenFolder(at, name.c_str(), below.parent->entries[below.index].isLink);
+            if (at != open->fd) CloseKeepingErrno(at);
+            if (fd < 0) return -1;
+            at = fd;
+        }
+    }
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        CloseKeepingErrno(fd);
+        return -1;
+    }
+    if (st.st_dev != folder.dev || st.st_ino != folder.ino) {
+        ::close(fd);
+        errno = ENOENT;  // another folder has its place now: this one is gone
+        return -1;
+    }
+    return fd;
+}
+
+DiskFolder::Status ReadEntryStatus(const DiskFolder& folder, std::size_t i) {
+    if (folder.fd >= 0) return ReadDiskStatus(folder.fd, folder.CName(i), false);
+    const int fd = ReopenDiskFolder(folder);
+    if (fd < 0) {
+        DiskFolder::Status unknown;
+        unknown.error = errno;
+        return unknown;
+    }
+    const DiskFolder::Status status = ReadDiskStatus(fd, folder.CName(i), false);
+    CloseKeepingErrno(fd);
+    return status;
 }
 
 namespace {
@@ -138,6 +227,12 @@ DiskFolderRead Read(int dirFd, const char* name, bool followLink,
             folder->statuses.push_back(ReadDiskStatus(fd, folder->CName(i), false));
     }
     if (options.order) (*options.order)(*folder);
+    // What is below is opened from here while the folder is held open;
+    // otherwise it is opened again for that.
+    if (!KeepOpen(folder->depth)) {
+        ::close(folder->fd);
+        folder->fd = -1;
+    }
     return {std::move(folder), 0};
 }
 
@@ -150,7 +245,13 @@ DiskFolderRead ReadDiskFolder(const char* path, const DiskReadOptions& options) 
 DiskFolderRead ReadDiskFolder(const std::shared_ptr<const DiskFolder>& parent, std::size_t index,
                               const DiskReadOptions& options) {
     const std::string name(parent->Name(index));
-    return Read(parent->fd, name.c_str(), parent->entries[index].isLink, parent, index, options);
+    const bool followLink = parent->entries[index].isLink;
+    if (parent->fd >= 0) return Read(parent->fd, name.c_str(), followLink, parent, index, options);
+    const int parentFd = ReopenDiskFolder(*parent);
+    if (parentFd < 0) return {nullptr, errno};
+    DiskFolderRead read = Read(parentFd, name.c_str(), followLink, parent, index, options);
+    CloseKeepingErrno(parentFd);
+    return read;
 }
 
 // One statx: only size and the two times are asked for, and a network
@@ -159,9 +260,12 @@ DiskFolder::Status ReadDiskStatus(int dirFd, const char* name, bool followLink) 
     struct statx st {};
     const int flags = AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC | (followLink ? 0 : AT_SYMLINK_NOFOLLOW);
     if (ListFileCalls().statx(dirFd, name, flags, STATX_SIZE | STATX_MTIME | STATX_CTIME, &st) !=
-        0)
-        return {};
-    return {st.stx_size, st.stx_mtime.tv_sec, st.stx_ctime.tv_sec, true};
+        0) {
+        DiskFolder::Status unknown;
+        unknown.error = errno;
+        return unknown;
+    }
+    return {st.stx_size, st.stx_mtime.tv_sec, st.stx_ctime.tv_sec, true, 0};
 }
 
 }  // namespace folvex

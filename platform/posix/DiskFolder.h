@@ -13,8 +13,12 @@
 
 namespace folvex {
 
-// A folder's entries, sorted in the host's name order, with the folder
-// still open so that its subfolders can be opened below it at any depth.
+// A folder's entries, sorted in the host's name order. The folder stays
+// open (fd) so that its subfolders can be opened below it, when it lies
+// less deep than KeptOpenDepth(), and at every kReopenSpan-th depth; any
+// other is opened again when
+// needed, by the names from the nearest folder above it that is open, as
+// fts does: a walk reaches its depth limit with a few hundred descriptors.
 // Never changed once read, so the thread that read it and the walk may
 // share it.
 struct DiskFolder {
@@ -25,6 +29,7 @@ struct DiskFolder {
         std::int64_t mtime = 0;
         std::int64_t ctime = 0;
         bool known = false;
+        int error = 0;  // when not known: the errno value of the query
     };
     struct Entry {
         std::uint32_t offset;  // into names, where the name ends with a NUL
@@ -54,6 +59,7 @@ struct DiskFolder {
                (walkOrder.capacity() + walkRank.capacity()) * sizeof(std::uint32_t);
     }
 
+    // -1 once the entries are read when the folder was not kept open.
     int fd = -1;
     dev_t dev = 0;
     ino_t ino = 0;
@@ -73,6 +79,26 @@ struct DiskFolder {
     std::uint32_t index = 0;
     int depth = 0;  // of its entries: 0 for the listed folder's
 };
+
+// Every how many levels a folder is kept open whatever the budget: what is
+// opened again is found from at most this many levels above.
+inline constexpr int kReopenSpan = 64;
+
+// The depth down to which read folders are held open (those at every
+// kReopenSpan-th depth are, too): a quarter of the process's descriptor
+// limit, or what a test set (0 sets it back).
+int KeptOpenDepth();
+void SetKeptOpenDepth(int depth);
+
+// Opens `folder` again (its descriptor is the caller's to close): from the
+// nearest folder above it that is open, by the names on the way, and only
+// when it is still the folder that was read (same device and inode); -1
+// with errno set (ENOENT when it was replaced) when it cannot be.
+int ReopenDiskFolder(const DiskFolder& folder);
+
+// The status of entry `i` of `folder`, as ReadDiskStatus tells it, whether
+// the folder is held open or not.
+DiskFolder::Status ReadEntryStatus(const DiskFolder& folder, std::size_t i);
 
 // Fills a folder's walkOrder and walkRank, right after it is read; called
 // on whichever thread read the folder.

@@ -19,6 +19,7 @@ const bool DiskFolderSource::kFollowLinksByDefault = false;
 namespace {
 
 bool TakeStatus(const DiskFolder::Status& read, FileStatus& status) {
+    status.osError = read.known ? 0 : read.error;
     if (!read.known) return false;
     status.size = read.size;
     status.mtime = read.mtime;
@@ -90,7 +91,7 @@ class DiskFileFind final : public CFileFind {
     }
     bool GetStatusAt(std::size_t i, FileStatus& status) const override {
         if (!m_folder->statuses.empty()) return TakeStatus(m_folder->statuses[i], status);
-        return TakeStatus(ReadDiskStatus(m_folder->fd, m_folder->CName(i), false), status);
+        return TakeStatus(ReadEntryStatus(*m_folder, i), status);
     }
     const std::uint32_t* WalkOrder() const override {
         return m_folder->walkOrder.empty() ? nullptr : m_folder->walkOrder.data();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 namespace folvex::hostfile {
@@ -62,6 +63,17 @@ OpenStatus OpenExisting(const std::string& path, bool forReplace, int& fd) {
         if (named.st_dev != st.st_dev || named.st_ino != st.st_ino) return OpenStatus::locked;
     }
     return OpenStatus::opened;
+}
+
+OpenStatus OpenToRead(const std::string& path, bool followLink, int& fd) {
+    fd = OpenFile(path, O_RDONLY | (followLink ? 0 : O_NOFOLLOW));
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return OpenStatus::missing;
+        return errno == ELOOP && !followLink ? OpenStatus::notRegular : OpenStatus::failed;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return OpenStatus::failed;
+    return S_ISREG(st.st_mode) ? OpenStatus::opened : OpenStatus::notRegular;
 }
 
 int CreateNew(const std::string& path) { return OpenFile(path, O_WRONLY | O_CREAT | O_EXCL); }
@@ -156,5 +168,28 @@ std::filesystem::path FsPath(const std::string& path) { return path; }
 std::string FsName(const std::filesystem::path& path) { return path.filename().string(); }
 
 std::FILE* OpenReadStream(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
+
+std::string TemporaryFolder() {
+    const char* folder = std::getenv("TMPDIR");
+    return folder != nullptr && *folder != '\0' ? folder : "/tmp";
+}
+
+// Made with a unique name, which goes at once: nothing is left behind, not
+// even when the process is killed.
+std::FILE* OpenTemporaryStream(const std::string& folder) {
+    std::string name = folder;
+    if (name.empty() || name.back() != '/') name += '/';
+    name += "folvex-XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    ::unlink(name.c_str());
+    std::FILE* stream = ::fdopen(fd, "w+b");
+    if (stream == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return stream;
+}
 
 }  // namespace folvex::hostfile

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <string>
 
 #include "platform/win32/WinText.h"
 
@@ -56,6 +57,21 @@ OpenStatus OpenExisting(const std::string& path, bool forReplace, int& fd) {
     fd = forReplace ? OpenShared(path, _O_RDWR, _SH_DENYRW)
                     : OpenShared(path, _O_RDONLY, _SH_DENYWR);
     return fd >= 0 ? OpenStatus::opened : OpenFailure();
+}
+
+OpenStatus OpenToRead(const std::string& path, bool followLink, int& fd) {
+    fd = -1;
+    const DWORD attributes = ::GetFileAttributesW(Utf8ToWide(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+         (!followLink && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0))) {
+        return OpenStatus::notRegular;
+    }
+    fd = OpenShared(path, _O_RDONLY, _SH_DENYNO);
+    if (fd < 0) return OpenFailure() == OpenStatus::missing ? OpenStatus::missing : OpenStatus::failed;
+    struct _stat64 st {};
+    if (::_fstat64(fd, &st) != 0) return OpenStatus::failed;
+    return (st.st_mode & _S_IFREG) != 0 ? OpenStatus::opened : OpenStatus::notRegular;
 }
 
 int CreateNew(const std::string& path) {
@@ -121,6 +137,38 @@ std::string FsName(const std::filesystem::path& path) {
 
 std::FILE* OpenReadStream(const std::string& path) {
     return ::_wfopen(Utf8ToWide(path).c_str(), L"rb");
+}
+
+std::string TemporaryFolder() {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    if (error || folder.empty()) return ".";
+    const std::u8string text = folder.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// _O_TEMPORARY: the file goes when its last handle closes.
+std::FILE* OpenTemporaryStream(const std::string& folder) {
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = folder;
+        if (name.empty() || (name.back() != '\\' && name.back() != '/')) name += '\\';
+        name += "folvex-" + std::to_string(ProcessId()) + "-" + std::to_string(++counter) +
+                "-" + std::to_string(::GetTickCount()) + ".tmp";
+        int fd = -1;
+        if (::_wsopen_s(&fd, Utf8ToWide(name).c_str(),
+                        _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY | _O_NOINHERIT | _O_TEMPORARY |
+                            _O_SHORT_LIVED,
+                        _SH_DENYRW, _S_IREAD | _S_IWRITE) != 0) {
+            if (errno == EEXIST) continue;
+            return nullptr;
+        }
+        std::FILE* stream = ::_fdopen(fd, "w+b");
+        if (stream == nullptr) ::_close(fd);
+        return stream;
+    }
+    errno = EEXIST;
+    return nullptr;
 }
 
 }  // namespace folvex::hostfile

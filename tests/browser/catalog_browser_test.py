@@ -21,8 +21,11 @@ from snapshot_browser_test import SnapshotPage, start_browser
 
 FOLVEX_LIST = None
 HOSTILE_A = "<img src=x onerror=alert(1)>"
-# A name no disk holds (it has slashes), so it comes in a snapshot written here.
-HOSTILE_B = "</script><script>window.__pwned=1</script>"
+# Markup that would change how a script block is read, in a name, and a
+# closing script tag in a listed folder's path (a name holds no slash): both
+# come in a snapshot written here.
+HOSTILE_B = "<!--<script>window.__pwned=1"
+HOSTILE_PATH = "/media/usb/</script><script>window.__pwned=1</script>"
 
 
 def folvex(*args):
@@ -68,7 +71,7 @@ class CatalogBrowserTest(unittest.TestCase):
         self.assertEqual(folvex("-J", "-s", disk, "-o", a).returncode, 0)
         b = self.path("b.json")
         with open(b, "w", encoding="utf-8") as f:
-            json.dump([{"type": "directory", "name": "/media/usb", "created": "2024-03-05T09:07:00",
+            json.dump([{"type": "directory", "name": HOSTILE_PATH, "created": "2024-03-05T09:07:00",
                         "drive": {"label": "USB <b>Stick</b>", "size": 16 * 2**30},
                         "contents": [
                             {"type": "directory", "name": "old", "contents": [

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <filesystem>
 
 #include "listing/ListJob.h"
@@ -197,20 +198,28 @@ TEST_F(FolvexListTest, AFileOperandIsRefusedBeforeAnythingIsWritten) {
 
 #ifndef _WIN32
 // Not on Windows: it limits descriptors with a POSIX shell's ulimit.
-// Out of descriptors partway down (a shell's ulimit -n): status 1, a message
-// that names the folder, and the list holds the lines before it. (Such a
-// walk used to end quietly with an incomplete list and status 0.) The walk
-// reads its folders itself here: under the sanitizers a thread's first
-// virtual call needs descriptors of its own; that read-ahead fails exactly
-// where this walk fails is checked in the enumeration's tests.
-TEST_F(FolvexListTest, RunningOutOfDescriptorsFailsTheJob) {
-    std::string folder = dir / "chain";
+// A chain of `levels` nested folders "d" below `top`, with a file in each.
+void MakeChain(const std::string& top, int levels) {
+    std::string folder = top;
     MakeFolder(folder);
-    for (int level = 0; level < 40; ++level) {
+    for (int level = 0; level < levels; ++level) {
         folder += "/d";
         MakeFolder(folder);
         WriteFile(folder + "/z", "");
     }
+}
+
+// Out of descriptors partway down (a shell's ulimit -n far below any
+// ordinary one): status 1, a message that names the folder, and the list
+// holds the lines before it. (Such a walk used to end quietly with an
+// incomplete list and status 0.) The walk reads its folders itself here:
+// under the sanitizers a thread's first virtual call needs descriptors of
+// its own; that read-ahead fails exactly where this walk fails is checked in
+// the enumeration's tests.
+TEST_F(FolvexListTest, RunningOutOfDescriptorsFailsTheJob) {
+    // Deep enough that even the folders kept open at every 64th level need
+    // more descriptors than these limits leave.
+    MakeChain(dir / "chain", 1100);
     ASSERT_EQ(FolvexList({"--quiet", dir / "chain", "-o", dir / "full.txt"}).exitCode, 0);
     const std::string full = test::AfterFirstLine(ReadFile(dir / "full.txt"));
     for (const int limit : {12, 24}) {
@@ -225,6 +234,37 @@ TEST_F(FolvexListTest, RunningOutOfDescriptorsFailsTheJob) {
         const std::string cut = test::AfterFirstLine(ReadFile(dir / "cut.txt"));
         EXPECT_LT(cut.size(), full.size()) << limit;
         EXPECT_TRUE(full.starts_with(cut)) << limit;
+    }
+}
+#endif
+
+#ifndef _WIN32
+// Not on Windows: it limits descriptors with a POSIX shell's ulimit.
+// 1,100 nested folders list whole with 256 descriptors, the walk reading
+// its folders itself and with the read-ahead's threads: beyond a budget,
+// folders are not held open but opened again by their names. (The walk
+// kept one descriptor per level and failed after about 250 levels here,
+// after 1,022 under the usual limit of 1,024.) The run with threads needs
+// no descriptor of the sanitizers' checks: it never runs out.
+TEST_F(FolvexListTest, DeepFoldersListWholeUnderAnOrdinaryDescriptorLimit) {
+    MakeChain(dir / "chain", 1100);
+    ASSERT_EQ(FolvexList({"--quiet", dir / "chain", "-o", dir / "full.txt"}).exitCode, 0);
+    const std::string full = test::AfterFirstLine(ReadFile(dir / "full.txt"));
+    // Three header lines after the first, the root line, a folder and a file
+    // per level.
+    ASSERT_EQ(std::count(full.begin(), full.end(), '\n'), 3 + 1 + 2 * 1100);
+    for (const char* threads : {"1", ""}) {
+        std::vector<std::string> command = {
+            "/bin/sh", "-c", "ulimit -n 256 && exec \"$0\" \"$@\"", FOLVEX_LIST_EXE, "--quiet"};
+        if (*threads != '\0') {
+            command.push_back("--threads");
+            command.push_back(threads);
+        }
+        command.insert(command.end(), {dir / "chain", "-o", dir / "limited.txt"});
+        const auto run = RunProcess(command);
+        EXPECT_EQ(run.exitCode, 0) << threads << ": " << run.err;
+        EXPECT_EQ(run.err, "") << threads;
+        EXPECT_TRUE(test::AfterFirstLine(ReadFile(dir / "limited.txt")) == full) << threads;
     }
 }
 #endif

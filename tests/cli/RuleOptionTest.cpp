@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include <cctype>
@@ -218,6 +221,39 @@ TEST_F(RuleOptionTest, AnInstalledCopyReadsWithoutMakingFiles) {
     EXPECT_EQ(test::FolderNames(m_dir / "home"), std::vector<std::string>{});
 }
 
+#endif
+
+#ifndef _WIN32
+// Not on Windows: a pseudo-terminal and a fork.
+// --list-rules shows a rule name with a bidirectional control escaped on a
+// terminal, as every name shown there; the completion, which reads it
+// through a pipe, gets the name as it is. (The name reached the terminal
+// raw and reordered what it showed.)
+TEST_F(RuleOptionTest, RuleNamesReachATerminalEscaped) {
+    std::string bytes = test::WorkedExampleBytes();
+    const std::size_t web = bytes.find("Web");
+    ASSERT_NE(web, std::string::npos);
+    bytes.replace(web, 3, "\xE2\x80\xAE");  // the same length: U+202E
+    WriteFile(Cfg(), bytes);
+    const std::string program = m_dir / "bin/folvex-list";
+    const test::ProcessResult piped = test::RunProcess({program, "--list-rules"});
+    EXPECT_EQ(piped.out, "All Dirs and Files\nDirs Only\n\xE2\x80\xAE\nDocs\n");
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        ::execl(program.c_str(), program.c_str(), "--list-rules", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, static_cast<std::size_t>(got));
+    ::close(master);
+    ::waitpid(pid, nullptr, 0);
+    std::erase(shown, '\r');
+    EXPECT_EQ(shown, "All Dirs and Files\nDirs Only\n\\xE2\\x80\\xAE\nDocs\n");
+}
 #endif
 
 }  // namespace

@@ -13,6 +13,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 FOLVEX_LIST = None
@@ -395,6 +396,199 @@ class CatalogCliTest(unittest.TestCase):
                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             self.assertEqual(run.returncode, 1)
             self.assertIn(message, run.stderr.decode("utf-8"))
+
+
+def run_measured(args, env=None, timeout=120):
+    """(exit status, stderr text, peak memory in KiB) of one run."""
+    child = subprocess.Popen([FOLVEX_LIST, *args], stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE, env=env)
+    err = child.stderr.read()
+    _, status, usage = os.wait4(child.pid, 0)
+    child.returncode = os.waitstatus_to_exitcode(status)
+    child.stderr.close()
+    return child.returncode, err.decode("utf-8", "replace"), usage.ru_maxrss
+
+
+def chain_snapshot(depth, leaf='{"type":"file","name":"f"}'):
+    """A snapshot of `depth` folders, each in the one before."""
+    return ('[{"type":"directory","name":"/x/chain","contents":[' +
+            '{"type":"directory","name":"d","contents":[' * depth + leaf + ']}' * depth +
+            ']},{"type":"report","directories":%d,"files":1}]' % depth)
+
+
+def one_entry_snapshot(name_json):
+    return ('[{"type":"directory","name":"/x/r","contents":[{"type":"file","name":"%s"}]},'
+            '{"type":"report","directories":0,"files":1}]' % name_json)
+
+
+class HostileSnapshotTest(unittest.TestCase):
+    """Snapshots no walk writes are refused as damaged, within small memory."""
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="folvex-hostile-")
+        self.plain = self.write("plain.json", one_entry_snapshot("f"))
+        # What a run takes that reads nothing much: the bound below is above it.
+        self.baseline = run_measured(["--diff", self.plain, self.plain])[2]
+
+    def tearDown(self):
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def write(self, name, text):
+        path = os.path.join(self.work, name)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+        return path
+
+    def test_deep_snapshots_stop_at_the_walks_depth(self):
+        # 40,000 levels took 3.2 GB (and overflowed the stack); a walk never
+        # enters a folder at depth 4095, so a snapshot that does is damaged.
+        # 4,095 levels, as deep as a walk lists, still compare.
+        deep = self.write("deep.json", chain_snapshot(40000))
+        status, err, peak = run_measured(["--diff", deep, self.plain])
+        self.assertEqual(status, 2, err)
+        self.assertIn("not a snapshot", err)
+        self.assertIn("deeper than a walk goes (4096 levels)", err)
+        self.assertLess(peak - self.baseline, 32 * 1024)
+        self.assertEqual(run_measured(["--catalog", deep, "-o", os.devnull])[0], 1)
+        limit = self.write("limit.json", chain_snapshot(4095))
+        status, err, _ = run_measured(["--diff", limit, limit, "--all", "-o",
+                                       os.path.join(self.work, "out.txt")])
+        self.assertEqual(status, 0, err)
+        self.assertEqual(run_measured(["--diff", self.write("over.json", chain_snapshot(4096)),
+                                       limit])[0], 2)
+
+    def test_names_no_entry_can_have_are_refused(self):
+        # They were compared and catalogued as names; a 100 MB name took 3 to
+        # 5 times its size.
+        # (name, times it is repeated): the long ones are made in the file
+        # only, so that the test's own memory does not count in the child's.
+        cases = ((("", 1), "an entry without a name"), ((".", 1), "an entry named . or .."),
+                 (("..", 1), "an entry named . or .."),
+                 (("a/../../etc", 1), "an entry name that holds a /"),
+                 (("a\\u0000b", 1), "a name that holds a NUL byte"),
+                 (("x", 5000), "a name longer than any file system allows"),
+                 (("y", 40 << 20), "a text longer than any name or path"))
+        for (part, times), why in cases:
+            with self.subTest(name=part, times=times):
+                bad = os.path.join(self.work, "bad.json")
+                head, tail = one_entry_snapshot("@").split("@")
+                with open(bad, "w", encoding="utf-8") as f:
+                    f.write(head)
+                    for _ in range(times // 4096):
+                        f.write(part * 4096)
+                    f.write(part * (times % 4096))
+                    f.write(tail)
+                status, err, peak = run_measured(["--diff", bad, self.plain])
+                self.assertEqual(status, 2, err)
+                self.assertIn("the older snapshot: not a snapshot at byte ", err)
+                self.assertTrue(err.endswith(": " + why + "\n"), err)
+                self.assertLess(peak - self.baseline, 32 * 1024)
+                status, err, _ = run_measured(["--catalog", self.plain, bad, "-o", os.devnull])
+                self.assertEqual(status, 1, err)
+                self.assertIn(why, err)
+        # A name of 4,096 bytes is as long as one may be.
+        self.assertEqual(run_measured(["--diff", self.write("long.json", one_entry_snapshot(
+            "z" * 4096)), self.plain])[0], 1)
+
+    def test_a_name_listed_twice_is_named(self):
+        # It was told as entries out of the walk's order.
+        dup = ('[{"type":"directory","name":"/x/r","contents":[{"type":"file","name":"b"},'
+               '{"type":"file","name":"two\\u202e"},{"type":"file","name":"two\\u202e"}]}]')
+        for order in (dup, dup.replace('{"type":"file","name":"b"},', '') .replace(
+                '"contents":[', '"contents":[{"type":"file","name":"z"},')):
+            with self.subTest(order=order):
+                status, err, _ = run_measured(["--diff", self.plain, self.write("dup.json", order)])
+                self.assertEqual(status, 2, err)
+                self.assertEqual(err, 'folvex-list: the newer snapshot lists the name '
+                                      '"two\\xE2\\x80\\xAE" twice in one folder\n')
+
+    def test_the_spool_follows_tmpdir_and_names_it(self):
+        # The spool went to /tmp whatever TMPDIR said, and a failure did not
+        # say where.
+        other = self.write("other.json", one_entry_snapshot("g"))
+        not_a_folder = self.write("file", "")
+        for folder in (os.path.join(self.work, "missing"), not_a_folder):
+            with self.subTest(folder=folder):
+                env = dict(os.environ, TMPDIR=folder)
+                status, err, _ = run_measured(["--diff", self.plain, other], env=env)
+                self.assertEqual(status, 2, err)
+                self.assertIn("no temporary file for the comparison could be made in " + folder +
+                              ": ", err)
+        usable = os.path.join(self.work, "tmp")
+        os.makedirs(usable)
+        env = dict(os.environ, TMPDIR=usable)
+        self.assertEqual(run_measured(["--diff", self.plain, other], env=env)[0], 1)
+        self.assertEqual(os.listdir(usable), [])
+
+
+class ReplacedOutputTest(unittest.TestCase):
+    """JSON, HTML and the catalog replace their file only once they are whole."""
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="folvex-replace-")
+
+    def tearDown(self):
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def test_a_failed_catalog_leaves_the_old_page(self):
+        # The page held a cut catalog and its old content was gone.
+        root = os.path.join(self.work, "t")
+        make_tree(root, random.Random(1))
+        good = os.path.join(self.work, "good.json")
+        folvex("--quiet", "-J", root, "-o", good)
+        bad = os.path.join(self.work, "bad.json")
+        with open(good) as f:
+            text = f.read()
+        with open(bad, "w") as f:
+            f.write(text[: len(text) // 2])
+        page = os.path.join(self.work, "page.html")
+        with open(page, "w") as f:
+            f.write("old page")
+        os.chmod(page, 0o640)
+        run = folvex("--catalog", good, bad, "-o", page, check=False)
+        self.assertEqual(run.returncode, 1)
+        with open(page) as f:
+            self.assertEqual(f.read(), "old page")
+        self.assertEqual(sorted(os.listdir(self.work)), ["bad.json", "good.json", "page.html", "t"])
+        # Written whole, it takes the old file's name and permissions.
+        self.assertEqual(folvex("--catalog", good, "-o", page).returncode, 0)
+        with open(page) as f:
+            self.assertTrue(f.read().rstrip().endswith("</html>"))
+        self.assertEqual(os.stat(page).st_mode & 0o777, 0o640)
+
+    def test_a_killed_snapshot_leaves_the_old_file(self):
+        # A kill left a prefix of the new file in place of the old one.
+        root = os.path.join(self.work, "big")
+        for i in range(200):
+            folder = os.path.join(root, "f%03d" % i)
+            os.makedirs(folder)
+            for j in range(150):
+                open(os.path.join(folder, "n%03d" % j), "w").close()
+        for kind in ("-J", "--format=html"):
+            with self.subTest(kind=kind):
+                old = os.path.join(self.work, "old.out")
+                with open(old, "w") as f:
+                    f.write("old")
+                killed = 0
+                for delay in (0.05, 0.1, 0.2, 0.4):
+                    child = subprocess.Popen([FOLVEX_LIST, "--quiet", "-s", "-D", "--threads", "1", kind,
+                                              root, "-o", old],
+                                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                    time.sleep(delay)
+                    if child.poll() is None:
+                        child.kill()
+                        killed += 1
+                    child.wait()
+                    with open(old) as f:
+                        text = f.read()
+                    if child.returncode == 0:
+                        break
+                    # Killed after the new file took the name (the exit's
+                    # own work takes a while under the sanitizers), it is
+                    # whole.
+                    whole = text.endswith("]\n" if kind == "-J" else "</html>\n")
+                    self.assertTrue(text == "old" or whole, (delay, text[-40:]))
+                self.assertGreater(killed, 0)
 
 
 if __name__ == "__main__":

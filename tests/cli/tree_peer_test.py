@@ -8,10 +8,12 @@ usage: tree_peer_test.py FOLVEX_LIST
 import json
 import os
 import re
+import resource
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 FOLVEX_LIST = None
@@ -374,6 +376,68 @@ class GitignoreTest(unittest.TestCase):
                               "-i", "--gitignore", plain], env=self.env,
                              stdout=subprocess.PIPE, check=True).stdout.decode("utf-8")
         self.assertEqual(out.splitlines()[1:], [".gitignore", "b.txt"])
+
+    def test_ignore_files_that_are_no_text_are_skipped_and_named(self):
+        # Each ignore file that is a link (git refuses those in the work
+        # tree), a device, a FIFO or larger than the cap is skipped with a
+        # message naming it; the list is written, memory and time stay
+        # small. (A link to /dev/zero, committed and cloned, grew without end;
+        # a FIFO blocked for ever; a 1 GB file took 2 GB.)
+        top = os.path.join(self.repo, ".gitignore")
+        config = os.path.join(self.repo, ".git", "config")
+        with open(config) as f:
+            plain_config = f.read()
+
+        def link(target):
+            os.symlink(target, top)
+
+        def fifo():
+            os.mkfifo(top)
+
+        def huge():
+            with open(top, "wb") as f:
+                f.truncate(1 << 30)
+
+        def excludes_device():
+            with open(config, "a") as f:
+                f.write("[core]\n\texcludesFile = /dev/zero\n")
+
+        cases = (("link to /dev/zero", lambda: link("/dev/zero"), top, "a symbolic link"),
+                 ("link to /dev/urandom", lambda: link("/dev/urandom"), top, "a symbolic link"),
+                 ("FIFO", fifo, top, "not a regular file"),
+                 ("1 GB", huge, top, "larger than 1 MiB"),
+                 ("core.excludesFile = /dev/zero", excludes_device, "/dev/zero",
+                  "not a regular file"))
+        for label, make, named, why in cases:
+            with self.subTest(label):
+                if os.path.lexists(top):
+                    os.unlink(top)
+                with open(config, "w") as f:
+                    f.write(plain_config)
+                make()
+                started = time.monotonic()
+                child = subprocess.Popen([FOLVEX_LIST, "--quiet", "--charset", "utf-8", "--no-header",
+                                          "-i", "--gitignore", "."], cwd=self.repo, env=self.env,
+                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                try:
+                    out, err = child.communicate(timeout=20)
+                except subprocess.TimeoutExpired:
+                    child.kill()
+                    child.communicate()
+                    self.fail("still running after 20 s")
+                usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+                self.assertLess(time.monotonic() - started, 5)
+                self.assertEqual(child.returncode, 0, err)
+                self.assertEqual(err.decode(), "folvex-list: %s: not read: %s%s\n" % (
+                    named, why, " (git does not follow one either)" if why.endswith("link")
+                    else ""))
+                self.assertIn("<sub>", out.decode().splitlines())
+                # The children's peak so far: every case stays small.
+                self.assertLess(usage.ru_maxrss, 64 * 1024)
+        if os.path.lexists(top):
+            os.unlink(top)
+        with open(top, "w") as f:
+            f.write(GITIGNORE_TOP)
 
 
 if __name__ == "__main__":

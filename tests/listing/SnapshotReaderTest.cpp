@@ -54,14 +54,15 @@ std::string Json(const Node& root, EntryDetailOptions options, EntryStatusSource
 
 // Names a disk may hold that JSON has to escape: quotes, backslashes (also
 // ones that look like the writer's own escapes), control characters, bytes
-// that are not UTF-8, C1 and bidirectional controls, markup.
+// that are not UTF-8, C1 and bidirectional controls, markup (without a
+// slash, which no name holds).
 Node HostileTree() {
     return Node::Folder(
         "root",
         {Node::File("plain.txt"), Node::File("quote\"d"), Node::File("back\\slash"),
          Node::File("looks\\x41escaped"), Node::File("two\\\\back"), Node::File("tab\tnew\nline"),
          Node::File(std::string("ctl\x01\x1f\x7f", 6)), Node::File("bad\xff\xfe bytes"),
-         Node::File("c1\xc2\x85 bidi\xe2\x80\xae"), Node::File("</script><b>x</b>"),
+         Node::File("c1\xc2\x85 bidi\xe2\x80\xae"), Node::File("<!--<script><b>x"),
          Node::File("\xe6\x97\xa5\xe6\x9c\xac"), Node::File("vanished"), Node::Folder("empty"),
          Node::Folder("deep", {Node::Folder("er", {Node::Folder("est", {Node::File("x")})})})});
 }

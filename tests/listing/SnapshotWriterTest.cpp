@@ -469,6 +469,63 @@ TEST(TextDetailsWriterTest, StatusesTheHostRefusesAreUnknownNotZero) {
     }
 }
 
+// Not on Windows: the faults go into the POSIX call table.
+// A status that cannot be read for an I/O error is no vanished entry: it
+// still shows "?", but the job counts and names it (the front tells it and
+// ends with the status for unreadable entries), on both kinds of walk. One
+// that vanished is not told. (Every size showed "?" with exit 0 and no word.)
+TEST(TextDetailsWriterTest, StatusesThatCannotBeReadAreNamedVanishedOnesAreNot) {
+    UseUtc();
+    test::TempDir dir;
+    test::MakeFolder(dir / "root/d");
+    for (const char* name : {"d/a", "d/broken", "f", "gone", "lost", "worn"})
+        test::WriteFile(dir / "root/" + name, "abc");
+    static int (*const host)(int, const char*, int, unsigned, struct ::statx*) =
+        HostFileCalls().statx;
+    ListFileCalls().statx = [](int dirFd, const char* path, int flags, unsigned mask,
+                               struct ::statx* status) {
+        const std::string_view name = path;
+        for (const auto& [failing, error] : {std::pair<std::string_view, int>{"broken", EIO},
+                                             {"worn", EIO},
+                                             {"lost", EIO},
+                                             {"gone", ENOENT}}) {
+            if (name == failing) {
+                errno = error;
+                return -1;
+            }
+        }
+        return host(dirFd, path, flags, mask, status);
+    };
+    for (const unsigned threads : {1u, 4u}) {
+        ListRequest request;
+        request.folders = {{dir / "root", {}}};
+        request.format = {ListCharset::utf8, false, false};
+        request.details.size = true;
+        request.walk.threads = threads;
+        request.output = ListDestination::File(dir / "list.txt");
+        std::vector<std::pair<std::string, int>> told;
+        ListJobHooks hooks;
+        hooks.unreadableStatus = [&told](const std::string& path, int osError) {
+            told.emplace_back(path, osError);
+        };
+        const ListJobResult result = WriteTreeList(request, hooks);
+        ASSERT_TRUE(result.Succeeded()) << threads;
+        const std::string list = test::ReadFile(dir / "list.txt");
+        EXPECT_NE(list.find("[          ?]  broken\n"), std::string::npos) << list;
+        EXPECT_NE(list.find("[          ?]  gone\n"), std::string::npos) << list;
+        EXPECT_NE(list.find("[          3]  f\n"), std::string::npos) << list;
+        const std::string root = dir / "root";
+        const std::vector<std::pair<std::string, int>> expected = {
+            {root + "/d/broken", EIO}, {root + "/lost", EIO}, {root + "/worn", EIO}};
+        EXPECT_EQ(told, expected) << threads;
+        EXPECT_EQ(result.unreadableStatuses, 3u);
+        EXPECT_EQ(result.unreadableStatusPaths,
+                  (std::vector<std::string>{root + "/d/broken", root + "/lost", root + "/worn"}));
+        EXPECT_EQ(result.progress.unreadable, 0u);
+    }
+    ListFileCalls() = HostFileCalls();
+}
+
 #endif
 
 }  // namespace

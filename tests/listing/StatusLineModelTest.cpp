@@ -130,5 +130,31 @@ TEST(StatusLineModelTest, FoldersThatCouldNotBeReadAreNamed) {
     }
 }
 
+// Sizes and times that could not be read (an I/O error) are named on a line
+// of their own after the folders.
+TEST(StatusLineModelTest, StatusesThatCouldNotBeReadAreNamed) {
+    struct Row {
+        std::uint64_t folders;
+        std::uint64_t statuses;
+        std::vector<std::string> named;
+        const char* text;
+    };
+    const Row rows[] = {
+        {0, 1, {"/x/f"}, "the size and time of 1 entry could not be read: /x/f"},
+        {0, 5, {"/a", "/b", "/c"}, "the size and time of 5 entries could not be read: /a, /b, /c, ..."},
+        {1, 2, {"/a", "/b"},
+         "1 folder could not be read: /x/locked\nthe size and time of 2 entries could not be read: "
+         "/a, /b"},
+    };
+    for (const Row& row : rows) {
+        ListJobResult result = Ended(ListJobResult::success, 5, 5);
+        result.progress.unreadable = row.folders;
+        if (row.folders != 0) result.unreadableFolders = {"/x/locked"};
+        result.unreadableStatuses = row.statuses;
+        result.unreadableStatusPaths = row.named;
+        EXPECT_EQ(StatusLineModel::UnreadableText(result), row.text);
+    }
+}
+
 }  // namespace
 }  // namespace folvex

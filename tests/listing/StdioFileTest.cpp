@@ -85,6 +85,90 @@ TEST(StdioFileTest, TheListPathIsWrittenInPlace) {
 }
 #endif
 
+#ifndef _WIN32
+// Not on Windows: links, POSIX modes and an ordinary user's rights.
+// A file opened to be replaced keeps its old bytes until the new ones are
+// whole: an Abort, a failed write or an open that is refused leaves it as
+// it was, a Close gives the new file its name (through a link: the
+// target's) and its mode. A read-only or locked file is refused as a list
+// is; a device is written in place; so is a writable file in a folder where
+// no file can be made. (Snapshots were written in place, and a failure or
+// a kill left a cut file instead of the old one.)
+TEST(StdioFileTest, AReplacedFileKeepsItsBytesUntilTheNewOnesAreWhole) {
+    TempDir dir;
+    WriteFile(dir / "target.json", "old");
+    ::chmod((dir / "target.json").c_str(), 0640);
+    ASSERT_EQ(::symlink("target.json", (dir / "link.json").c_str()), 0);
+    CStdioFile file(false);
+    CFileException error;
+
+    ASSERT_TRUE(file.OpenReplacing(dir / "link.json", &error));
+    file.WriteString("half");
+    EXPECT_EQ(ReadFile(dir / "target.json"), "old");
+    file.Abort();
+    EXPECT_EQ(ReadFile(dir / "target.json"), "old");
+    EXPECT_EQ(test::FolderNames(dir.path()), (std::vector<std::string>{"link.json", "target.json"}));
+
+    {
+        FaultyFileCalls faults({.writeError = ENOSPC});
+        ASSERT_TRUE(file.OpenReplacing(dir / "link.json", &error));
+        file.WriteString("new");
+        EXPECT_THROW(file.Close(), CFileException);
+    }
+    EXPECT_EQ(ReadFile(dir / "target.json"), "old");
+    EXPECT_EQ(test::FolderNames(dir.path()), (std::vector<std::string>{"link.json", "target.json"}));
+
+    ASSERT_TRUE(file.OpenReplacing(dir / "link.json", &error));
+    file.WriteString("new");
+    file.Close();
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir / "link.json").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+    EXPECT_EQ(ReadFile(dir / "target.json"), "new");
+    ASSERT_EQ(::stat((dir / "target.json").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(test::FolderNames(dir.path()), (std::vector<std::string>{"link.json", "target.json"}));
+
+    {
+        test::FlockHolder other(dir / "target.json");
+        ASSERT_TRUE(other.Held());
+        EXPECT_FALSE(file.OpenReplacing(dir / "target.json", &error));
+        EXPECT_EQ(error.m_cause, causeSharingViolation);
+    }
+    ASSERT_TRUE(file.OpenReplacing("/dev/null", &error));
+    file.WriteString("into nothing");
+    file.Close();
+    ASSERT_EQ(::stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+    // As an ordinary user: a read-only file is refused; a writable one in a
+    // folder that takes no new file is written in place.
+    test::MakeFolder(dir / "locked");
+    WriteFile(dir / "locked/open.json", "old");
+    WriteFile(dir / "locked/ro.json", "old");
+    ::chmod((dir / "locked/open.json").c_str(), 0666);
+    ::chmod((dir / "locked/ro.json").c_str(), 0444);
+    ::chmod((dir / "locked").c_str(), 0555);
+    ::chmod(dir.path().c_str(), 0755);
+    const int outcome = test::RunWithoutRoot(
+        [](const std::string& folder) {
+            CStdioFile replaced(false);
+            CFileException refused;
+            if (replaced.OpenReplacing(folder + "/ro.json", &refused)) return 1;
+            if (refused.m_cause != causeAccessDenied) return 2;
+            if (!replaced.OpenReplacing(folder + "/open.json", &refused)) return 3;
+            replaced.WriteString("new");
+            replaced.Close();
+            return 0;
+        },
+        dir / "locked");
+    EXPECT_EQ(outcome, 0);
+    EXPECT_EQ(ReadFile(dir / "locked/ro.json"), "old");
+    EXPECT_EQ(ReadFile(dir / "locked/open.json"), "new");
+    ::chmod((dir / "locked").c_str(), 0755);
+}
+#endif
+
 struct OpenFailureCase {
     const char* name;
     int expectedCause;

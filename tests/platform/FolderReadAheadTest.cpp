@@ -19,6 +19,7 @@
 #include "listing/NameGlob.h"
 #include "platform/FileException.h"
 #include "platform/FileFind.h"
+#include "platform/posix/DiskFolder.h"
 #include "platform/posix/PosixFileCalls.h"
 #include "support/TempDir.h"
 #include "support/TreeGen.h"
@@ -366,6 +367,60 @@ std::atomic<int> g_allQueries{0};
 // in another order than the names' must get each folder from the pool and
 // read none below the top itself: its thread asks only for the statuses of
 // the top folder's entries.
+// Folders not held open (deeper than the depth down to which they are)
+// are opened again by their names from the nearest open one, on the walk's thread and
+// the pool's at once: generated trees, deep chains (past the 64 levels at
+// which one is always kept open) and sorted walks give the list the serial
+// walk gives with every folder held open. A folder put in the place of one
+// that was read but not held open is not taken for it: that one is gone.
+TEST_P(ReadAheadTest, FoldersOpenedAgainByNameGiveTheSameList) {
+    Node tree = test::GenerateTree(23, {7, 10, 0.45, {"txt", "c"}});
+    test::SortLikeDisk(tree);
+    MakeFolder(dir / "gen");
+    test::WriteTree(tree, dir / "gen");
+    std::string chain = dir / "chain";
+    MakeFolder(chain);
+    for (int level = 0; level < 150; ++level) {
+        MakeFolder(chain + "/side");
+        chain += "/d";
+        MakeFolder(chain);
+        WriteFile(chain + "/f", "");
+    }
+    const std::string unbudgeted =
+        (List(dir / "gen", dir / "all.txt", 1).Succeeded() ? ReadFile(dir / "all.txt") : "") +
+        (List(dir / "chain", dir / "all.txt", 1).Succeeded() ? ReadFile(dir / "all.txt") : "");
+    SetKeptOpenDepth(2);
+    Request sorted;
+    sorted.order = EntryOrder::size;
+    sorted.reverse = true;
+    EXPECT_EQ(ListBoth(dir / "gen") + ListBoth(dir / "chain"),
+              TreeLines(unbudgeted.substr(0, unbudgeted.find("This file", 1))) +
+                  TreeLines(unbudgeted.substr(unbudgeted.find("This file", 1))));
+    ListBoth(dir / "gen", sorted);
+    ListBoth(dir / "chain", sorted);
+
+    // A folder read below one not held open, replaced before its entries
+    // are read: the walk finds it gone (listed with nothing below it).
+    MakeFolder(dir / "swap/a/b/c");
+    WriteFile(dir / "swap/a/b/c/x", "");
+    SetKeptOpenDepth(1);
+    DiskFolderSource::Options options;
+    options.threads = 1;
+    DiskFolderSource source(options);
+    std::unique_ptr<CFileFind> top = source.FindFile(dir / "swap");
+    ASSERT_TRUE(top && top->FindNextFile() == false && top->GetFileName() == "a");
+    std::unique_ptr<CFileFind> a = source.FindFileBelow(*top);
+    ASSERT_TRUE(a);
+    a->FindNextFile();
+    std::unique_ptr<CFileFind> b = source.FindFileBelow(*a);
+    ASSERT_TRUE(b);
+    b->FindNextFile();
+    std::filesystem::rename(dir / "swap/a", dir / "swap/old");
+    MakeFolder(dir / "swap/a/b/c");
+    EXPECT_EQ(source.FindFileBelow(*b), nullptr);
+    SetKeptOpenDepth(0);
+}
+
 TEST(ReadAheadOrderTest, ASortedWalkTakesEveryFolderFromThePool) {
     TempDir dir;
     const std::string root = dir / "root";
