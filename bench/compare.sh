@@ -21,6 +21,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/folvex-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cc -O2 -o "$work/floor" "$here/floor.c"
 floor="$work/floor"
+cc -O2 -pthread -o "$work/floor_parallel" "$here/floor_parallel.c"
+floor8="$work/floor_parallel 8"
 
 tree_dir="$work/tree"
 made=$(python3 "$here/make_tree.py" "$tree_dir" --entries "$entries")
@@ -53,7 +55,8 @@ done
 
 # hyperfine sends standard output to /dev/null.
 names=(folvex-mode0 folvex-mode1 folvex-mode2 folvex-stdout folvex-threads1 floor tree-a tree-a-d
-       find-fprint fdfind-j8 chain-mode0 chain-mode1 chain-mode2 folvex-sort-size folvex-gitignore)
+       find-fprint fdfind-j8 chain-mode0 chain-mode1 chain-mode2 folvex-sort-size folvex-gitignore
+       floor-8 folvex-details folvex-json folvex-html)
 cmds=(
   "$exe --quiet $tree_dir -o $out/f0.txt"
   "$exe --quiet -d $tree_dir -o $out/f1.txt"
@@ -70,6 +73,10 @@ cmds=(
   "$exe --quiet -e c $chain_dir -o $out/c2.txt"
   "$exe --quiet --sort=size $tree_dir -o $out/fs.txt"
   "$exe --quiet --gitignore $tree_dir -o $out/fg.txt"
+  "$floor8 $tree_dir"
+  "$exe --quiet -s -D $tree_dir -o $out/fd.txt"
+  "$exe --quiet -J $tree_dir -o $out/f.json"
+  "$exe --quiet --format html $tree_dir -o $out/f.html"
 )
 
 args=()
@@ -78,8 +85,8 @@ uptime
 hyperfine --style basic --warmup 2 --runs "$runs" --export-json "$work/times.json" "${args[@]}"
 
 # Cold cache: the page cache, dentries and inodes dropped before every run.
-cold_names=(folvex-mode0 folvex-threads1 floor find-fprint fdfind-j8 tree-a)
-cold_cmds=("${cmds[0]}" "${cmds[4]}" "${cmds[5]}" "${cmds[8]}" "${cmds[9]}" "${cmds[6]}")
+cold_names=(folvex-mode0 folvex-threads1 floor find-fprint fdfind-j8 tree-a floor-8)
+cold_cmds=("${cmds[0]}" "${cmds[4]}" "${cmds[5]}" "${cmds[8]}" "${cmds[9]}" "${cmds[6]}" "${cmds[15]}")
 if [ "$(id -u)" -eq 0 ] && [ -w /proc/sys/vm/drop_caches ]; then
   args=()
   for i in "${!cold_names[@]}"; do args+=(-n "${cold_names[$i]}" "${cold_cmds[$i]}"); done
@@ -104,14 +111,17 @@ median = {r["command"]: r["median"] for r in results}
 mem = {n: int(open(f"{work}/mem.{i}").read().split()[-1]) for i, n in enumerate(names)}
 print()
 print("warm cache")
-print(f"{'command':<16} {'median s':>9} {'peak MiB':>9}  {'/ find':>7} {'/ tree':>7} {'/ floor':>7}")
+print(f"{'command':<16} {'median s':>9} {'peak MiB':>9}  {'/ find':>7} {'/ tree':>7} {'/ floor':>7}"
+      f" {'/ floor8':>8}")
 for n in names:
     peer = "tree-a-d" if n == "folvex-mode1" else "tree-a"
     print(f"{n:<16} {median[n]:9.3f} {mem[n] / 1024:9.1f}  {median[n] / median['find-fprint']:7.2f} "
-          f"{median[n] / median[peer]:7.2f} {median[n] / median['floor']:7.2f}")
+          f"{median[n] / median[peer]:7.2f} {median[n] / median['floor']:7.2f}"
+          f" {median[n] / median['floor-8']:8.2f}")
 print()
 print("'/ find' is the ratio to find -fprint; '/ tree' to tree -a -o (tree -a -d -o for mode 1);")
-print("'/ floor' to the bare single-threaded getdents64 walk.")
+print("'/ floor' to the bare single-threaded getdents64 walk, '/ floor8' to the same walk on")
+print("8 threads (floor_parallel.c).")
 checks = [
     ("warm: mode 0 at most 1.0 x floor", median["folvex-mode0"] / median["floor"], 1.0),
     ("warm: every mode at most 0.5 x find -fprint",
@@ -128,6 +138,12 @@ checks = [
      median["folvex-sort-size"] / median["folvex-mode0"], 1.3),
     ("warm: --gitignore / plain list (mode 0)",
      median["folvex-gitignore"] / median["folvex-mode0"], 1.3),
+    ("warm: mode 0 / parallel floor (8 threads)", median["folvex-mode0"] / median["floor-8"], 1.5),
+    ("warm: --threads 1 / floor", median["folvex-threads1"] / median["floor"], 1.1),
+    ("warm: every mode / parallel floor",
+     max(median[n] / median["floor-8"] for n in
+         ("folvex-mode1", "folvex-mode2", "folvex-details", "folvex-sort-size",
+          "folvex-gitignore", "folvex-json", "folvex-html")), 2.0),
     ("peak memory, MiB", max(mem[n] for n in names if n.startswith(("folvex", "chain"))) / 1024, 32.0),
 ]
 if os.path.exists(f"{work}/cold.json"):
@@ -140,6 +156,7 @@ if os.path.exists(f"{work}/cold.json"):
     checks += [
         ("cold: mode 0 at most 0.7 x find -fprint", cold["folvex-mode0"] / cold["find-fprint"], 0.7),
         ("cold: mode 0 at most 1.0 x fdfind -u -j8", cold["folvex-mode0"] / cold["fdfind-j8"], 1.0),
+        ("cold: mode 0 / parallel floor (8 threads)", cold["folvex-mode0"] / cold["floor-8"], 1.1),
     ]
 print()
 for text, value, limit in checks:
