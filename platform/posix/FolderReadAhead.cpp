@@ -30,7 +30,8 @@ constexpr unsigned kWatchEvery = 4;
 // Readers at first, while folders come from memory: the walk's one thread
 // takes what three read (measured on the bench tree: 3 threads listed it in
 // 0.11 s where 8 took 0.16 s on 15 cores). Reads that wait for the disk
-// let more read.
+// let more read. A read that asks every entry's status is mostly those
+// calls: there every thread reads from the start.
 constexpr unsigned kWarmReaders = 3;
 }  // namespace
 
@@ -89,9 +90,10 @@ FolderReadAhead::FolderReadAhead(unsigned threads, const Limits& limits, Wanted 
       m_maxActive(threads),
       m_wanted(std::move(wanted)),
       m_read(read),
-      m_active(SleepsSoFar() < 0 ? threads
-                                 : std::min({threads, kWarmReaders,
-                                             std::max(1u, std::thread::hardware_concurrency())})) {
+      m_active(SleepsSoFar() < 0
+                   ? threads
+                   : std::min({threads, read.statuses ? threads : kWarmReaders,
+                               std::max(1u, std::thread::hardware_concurrency())})) {
     try {
         for (unsigned i = 0; i < threads; ++i) m_threads.emplace_back([this, i] { Work(i); });
     } catch (const std::system_error&) {
@@ -147,12 +149,32 @@ void FolderReadAhead::Retire(std::shared_ptr<const DiskFolder> folder) {
     }
 }
 
+std::optional<FolderReadAhead::Cursor> FolderReadAhead::CursorOf(
+    const std::shared_ptr<const DiskFolder>& folder) const {
+    try {
+        std::vector<std::uint32_t> enterable;
+        for (std::size_t k = 0; k < folder->entries.size(); ++k) {
+            if (m_wanted(*folder, folder->WalkIndex(k)))
+                enterable.push_back(static_cast<std::uint32_t>(k));
+        }
+        if (enterable.empty()) return std::nullopt;
+        return Cursor{folder, std::make_shared<const std::vector<std::uint32_t>>(std::move(enterable)),
+                      0};
+    } catch (const std::bad_alloc&) {
+        // Its subfolders are read by the walk itself, which meets the
+        // shortage there, where its message names the folder.
+        return std::nullopt;
+    }
+}
+
 void FolderReadAhead::Add(const std::shared_ptr<const DiskFolder>& folder) {
+    std::optional<Cursor> cursor = CursorOf(folder);
+    if (!cursor) return;
     bool wake = false;
     {
         const std::lock_guard<BriefLock> lock(m_mutex);
         if (m_stop) return;
-        Advance({folder, 0});
+        Advance(std::move(*cursor));
         wake = IdleReaderCanStart();
     }
     if (wake) m_workReady.notify_one();
@@ -174,11 +196,10 @@ void FolderReadAhead::Advance(Cursor cursor) {
     // ahead: the walk reads each of them itself, and meets the shortage
     // there, where its message names the folder.
     try {
-        const std::size_t count = cursor.folder->entries.size();
+        if (cursor.next >= cursor.enterable->size()) return;
         const DiskFolder& folder = *cursor.folder;
-        while (cursor.next < count && !m_wanted(folder, folder.WalkIndex(cursor.next))) ++cursor.next;
-        if (cursor.next == count) return;
-        const Place place{&folder, static_cast<std::uint32_t>(folder.WalkIndex(cursor.next))};
+        const Place place{&folder,
+                          static_cast<std::uint32_t>(folder.WalkIndex((*cursor.enterable)[cursor.next]))};
         m_candidates.emplace(place, std::move(cursor));
     } catch (const std::bad_alloc&) {
     }
@@ -240,12 +261,14 @@ void FolderReadAhead::Work(unsigned id) {
         if (wakeAnother) m_workReady.notify_one();
         const long sleepsBefore = watch ? SleepsSoFar() : 0;
         DiskFolderRead read;
+        std::optional<Cursor> below;
         try {
             read = ReadDiskFolder(parent, place.index, m_read);
         } catch (const std::bad_alloc&) {
             // The walk tries again itself and meets the failure there.
             read = {nullptr, ENOMEM};
         }
+        if (read.folder) below = CursorOf(read.folder);
         const bool waited = watch && SleepsSoFar() > sleepsBefore;
         lock.lock();
         if (waited && m_active < m_maxActive) {
@@ -259,13 +282,14 @@ void FolderReadAhead::Work(unsigned id) {
             // the lock.
             lock.unlock();
             read = {};
+            below.reset();
             lock.lock();
             continue;
         }
         if (read.folder) {
             slot->second.bytes = read.folder->Bytes();
             m_bytes += slot->second.bytes;
-            Advance({read.folder, 0});
+            if (below) Advance(std::move(*below));
         }
         slot->second.read = std::move(read);
         slot->second.done = true;

@@ -117,10 +117,12 @@ class FolderReadAhead {
     struct PlaceLess {
         bool operator()(const Place& a, const Place& b) const;
     };
-    // The subfolders of a read folder that are still to be read, from the
-    // `next`th entry in walk order on.
+    // The subfolders of a read folder that are still to be read: the walk
+    // positions of those the walk will enter, found outside the lock, from
+    // the `next`th of them on.
     struct Cursor {
         std::shared_ptr<const DiskFolder> folder;
+        std::shared_ptr<const std::vector<std::uint32_t>> enterable;
         std::size_t next;
     };
     struct Slot {
@@ -132,6 +134,10 @@ class FolderReadAhead {
 
     void Work(unsigned id);
     static void RanksOf(const Place& place, std::vector<std::uint32_t>& ranks);
+    // The cursor of a folder just read, before its first subfolder; null
+    // when it has none the walk will enter (or no memory to say which).
+    // Without the lock: the walk's filter runs here.
+    std::optional<Cursor> CursorOf(const std::shared_ptr<const DiskFolder>& folder) const;
     // Puts the cursor back at its next wanted entry, if any. Lock held.
     void Advance(Cursor cursor);
     // Drops slots and candidates before `place`. Lock held.
