@@ -117,7 +117,7 @@ ListJobResult WriteTreeList(const ListRequest& request, const ListJobHooks& hook
     const std::string headerRule = HeaderRuleName(request.rule);
     const std::tm created = hooks.now ? hooks.now() : LocalTimeNow();
 
-    HostEntryStatus hostStatus(request.changeTimes);
+    HostEntryStatus hostStatus(request.changeTimes, request.details.user, request.details.group);
     std::unique_ptr<ListOutput> writer =
         hooks.makeWriter ? hooks.makeWriter(file) : MakeWriter(request, file, hostStatus);
     DiskFolderSource::Options walk;
