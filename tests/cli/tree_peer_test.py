@@ -312,7 +312,7 @@ class TreePeerTest(unittest.TestCase):
             ["-pug", "-h"], ["-F"], ["-Q"], ["-Q", "-F", "-f"], ["-F", "-d"],
             ["--metafirst", "-s"], ["--metafirst", "-p", "-u", "-Q", "-F"],
             ["-A"], ["-S"], ["-A", "-p", "-F"], ["-S", "--metafirst", "--inodes"],
-            ["--du", "-s", "-p"], ["--sort=size", "--si", "-g"],
+            ["--du", "-s", "-p", "-F"], ["--sort=size", "--si", "-g"],
         ]
         for options in rows:
             for operands in (["t1"], ["t1", "t2"]) if options[0] in ("-p", "-A") else (["t1"],):
@@ -367,6 +367,20 @@ class TreePeerTest(unittest.TestCase):
         self.assertIn((1, "to-plain@"), rows)
         self.assertIn((1, "to-dir@"), rows)
         self.assertIn((1, "dir/"), rows)
+
+    def test_owners_without_names_are_numbers_as_in_tree(self):
+        if os.geteuid() != 0:
+            self.skipTest("giving a file to an id without a name needs root")
+        owners = os.path.join(self.tmp, "owners")
+        os.makedirs(owners)
+        for name, uid, gid in (("nameless", 1234567890, 98765), ("mine", 0, 0)):
+            open(os.path.join(owners, name), "w").close()
+            os.chown(os.path.join(owners, name), uid, gid)
+        theirs = run(["tree", "-a", "-n", "--charset", "utf-8", "--noreport", "-u", "-g",
+                      "owners"], self.tmp)
+        ours = folvex(["--sort=name", "-u", "-g", "owners"], self.tmp)
+        self.assertEqual(rows_of(names_of_folvex(ours))[1:], rows_of(names_of_tree(theirs))[1:])
+        self.assertIn((1, "[1234567890 98765   ]  nameless"), names_of_folvex(ours))
 
     def test_window_order_differs_from_tree_only_in_letter_case(self):
         # The default order compares ASCII letters without case: the same
