@@ -246,8 +246,9 @@ const option kLongOptions[] = {
 
 // Leading ':' makes a missing value its own answer; '+' is not used, so
 // options may follow FOLDER as they may with tree.
-constexpr const char* kShortOptions = ":de:P:I:L:lxo:aqNshDrtcvUJifCn"
-                                      "pugFQAS";  // details, marks and line sets
+constexpr const char* kShortOptions =
+    ":de:P:I:L:lxo:aqNshDrtcvUJifCn"
+    "pugFQAS";  // details, marks and line sets
 
 std::string OptionName(int value) {
     for (const option& o : kLongOptions) {

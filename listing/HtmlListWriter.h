@@ -68,7 +68,7 @@ class HtmlListWriter final : public ListOutput {
     std::string_view m_pageTail;
     std::vector<EntryChange> m_open;  // per open folder below the root
     std::string m_created;
-    std::string m_facts;  // one entry's facts as JSON members
+    std::string m_facts;          // one entry's facts as JSON members
     WalkProgress m_countsBefore;  // the counts at the end of the root before
     bool m_needComma = false;
     bool m_several = false;

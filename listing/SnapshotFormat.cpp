@@ -178,8 +178,7 @@ std::string HumanSize(std::uint64_t size, bool si) {
     return text;
 }
 
-void AppendSizeField(std::string& out, std::uint64_t size, bool human, SizeState state,
-                     bool si) {
+void AppendSizeField(std::string& out, std::uint64_t size, bool human, SizeState state, bool si) {
     std::string text = state == SizeState::unknown ? "?"
                        : human                     ? HumanSize(size, si)
                                                    : std::to_string(size);
@@ -192,13 +191,26 @@ void AppendSizeField(std::string& out, std::uint64_t size, bool human, SizeState
 std::string PermissionText(std::uint32_t mode) {
     char kind = '-';
     switch (mode & kModeKind) {
-        case kModeFolder: kind = 'd'; break;
-        case kModeLink: kind = 'l'; break;
-        case kModeFifo: kind = 'p'; break;
-        case kModeSocket: kind = 's'; break;
-        case kModeCharDevice: kind = 'c'; break;
-        case kModeBlockDevice: kind = 'b'; break;
-        default: break;
+        case kModeFolder:
+            kind = 'd';
+            break;
+        case kModeLink:
+            kind = 'l';
+            break;
+        case kModeFifo:
+            kind = 'p';
+            break;
+        case kModeSocket:
+            kind = 's';
+            break;
+        case kModeCharDevice:
+            kind = 'c';
+            break;
+        case kModeBlockDevice:
+            kind = 'b';
+            break;
+        default:
+            break;
     }
     std::string text(10, '-');
     text[0] = kind;
@@ -226,13 +238,20 @@ std::string ModeOctal(std::uint32_t mode) {
 
 char KindMark(std::uint32_t mode, bool isFolder) {
     switch (mode & kModeKind) {
-        case kModeFolder: return '/';
-        case kModeLink: return '@';
-        case kModeFifo: return '|';
-        case kModeSocket: return '=';
-        case kModeFile: return (mode & 0111) != 0 ? '*' : '\0';
-        case 0: return isFolder ? '/' : '\0';
-        default: return '\0';
+        case kModeFolder:
+            return '/';
+        case kModeLink:
+            return '@';
+        case kModeFifo:
+            return '|';
+        case kModeSocket:
+            return '=';
+        case kModeFile:
+            return (mode & 0111) != 0 ? '*' : '\0';
+        case 0:
+            return isFolder ? '/' : '\0';
+        default:
+            return '\0';
     }
 }
 

@@ -72,9 +72,9 @@ struct EntryDetailOptions {
     bool du = false;         // --du: a folder's size is its own plus all listed below it
     bool time = false;       // -D: modification time
     std::string timeFormat;  // --timefmt: strftime format; empty for ISO 8601
-    bool si = false;           // --si: human sizes in powers of 1000 (with human)
-    bool inode = false;        // --inodes
-    bool device = false;       // --device
+    bool si = false;         // --si: human sizes in powers of 1000 (with human)
+    bool inode = false;      // --inodes
+    bool device = false;     // --device
     bool permissions = false;  // -p: kind and permissions
     bool user = false;         // -u: the owner's user name
     bool group = false;        // -g: the owner's group name

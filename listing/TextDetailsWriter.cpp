@@ -115,8 +115,12 @@ void TextDetailsWriter::PassHeldOn() {
             continue;
         }
         const std::string_view text = m_heldText;
-        ListEntry entry{text.substr(held.nameOffset, held.nameLength), passedOn,
-                        held.isFolder, held.depth, held.isLast, held.entered,
+        ListEntry entry{text.substr(held.nameOffset, held.nameLength),
+                        passedOn,
+                        held.isFolder,
+                        held.depth,
+                        held.isLast,
+                        held.entered,
                         text.substr(held.detailsOffset, held.detailsLength)};
         entry.mark = held.mark;
         m_text->Entry(entry);

@@ -55,12 +55,13 @@ class WinFileFind final : public CFileFind {
             const std::wstring_view name = data.cFileName;
             if (name == L"." || name == L"..") continue;
             FileStatus status;
-            status.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+            status.size =
+                (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
             status.mtime = UnixSeconds(data.ftLastWriteTime);
             status.ctime = UnixSeconds(data.ftCreationTime);
             status.mode = ModeOf(data.dwFileAttributes);
-            m_entries.push_back(
-                {WideToUtf8(name), (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, status});
+            m_entries.push_back({WideToUtf8(name),
+                                 (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, status});
         } while (::FindNextFileW(find, &data));
         ::FindClose(find);
         std::sort(m_entries.begin(), m_entries.end(),

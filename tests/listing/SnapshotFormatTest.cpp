@@ -110,10 +110,9 @@ TEST(SnapshotFormatTest, SiSizesAsTreeSiPrintsThem) {
         const char* human;
     };
     const Case cases[] = {
-        {999, "999"},        {1000, "1.0k"},      {1023, "1.0k"},
-        {9949, "9.9k"},      {9950, "9.9k"},      {9999, "10.0k"},
-        {10000, "10k"},      {99999, "100k"},     {999999, "1000k"},
-        {1000000, "1.0M"},   {1048576, "1.0M"},   {9500000, "9.5M"},
+        {999, "999"},           {1000, "1.0k"},          {1023, "1.0k"},    {9949, "9.9k"},
+        {9950, "9.9k"},         {9999, "10.0k"},         {10000, "10k"},    {99999, "100k"},
+        {999999, "1000k"},      {1000000, "1.0M"},       {1048576, "1.0M"}, {9500000, "9.5M"},
         {123456789012, "123G"}, {5000000000000, "5.0T"},
     };
     for (const Case& c : cases) EXPECT_EQ(HumanSize(c.size, true), c.human) << c.size;
@@ -160,8 +159,7 @@ TEST(SnapshotFormatTest, PermissionsModesAndMarksAsTreeAndLs) {
 TEST(SnapshotFormatTest, FileUrlsAsLsWritesThem) {
     // ls --hyperlink's bytes for "/tmp/h l/\u00e4%#?x" on host vm; every byte
     // that could end or change the terminal's sequence is encoded.
-    EXPECT_EQ(FileUrl("vm", "/tmp/h l/\xC3\xA4%#?x", '/'),
-              "file://vm/tmp/h%20l/%c3%a4%25%23%3fx");
+    EXPECT_EQ(FileUrl("vm", "/tmp/h l/\xC3\xA4%#?x", '/'), "file://vm/tmp/h%20l/%c3%a4%25%23%3fx");
     EXPECT_EQ(FileUrl("vm", "/a/\x1B]8;;x\x07\n\"'\\b", '/'),
               "file://vm/a/%1b%5d8%3b%3bx%07%0a%22%27%5cb");
     EXPECT_EQ(FileUrl("", "/", '/'), "file:///");
