@@ -425,7 +425,7 @@ bool TakeOption(int c, const std::string& value, ListOptions& options,
         case optCharset:
             options.charset = ParseListCharset(value);
             if (!options.charset) {
-                error = "unknown charset '" + value + "' (gb18030, utf-8 or ascii)";
+                error = "unknown charset '" + value + "' (gb18030, utf-8, ascii or cp437)";
                 return false;
             }
             break;
