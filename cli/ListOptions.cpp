@@ -26,7 +26,7 @@ const char* const kListUsage =
     "                         beside FOLDER as FOLDER_List[RULE].txt, or on the\n"
     "                         desktop for a read-only drive; the path is named on\n"
     "                         standard error (one FOLDER only)\n"
-    "      --charset NAME     gb18030, utf-8 or ascii\n"
+    "      --charset NAME     gb18030, utf-8, ascii or cp437\n"
     "      --eol crlf|lf      line ends\n"
     "      --no-header        only the root line and the entries\n"
     "  -i                     no glyphs in front of the names\n"
@@ -39,6 +39,14 @@ const char* const kListUsage =
     "  -J                     --format json\n"
     "  -C                     colour names from LS_COLORS, also in a pipe\n"
     "  -n                     no colours\n"
+    "  -Q                     each name in double quotes, a quote in it as \\\"\n"
+    "  -A                     the terminal's line-drawing glyphs (VT100)\n"
+    "  -S                     code page 437 glyphs (--charset cp437); with -A\n"
+    "                         or -S names are UTF-8 whatever --charset says\n"
+    "      --hyperlink[=WHEN] each name a link (OSC 8) to its file:// URL:\n"
+    "                         always (no WHEN), auto (on a terminal) or never\n"
+    "                         (the default); list only, never in a file unless\n"
+    "                         always\n"
     "      --color WHEN       auto (on a terminal, the default), always or never;\n"
     "                         never in a list file, and not when NO_COLOR is set\n"
     "\n"
@@ -50,6 +58,16 @@ const char* const kListUsage =
     "  -D                     the modification time, ISO 8601 local time with\n"
     "                         the offset from UTC\n"
     "      --timefmt FORMAT   the modification time in this strftime format\n"
+    "      --si               sizes in human form, 1000-based (2.9k, 10M)\n"
+    "  -p                     kind and permissions (drwxr-xr-x; json: mode, prot)\n"
+    "  -u                     the owner's user name (or number)\n"
+    "  -g                     the owner's group name (or number)\n"
+    "      --inodes           the inode number\n"
+    "      --device           the device number\n"
+    "      --metafirst        the brackets before the glyphs, not after\n"
+    "  -F                     after each name '/' (folder), '@' (link), '|'\n"
+    "                         (fifo), '=' (socket) or '*' (executable), as ls -F\n"
+    "                         (list only)\n"
     "\n"
     "Rule (one of them; default \"All Dirs and Files\"):\n"
     "  -d, --dirs-only        rule \"Dirs Only\"\n"
@@ -179,6 +197,11 @@ enum LongOnly : int {
     optDiff,
     optAll,
     optQuiet,
+    optSi,
+    optInodes,
+    optDevice,
+    optMetaFirst,
+    optHyperlink,
 };
 
 const option kLongOptions[] = {
@@ -216,12 +239,19 @@ const option kLongOptions[] = {
     {"catalog", no_argument, nullptr, optCatalog},
     {"diff", no_argument, nullptr, optDiff},
     {"all", no_argument, nullptr, optAll},
+    {"si", no_argument, nullptr, optSi},
+    {"inodes", no_argument, nullptr, optInodes},
+    {"device", no_argument, nullptr, optDevice},
+    {"metafirst", no_argument, nullptr, optMetaFirst},
+    {"hyperlink", optional_argument, nullptr, optHyperlink},
     {nullptr, 0, nullptr, 0},
 };
 
 // Leading ':' makes a missing value its own answer; '+' is not used, so
 // options may follow FOLDER as they may with tree.
-constexpr const char* kShortOptions = ":de:P:I:L:lxo:aqNshDrtcvUJifCn";
+constexpr const char* kShortOptions =
+    ":de:P:I:L:lxo:aqNshDrtcvUJifCn"
+    "pugFQAS";  // details, marks and line sets
 
 std::string OptionName(int value) {
     for (const option& o : kLongOptions) {
@@ -398,7 +428,7 @@ bool TakeOption(int c, const std::string& value, ListOptions& options,
         case optCharset:
             options.charset = ParseListCharset(value);
             if (!options.charset) {
-                error = "unknown charset '" + value + "' (gb18030, utf-8 or ascii)";
+                error = "unknown charset '" + value + "' (gb18030, utf-8, ascii or cp437)";
                 return false;
             }
             break;
@@ -471,6 +501,53 @@ bool TakeOption(int c, const std::string& value, ListOptions& options,
         case optVersion:
             options.version = true;
             break;
+        case 'p':
+            options.details.permissions = true;
+            break;
+        case 'u':
+            options.details.user = true;
+            break;
+        case 'g':
+            options.details.group = true;
+            break;
+        case optSi:
+            options.details.human = true;
+            options.details.si = true;
+            break;
+        case optInodes:
+            options.details.inode = true;
+            break;
+        case optDevice:
+            options.details.device = true;
+            break;
+        case 'F':
+            options.details.kindMark = true;
+            break;
+        case 'Q':
+            options.quote = true;
+            break;
+        case 'A':
+            options.lineSet = ListCharset::vt100;
+            break;
+        case 'S':
+            options.lineSet = ListCharset::cp437;
+            break;
+        case optMetaFirst:
+            options.metaFirst = true;
+            break;
+        case optHyperlink:
+            // As ls: no value is "always".
+            if (value.empty() || value == "always" || value == "yes" || value == "force") {
+                options.hyperlink = ColorWhen::always;
+            } else if (value == "auto" || value == "tty" || value == "if-tty") {
+                options.hyperlink = ColorWhen::automatic;
+            } else if (value == "never" || value == "no" || value == "none") {
+                options.hyperlink = ColorWhen::never;
+            } else {
+                error = "unknown hyperlink choice '" + value + "' (auto, always or never)";
+                return false;
+            }
+            break;
         default:
             error = "unknown option " + OptionName(c);
             return false;
@@ -491,6 +568,16 @@ bool TakeSnapshotOperands(const std::vector<std::string>& positional, ListOption
     }
     if (!options.catalog && !options.diff) return true;
     const char* const name = options.catalog ? "--catalog" : "--diff";
+    if (options.details.Facts() || options.details.kindMark) {
+        error = std::string(name) +
+                " shows sizes and times only: -p, -u, -g, --inodes, --device and -F go with a "
+                "folder's list";
+        return false;
+    }
+    if (options.hyperlink == ColorWhen::always) {
+        error = std::string(name) + " makes no links: --hyperlink goes with a folder's list";
+        return false;
+    }
     if (options.defaultName) {
         error = std::string(name) + " writes to -o FILE or standard output, not --default-name";
         return false;
@@ -540,6 +627,11 @@ bool TakeOperands(const std::vector<std::string>& positional,
     if (options.kind != ListKind::list) options.charset.reset();
     if (options.kind != ListKind::list && (options.crlf || options.noHeader)) {
         error = "--eol and --no-header go with --format list";
+        return false;
+    }
+    // Snapshots hold names, not a terminal's escape sequences.
+    if (options.kind != ListKind::list && options.hyperlink == ColorWhen::always) {
+        error = "--hyperlink goes with --format list";
         return false;
     }
     if (options.defaultName && options.listFile) {

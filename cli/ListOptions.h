@@ -57,6 +57,10 @@ struct ListOptions {
     bool quiet = false;  // --quiet
     bool changeTimes = false;  // -c
     NonPrintable nonPrintable = NonPrintable::escaped;  // -q, -N
+    bool quote = false;                                 // -Q
+    bool metaFirst = false;                             // --metafirst
+    std::optional<ListCharset> lineSet;                 // -A (vt100), -S (cp437)
+    ColorWhen hyperlink = ColorWhen::never;             // --hyperlink
     bool help = false;
     bool version = false;
 

@@ -19,12 +19,13 @@
 #include "listing/MakeListCheck.h"
 #include "listing/NameColors.h"
 #include "listing/PathCheck.h"
-#include "listing/StatusLineModel.h"
 #include "listing/SnapshotJobs.h"
+#include "listing/StatusLineModel.h"
 #include "platform/Console.h"
 #include "platform/DesktopFolder.h"
 #include "platform/Encoding.h"
 #include "platform/FileFind.h"
+#include "platform/HostNames.h"
 #include "res/StringTable.h"
 #include "rules/Rule.h"
 #include "rules/SettingsFile.h"
@@ -188,12 +189,25 @@ std::shared_ptr<const NameColors> ChooseColors(const ListOptions& options, bool 
     return colors->Empty() ? nullptr : colors;
 }
 
+// The host of --hyperlink's URLs when names are links: on a terminal
+// (auto), or when asked (always, also in a file); only in a folder's list.
+std::optional<std::string> ChooseLinkHost(const ListOptions& options, bool toStandardOutput) {
+    if (options.hyperlink == ColorWhen::never || options.kind != ListKind::list || options.diff ||
+        options.catalog)
+        return std::nullopt;
+    if (options.hyperlink == ColorWhen::automatic && !(toStandardOutput && StdoutIsTerminal()))
+        return std::nullopt;
+    return HostName();
+}
+
 ListFormat OutputFormat(const ListOptions& options, bool toStandardOutput) {
     ListFormat format;
     // A file is the window's file; a terminal or a pipe gets what the tools
     // there read.
     format.charset =
         options.charset.value_or(toStandardOutput ? ListCharset::utf8 : ListCharset::gb18030);
+    // -A and -S draw their lines whatever --charset says, as in tree.
+    if (options.lineSet) format.charset = *options.lineSet;
     format.crlf = options.crlf.value_or(!toStandardOutput);
     format.header = !options.noHeader;
     format.report = !options.noReport;
@@ -233,6 +247,9 @@ bool MakeRequest(const ListOptions& options, ListRequest& request, std::string& 
     request.nameStyle.indent = !options.noIndent;
     request.nameStyle.fullPath = options.fullPath;
     request.nameStyle.colors = ChooseColors(options, options.ToStandardOutput());
+    request.nameStyle.quote = options.quote;
+    request.nameStyle.metaFirst = options.metaFirst;
+    request.nameStyle.linkHost = ChooseLinkHost(options, options.ToStandardOutput());
     return true;
 }
 

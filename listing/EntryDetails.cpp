@@ -4,6 +4,19 @@
 
 namespace folvex {
 
+EntryStatus HostEntryStatus::StatusOf(const FileStatus& status) {
+    EntryStatus entry;
+    entry.size = status.size;
+    entry.mtime = m_changeTime ? status.ctime : status.mtime;
+    entry.known = true;
+    entry.mode = status.mode;
+    entry.inode = status.inode;
+    entry.device = status.device;
+    if (m_userNames) entry.user = m_owners.UserName(status.uid);
+    if (m_groupNames) entry.group = m_owners.GroupName(status.gid);
+    return entry;
+}
+
 EntryStatus HostEntryStatus::RootStatus(const ListRoot& root) {
     FileStatus status;
     const std::string path(root.fullPath);
@@ -11,7 +24,7 @@ EntryStatus HostEntryStatus::RootStatus(const ListRoot& root) {
         if (unreadable && !StatusOfVanishedEntry(status.osError)) unreadable(path, status.osError);
         return {};
     }
-    return {status.size, m_changeTime ? status.ctime : status.mtime, true};
+    return StatusOf(status);
 }
 
 EntryStatus HostEntryStatus::Status(const ListEntry& entry) {
@@ -21,7 +34,7 @@ EntryStatus HostEntryStatus::Status(const ListEntry& entry) {
             unreadable(entry.find.GetFilePath(), status.osError);
         return {};
     }
-    return {status.size, m_changeTime ? status.ctime : status.mtime, true};
+    return StatusOf(status);
 }
 
 EntryDetails::EntryDetails(EntryDetailOptions options, EntryStatusSource* source)
@@ -72,14 +85,48 @@ void EntryDetails::AppendJsonSize(std::string& out, bool partialAsText) const {
         out += "null";
     } else if (m_sizeState == SizeState::partial && partialAsText) {
         out += '"';
-        out += m_options.human ? HumanSize(m_current.size) : std::to_string(m_current.size);
+        out += m_options.human ? HumanSize(m_current.size, m_options.si)
+                               : std::to_string(m_current.size);
         out += "+\"";
     } else if (m_options.human) {
         out += '"';
-        out += HumanSize(m_current.size);
+        out += HumanSize(m_current.size, m_options.si);
         out += '"';
     } else {
         out += std::to_string(m_current.size);
+    }
+}
+
+void EntryDetails::AppendJsonFacts(std::string& out, JsonFlavor flavor) const {
+    const bool known = m_current.known;
+    const auto text = [&out, known, flavor](std::string_view value) {
+        if (known) {
+            AppendJsonString(out, value, flavor);
+        } else {
+            out += "null";
+        }
+    };
+    if (m_options.inode) {
+        out += ",\"inode\":";
+        out += known ? std::to_string(m_current.inode) : "null";
+    }
+    if (m_options.device) {
+        out += ",\"dev\":";
+        out += known ? std::to_string(m_current.device) : "null";
+    }
+    if (m_options.permissions) {
+        out += ",\"mode\":";
+        text(ModeOctal(m_current.mode));
+        out += ",\"prot\":";
+        text(PermissionText(m_current.mode));
+    }
+    if (m_options.user) {
+        out += ",\"user\":";
+        text(m_current.user);
+    }
+    if (m_options.group) {
+        out += ",\"group\":";
+        text(m_current.group);
     }
 }
 

@@ -7,8 +7,11 @@
 
 #include "listing/ListOutput.h"
 #include "listing/SnapshotFormat.h"
+#include "platform/HostNames.h"
 
 namespace folvex {
+
+struct FileStatus;
 
 // Where sizes and times come from: the host for a real walk, a table in
 // tests.
@@ -19,23 +22,32 @@ class EntryStatusSource {
     virtual EntryStatus Status(const ListEntry& entry) = 0;
 };
 
-// Sizes and times from the host: one query per entry, asked of the walk's
-// own enumeration, so the entry is found relative to its folder.
-// A status that cannot be read for another reason than the entry having
-// gone (an I/O error, a refused access) is told to `unreadable` with the
-// entry's path and the errno value.
+// Sizes, times and the other facts from the host: one query per entry,
+// asked of the walk's own enumeration, so the entry is found relative to
+// its folder. The owners' names are looked up on the walk's thread, each
+// id once. A status that cannot be read for another reason than the entry
+// having gone (an I/O error, a refused access) is told to `unreadable` with
+// the entry's path and the errno value.
 class HostEntryStatus final : public EntryStatusSource {
   public:
     // `changeTime`: each entry's time is its status change time, not its
-    // modification time.
-    explicit HostEntryStatus(bool changeTime = false) : m_changeTime(changeTime) {}
+    // modification time. `userNames`, `groupNames`: the owner's names are
+    // looked up (-u, -g).
+    explicit HostEntryStatus(bool changeTime = false, bool userNames = false,
+                             bool groupNames = false)
+        : m_changeTime(changeTime), m_userNames(userNames), m_groupNames(groupNames) {}
     EntryStatus RootStatus(const ListRoot& root) override;
     EntryStatus Status(const ListEntry& entry) override;
 
     std::function<void(const std::string& path, int osError)> unreadable;
 
   private:
+    EntryStatus StatusOf(const FileStatus& status);
+
     bool m_changeTime;
+    bool m_userNames;
+    bool m_groupNames;
+    OwnerNames m_owners;
 };
 
 // The size and time of each entry as the walk reports them, for the
@@ -65,11 +77,19 @@ class EntryDetails {
     SizeState GetSizeState() const { return m_sizeState; }
     // The time text of the current entry (empty when not known).
     const std::string& Time();
+    // The current entry's status: its kind, permissions, owner, inode and
+    // device (when Known()).
+    const EntryStatus& Current() const { return m_current; }
     // The size as JSON: a number of bytes, or with -h the human form as a
     // string (as tree -J writes it); null when it is not known. A short sum
     // is the number, or with `partialAsText` the text of the list's
     // brackets ("12290+").
     void AppendJsonSize(std::string& out, bool partialAsText = false) const;
+    // The facts asked for (--inodes, --device, -p, -u, -g) as JSON members
+    // with tree -J's names and forms, each after a comma: "inode":N,
+    // "dev":N, "mode":"0755","prot":"drwxr-xr-x", "user":"name",
+    // "group":"name"; null values when the status is not known.
+    void AppendJsonFacts(std::string& out, JsonFlavor flavor = JsonFlavor::plain) const;
 
   private:
     EntryDetailOptions m_options;

@@ -39,6 +39,17 @@ void HtmlListWriter::AppendDetails() {
             m_buffer += "null";
         }
     }
+    AppendFacts(m_buffer);
+}
+
+void HtmlListWriter::AppendFacts(std::string& out) {
+    if (!m_details.Options().Facts()) return;
+    // The members of tree -J, without the comma before the first.
+    m_facts.clear();
+    m_details.AppendJsonFacts(m_facts, JsonFlavor::html);
+    out += ",{";
+    out.append(m_facts, 1);
+    out += '}';
 }
 
 void HtmlListWriter::AppendChange(EntryChange change) {
@@ -121,6 +132,25 @@ void HtmlListWriter::Begin(const ListRoot& root) {
     m_buffer += options.du ? "true" : "false";
     AppendKey(m_buffer, "times");
     m_buffer += options.time ? "true" : "false";
+    if (options.Facts()) {
+        // The members each entry's facts object holds, in the order of the
+        // list's brackets.
+        AppendKey(m_buffer, "facts");
+        m_buffer += '[';
+        std::string_view comma;
+        for (const auto& [asked, name] :
+             {std::pair{options.inode, "inode"}, std::pair{options.device, "dev"},
+              std::pair{options.permissions, "prot"}, std::pair{options.user, "user"},
+              std::pair{options.group, "group"}}) {
+            if (!asked) continue;
+            m_buffer += comma;
+            m_buffer += '"';
+            m_buffer += name;
+            m_buffer += '"';
+            comma = ",";
+        }
+        m_buffer += ']';
+    }
     AppendKey(m_buffer, "tree");
     m_buffer += '[';
     m_needComma = false;
@@ -171,6 +201,12 @@ void HtmlListWriter::End(const WalkProgress& counts) {
         } else {
             m_buffer += "null";
         }
+    }
+    if (m_details.Options().Facts()) {
+        m_buffer += ",\"rootFacts\":";
+        std::string facts;
+        AppendFacts(facts);
+        m_buffer.append(facts, 1);
     }
     // The walk counts on over the folders of one output: each root gets its
     // own part.

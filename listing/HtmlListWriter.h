@@ -16,11 +16,14 @@ namespace folvex {
 //
 //   {"title":..,"folder":full path,"root":root line,"rule":..,"levels":0 or N,
 //    "created":"YYYY-MM-DD HH:MM","sizes":"bytes"|"human"|null,"du":bool,
-//    "times":bool,"tree":[entries],"rootSize":..,"rootTime":..,
-//    "report":{"folders":N,"files":N}}
+//    "times":bool,"facts":[names],"tree":[entries],"rootSize":..,"rootTime":..,
+//    "rootFacts":{..},"report":{"folders":N,"files":N}}
 //
 // An entry is [name] for a file and [name,[entries]] for a folder, followed
-// by the size when sizes are listed, the time (or null) when times are, and
+// by the size when sizes are listed, the time (or null) when times are, an
+// object of the facts asked for (--inodes, --device, -p, -u, -g: tree -J's
+// members "inode", "dev", "mode", "prot", "user", "group") when "facts"
+// names them, and
 // in a comparison ("changes":true, "against": the older side) the change:
 // "+", "-", "~" or "" for unchanged. The block also has "driveLabel" and
 // "driveSize" where known, and in a catalog "snapshot", the file it was read
@@ -54,6 +57,7 @@ class HtmlListWriter final : public ListOutput {
 
   private:
     void AppendDetails();
+    void AppendFacts(std::string& out);
     void AppendChange(EntryChange change);
     void Separate();
 
@@ -64,6 +68,7 @@ class HtmlListWriter final : public ListOutput {
     std::string_view m_pageTail;
     std::vector<EntryChange> m_open;  // per open folder below the root
     std::string m_created;
+    std::string m_facts;          // one entry's facts as JSON members
     WalkProgress m_countsBefore;  // the counts at the end of the root before
     bool m_needComma = false;
     bool m_several = false;

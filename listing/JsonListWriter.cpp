@@ -91,6 +91,7 @@ void JsonListWriter::Begin(const ListRoot& root) {
         m_buffer += ",\"against\":";
         AppendJsonString(m_buffer, root.comparedWith);
     }
+    m_details.AppendJsonFacts(m_buffer);
     m_open[0].detailsWait = m_details.Options().du;
     if (!m_open[0].detailsWait) AppendDetails();
 }
@@ -115,6 +116,7 @@ void JsonListWriter::Entry(const ListEntry& entry) {
         m_buffer += ChangeWord(entry.change);
         m_buffer += '"';
     }
+    m_details.AppendJsonFacts(m_buffer);
     if (!detailsWait) AppendDetails();
     if (entry.isFolder && entry.entered) {
         if (m_style.fullPath) {

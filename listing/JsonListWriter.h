@@ -40,7 +40,8 @@ struct JsonListStyle {
 // the listed folder as a "directory" object (its "name" the folder's full
 // path) and a final "report" object with "directories" (the listed folder
 // counted, as tree counts it) and "files". Objects carry "type", "name",
-// then "size" and "time" when asked, and a folder's listed entries in
+// then "inode", "dev", "mode" and "prot", "user", "group", "size" and "time"
+// when asked, and a folder's listed entries in
 // "contents". With --du a folder's "size" follows its "contents", as the sum
 // is known only then. A listed folder's object also states "created" (the
 // listing's local date and time) and, where the host tells, its "drive"

@@ -122,7 +122,7 @@ ListJobResult WriteTreeList(const ListRequest& request, const ListJobHooks& hook
     const std::string headerRule = HeaderRuleName(request.rule);
     const std::tm created = hooks.now ? hooks.now() : LocalTimeNow();
 
-    HostEntryStatus hostStatus(request.changeTimes);
+    HostEntryStatus hostStatus(request.changeTimes, request.details.user, request.details.group);
     hostStatus.unreadable = [&result, &hooks](const std::string& path, int osError) {
         if (result.unreadableStatusPaths.size() < kNamedUnreadable)
             result.unreadableStatusPaths.push_back(path);

@@ -71,6 +71,9 @@ struct ListEntry {
     // of sizes and times that a writer in front of the text list adds.
     std::string_view details{};
     EntryChange change = EntryChange::none;
+    // The mark that goes after the name (-F: '/', '@', '|', '=', '*'); '\0'
+    // for none.
+    char mark = '\0';
 };
 
 // What the walk reports, and one implementation per output format: the text

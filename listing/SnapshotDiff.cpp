@@ -414,8 +414,10 @@ SnapshotDiffResult WriteSnapshotDiff(SnapshotItems& older, SnapshotItems& newer,
             writer->LeaveFolder(record.depth);
             continue;
         }
-        status.current =
-            EntryStatus{record.size, record.mtime, record.sizeKnown || record.timeKnown};
+        status.current = EntryStatus{};
+        status.current.size = record.size;
+        status.current.mtime = record.mtime;
+        status.current.known = record.sizeKnown || record.timeKnown;
         const bool folder = record.kind == RecordKind::folder;
         writer->Entry(
             ListEntry{name, find, folder, record.depth, isLast, folder, {}, record.change});

@@ -7,6 +7,7 @@
 
 #include "platform/Console.h"
 #include "platform/Encoding.h"
+#include "platform/FileFind.h"
 
 namespace folvex {
 
@@ -158,12 +159,13 @@ std::string_view ChangeCode(EntryChange change) {
     return mark.empty() || mark[0] == ' ' ? std::string_view{} : mark.substr(0, 1);
 }
 
-std::string HumanSize(std::uint64_t size) {
+std::string HumanSize(std::uint64_t size, bool si) {
     // tree's rule: the value is divided by 1024 in whole numbers while it is
     // at least 1024 * 1024, then printed as a fraction of 1024 with the unit
-    // of one step more; so 10239 is "10.0K" but 10240 is "10K".
-    static constexpr char kUnits[] = "BKMGTPE";
-    constexpr std::uint64_t kStep = 1024;
+    // of one step more; so 10239 is "10.0K" but 10240 is "10K". --si is the
+    // same rule with 1000: 9999 is "10.0k", 999999 is "1000k".
+    const char* const kUnits = si ? "BkMGTPE" : "BKMGTPE";
+    const std::uint64_t kStep = si ? 1000 : 1024;
     if (size < kStep) return std::to_string(size);
     int unit = 1;
     while (size >= kStep * kStep) {
@@ -176,14 +178,81 @@ std::string HumanSize(std::uint64_t size) {
     return text;
 }
 
-void AppendSizeField(std::string& out, std::uint64_t size, bool human, SizeState state) {
+void AppendSizeField(std::string& out, std::uint64_t size, bool human, SizeState state, bool si) {
     std::string text = state == SizeState::unknown ? "?"
-                       : human                     ? HumanSize(size)
+                       : human                     ? HumanSize(size, si)
                                                    : std::to_string(size);
     if (state == SizeState::partial) text += '+';
     const std::size_t width = human ? 4 : 11;
     if (text.size() < width) out.append(width - text.size(), ' ');
     out += text;
+}
+
+std::string PermissionText(std::uint32_t mode) {
+    char kind = '-';
+    switch (mode & kModeKind) {
+        case kModeFolder:
+            kind = 'd';
+            break;
+        case kModeLink:
+            kind = 'l';
+            break;
+        case kModeFifo:
+            kind = 'p';
+            break;
+        case kModeSocket:
+            kind = 's';
+            break;
+        case kModeCharDevice:
+            kind = 'c';
+            break;
+        case kModeBlockDevice:
+            kind = 'b';
+            break;
+        default:
+            break;
+    }
+    std::string text(10, '-');
+    text[0] = kind;
+    static constexpr char kLetters[] = "rwxrwxrwx";
+    for (int bit = 0; bit < 9; ++bit) {
+        if ((mode & (0400u >> bit)) != 0) text[static_cast<std::size_t>(bit) + 1] = kLetters[bit];
+    }
+    // Set-user-id, set-group-id and sticky take the place of an x: lower
+    // case over an x that is set, upper case where it is not.
+    const auto special = [&text, mode](std::uint32_t flag, std::size_t at, char letter) {
+        if ((mode & flag) == 0) return;
+        text[at] = text[at] == 'x' ? letter : static_cast<char>(letter - 'a' + 'A');
+    };
+    special(04000, 3, 's');
+    special(02000, 6, 's');
+    special(01000, 9, 't');
+    return text;
+}
+
+std::string ModeOctal(std::uint32_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+char KindMark(std::uint32_t mode, bool isFolder) {
+    switch (mode & kModeKind) {
+        case kModeFolder:
+            return '/';
+        case kModeLink:
+            return '@';
+        case kModeFifo:
+            return '|';
+        case kModeSocket:
+            return '=';
+        case kModeFile:
+            return (mode & 0111) != 0 ? '*' : '\0';
+        case 0:
+            return isFolder ? '/' : '\0';
+        default:
+            return '\0';
+    }
 }
 
 std::string IsoLocalTime(int year, int month, int day, int hour, int minute, int second,

@@ -37,8 +37,9 @@ std::string_view ChangeCode(EntryChange change);
 
 // A size as `tree -h` prints it: bytes below 1024 as a number, else one
 // decimal below 10 units and none from 10 on, with the 1024-based unit
-// letter (K, M, G, T, P, E). No padding: 3, 2.9K, 10K, 1.0M.
-std::string HumanSize(std::uint64_t size);
+// letter (K, M, G, T, P, E). No padding: 3, 2.9K, 10K, 1.0M. With `si` as
+// `tree --si` prints it: powers of 1000 and the letters k, M, G, T, P, E.
+std::string HumanSize(std::uint64_t size, bool si = false);
 
 // How much of a size is known: all of it; nothing, as the entry's status
 // could not be read; or, for a --du sum, part of it, as the status of an
@@ -49,27 +50,56 @@ enum class SizeState { known, unknown, partial };
 // in 11 columns, or the human form right-aligned in 4 (tree's widths); "?"
 // for an unknown size, and a short sum with "+" after it.
 void AppendSizeField(std::string& out, std::uint64_t size, bool human,
-                     SizeState state = SizeState::known);
+                     SizeState state = SizeState::known, bool si = false);
 
-// What a listing adds to each entry, from the options -s, -h, --du, -D and
-// --timefmt.
+// An entry's kind and permissions as ls -l and tree -p print them,
+// "drwxr-xr-x" (the set-id and sticky bits as s, S, t, T); `mode` is
+// FileStatus::mode.
+std::string PermissionText(std::uint32_t mode);
+// Its 12 permission bits in octal, four digits, as tree -J writes "mode":
+// "0755".
+std::string ModeOctal(std::uint32_t mode);
+// The mark ls -F and tree -F put after a name: '/' folder, '@' link, '|'
+// fifo, '=' socket, '*' executable file; '\0' for none. `isFolder` is what
+// the walk says, for a status that could not be read (`mode` 0).
+char KindMark(std::uint32_t mode, bool isFolder);
+
+// What a listing adds to each entry, from the options -s, -h, --si, --du,
+// -D, --timefmt, --inodes, --device, -p, -u, -g and -F.
 struct EntryDetailOptions {
     bool size = false;       // -s: bytes
     bool human = false;      // -h: sizes as HumanSize
     bool du = false;         // --du: a folder's size is its own plus all listed below it
     bool time = false;       // -D: modification time
     std::string timeFormat;  // --timefmt: strftime format; empty for ISO 8601
+    bool si = false;         // --si: human sizes in powers of 1000 (with human)
+    bool inode = false;      // --inodes
+    bool device = false;     // --device
+    bool permissions = false;  // -p: kind and permissions
+    bool user = false;         // -u: the owner's user name
+    bool group = false;        // -g: the owner's group name
+    bool kindMark = false;     // -F: a mark after the name (text list only)
 
     bool Sizes() const { return size || human || du; }
-    bool Any() const { return Sizes() || time; }
+    // The facts that stand before the size in tree's brackets.
+    bool Facts() const { return inode || device || permissions || user || group; }
+    // Whether a text list's entries get brackets.
+    bool Brackets() const { return Sizes() || time || Facts(); }
+    bool Any() const { return Brackets() || kindMark; }
 };
 
 // What the host says of one entry; `known` is false when it could not be
-// asked (the entry vanished, or access was refused).
+// asked (the entry vanished, or access was refused). The owner's names are
+// looked up only when asked for.
 struct EntryStatus {
     std::uint64_t size = 0;
     std::int64_t mtime = 0;  // seconds since 1970-01-01 UTC
     bool known = false;
+    std::uint32_t mode = 0;  // FileStatus::mode
+    std::uint64_t inode = 0;
+    std::uint64_t device = 0;
+    std::string user{};
+    std::string group{};
 };
 
 // Formats modification times in local time: ISO 8601 with the offset from

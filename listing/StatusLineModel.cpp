@@ -30,6 +30,12 @@ std::string StatusLineModel::EncodingText(const ListFormat& format) {
         case ListCharset::ascii:
             text = "ASCII";
             break;
+        case ListCharset::vt100:
+            text = "UTF-8 with VT100 lines";
+            break;
+        case ListCharset::cp437:
+            text = "UTF-8 with CP437 lines";
+            break;
     }
     return text + (format.crlf ? " with CR LF" : " with LF");
 }

@@ -8,16 +8,46 @@ TextDetailsWriter::TextDetailsWriter(std::unique_ptr<ListOutput> textWriter,
                                      EntryDetailOptions options, EntryStatusSource* statusSource)
     : m_text(std::move(textWriter)), m_details(std::move(options), statusSource) {}
 
+namespace {
+
+void AppendPadded(std::string& out, std::string_view text, std::size_t width, bool right) {
+    if (right && text.size() < width) out.append(width - text.size(), ' ');
+    out += text;
+    if (!right && text.size() < width) out.append(width - text.size(), ' ');
+}
+
+}  // namespace
+
+// tree's fields and widths, in tree's order: inode, device, permissions,
+// user, group, size, time; "?" for each fact the host did not tell.
 void TextDetailsWriter::AppendBrackets(std::string& out) {
     const EntryDetailOptions& options = m_details.Options();
+    if (!options.Brackets()) return;
+    const EntryStatus& status = m_details.Current();
+    const bool known = m_details.Known();
+    bool first = true;
+    const auto field = [&out, &first](std::string_view text, std::size_t width, bool right) {
+        if (!first) out += ' ';
+        first = false;
+        AppendPadded(out, text, width, right);
+    };
     out += '[';
-    if (options.Sizes())
-        AppendSizeField(out, m_details.Size(), options.human, m_details.GetSizeState());
-    if (options.time) {
-        if (options.Sizes()) out += ' ';
-        out += m_details.Known() ? m_details.Time() : std::string_view("?");
+    if (options.inode) field(known ? std::to_string(status.inode) : "?", 7, true);
+    if (options.device) field(known ? std::to_string(status.device) : "?", 3, true);
+    if (options.permissions) field(known ? PermissionText(status.mode) : "?", 10, false);
+    if (options.user) field(known ? status.user : "?", 8, false);
+    if (options.group) field(known ? status.group : "?", 8, false);
+    if (options.Sizes()) {
+        if (!first) out += ' ';
+        first = false;
+        AppendSizeField(out, m_details.Size(), options.human, m_details.GetSizeState(), options.si);
     }
+    if (options.time) field(known ? m_details.Time() : std::string_view("?"), 0, false);
     out += "]  ";
+}
+
+char TextDetailsWriter::Mark(const ListEntry& entry) const {
+    return m_details.Options().kindMark ? KindMark(m_details.Current().mode, entry.isFolder) : '\0';
 }
 
 void TextDetailsWriter::Begin(const ListRoot& root) {
@@ -35,6 +65,7 @@ void TextDetailsWriter::Entry(const ListEntry& entry) {
         AppendBrackets(m_brackets);
         ListEntry withBrackets = entry;
         withBrackets.details = m_brackets;
+        withBrackets.mark = Mark(entry);
         m_text->Entry(withBrackets);
         return;
     }
@@ -46,7 +77,8 @@ void TextDetailsWriter::Entry(const ListEntry& entry) {
               entry.isFolder,
               entry.isLast,
               entry.entered,
-              false};
+              false,
+              Mark(entry)};
     m_heldText += entry.name;
     if (sumWaits) {
         m_waiting.push_back(m_held.size());
@@ -69,7 +101,7 @@ void TextDetailsWriter::LeaveFolder(int depth) {
     folder.detailsOffset = m_heldText.size();
     AppendBrackets(m_heldText);
     folder.detailsLength = static_cast<std::uint32_t>(m_heldText.size() - folder.detailsOffset);
-    m_held.push_back(Held{0, 0, 0, 0, depth, false, false, false, true});
+    m_held.push_back(Held{0, 0, 0, 0, depth, false, false, false, true, '\0'});
     if (m_waiting.empty()) PassHeldOn();
 }
 
@@ -83,9 +115,15 @@ void TextDetailsWriter::PassHeldOn() {
             continue;
         }
         const std::string_view text = m_heldText;
-        m_text->Entry(ListEntry{text.substr(held.nameOffset, held.nameLength), passedOn,
-                                held.isFolder, held.depth, held.isLast, held.entered,
-                                text.substr(held.detailsOffset, held.detailsLength)});
+        ListEntry entry{text.substr(held.nameOffset, held.nameLength),
+                        passedOn,
+                        held.isFolder,
+                        held.depth,
+                        held.isLast,
+                        held.entered,
+                        text.substr(held.detailsOffset, held.detailsLength)};
+        entry.mark = held.mark;
+        m_text->Entry(entry);
     }
     m_held.clear();
     m_heldText.clear();

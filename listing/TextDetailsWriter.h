@@ -11,8 +11,10 @@
 namespace folvex {
 
 // Sits in front of the text list writer and gives each entry tree's
-// brackets of size and time, "[       4096 2024-03-05T09:07:00+01:00]  ",
-// which the text writer puts between the glyph and the name.
+// brackets of inode, device, permissions, owner, size and time, as asked,
+// "[drwxr-xr-x root            4096 2024-03-05T09:07:00+01:00]  ", which
+// the text writer puts between the glyph and the name (before the glyphs
+// with --metafirst), and -F's mark after the name.
 //
 // With --du a folder's line comes before the entries that make up its sum:
 // the entries from a folder's line to its end are held back (names and
@@ -39,9 +41,11 @@ class TextDetailsWriter final : public ListOutput {
         bool isLast;
         bool entered;
         bool leave;  // a LeaveFolder(depth), not an entry
+        char mark;
     };
 
     void AppendBrackets(std::string& out);
+    char Mark(const ListEntry& entry) const;
     void PassHeldOn();
 
     std::unique_ptr<ListOutput> m_text;

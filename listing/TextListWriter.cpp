@@ -18,6 +18,10 @@ struct Glyphs {
     std::string_view branch;
     std::string_view lastBranch;
     std::string_view barGroup;
+    // What goes before and after a line's glyphs: the switch to the
+    // terminal's line-drawing set and back.
+    std::string_view open = {};
+    std::string_view close = {};
 };
 
 constexpr std::string_view kSpaceGroup = "  \t";
@@ -26,6 +30,10 @@ constexpr Glyphs kGlyphs[] = {
     {"\xA9\xC0", "\xA9\xB8", "\xA9\xA6\t"},              // gb18030
     {"\xE2\x94\x9C", "\xE2\x94\x94", "\xE2\x94\x82\t"},  // utf8
     {"|-", "`-", "| \t"},                                // ascii
+    // vt100: 't', 'm', 'q' and 'x' are the tee, the corner, the line and
+    // the bar of the DEC special graphics set that ESC ( 0 selects.
+    {"tq", "mq", "x \t", "\x1B(0", "\x1B(B"},
+    {"\xC3\xC4", "\xC0\xC4", "\xB3 \t"},  // cp437
 };
 
 const Glyphs& GlyphsOf(ListCharset charset) { return kGlyphs[static_cast<std::size_t>(charset)]; }
@@ -41,7 +49,31 @@ std::optional<ListCharset> ParseListCharset(std::string_view name) {
     if (EqualNoCase(name, "gb18030")) return ListCharset::gb18030;
     if (EqualNoCase(name, "utf-8") || EqualNoCase(name, "utf8")) return ListCharset::utf8;
     if (EqualNoCase(name, "ascii")) return ListCharset::ascii;
+    if (EqualNoCase(name, "cp437") || EqualNoCase(name, "ibm437")) return ListCharset::cp437;
     return std::nullopt;
+}
+
+std::string FileUrl(std::string_view host, std::string_view fullPath, char separator) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string url = "file://";
+    url += host;
+    // C:\x is /C:/x in a URL.
+    if (separator == '\\' && !fullPath.empty() && fullPath.front() != '\\') url += '/';
+    for (const char c : fullPath) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == separator || c == '/') {
+            url += '/';
+        } else if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                   (byte >= '0' && byte <= '9') || c == '-' || c == '.' || c == '_' || c == '~' ||
+                   (c == ':' && separator == '\\')) {
+            url += c;
+        } else {
+            url += '%';
+            url += kHex[byte >> 4];
+            url += kHex[byte & 0xF];
+        }
+    }
+    return url;
 }
 
 std::string CreationLine(const std::tm& t) {
@@ -68,11 +100,30 @@ void TextListWriter::AppendText(std::string& out, std::string_view hostText) con
     }
 }
 
+void TextListWriter::AppendName(std::string& out, std::string_view hostText) const {
+    if (!m_style.quote) {
+        AppendText(out, hostText);
+        return;
+    }
+    m_quoted.clear();
+    AppendText(m_quoted, hostText);
+    for (const char c : m_quoted) {
+        if (c == '"') out += '\\';
+        out += c;
+    }
+}
+
 void TextListWriter::Begin(const ListRoot& root) {
     m_prefix.clear();
     m_prefixLengths.clear();
     m_line.clear();
     m_path.clear();
+    m_linkPath.clear();
+    m_linkPathLengths.clear();
+    if (m_style.linkHost) {
+        m_linkPath = root.fullPath;
+        if (m_linkPath.empty() || m_linkPath.back() != kPathSeparator) m_linkPath += kPathSeparator;
+    }
     if (m_style.fullPath) {
         // Joined with the host's separator, as the listed folder's path is.
         m_path = root.path;
@@ -96,14 +147,30 @@ void TextListWriter::Begin(const ListRoot& root) {
 void TextListWriter::Entry(const ListEntry& entry) {
     const Glyphs& glyphs = GlyphsOf(m_format.charset);
     m_line.clear();
+    // A comparison's mark comes first, so the marks stand in one column;
+    // the details come after the glyphs, or with --metafirst before them.
+    const auto appendDetails = [this, &entry] {
+        if (entry.change != EntryChange::none) m_line += ChangeMark(entry.change);
+        if (!entry.details.empty()) AppendText(m_line, entry.details);
+    };
+    if (m_style.metaFirst) appendDetails();
     if (m_style.indent) {
-        m_line.assign(m_prefix);
+        m_line += glyphs.open;
+        m_line += m_prefix;
         m_line += entry.isLast ? glyphs.lastBranch : glyphs.branch;
+        m_line += glyphs.close;
     }
-    // A comparison's mark comes first, so the marks stand in one column.
-    if (entry.change != EntryChange::none) m_line += ChangeMark(entry.change);
-    if (!entry.details.empty()) AppendText(m_line, entry.details);
+    if (!m_style.metaFirst) appendDetails();
     if (entry.isFolder) m_line += '<';
+    if (m_style.linkHost) {
+        // OSC 8 as ls writes it: ESC ] 8 ; ; URL BEL, the name, ESC ] 8 ; ; BEL.
+        const std::size_t folderPath = m_linkPath.size();
+        m_linkPath += entry.name;
+        m_line += "\x1B]8;;";
+        m_line += FileUrl(*m_style.linkHost, m_linkPath, kPathSeparator);
+        m_line += '\a';
+        m_linkPath.resize(folderPath);
+    }
     const std::string_view color =
         m_style.colors ? m_style.colors->For(entry.name, entry.isFolder) : std::string_view();
     if (!color.empty()) {
@@ -111,9 +178,13 @@ void TextListWriter::Entry(const ListEntry& entry) {
         m_line += color;
         m_line += 'm';
     }
-    if (m_style.fullPath) AppendText(m_line, m_path);
-    AppendText(m_line, entry.name);
+    if (m_style.quote) m_line += '"';
+    if (m_style.fullPath) AppendName(m_line, m_path);
+    AppendName(m_line, entry.name);
+    if (m_style.quote) m_line += '"';
     if (!color.empty()) m_line += m_style.colors->Reset();
+    if (m_style.linkHost) m_line += "\x1B]8;;\a";
+    if (entry.mark != '\0') m_line += entry.mark;
     if (entry.isFolder) m_line += '>';
     if (m_format.nonPrintable == NonPrintable::asIs) {
         // A name as it is may hold a line feed, which the file's text mode
@@ -131,6 +202,11 @@ void TextListWriter::Entry(const ListEntry& entry) {
             m_path += entry.name;
             m_path += kPathSeparator;
         }
+        if (m_style.linkHost) {
+            m_linkPathLengths.push_back(m_linkPath.size());
+            m_linkPath += entry.name;
+            m_linkPath += kPathSeparator;
+        }
     }
 }
 
@@ -143,6 +219,10 @@ void TextListWriter::LeaveFolder(int depth) {
     if (level < m_pathLengths.size()) {
         m_path.resize(m_pathLengths[level]);
         m_pathLengths.resize(level);
+    }
+    if (level < m_linkPathLengths.size()) {
+        m_linkPath.resize(m_linkPathLengths[level]);
+        m_linkPathLengths.resize(level);
     }
 }
 

@@ -30,6 +30,8 @@ class TextListWriter : public ListOutput {
 
   private:
     void AppendText(std::string& out, std::string_view hostText) const;
+    // AppendText, and with -Q each quote of the text as \".
+    void AppendName(std::string& out, std::string_view hostText) const;
 
     CStdioFile& m_file;
     ListFormat m_format;
@@ -44,6 +46,11 @@ class TextListWriter : public ListOutput {
     // length before each folder's name was added.
     std::string m_path;
     std::vector<std::size_t> m_pathLengths;
+    // With links: the full path of the folder whose entries come now, and
+    // its length before each folder's name was added.
+    std::string m_linkPath;
+    std::vector<std::size_t> m_linkPathLengths;
+    mutable std::string m_quoted;  // a name's text before its quotes are escaped
 };
 
 // The header's first line, "This file was created on %B %d, %Y, %H:%M,"

@@ -26,12 +26,33 @@ struct FileStatus {
     // When the status could not be read: the errno value of the query, 0
     // when the host did not tell.
     int osError = 0;
+    // The kind and permissions as POSIX's st_mode holds them (kMode... for
+    // the kind, the 12 low bits for the permissions), the owner's user and
+    // group ids, the inode and the device. Windows has no such facts: there
+    // the kind is a folder or a file and the permissions say whether the
+    // read-only attribute is set (0755 for a folder, 0644 or 0444 for a
+    // file); ids, inode and device are 0.
+    std::uint32_t mode = 0;
+    std::uint32_t uid = 0;
+    std::uint32_t gid = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t device = 0;
 };
 
 // Whether a failed status query means the entry is no longer there (it
 // went, or its folder did, since the folder was read) rather than that it
 // could not be read.
 bool StatusOfVanishedEntry(int osError);
+
+// The kinds of FileStatus::mode, POSIX's values on every host.
+constexpr std::uint32_t kModeKind = 0170000;
+constexpr std::uint32_t kModeFifo = 0010000;
+constexpr std::uint32_t kModeCharDevice = 0020000;
+constexpr std::uint32_t kModeFolder = 0040000;
+constexpr std::uint32_t kModeBlockDevice = 0060000;
+constexpr std::uint32_t kModeFile = 0100000;
+constexpr std::uint32_t kModeLink = 0120000;
+constexpr std::uint32_t kModeSocket = 0140000;
 
 class CFileFind {
   public:

@@ -20,6 +20,7 @@ if(WIN32)
     platform/win32/DesktopFolder.cpp
     platform/win32/FileFind.cpp
     platform/win32/HostFile.cpp
+    platform/win32/HostNames.cpp
     platform/win32/HostPath.cpp
     platform/win32/ModuleFolder.cpp
     platform/win32/OsFile.cpp
@@ -40,6 +41,7 @@ else()
     platform/posix/FileFind.cpp
     platform/posix/FolderReadAhead.cpp
     platform/posix/HostFile.cpp
+    platform/posix/HostNames.cpp
     platform/posix/HostPath.cpp
     platform/posix/LinuxDriveSource.cpp
     platform/posix/ModuleFolder.cpp

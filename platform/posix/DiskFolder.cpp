@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <climits>
@@ -254,18 +255,30 @@ DiskFolderRead ReadDiskFolder(const std::shared_ptr<const DiskFolder>& parent, s
     return read;
 }
 
-// One statx: only size and the two times are asked for, and a network
-// file system need not fetch fresh values for them.
+// One statx: only size, the two times, kind, permissions, owner and inode
+// are asked for (the device comes with every answer), and a network file
+// system need not fetch fresh values for them.
 DiskFolder::Status ReadDiskStatus(int dirFd, const char* name, bool followLink) {
     struct statx st {};
     const int flags = AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC | (followLink ? 0 : AT_SYMLINK_NOFOLLOW);
-    if (ListFileCalls().statx(dirFd, name, flags, STATX_SIZE | STATX_MTIME | STATX_CTIME, &st) !=
-        0) {
+    constexpr unsigned kAsked = STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_TYPE | STATX_MODE |
+                                STATX_UID | STATX_GID | STATX_INO;
+    if (ListFileCalls().statx(dirFd, name, flags, kAsked, &st) != 0) {
         DiskFolder::Status unknown;
         unknown.error = errno;
         return unknown;
     }
-    return {st.stx_size, st.stx_mtime.tv_sec, st.stx_ctime.tv_sec, true, 0};
+    DiskFolder::Status status;
+    status.size = st.stx_size;
+    status.mtime = st.stx_mtime.tv_sec;
+    status.ctime = st.stx_ctime.tv_sec;
+    status.inode = st.stx_ino;
+    status.device = static_cast<std::uint64_t>(makedev(st.stx_dev_major, st.stx_dev_minor));
+    status.mode = st.stx_mode;
+    status.uid = st.stx_uid;
+    status.gid = st.stx_gid;
+    status.known = true;
+    return status;
 }
 
 }  // namespace folvex

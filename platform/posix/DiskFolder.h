@@ -22,12 +22,18 @@ namespace folvex {
 // Never changed once read, so the thread that read it and the walk may
 // share it.
 struct DiskFolder {
-    // An entry's size and modification time (seconds since 1970-01-01 UTC);
-    // known is false when the host could not tell.
+    // An entry's size and modification time (seconds since 1970-01-01 UTC),
+    // kind and permissions (st_mode), owner, inode and device; known is
+    // false when the host could not tell.
     struct Status {
         std::uint64_t size = 0;
         std::int64_t mtime = 0;
         std::int64_t ctime = 0;
+        std::uint64_t inode = 0;
+        std::uint64_t device = 0;
+        std::uint32_t mode = 0;
+        std::uint32_t uid = 0;
+        std::uint32_t gid = 0;
         bool known = false;
         int error = 0;  // when not known: the errno value of the query
     };

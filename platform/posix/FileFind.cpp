@@ -24,6 +24,11 @@ bool TakeStatus(const DiskFolder::Status& read, FileStatus& status) {
     status.size = read.size;
     status.mtime = read.mtime;
     status.ctime = read.ctime;
+    status.mode = read.mode;
+    status.uid = read.uid;
+    status.gid = read.gid;
+    status.inode = read.inode;
+    status.device = read.device;
     return true;
 }
 

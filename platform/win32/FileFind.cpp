@@ -24,6 +24,13 @@ std::int64_t UnixSeconds(const FILETIME& time) {
     return static_cast<std::int64_t>(ticks / 10000000) - 11644473600;
 }
 
+// The kind and permissions of POSIX's st_mode that the attributes tell:
+// a folder or a file, writable unless the read-only attribute is set.
+std::uint32_t ModeOf(DWORD attributes) {
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return kModeFolder | 0755;
+    return kModeFile | ((attributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0644);
+}
+
 // One folder's entries through FindFirstFile, read whole and sorted like the
 // POSIX side. Links and junctions carry the directory attribute and are
 // entered; paths past the API's limit cannot be searched, which ends loops.
@@ -47,11 +54,14 @@ class WinFileFind final : public CFileFind {
         do {
             const std::wstring_view name = data.cFileName;
             if (name == L"." || name == L"..") continue;
-            m_entries.push_back(
-                {WideToUtf8(name),
-                 (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
-                 {(static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
-                  UnixSeconds(data.ftLastWriteTime), UnixSeconds(data.ftCreationTime)}});
+            FileStatus status;
+            status.size =
+                (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+            status.mtime = UnixSeconds(data.ftLastWriteTime);
+            status.ctime = UnixSeconds(data.ftCreationTime);
+            status.mode = ModeOf(data.dwFileAttributes);
+            m_entries.push_back({WideToUtf8(name),
+                                 (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, status});
         } while (::FindNextFileW(find, &data));
         ::FindClose(find);
         std::sort(m_entries.begin(), m_entries.end(),
@@ -133,6 +143,8 @@ bool GetFileStatus(const std::string& path, FileStatus& status) {
     }
     status.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     status.mtime = UnixSeconds(data.ftLastWriteTime);
+    status.ctime = UnixSeconds(data.ftCreationTime);
+    status.mode = ModeOf(data.dwFileAttributes);
     return true;
 }
 

@@ -207,6 +207,34 @@ class SnapshotBrowserTest(unittest.TestCase):
         WebDriverWait(self.driver, 10).until(lambda d: page.status() == "1 match")
         self.assertEqual(page.names(), ["bad\\xFFname"])
 
+    def test_facts_show_as_the_lists_brackets(self):
+        # Inode, device, permissions, owner and size: the page's brackets
+        # hold the list's fields with the list's widths.
+        folder = os.path.join(self.work, "facts")
+        os.makedirs(os.path.join(folder, "sub"))
+        for name, mode in (("a.txt", 0o640), ("run.sh", 0o4755), ("sub/in.txt", 0o600)):
+            with open(os.path.join(folder, name), "w") as f:
+                f.write("x" * 1500)
+            os.chmod(os.path.join(folder, name), mode)
+        options = ["-p", "-u", "-g", "--inodes", "--device", "-h", "--si"]
+        path = os.path.join(self.work, "facts.html")
+        subprocess.run([FOLVEX_LIST, "--quiet", "--format", "html", *options, folder, "-o", path],
+                       check=True)
+        listed = subprocess.run([FOLVEX_LIST, "--quiet", "--charset", "utf-8", "--no-header",
+                                 *options, folder], check=True,
+                                stdout=subprocess.PIPE).stdout.decode("utf-8")
+        brackets = {}
+        for line in listed.splitlines()[1:]:
+            details, name = line.lstrip("\u2502\u251c\u2514 \t").split("]  ")
+            brackets[name.strip("<>")] = details + "]  "
+        self.assertRegex(brackets["run.sh"], r"^\[ *\d+ +\d+ -rwsr-xr-x \S+ +\S+ +1\.5k\]  $")
+        page = SnapshotPage(self.driver, path)
+        page.assert_no_script_ran(self)
+        # The listed folder's folders are open.
+        texts = page.row_texts()
+        for name in ("a.txt", "run.sh", "in.txt"):
+            self.assertIn(brackets[name] + name, texts)
+
 
 if __name__ == "__main__":
     SAMPLE = sys.argv[1]

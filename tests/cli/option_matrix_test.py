@@ -64,6 +64,14 @@ OTHER_SETS = [
     ["-N", "--charset", "ascii", "--no-header", "--noreport"],
     ["-C", "--color", "always", "-x"],
     ["-n", "--quiet", "--dirsfirst"],
+    # The facts read with the statuses on the read-ahead's threads, and the
+    # owners' names looked up on the walk's.
+    ["-p", "-u", "-g", "--inodes", "--device", "-s", "--du", "--sort=size"],
+    ["--si", "-F", "-Q", "--metafirst", "-D", "-l"],
+    ["-A", "--hyperlink=always", "-f", "--prune", "-F"],
+    ["-S", "-pug", "--dirsfirst", "-r", "-Q", "-P", "*.c|*.txt"],
+    ["-J", "-p", "-u", "-g", "--inodes", "--device", "--du", "-F", "-Q"],
+    ["--format", "html", "-pug", "--inodes", "--device", "-h", "--si", "-x"],
 ]
 
 

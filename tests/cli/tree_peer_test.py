@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""folvex-list's tree options against tree itself, and --gitignore against
-git check-ignore, on generated trees.
+"""folvex-list's tree options against tree itself, --gitignore against git
+check-ignore, on generated trees; and hostile names with -Q, -F and
+--hyperlink.
 
 usage: tree_peer_test.py FOLVEX_LIST
 """
@@ -10,6 +11,7 @@ import os
 import re
 import resource
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -194,10 +196,19 @@ class TreePeerTest(unittest.TestCase):
                     item["name"] = "<root>"
                     item.pop("created", None)
                     item.pop("drive", None)
+                    # tree -J writes the listed folder's inode and device
+                    # as 0; ours are its own.
+                    item.pop("inode", None)
+                    item.pop("dev", None)
                 item.pop("created", None)
             return doc
         for theirs, ours in ((["--noreport"], ["--noreport"]), (["-f"], ["-f"]),
-                             (["-f", "--noreport"], ["-f", "--noreport", "--charset", "ascii"])):
+                             (["-f", "--noreport"], ["-f", "--noreport", "--charset", "ascii"]),
+                             (["-p", "-u", "-g", "--inodes", "--device", "-s"],
+                              ["-p", "-u", "-g", "--inodes", "--device", "-s"]),
+                             (["--si", "-p"], ["--si", "-p"]),
+                             # -F, -Q, -A and --metafirst change no member.
+                             (["-F", "-Q"], ["-F", "-Q", "-A", "--metafirst"])):
             with self.subTest(options=theirs):
                 expected = run(["tree", "-a", "-J", "--sort=name", *theirs, "t1"], self.tmp)
                 got = run([FOLVEX_LIST, "-J", "--sort=name", *ours, "t1"], self.tmp)
@@ -246,6 +257,133 @@ class TreePeerTest(unittest.TestCase):
         self.assertIn("\u6708", theirs)
         self.assertEqual(ours, theirs)
 
+    def test_details_marks_and_line_sets_as_tree(self):
+        # Each line of ours in tree's form after the list file's own
+        # differences (README, "tree's options"): the glyphs of each set
+        # widened to tree's ("\u251c" is "\u251c\u2500\u2500 ", a bar and TAB
+        # is the bar and three blanks, two of them no-break spaces in UTF-8)
+        # and a folder's angle brackets dropped.
+        # The root line is the list's own, without details: left out.
+        sets = {
+            "utf-8": ("\u2502\t".encode(), b"  \t", "\u251c".encode(), "\u2514".encode(),
+                      b"", b"", "\u2502\u00a0\u00a0 ".encode(), b"    ", "\u251c\u2500\u2500 ".encode(),
+                      "\u2514\u2500\u2500 ".encode()),
+            "-A": (b"x \t", b"  \t", b"tq", b"mq", b"\x1b(0", b"\x1b(B",
+                   b"x   ", b"    ", b"tqq ", b"mqq "),
+            "-S": (b"\xb3 \t", b"  \t", b"\xc3\xc4", b"\xc0\xc4", b"", b"",
+                   b"\xb3   ", b"    ", b"\xc3\xc4\xc4 ", b"\xc0\xc4\xc4 "),
+        }
+
+        def as_tree(line, glyphs):
+            bar, space, branch, last, open_, close, tbar, tspace, tbranch, tlast = glyphs
+            meta = re.match(rb"(\[[^\]]*\]  )", line) if line.startswith(b"[") else None
+            head = meta.group(1) if meta else b""
+            rest = line[len(head):]
+            assert rest.startswith(open_), line
+            rest = rest[len(open_):]
+            groups = b""
+            while True:
+                if rest.startswith(bar):
+                    groups += tbar
+                    rest = rest[len(bar):]
+                elif rest.startswith(space):
+                    groups += tspace
+                    rest = rest[len(space):]
+                else:
+                    break
+            if rest.startswith(branch):
+                glyph, rest = tbranch, rest[len(branch):]
+            else:
+                assert rest.startswith(last), line
+                glyph, rest = tlast, rest[len(last):]
+            assert rest.startswith(close), line
+            rest = rest[len(close):]
+            details = re.match(rb"(\[[^\]]*\]  )", rest)
+            if details:
+                head, rest = head + details.group(1), rest[len(details.group(1)):]
+            if rest.startswith(b"<") and rest.endswith(b">"):
+                rest = rest[1:-1]
+            if meta:
+                return head + open_ + groups + glyph + close + rest
+            return open_ + groups + glyph + close + head + rest
+
+        timefmt = ["--timefmt", "%Y-%m-%d %H:%M"]
+        rows = [
+            ["-p"], ["-u"], ["-g"], ["--inodes"], ["--device"], ["--si"], ["-h", "--si"],
+            ["-p", "-u", "-g", "--inodes", "--device", "-s", "-D", *timefmt],
+            ["-pug", "-h"], ["-F"], ["-Q"], ["-Q", "-F", "-f"], ["-F", "-d"],
+            ["--metafirst", "-s"], ["--metafirst", "-p", "-u", "-Q", "-F"],
+            ["-A"], ["-S"], ["-A", "-p", "-F"], ["-S", "--metafirst", "--inodes"],
+            ["--du", "-s", "-p", "-F"], ["--sort=size", "--si", "-g"],
+        ]
+        for options in rows:
+            for operands in (["t1"], ["t1", "t2"]) if options[0] in ("-p", "-A") else (["t1"],):
+                with self.subTest(options=options, folders=operands):
+                    glyphs = sets["-A" if "-A" in options else "-S" if "-S" in options
+                                  else "utf-8"]
+                    theirs = subprocess.run(
+                        ["tree", "-a", "-n", "--charset", "utf-8", "--noreport", *options,
+                         *operands], cwd=self.tmp, env=ENV, stdout=subprocess.PIPE,
+                        check=True).stdout
+                    order = [] if any(o.startswith("--sort") for o in options) else ["--sort=name"]
+                    ours = subprocess.run(
+                        [FOLVEX_LIST, "--charset", "utf-8", "--eol", "lf", "--no-header",
+                         "--noreport", *order, *options, *operands], cwd=self.tmp, env=ENV,
+                        stdout=subprocess.PIPE, check=True).stdout
+                    # Each listed folder's root line is left out of both.
+                    roots = [b"t1", b"t2", b'"t1"', b'"t2"', b"t1/", b"t2/", b'"t1"/',
+                             b'"t2"/']
+                    expected = [line for line in theirs.split(b"\n")
+                                if line and not any(line.endswith(b"]  " + r) or line == r
+                                                    for r in roots)]
+                    got = [as_tree(line, glyphs) for line in ours.split(b"\n")
+                           if line and line not in roots]
+                    if "-d" in options:
+                        # tree -F -d marks no folder; ours are marked as
+                        # with every rule.
+                        self.assertTrue(all(line.endswith(b"/") for line in got))
+                        got = [line[:-1] for line in got]
+                    self.assertEqual(got, expected)
+
+    def test_kinds_marked_as_ls_and_tree_mark_them(self):
+        # A fifo, a socket, an executable and a folder get tree -F's marks; a
+        # link gets ls -F's '@', as the list shows no link targets.
+        kinds = os.path.join(self.tmp, "kinds")
+        os.makedirs(os.path.join(kinds, "dir"))
+        os.mkfifo(os.path.join(kinds, "fifo"))
+        sock = socket.socket(socket.AF_UNIX)
+        sock.bind(os.path.join(kinds, "sock"))
+        sock.close()
+        with open(os.path.join(kinds, "run.sh"), "w") as f:
+            f.write("#!/bin/sh\n")
+        os.chmod(os.path.join(kinds, "run.sh"), 0o755)
+        open(os.path.join(kinds, "plain"), "w").close()
+        theirs = run(["tree", "-a", "-n", "--charset", "utf-8", "--noreport", "-F", "-p",
+                      "kinds"], self.tmp)
+        ours = folvex(["--sort=name", "-F", "-p", "kinds"], self.tmp)
+        self.assertEqual(rows_of(names_of_folvex(ours))[1:], rows_of(names_of_tree(theirs))[1:])
+        self.assertIn((1, "[prw-r--r--]  fifo|"), rows_of(names_of_folvex(ours)))
+        os.symlink("plain", os.path.join(kinds, "to-plain"))
+        os.symlink("dir", os.path.join(kinds, "to-dir"))
+        rows = names_of_folvex(folvex(["--sort=name", "-F", "kinds"], self.tmp))
+        self.assertIn((1, "to-plain@"), rows)
+        self.assertIn((1, "to-dir@"), rows)
+        self.assertIn((1, "dir/"), rows)
+
+    def test_owners_without_names_are_numbers_as_in_tree(self):
+        if os.geteuid() != 0:
+            self.skipTest("giving a file to an id without a name needs root")
+        owners = os.path.join(self.tmp, "owners")
+        os.makedirs(owners)
+        for name, uid, gid in (("nameless", 1234567890, 98765), ("mine", 0, 0)):
+            open(os.path.join(owners, name), "w").close()
+            os.chown(os.path.join(owners, name), uid, gid)
+        theirs = run(["tree", "-a", "-n", "--charset", "utf-8", "--noreport", "-u", "-g",
+                      "owners"], self.tmp)
+        ours = folvex(["--sort=name", "-u", "-g", "owners"], self.tmp)
+        self.assertEqual(rows_of(names_of_folvex(ours))[1:], rows_of(names_of_tree(theirs))[1:])
+        self.assertIn((1, "[1234567890 98765   ]  nameless"), names_of_folvex(ours))
+
     def test_window_order_differs_from_tree_only_in_letter_case(self):
         # The default order compares ASCII letters without case: the same
         # names as tree's, in another order where case decides.
@@ -255,6 +393,100 @@ class TreePeerTest(unittest.TestCase):
         top = [name for depth, name in got if depth == 1]
         self.assertLess(top.index("apple"), top.index("b"))
         self.assertLess(top.index("Apple"), top.index("b"))
+
+
+class HostileNamesTest(unittest.TestCase):
+    """-Q, -F and --hyperlink with names that hold quotes, control
+    characters, ESC and newlines: every entry stays on its line, no byte of
+    a name reaches the terminal as a control, and each link leads back to
+    its entry."""
+
+    NAMES = ['quo"te', 'two""', "ctl\x01x", "esc\x1b]8;;file:evil\x07x", "new\nline",
+             "back\\slash", "sp ace%#?", "\u00e9t\u00e9", "bel\x07\x1b\\"]
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp()
+        cls.root = os.path.join(cls.tmp, "odd")
+        os.makedirs(os.path.join(cls.root, 'di"r\x1b[31m'))
+        for name in cls.NAMES:
+            with open(os.path.join(cls.root, name), "w") as f:
+                f.write("x")
+        os.chmod(os.path.join(cls.root, "new\nline"), 0o755)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp)
+
+    def lines(self, *options):
+        out = subprocess.run([FOLVEX_LIST, "--charset", "utf-8", "--eol", "lf", "--no-header",
+                              "--noreport", "-i", *options, self.root], env=ENV,
+                             stdout=subprocess.PIPE, check=True).stdout
+        return out.split(b"\n")[:-1]
+
+    def test_quoted_names_stay_on_their_lines_and_map_back(self):
+        for shown in ([], ["-q"]):
+            with self.subTest(options=shown):
+                lines = self.lines("-Q", "-F", *shown)
+                self.assertEqual(len(lines), 1 + len(self.NAMES) + 1)
+                for line in lines[1:]:
+                    self.assertNotRegex(line, rb"[\x00-\x1f\x7f]")
+                    body = line[1:-2] if line.startswith(b"<") else line
+                    body = body.rstrip(b"*")
+                    self.assertTrue(body.startswith(b'"') and body.endswith(b'"'), line)
+                    # Inside the quotes every quote is escaped.
+                    self.assertNotRegex(body[1:-1], rb'(?<!\\)(\\\\)*"')
+        lines = set(self.lines("-Q", "-F"))
+        for expected in (b'"quo\\"te"', b'"two\\"\\""', b'"ctl\\x01x"', b'"new\\x0Aline"*',
+                         b'"back\\\\slash"', b'<"di\\"r\\x1B[31m"/>',
+                         b'"esc\\x1B]8;;file:evil\\x07x"'):
+            self.assertIn(expected, lines)
+
+    def test_links_lead_to_each_entry_and_escape_nothing(self):
+        from urllib.parse import unquote_to_bytes
+        host = socket.gethostname().encode()
+        lines = self.lines("--hyperlink=always", "-Q")
+        link = re.compile(rb"^<?\x1b\]8;;file://([^/\x07]*)(/[A-Za-z0-9._~/%-]*)\x07(.*)"
+                          rb"\x1b\]8;;\x07>?$")
+        targets = set()
+        for line in lines[1:]:
+            found = link.match(line)
+            self.assertIsNotNone(found, line)
+            self.assertEqual(found.group(1), host)
+            # Between the sequences only the escaped, quoted name.
+            self.assertNotRegex(found.group(3), rb"[\x00-\x1f\x7f]")
+            targets.add(unquote_to_bytes(found.group(2)))
+        root = os.fsencode(self.root)
+        self.assertEqual(targets, {root + b"/" + os.fsencode(n)
+                                   for n in self.NAMES + ['di"r\x1b[31m']})
+
+    def test_links_only_where_asked(self):
+        # auto: standard output is a pipe here, so no links; never: none; a
+        # file gets them only with always; snapshots refuse always.
+        for options in (["--hyperlink=auto"], ["--hyperlink=never"], []):
+            with self.subTest(options=options):
+                self.assertFalse(any(b"\x1b]8" in line for line in self.lines(*options)))
+        out = os.path.join(self.tmp, "list.txt")
+        for options, links in ((["--hyperlink=auto"], False), (["--hyperlink"], True)):
+            subprocess.run([FOLVEX_LIST, "--quiet", *options, self.root, "-o", out], env=ENV,
+                           check=True)
+            with open(out, "rb") as f:
+                self.assertEqual(b"\x1b]8;;file://" in f.read(), links, options)
+        for options in (["-J", "--hyperlink"], ["--format", "html", "--hyperlink=always"]):
+            with self.subTest(options=options):
+                done = subprocess.run([FOLVEX_LIST, *options, self.root], env=ENV,
+                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                self.assertEqual(done.returncode, 2)
+                self.assertEqual(done.stdout, b"")
+                self.assertEqual(done.stderr, b"folvex-list: --hyperlink goes with --format "
+                                              b"list\nTry 'folvex-list --help'.\n")
+        # auto is accepted with JSON, and changes nothing there.
+        plain = subprocess.run([FOLVEX_LIST, "-J", self.root], env=ENV, stdout=subprocess.PIPE,
+                               check=True).stdout
+        auto = subprocess.run([FOLVEX_LIST, "-J", "--hyperlink=auto", self.root], env=ENV,
+                              stdout=subprocess.PIPE, check=True).stdout
+        created = re.compile(rb'"created":"[^"]*"')
+        self.assertEqual(created.sub(b"", auto), created.sub(b"", plain))
 
 
 GITIGNORE_TOP = """\

@@ -160,7 +160,7 @@ class Installation(unittest.TestCase):
         with open(other, "wb") as f:
             f.write(settings_bytes([("Photos", ["jpg"])]))
         cases = [
-            (["folvex-list", "--charset", ""], ["gb18030", "utf-8", "ascii"]),
+            (["folvex-list", "--charset", ""], ["gb18030", "utf-8", "ascii", "cp437"]),
             (["folvex-list", "--charset", "=", "u"], ["utf-8"]),
             (["folvex-list", "--eol", ""], ["crlf", "lf"]),
             (["folvex-list", "--format", ""], ["list", "json", "html"]),
@@ -170,6 +170,10 @@ class Installation(unittest.TestCase):
             (["folvex-list", "--rule", "M"], ["My\\ Docs"]),
             (["folvex-list", "--rule", "\"D"], ["\"Dirs Only\""]),
             (["folvex-list", "--sort", "v"], ["version"]),
+            # --hyperlink's value is attached; a word after it is a FOLDER.
+            (["folvex-list", "--hyperlink", "=", "a"], ["auto", "always"]),
+            (["folvex-list", "--hyp"], ["--hyperlink"]),
+            (["folvex-list", "--me"], ["--metafirst"]),
             (["folvex-list", "--config", other, "--rule", ""],
              ["All\\ Dirs\\ and\\ Files", "Dirs\\ Only", "Photos"]),
         ]

@@ -5,7 +5,9 @@
 #include <limits>
 #include <string>
 
+#include "listing/ListCharset.h"
 #include "listing/SnapshotFormat.h"
+#include "platform/FileFind.h"
 #include "support/FakeHome.h"
 #include "support/TempDir.h"
 
@@ -99,6 +101,70 @@ TEST(SnapshotFormatTest, HumanSizesAsTreePrintsThem) {
         {std::numeric_limits<std::uint64_t>::max(), "16E"},
     };
     for (const Case& c : cases) EXPECT_EQ(HumanSize(c.size), c.human) << c.size;
+}
+
+TEST(SnapshotFormatTest, SiSizesAsTreeSiPrintsThem) {
+    // The values and texts of tree 2.1 --si, its rounding included.
+    struct Case {
+        std::uint64_t size;
+        const char* human;
+    };
+    const Case cases[] = {
+        {999, "999"},           {1000, "1.0k"},          {1023, "1.0k"},    {9949, "9.9k"},
+        {9950, "9.9k"},         {9999, "10.0k"},         {10000, "10k"},    {99999, "100k"},
+        {999999, "1000k"},      {1000000, "1.0M"},       {1048576, "1.0M"}, {9500000, "9.5M"},
+        {123456789012, "123G"}, {5000000000000, "5.0T"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(HumanSize(c.size, true), c.human) << c.size;
+    std::string field;
+    AppendSizeField(field, 4096, true, SizeState::known, true);
+    EXPECT_EQ(field, "4.1k");
+}
+
+TEST(SnapshotFormatTest, PermissionsModesAndMarksAsTreeAndLs) {
+    struct Case {
+        std::uint32_t mode;
+        const char* text;
+        const char* octal;
+        char mark;
+    };
+    const Case cases[] = {
+        {kModeFolder | 0755, "drwxr-xr-x", "0755", '/'},
+        {kModeFile | 0644, "-rw-r--r--", "0644", '\0'},
+        {kModeFile | 0755, "-rwxr-xr-x", "0755", '*'},
+        {kModeFile | 0100, "---x------", "0100", '*'},
+        {kModeLink | 0777, "lrwxrwxrwx", "0777", '@'},
+        {kModeFifo | 0644, "prw-r--r--", "0644", '|'},
+        {kModeSocket | 0755, "srwxr-xr-x", "0755", '='},
+        {kModeCharDevice | 0644, "crw-r--r--", "0644", '\0'},
+        {kModeBlockDevice | 0644, "brw-r--r--", "0644", '\0'},
+        // The set-id and sticky bits over an x, and where there is none.
+        {kModeFile | 04755, "-rwsr-xr-x", "4755", '*'},
+        {kModeFile | 04644, "-rwSr--r--", "4644", '\0'},
+        {kModeFile | 02644, "-rw-r-Sr--", "2644", '\0'},
+        {kModeFile | 02755, "-rwxr-sr-x", "2755", '*'},
+        {kModeFolder | 01777, "drwxrwxrwt", "1777", '/'},
+        {kModeFolder | 01776, "drwxrwxrwT", "1776", '/'},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PermissionText(c.mode), c.text) << c.text;
+        EXPECT_EQ(ModeOctal(c.mode), c.octal) << c.text;
+        EXPECT_EQ(KindMark(c.mode, false), c.mark) << c.text;
+    }
+    // A status that could not be read: the walk's word only.
+    EXPECT_EQ(KindMark(0, true), '/');
+    EXPECT_EQ(KindMark(0, false), '\0');
+}
+
+TEST(SnapshotFormatTest, FileUrlsAsLsWritesThem) {
+    // ls --hyperlink's bytes for "/tmp/h l/\u00e4%#?x" on host vm; every byte
+    // that could end or change the terminal's sequence is encoded.
+    EXPECT_EQ(FileUrl("vm", "/tmp/h l/\xC3\xA4%#?x", '/'), "file://vm/tmp/h%20l/%c3%a4%25%23%3fx");
+    EXPECT_EQ(FileUrl("vm", "/a/\x1B]8;;x\x07\n\"'\\b", '/'),
+              "file://vm/a/%1b%5d8%3b%3bx%07%0a%22%27%5cb");
+    EXPECT_EQ(FileUrl("", "/", '/'), "file:///");
+    // Windows: a drive letter after a slash, backslashes as slashes.
+    EXPECT_EQ(FileUrl("PC", "C:\\My Files\\a.txt", '\\'), "file://PC/C:/My%20Files/a.txt");
 }
 
 TEST(SnapshotFormatTest, SizeFieldsHaveTreesWidths) {

@@ -526,6 +526,61 @@ TEST(TextDetailsWriterTest, StatusesThatCannotBeReadAreNamedVanishedOnesAreNot) 
     ListFileCalls() = HostFileCalls();
 }
 
+// The same for the facts of -p, -u, -g, --inodes and --device: "?" in each
+// field of the brackets, with the field's width, and null in JSON; -F marks
+// what the walk knows (a folder) and nothing else.
+TEST(TextDetailsWriterTest, FactsTheHostRefusesAreUnknown) {
+    test::TempDir dir;
+    test::MakeFolder(dir / "root/d");
+    test::WriteFile(dir / "root/gone", "12345");
+    test::FaultyFileCalls faults({.statusError = EIO, .statusFailsFor = "gone"});
+    for (const unsigned threads : {1u, 4u}) {
+        DiskFolderSource::Options walk;
+        walk.statuses = true;
+        walk.threads = threads;
+        for (const bool json : {false, true}) {
+            SCOPED_TRACE(json ? "json" : "list");
+            DiskFolderSource source(walk);
+            HostEntryStatus status(false, true, true);
+            EntryDetailOptions details;
+            details.inode = details.device = details.permissions = true;
+            details.user = details.group = details.kindMark = true;
+            ListRequest request;
+            request.folders = {{dir / "root", {}}};
+            request.format = {ListCharset::utf8, false, false};
+            ListJobHooks environment;
+            environment.source = &source;
+            environment.makeWriter = [&](CStdioFile& file) -> std::unique_ptr<ListOutput> {
+                if (json)
+                    return std::make_unique<JsonListWriter>(
+                        [&file](std::string_view bytes) { file.WriteString(bytes); }, details,
+                        &status);
+                return std::make_unique<TextDetailsWriter>(
+                    std::make_unique<TextListWriter>(file, request.format), details, &status);
+            };
+            const std::string list = dir / "list";
+            request.output = ListDestination::File(list);
+            ASSERT_TRUE(WriteTreeList(request, environment).Succeeded());
+            const std::string written = test::ReadFile(list);
+            if (!json) {
+                EXPECT_NE(written.find("\u2514[      ?   ? ?          ?        ?       ]  gone\n"),
+                          std::string::npos)
+                    << written;
+                EXPECT_NE(written.find(" drwx"), std::string::npos) << written;
+                EXPECT_NE(written.find("]  <d/>\n"), std::string::npos) << written;
+            } else {
+                EXPECT_NE(written.find("{\"type\":\"file\",\"name\":\"gone\",\"inode\":null,"
+                                       "\"dev\":null,\"mode\":null,\"prot\":null,\"user\":null,"
+                                       "\"group\":null}"),
+                          std::string::npos)
+                    << written;
+                EXPECT_NE(written.find("\"name\":\"d\",\"inode\":"), std::string::npos) << written;
+                EXPECT_NE(written.find(",\"mode\":\"0"), std::string::npos) << written;
+            }
+        }
+    }
+}
+
 #endif
 
 }  // namespace
