@@ -31,10 +31,12 @@ std::unique_ptr<CFileFind> FolderNotRead(int osError, const std::string& folder)
     switch (osError) {
         case EACCES:
         case EPERM:
-        // Gone, or replaced by something else, since its parent was read.
+        // Gone, or replaced by something else, since its parent was read;
+        // ESRCH is what a folder of /proc gives whose process has ended.
         case ENOENT:
         case ENOTDIR:
         case ELOOP:
+        case ESRCH:
             return nullptr;
         default:
             throw FolderReadError{FolderErrorCause(osError), osError, folder};

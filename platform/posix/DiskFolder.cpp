@@ -26,7 +26,9 @@ namespace {
 // Sorts the entries in the host's name order on keys made once per entry:
 // the name's first eight bytes, letters folded, as one number. Most names
 // differ there, so most comparisons are one of integers; names whose keys
-// are equal are compared whole.
+// are equal are compared whole. Then the names are laid out in that order:
+// everything after reads them front to back, which in a folder of a
+// million names is the difference between a cache miss per name and none.
 void SortByName(DiskFolder& folder) {
     struct Keyed {
         std::uint64_t key;
@@ -42,7 +44,16 @@ void SortByName(DiskFolder& folder) {
         return NameOrderLess({names + a.entry.offset, a.entry.length},
                              {names + b.entry.offset, b.entry.length});
     });
-    for (std::size_t i = 0; i < keyed.size(); ++i) folder.entries[i] = keyed[i].entry;
+    std::vector<char> sorted(folder.names.size());
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+        DiskFolder::Entry entry = keyed[i].entry;
+        std::memcpy(sorted.data() + at, names + entry.offset, entry.length + 1);
+        entry.offset = static_cast<std::uint32_t>(at);
+        at += entry.length + 1;
+        folder.entries[i] = entry;
+    }
+    folder.names.swap(sorted);
 }
 
 // Deep trees keep one descriptor open per level; the default soft limit of
@@ -83,7 +94,8 @@ void Add(DiskFolder& folder, const char* name, unsigned char type) {
     if (isLink) isDirectory = ::fstatat(folder.fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
     const std::size_t length = std::strlen(name);
     folder.entries.push_back({static_cast<std::uint32_t>(folder.names.size()),
-                              static_cast<std::uint32_t>(length), isDirectory, isLink});
+                              static_cast<std::uint32_t>(length), isDirectory, isLink,
+                              static_cast<std::uint32_t>(folder.entries.size())});
     folder.names.insert(folder.names.end(), name, name + length + 1);
 }
 
@@ -95,8 +107,9 @@ int ReadEntries(DiskFolder& folder) {
         if (got < 0 && errno == EINTR) continue;
         // A folder removed while it is read ends where it ends. The buffer
         // holds any entry, so EINVAL is what /proc gives for a folder of a
-        // process that has ended since the folder was opened (its "net").
-        if (got < 0) return errno == ENOENT || errno == EINVAL ? 0 : errno;
+        // process that has ended since the folder was opened (its "net"),
+        // ESRCH what some of its other folders give then.
+        if (got < 0) return errno == ENOENT || errno == EINVAL || errno == ESRCH ? 0 : errno;
         if (got == 0) return 0;
         for (ssize_t at = 0; at < got;) {
             const auto* d = reinterpret_cast<const struct dirent64*>(buffer + at);

@@ -42,6 +42,7 @@ struct DiskFolder {
         std::uint32_t length;
         bool isDirectory;
         bool isLink;
+        std::uint32_t readPosition;  // where the host's directory gave it
     };
 
     DiskFolder() = default;

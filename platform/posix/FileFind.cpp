@@ -90,9 +90,8 @@ class DiskFileFind final : public CFileFind {
 
     bool GetStatus(FileStatus& status) const override { return GetStatusAt(m_current, status); }
     void SeekTo(std::size_t i) override { m_current = i; }
-    // Names are stored in the order they were read.
     std::size_t ReadPositionAt(std::size_t i) const override {
-        return m_folder->entries[i].offset;
+        return m_folder->entries[i].readPosition;
     }
     bool GetStatusAt(std::size_t i, FileStatus& status) const override {
         if (!m_folder->statuses.empty()) return TakeStatus(m_folder->statuses[i], status);

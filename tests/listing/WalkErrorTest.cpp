@@ -71,6 +71,9 @@ TEST(WalkErrorTest, EachFailureOfAFolderHasItsOutcome) {
         {"access refused", EACCES, false, 0, true},
         {"not permitted", EPERM, false, 0, true},
         {"gone meanwhile", ENOENT, false, 0},
+        // A folder of /proc whose process ended while the walk went by
+        // once ended the whole list with "An unknown error".
+        {"its process ended", ESRCH, false, 0},
     };
     // The first seeded tree with a few folders at several depths.
     Node clean;
