@@ -11,6 +11,7 @@
 #include <unistd.h>
 #endif
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,70 @@ TEST_F(ChineseNamesTest, MessagesNameTheFolderInChinese) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "folvex-list: " + missing + ": The folder does not exists.\n");
     EXPECT_EQ(FolderNames(base), std::vector<std::string>{"照片"});
+}
+
+#ifdef _WIN32
+// What folvex-list.exe leaves in a console of this process; nothing when
+// Wine has no console to give (it needs a display for one).
+std::optional<std::wstring> ConsoleTextOf(const std::wstring& arguments, UINT& codePageAfter) {
+    ::FreeConsole();
+    if (!::AllocConsole()) return std::nullopt;
+    HANDLE console =
+        ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, 0, nullptr);
+    DWORD written = 0;
+    if (console == INVALID_HANDLE_VALUE || !::WriteConsoleW(console, L"\r", 1, &written, nullptr)) {
+        ::FreeConsole();
+        return std::nullopt;
+    }
+    constexpr UINT kUsCodePage = 437;
+    ::SetConsoleOutputCP(kUsCodePage);
+    std::wstring command = L"\"" + Utf8ToWide(FOLVEX_LIST_EXE) + L"\" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    std::wstring text;
+    if (::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                         &startup, &process)) {
+        ::WaitForSingleObject(process.hProcess, 60000);
+        ::CloseHandle(process.hThread);
+        ::CloseHandle(process.hProcess);
+        text.resize(2000);
+        DWORD read = 0;
+        ::ReadConsoleOutputCharacterW(console, text.data(), static_cast<DWORD>(text.size()), {0, 0},
+                                      &read);
+        text.resize(read);
+        while (!text.empty() && text.back() == L' ') text.pop_back();
+    }
+    codePageAfter = ::GetConsoleOutputCP();
+    ::CloseHandle(console);
+    ::FreeConsole();
+    return text;
+}
+#endif
+
+// In a console, messages that named a Chinese folder showed ??????: they
+// go through the console's wide call, and the code page the list set for
+// its own text is put back when the program ends.
+TEST_F(ChineseNamesTest, MessagesInAConsoleShowTheChineseNames) {
+#ifdef _WIN32
+    const std::string missing = In("照片缺");
+    UINT codePage = 0;
+    const auto text = ConsoleTextOf(L"\"" + Utf8ToWide(missing) + L"\"", codePage);
+    if (!text) GTEST_SKIP() << "no console here (Wine makes one only with a display)";
+    // A console line is 80 cells wide: the message wraps, cell by cell.
+    EXPECT_EQ(WideToUtf8(*text), "folvex-list: " + missing + ": The folder does not exists.");
+    EXPECT_EQ(codePage, 437u);
+
+    // The list in GB18030 to the console sets code page 936 for itself.
+    const auto list = ConsoleTextOf(
+        L"-q --charset gb18030 --no-header \"" + Utf8ToWide(photos) + L"\"", codePage);
+    ASSERT_TRUE(list);
+    EXPECT_NE(list->find(L"\x6625\x8282.jpg"), std::wstring::npos) << WideToUtf8(*list);  // 春节
+    EXPECT_EQ(codePage, 437u);
+#else
+    GTEST_SKIP() << "a POSIX terminal shows the UTF-8 bytes; the console's call is Windows'";
+#endif
 }
 
 // A settings file at a Chinese path with the rule 文档和图片 ("documents and
