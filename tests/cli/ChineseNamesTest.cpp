@@ -171,6 +171,16 @@ TEST_F(ChineseNamesTest, AChineseFolderListedIntoAChineseListFile) {
     EXPECT_EQ(FolderNames(base), (std::vector<std::string>{"清单2.txt", "照片"}));
 }
 
+// The name the window would derive, beside the Chinese folder, and named on
+// standard error.
+TEST_F(ChineseNamesTest, TheDerivedListFileBesideAChineseFolder) {
+    const std::string list = In("照片_List[All Dirs and Files].txt");
+    const auto run = FolvexList({"--default-name", "--noreport", photos});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "List file: " + list + "\n");
+    EXPECT_EQ(Hex(test::AfterFirstLine(ReadFile(list))), Hex(kPhotosList));
+}
+
 // Messages named a Chinese folder as ?????? in the console: into a file or a
 // pipe they are the UTF-8 bytes.
 TEST_F(ChineseNamesTest, MessagesNameTheFolderInChinese) {
