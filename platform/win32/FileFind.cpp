@@ -141,10 +141,6 @@ class WinFileFind final : public CFileFind {
     std::size_t m_current = static_cast<std::size_t>(-1);
 };
 
-}  // namespace
-
-namespace {
-
 // The folder's entries, `way` the folders open above it. A folder whose
 // identity cannot be told is searched without that check.
 std::unique_ptr<CFileFind> FindBelow(FolderSource& source, const std::string& folder,
