@@ -255,6 +255,56 @@ TEST_F(ChineseNamesTest, MessagesInAConsoleShowTheChineseNames) {
 #endif
 }
 
+#ifdef _WIN32
+// The console's code page stayed as the list had set it when Ctrl+C ended
+// the program: its handler puts it back too.
+TEST_F(ChineseNamesTest, CtrlCLeavesTheConsolesCodePageAsItWas) {
+    const std::string many = In("大文件夹");
+    MakeFolder(many);
+    for (int i = 0; i < 3000; ++i)
+        WriteFile(many + kSep + "文件-" + std::to_string(100000 + i) + ".txt", "");
+    ::FreeConsole();
+    if (!::AllocConsole()) GTEST_SKIP() << "no console here (Wine makes one only with a display)";
+    // This process lives on: its own handler takes the event (one that the
+    // children would inherit, the ignoring flag, is not set).
+    ::SetConsoleCtrlHandler([](DWORD) -> BOOL { return TRUE; }, TRUE);
+    constexpr UINT kUsCodePage = 437;
+    ::SetConsoleOutputCP(kUsCodePage);
+    std::wstring command =
+        L"\"" + Utf8ToWide(FOLVEX_LIST_EXE) + L"\" --charset gb18030 \"" + Utf8ToWide(many) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                 nullptr, &startup, &process));
+    // The list to the console sets code page 936 for itself; then Ctrl+C.
+    UINT during = kUsCodePage;
+    for (int i = 0; i < 500 && (during = ::GetConsoleOutputCP()) == kUsCodePage; ++i) ::Sleep(10);
+    ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+    ::WaitForSingleObject(process.hProcess, 60000);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    HANDLE console = ::CreateFileW(L"CONOUT$", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, 0, nullptr);
+    CONSOLE_SCREEN_BUFFER_INFO screen{};
+    ::GetConsoleScreenBufferInfo(console, &screen);
+    std::wstring shown(
+        static_cast<std::size_t>(screen.dwSize.X) * static_cast<std::size_t>(screen.dwSize.Y),
+        L' ');
+    DWORD read = 0;
+    ::ReadConsoleOutputCharacterW(console, shown.data(), static_cast<DWORD>(shown.size()), {0, 0},
+                                  &read);
+    ::CloseHandle(console);
+    const UINT after = ::GetConsoleOutputCP();
+    ::SetConsoleCtrlHandler(nullptr, FALSE);
+    ::FreeConsole();
+    ASSERT_EQ(during, 936u) << "the list did not set the console's code page";
+    if (shown.find(L"3000 files") != std::wstring::npos)
+        GTEST_SKIP() << "the list ended before Ctrl+C reached it";
+    EXPECT_EQ(after, kUsCodePage);
+}
+#endif
+
 // A settings file at a Chinese path with the rule 文档和图片 ("documents and
 // pictures"), in the bytes both hosts write.
 TEST_F(ChineseNamesTest, ARuleFromASettingsFileAtAChinesePath) {
