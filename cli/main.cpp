@@ -26,6 +26,7 @@
 #include "platform/Encoding.h"
 #include "platform/FileFind.h"
 #include "platform/HostNames.h"
+#include "platform/HostFile.h"
 #include "res/StringTable.h"
 #include "rules/Rule.h"
 #include "rules/SettingsFile.h"
@@ -43,10 +44,12 @@ constexpr int kExitUsage = 2;
 // standard error, as find names them.
 constexpr int kExitUnreadable = 3;
 
+// Standard error, through the console's own call on a Windows console.
+void Say(const std::string& text) { WriteStandard(StandardStream::error, text); }
+
 int Usage(const std::string& error) {
     // The problem quotes what was given, which may hold anything.
-    std::fprintf(stderr, "folvex-list: %s\nTry 'folvex-list --help'.\n",
-                 TerminalText(error).c_str());
+    Say("folvex-list: " + TerminalText(error) + "\nTry 'folvex-list --help'.\n");
     return kExitUsage;
 }
 
@@ -55,9 +58,9 @@ int Usage(const std::string& error) {
 void PrintProblem(const std::string& path, std::string text) {
     while (!text.empty() && text.back() == '\n') text.pop_back();
     if (path.empty()) {
-        std::fprintf(stderr, "folvex-list: %s\n", text.c_str());
+        Say("folvex-list: " + text + "\n");
     } else {
-        std::fprintf(stderr, "folvex-list: %s: %s\n", TerminalText(path).c_str(), text.c_str());
+        Say("folvex-list: " + TerminalText(path) + ": " + text + "\n");
     }
 }
 
@@ -72,15 +75,13 @@ int StandardOutputWritten() {
     errno = 0;
     if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return kExitWritten;
     const int error = errno != 0 ? errno : EIO;
-    std::fprintf(stderr, "folvex-list: standard output could not be written: %s\n",
-                 std::strerror(error));
+    Say(std::string("folvex-list: standard output could not be written: ") + std::strerror(error) +
+        "\n");
     return kExitFailed;
 }
 
 std::string Absolute(const std::string& path) {
-    std::error_code error;
-    const auto cwd = std::filesystem::current_path(error);
-    return MakeAbsolutePath(path, error ? std::string() : cwd.string());
+    return MakeAbsolutePath(path, hostfile::CurrentFolder());
 }
 
 // The settings file folvex-list reads rules from: --config, else the
@@ -95,15 +96,16 @@ int ListRules(const std::optional<std::string>& config) {
     CSheetData settings;
     file.Load(settings);
     const CRuleList& userRules = *settings.GetRuleList();
-    std::printf("%s\n%s\n", kBuiltInRuleNames[0], kBuiltInRuleNames[1]);
+    std::string names = std::string(kBuiltInRuleNames[0]) + "\n" + kBuiltInRuleNames[1] + "\n";
     // The completion reads the names through a pipe as they are; a terminal
     // gets them escaped, as every name shown there.
     const bool terminal = StdoutIsTerminal();
     for (int i = 0; i < userRules.GetCount(); ++i) {
         const std::string& name = userRules.GetAt(i)->GetName();
-        std::printf("%s\n", terminal ? TerminalText(name).c_str() : name.c_str());
+        names += (terminal ? TerminalText(name) : name) + "\n";
     }
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kExitWritten : kExitFailed;
+    const bool written = WriteStandard(StandardStream::output, names);
+    return written && std::fflush(stdout) == 0 && !std::ferror(stdout) ? kExitWritten : kExitFailed;
 }
 
 // A user rule of the settings file (the one the window uses, or --config),
@@ -159,18 +161,21 @@ class Progress {
         const double now = MonotonicSeconds();
         if (now < m_next) return;
         m_next = now + 0.1;
-        std::fprintf(stderr, "\r%llu entries listed",
-                     static_cast<unsigned long long>(progress.folders + progress.files));
-        m_shown = true;
+        const std::string line =
+            std::to_string(progress.folders + progress.files) + " entries listed";
+        Say("\r" + line);
+        m_shown = line.size();
     }
+    // Blanks over the line rather than an erase sequence, which a console
+    // without virtual-terminal mode would show as text.
     void Clear() {
-        if (m_shown) std::fputs("\r\033[K", stderr);
-        m_shown = false;
+        if (m_shown > 0) Say("\r" + std::string(m_shown, ' ') + "\r");
+        m_shown = 0;
     }
 
   private:
     bool m_enabled;
-    bool m_shown = false;
+    std::size_t m_shown = 0;
     double m_next = 0;
 };
 
@@ -182,6 +187,7 @@ std::shared_ptr<const NameColors> ChooseColors(const ListOptions& options, bool 
         const char* noColor = std::getenv("NO_COLOR");
         if ((noColor != nullptr && *noColor != '\0') || !StdoutIsTerminal()) return nullptr;
     }
+    if (!StandardOutputTakesColors()) return nullptr;
     const char* lsColors = std::getenv("LS_COLORS");
     // Without LS_COLORS, the folders of dircolors' defaults.
     auto colors = std::make_shared<const NameColors>(
@@ -265,10 +271,12 @@ void SnapshotExtension(ListKind kind, std::string& path) {
 bool RefuseFileOperands(const ListRequest& request) {
     for (const ListedFolder& folder : request.folders) {
         std::error_code error;
-        if (std::filesystem::exists(folder.shown, error) &&
-            !std::filesystem::is_directory(folder.shown, error)) {
-            PrintProblem(folder.shown,
-                         "not a folder; folvex-list lists folders (write a list file with -o FILE)");
+        const std::filesystem::path operand = hostfile::FsPath(folder.shown);
+        if (std::filesystem::exists(operand, error) &&
+            !std::filesystem::is_directory(operand, error)) {
+            PrintProblem(
+                folder.shown,
+                "not a folder; folvex-list lists folders (write a list file with -o FILE)");
             return true;
         }
     }
@@ -295,7 +303,7 @@ int CheckRequest(ListRequest& request) {
         }
         request.output.kind = ListDestination::Kind::file;
         SnapshotExtension(request.kind, listPath);
-        std::fprintf(stderr, "List file: %s\n", TerminalText(listPath).c_str());
+        Say("List file: " + TerminalText(listPath) + "\n");
     }
     for (const ListedFolder& listed : request.folders) {
         const std::string& folder = listed.path;
@@ -320,12 +328,19 @@ int CheckRequest(ListRequest& request) {
 }
 
 // The output of --diff and --catalog: -o FILE made absolute, or standard
-// output.
-void SnapshotOutput(ListRequest& request) {
-    if (request.output.kind == ListDestination::Kind::file)
+// output. False, with the message given, for a file that is a device.
+bool SnapshotOutput(ListRequest& request) {
+    if (request.output.kind == ListDestination::Kind::file) {
         request.output.path = Absolute(request.output.path);
+        if (CPathChecker().Rules() == PathRules::windows &&
+            IsWindowsDeviceName(request.output.path)) {
+            PrintProblem(request.output.path, kDeviceNameMessage);
+            return false;
+        }
+    }
     if (request.output.kind == ListDestination::Kind::standardOutput)
         SetConsoleCharset(request.format.charset != ListCharset::gb18030);
+    return true;
 }
 
 // --diff OLD NEW: exit status as diff's, 0 same, 1 different, 2 trouble.
@@ -333,7 +348,7 @@ int RunDiff(const ListOptions& options, ListRequest& request) {
     constexpr int kExitSame = 0;
     constexpr int kExitDifferent = 1;
     constexpr int kExitTrouble = 2;
-    SnapshotOutput(request);
+    if (!SnapshotOutput(request)) return kExitTrouble;
     const std::string older = options.folders[0];
     const std::string newer = options.folders[1];
     // The folder compared is walked with the list's messages.
@@ -351,19 +366,18 @@ int RunDiff(const ListOptions& options, ListRequest& request) {
         return kExitTrouble;
     }
     if (!options.quiet && !options.noReport) {
-        std::fprintf(stderr, "%llu %s, %llu %s %s\n",
-                     static_cast<unsigned long long>(result.counts.folders),
-                     result.counts.folders == 1 ? "folder" : "folders",
-                     static_cast<unsigned long long>(result.counts.files),
-                     result.counts.files == 1 ? "file" : "files",
-                     result.outcome == SnapshotJobResult::same ? "(no change)" : "shown");
+        Say(std::to_string(result.counts.folders) +
+            (result.counts.folders == 1 ? " folder, " : " folders, ") +
+            std::to_string(result.counts.files) +
+            (result.counts.files == 1 ? " file " : " files ") +
+            (result.outcome == SnapshotJobResult::same ? "(no change)" : "shown") + "\n");
     }
     return result.outcome == SnapshotJobResult::same ? kExitSame : kExitDifferent;
 }
 
 // --catalog SNAPSHOT...: one page of them all.
 int RunCatalog(const ListOptions& options, ListRequest& request) {
-    SnapshotOutput(request);
+    if (!SnapshotOutput(request)) return kExitFailed;
     const SnapshotJobResult result = WriteCatalogJob(request, options.folders);
     if (result.outcome == SnapshotJobResult::trouble) return Fail(result.path, result.message);
     return kExitWritten;
@@ -375,12 +389,13 @@ int Run(int argc, char** argv) {
     // -D and --timefmt name months and days in the user's language, as tree
     // and ls do; the list file's header keeps its own fixed words.
     std::setlocale(LC_TIME, "");
+    KeepConsoleState();
     UseBinaryStandardStreams();
     std::string error;
     const auto options = ParseListOptions(ProgramArguments(argc, argv), error);
     if (!options) return Usage(error);
     if (options->help) {
-        std::fputs(kListUsage, stdout);
+        WriteStandard(StandardStream::output, kListUsage);
         return StandardOutputWritten();
     }
     if (options->version) {
@@ -388,7 +403,7 @@ int Run(int argc, char** argv) {
         std::string title;
         if (!LoadString(IDS_TITLE, title)) title = "Folvex";
         const std::string version = title.starts_with("Folvex") ? title.substr(6) : title;
-        std::printf("folvex-list (Folvex) %s\n", version.c_str());
+        WriteStandard(StandardStream::output, "folvex-list (Folvex) " + version + "\n");
         return StandardOutputWritten();
     }
 
@@ -446,10 +461,10 @@ int Run(int argc, char** argv) {
     if (!options->quiet && !options->noReport) {
         const auto folders = static_cast<unsigned long long>(result.progress.folders);
         const auto files = static_cast<unsigned long long>(result.progress.files);
-        std::fprintf(stderr, "%llu %s, %llu %s\n", folders, folders == 1 ? "folder" : "folders",
-                     files, files == 1 ? "file" : "files");
+        Say(std::to_string(folders) + (folders == 1 ? " folder, " : " folders, ") +
+            std::to_string(files) + (files == 1 ? " file\n" : " files\n"));
         const std::string unreadable = StatusLineModel::UnreadableText(result);
-        if (!unreadable.empty()) std::fprintf(stderr, "%s\n", TerminalText(unreadable).c_str());
+        if (!unreadable.empty()) Say(TerminalText(unreadable) + "\n");
     }
     return result.progress.unreadable > 0 || result.unreadableStatuses > 0 ? kExitUnreadable
                                                                             : kExitWritten;

@@ -13,6 +13,7 @@
 #include "platform/Console.h"
 #include "platform/DriveSource.h"
 #include "platform/FileFind.h"
+#include "platform/HostFile.h"
 #include "platform/HostPath.h"
 #include "platform/StdioFile.h"
 #include "res/SnapshotViewer.h"
@@ -24,8 +25,8 @@ namespace {
 
 std::string FullPath(const std::string& path) {
     std::error_code error;
-    const auto absolute = std::filesystem::absolute(path, error);
-    return error ? path : absolute.string();
+    const auto absolute = std::filesystem::absolute(hostfile::LexicalPath(path), error);
+    return error ? path : hostfile::PathText(absolute);
 }
 
 // The writer of the request's kind with the sizes and times it asks for.
@@ -79,7 +80,8 @@ std::string RootLineName(const std::string& folder, char separator) {
     // they lead to.
     if (name == "." || name == "..") {
         std::error_code error;
-        const std::string resolved = std::filesystem::canonical(folder, error).string();
+        const std::string resolved =
+            hostfile::PathText(std::filesystem::canonical(hostfile::LexicalPath(folder), error));
         if (!error && resolved != folder) return RootLineName(resolved, separator);
     }
     return std::string(name);

@@ -12,6 +12,8 @@ MakeListVerdict CheckMakeList(CPathChecker& checker, const std::string& folder,
     if (listPath.empty()) return {noListPath, MakeListField::listPath};
     if (!checker.IsValidPath(folder, false)) return {invalidFolder, MakeListField::folder};
     if (!checker.IsValidPath(listPath, true)) return {invalidListPath, MakeListField::listPath};
+    if (checker.Rules() == PathRules::windows && IsWindowsDeviceName(listPath))
+        return {listPathIsDevice, MakeListField::listPath};
     if (nRule < 0) return {noRule, MakeListField::rule};
     if (!CanListFolder(folder)) return {folderNotSearchable, MakeListField::folder};
     return {};
@@ -29,6 +31,8 @@ const char* MakeListCheckMessage(MakeListCheck check) {
             return "Invalid path!";
         case MakeListCheck::invalidListPath:
             return "Invalid file path!";
+        case MakeListCheck::listPathIsDevice:
+            return kDeviceNameMessage;
         case MakeListCheck::noRule:
             return "Please select a rule first.";
         case MakeListCheck::folderNotSearchable:

@@ -13,6 +13,7 @@ enum class MakeListCheck {
     noListPath,           // the list-file path is empty
     invalidFolder,        // the path check refuses the folder
     invalidListPath,      // the path check refuses the list file (writable drive demanded)
+    listPathIsDevice,     // the list file's name is a Windows device (CON, NUL, COM1, ...)
     noRule,               // no rule is chosen
     folderNotSearchable,  // the folder cannot be opened for listing
 };

@@ -9,6 +9,7 @@
 #include "listing/ListRequest.h"
 #include "listing/MakeListCheck.h"
 #include "platform/DesktopFolder.h"
+#include "platform/HostFile.h"
 #include "platform/HostPath.h"
 #include "res/StringTable.h"
 #include "rules/Rule.h"
@@ -50,8 +51,7 @@ std::string ChosenFileExtension(const std::string& path) {
 // it leads nowhere.
 bool PathExists(const std::string& path) {
     std::error_code error;
-    const std::filesystem::path name(std::u8string(path.begin(), path.end()));
-    return std::filesystem::exists(std::filesystem::symlink_status(name, error));
+    return std::filesystem::exists(std::filesystem::symlink_status(hostfile::FsPath(path), error));
 }
 
 // Where the focus goes after a failed check: an empty field is filled

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "platform/HostFile.h"
+
 namespace folvex {
 
 namespace {
@@ -111,9 +113,23 @@ std::string CPathChecker::DriveRootOf(const std::string& path) const {
     return best != nullptr ? *best : std::string();
 }
 
+bool IsWindowsDeviceName(std::string_view path) {
+    const auto cut = path.find_last_of("\\/:");
+    std::string_view name = cut == std::string_view::npos ? path : path.substr(cut + 1);
+    name = name.substr(0, name.find('.'));
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    const std::string stem = LowerAscii(std::string(name));
+    if (stem == "con" || stem == "prn" || stem == "aux" || stem == "nul") return true;
+    if (!stem.starts_with("com") && !stem.starts_with("lpt")) return false;
+    const std::string_view number = std::string_view(stem).substr(3);
+    return (number.size() == 1 && number[0] >= '1' && number[0] <= '9') || number == "\xC2\xB9" ||
+           number == "\xC2\xB2" || number == "\xC2\xB3";
+}
+
 std::string MakeAbsolutePath(const std::string& path, const std::string& currentFolder) {
     namespace fs = std::filesystem;
-    const fs::path given(path);
+    using hostfile::LexicalPath;
+    const fs::path given = LexicalPath(path);
     const bool absolute = given.is_absolute();
     if (path.empty() || (currentFolder.empty() && !absolute)) return path;
     // A doubled separator in an absolute path is the user's own, which the
@@ -131,7 +147,7 @@ std::string MakeAbsolutePath(const std::string& path, const std::string& current
         names.push_back(name);
         if (name == "..") afterLastUp = names.size();
     }
-    fs::path result = absolute ? given.root_path() : fs::path(currentFolder);
+    fs::path result = absolute ? given.root_path() : LexicalPath(currentFolder);
     std::size_t next = 0;
     if (afterLastUp > 0) {
         fs::path upTo = result;
@@ -139,12 +155,12 @@ std::string MakeAbsolutePath(const std::string& path, const std::string& current
         std::error_code error;
         const fs::path resolved = fs::canonical(upTo, error);
         if (!error) {
-            result = resolved;
+            result = LexicalPath(hostfile::PathText(resolved));
             next = afterLastUp;
         }
     }
     for (; next < names.size(); ++next) result /= names[next];
-    std::string text = result.string();
+    std::string text = hostfile::PathText(result);
     if (endsInFolder && !text.empty() && text.back() != fs::path::preferred_separator) {
         text += static_cast<char>(fs::path::preferred_separator);
     }

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/DriveSource.h"
@@ -62,6 +63,18 @@ class CPathChecker {
     PathRules m_rules;
     LeadByteTest m_isLeadByte;
 };
+
+// Whether the last name of a Windows path names a device rather than a file:
+// CON, PRN, AUX, NUL, COM1 to COM9 or LPT1 to LPT9 (also with the digits
+// 1, 2, 3 written superscript), in any case, with or without an extension
+// and blanks before it. Windows opens the device for any such name in any
+// folder, so a list written there would go to the device.
+bool IsWindowsDeviceName(std::string_view path);
+
+// What a front says when a list file would be such a device.
+inline constexpr const char* kDeviceNameMessage =
+    "This name is a device on Windows (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9), not a file. "
+    "Please choose another list file name.";
 
 // A typed path made absolute against `currentFolder` (when it is relative),
 // as the host would take it from that folder: "." and doubled separators

@@ -34,6 +34,11 @@ constexpr std::array<unsigned char, 256> ByteClasses(bool html) {
 constexpr auto kPlainClasses = ByteClasses(false);
 constexpr auto kHtmlClasses = ByteClasses(true);
 
+// The reader takes the digits of \xHH in either case.
+bool IsHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
 void AppendEscape(std::string& out, unsigned char c) {
     switch (c) {
         case '"':
@@ -73,7 +78,8 @@ void AppendControlCharacter(std::string& out, std::string_view sequence) {
 
 }  // namespace
 
-void AppendJsonString(std::string& out, std::string_view hostText, JsonFlavor flavor) {
+void AppendJsonString(std::string& out, std::string_view hostText, JsonFlavor flavor,
+                      BackslashRule backslash) {
     const auto& classes = flavor == JsonFlavor::html ? kHtmlClasses : kPlainClasses;
     out += '"';
     std::size_t run = 0;  // start of the bytes that pass unchanged
@@ -104,6 +110,14 @@ void AppendJsonString(std::string& out, std::string_view hostText, JsonFlavor fl
             out += "\\\\x";
             out += kHex[c >> 4];
             out += kHex[c & 0x0F];
+        } else if (c == '\\' && backslash == BackslashRule::separator) {
+            out += "\\\\";
+            const std::string_view after = hostText.substr(i + 1);
+            if (after.size() >= 3 && after[0] == 'x' && IsHexDigit(after[1]) &&
+                IsHexDigit(after[2])) {
+                out += "\\\\x78";
+                ++i;
+            }
         } else {
             AppendEscape(out, c);
         }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "listing/ListOutput.h"
+#include "platform/Encoding.h"
 
 namespace folvex {
 
@@ -21,8 +22,12 @@ enum class JsonFlavor { plain, html };
 // written as "\\xHH", and a backslash becomes two, written as "\\\\", so
 // every decoded name maps back to exactly one name. Quotes and control
 // characters (C0, DEL, C1 and bidirectional controls) get JSON escapes.
+// Where the backslash is the path separator (BackslashRule::separator, on
+// Windows) it stays one in the decoded text, as in the list, and an 'x'
+// after it that would read as \xHH (digits in either case) is itself \x78.
 void AppendJsonString(std::string& out, std::string_view hostText,
-                      JsonFlavor flavor = JsonFlavor::plain);
+                      JsonFlavor flavor = JsonFlavor::plain,
+                      BackslashRule backslash = HostBackslashRule());
 
 // The listing's date as snapshots state it, local time without an offset:
 // "2024-03-05T09:07:00"; the snapshot's own text when it has one.

@@ -133,7 +133,7 @@ SnapshotJobResult WriteSnapshotDiffJob(const ListRequest& request, const std::st
     RemoveOnExit liveSnapshot;
     std::string newPath = newer;
     std::error_code error;
-    if (std::filesystem::is_directory(std::filesystem::path(newer), error)) {
+    if (std::filesystem::is_directory(hostfile::FsPath(newer), error)) {
         liveSnapshot.path = TemporaryPath(spoolFolder, "folvex-diff-");
         ListRequest live = request;
         live.folders = {{newer, newer}};
@@ -146,7 +146,7 @@ SnapshotJobResult WriteSnapshotDiffJob(const ListRequest& request, const std::st
         live.walk.order = EntryOrder::window;
         live.walk.reverse = false;
         live.walk.groups = EntryGroups::mixed;
-        live.output = ListDestination::File(liveSnapshot.path.string());
+        live.output = ListDestination::File(hostfile::PathText(liveSnapshot.path));
         ListJobHooks liveHooks = hooks;
         liveHooks.makeWriter = nullptr;
         const ListJobResult walked = WriteTreeList(live, liveHooks);
@@ -155,7 +155,7 @@ SnapshotJobResult WriteSnapshotDiffJob(const ListRequest& request, const std::st
                 walked.filePath.empty() ? newer : walked.filePath,
                 walked.message.empty() ? std::string("could not be walked") : walked.message);
         }
-        newPath = liveSnapshot.path.string();
+        newPath = hostfile::PathText(liveSnapshot.path);
     }
     FilePointer newFile = OpenSnapshot(newPath, result);
     if (!newFile) return result;
@@ -248,7 +248,7 @@ SnapshotJobResult WriteCatalogJob(const ListRequest& request,
                 file.Abort();
                 return result;
             }
-            const std::string fileName = std::filesystem::path(path).filename().string();
+            const std::string fileName = hostfile::FsName(hostfile::LexicalPath(path));
             SnapshotReader reader(input.get());
             SnapshotItem item;
             WalkProgress counts;

@@ -500,13 +500,13 @@ bool SnapshotReader::Next(SnapshotItem& item) {
     return true;
 }
 
-std::string HostNameOfSnapshotText(std::string_view text) {
+std::string HostNameOfSnapshotText(std::string_view text, BackslashRule backslash) {
     std::string name;
     name.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '\\' && i + 1 < text.size()) {
-            if (text[i + 1] == '\\') {
+            if (text[i + 1] == '\\' && backslash == BackslashRule::doubled) {
                 name += '\\';
                 ++i;
                 continue;

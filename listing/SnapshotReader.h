@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Encoding.h"
 #include "platform/FileFind.h"
 
 namespace folvex {
@@ -165,9 +166,11 @@ class SortedSnapshot final : public SnapshotItems {
     std::string m_error;
 };
 
-// A name as the JSON writer's escapes give it back: "\\" is one backslash,
-// "\xHH" the byte HH; any other backslash stays as it is.
-std::string HostNameOfSnapshotText(std::string_view text);
+// A name as the JSON writer's escapes give it back: "\\" is one backslash
+// (where the backslash is no separator), "\xHH" the byte HH; any other
+// backslash stays as it is.
+std::string HostNameOfSnapshotText(std::string_view text,
+                                   BackslashRule backslash = HostBackslashRule());
 
 // Seconds since 1970-01-01 UTC of an ISO 8601 time with its offset, as the
 // writer puts it ("2024-03-05T09:07:00+01:00"); nothing for any other text.

@@ -15,4 +15,11 @@ namespace folvex {
 // is `utf8.size()` for valid text.
 std::size_t AppendGb18030(std::string& out, std::string_view utf8);
 
+// The reverse: appends GB18030 text as UTF-8, by the same mapping. It stops
+// before the first byte that does not start a valid code (a byte 80 or FF,
+// a lead byte without a valid second byte, a four-byte code that names no
+// character, a code cut short) and returns the number of bytes converted,
+// which is `gb18030.size()` for valid text.
+std::size_t AppendUtf8OfGb18030(std::string& out, std::string_view gb18030);
+
 }  // namespace folvex

@@ -75,8 +75,18 @@ int LastError();
 
 // The characters that separate folder names in a path.
 extern const char* const kSeparators;
-// A UTF-8 path as a std::filesystem path, and a path's last name as UTF-8.
+// A UTF-8 path as a std::filesystem path for a call of the file system (on
+// Windows in the long form of platform/win32/WinText.h), and a path's last
+// name as UTF-8.
 std::filesystem::path FsPath(const std::string& path);
 std::string FsName(const std::filesystem::path& path);
+// A UTF-8 path as a std::filesystem path to take apart and put together
+// (no call made with it), and any such path back as UTF-8, without the long
+// form's prefix. A std::filesystem path made straight from a std::string
+// would be read in the ANSI code page on Windows.
+std::filesystem::path LexicalPath(const std::string& path);
+std::string PathText(const std::filesystem::path& path);
+// The process's current folder as UTF-8; empty when it cannot be told.
+std::string CurrentFolder();
 
 }  // namespace folvex::hostfile

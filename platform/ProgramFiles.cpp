@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/HostFile.h"
+
 // Set by the build from its install directories; these are the usual ones.
 #ifndef FOLVEX_INSTALL_BINDIR
 #define FOLVEX_INSTALL_BINDIR "bin"
@@ -15,7 +17,7 @@ namespace folvex {
 
 std::string ManualNotOpenedMessage(const std::string& path) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
+    if (!std::filesystem::is_regular_file(hostfile::FsPath(path), error)) {
         return "The user manual was not found. It belongs here:\n" + path;
     }
     return "No program could open the user manual. It is the file\n" + path;

@@ -11,6 +11,7 @@ target_sources(folvex_core PRIVATE
   platform/MountTable.cpp
   platform/NameOrder.cpp
   platform/ProgramFiles.cpp
+  platform/SettingsText.cpp
   platform/StdioFile.cpp
   platform/SystemVersion.cpp
 )
@@ -26,7 +27,6 @@ if(WIN32)
     platform/win32/OsFile.cpp
     platform/win32/ProgramFiles.cpp
     platform/win32/SaveObstacle.cpp
-    platform/win32/SettingsText.cpp
     platform/win32/SystemVersion.cpp
     platform/win32/WindowsDriveSource.cpp
     platform/win32/WinText.cpp
@@ -48,7 +48,6 @@ else()
     platform/posix/OsFile.cpp
     platform/posix/ProgramFiles.cpp
     platform/posix/SaveObstacle.cpp
-    platform/posix/SettingsText.cpp
     platform/posix/SystemVersion.cpp
     platform/posix/UserFolders.cpp
   )

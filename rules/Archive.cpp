@@ -1,5 +1,6 @@
 #include "rules/Archive.h"
 
+#include "platform/Encoding.h"
 #include "platform/SettingsText.h"
 
 namespace folvex {
@@ -78,6 +79,35 @@ std::string Utf16ToUtf8(const char* data, std::size_t units) {
     return out;
 }
 
+// Valid UTF-8 to UTF-16LE units.
+std::string Utf8ToUtf16(std::string_view text) {
+    std::string out;
+    const auto unit = [&out](std::uint32_t u) {
+        out += static_cast<char>(u & 0xFF);
+        out += static_cast<char>(u >> 8);
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : Utf8SequenceLength(text.substr(i));
+        if (length == 0) {
+            unit(0xFFFD);
+            ++i;
+            continue;
+        }
+        std::uint32_t code = length == 1 ? lead : lead & (0xFFu >> (length + 1));
+        for (std::size_t k = 1; k < length; ++k)
+            code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
+        if (code >= 0x10000) {
+            unit(0xD800 + ((code - 0x10000) >> 10));
+            unit(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            unit(code);
+        }
+        i += length;
+    }
+    return out;
+}
+
 }  // namespace
 
 CArchiveException::CArchiveException(Cause cause)
@@ -137,9 +167,17 @@ CArchive& CArchive::operator<<(std::int32_t value) {
 }
 
 CArchive& CArchive::operator<<(const std::string& program) {
-    // The file keeps byte strings in the host's settings charset.
-    const std::string text = Utf8ToSettingsBytes(program);
-    const std::size_t length = text.size();
+    std::string text;
+    std::size_t length = 0;
+    if (Utf8ToSettingsBytes(program, text)) {
+        length = text.size();
+    } else {
+        // The UTF-16 form: the mark, then the same prefix forms counting
+        // 16-bit units.
+        text = Utf8ToUtf16(program);
+        length = text.size() / 2;
+        *this << std::uint8_t{0xFF} << kUnicodeMark;
+    }
     if (length < 0xFF) {
         *this << static_cast<std::uint8_t>(length);
     } else if (length < 0xFFFE) {
@@ -149,7 +187,7 @@ CArchive& CArchive::operator<<(const std::string& program) {
     } else {
         throw CArchiveException(CArchiveException::generic);
     }
-    Put(text.data(), length);
+    Put(text.data(), text.size());
     return *this;
 }
 

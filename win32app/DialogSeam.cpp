@@ -25,11 +25,14 @@ class PickerWindow : public FolderPicker {
     HWND m_window;
 };
 
-// The file-system path of a picker item; empty for a virtual item.
+// The file-system path of a picker item, however long; empty for a
+// virtual item.
 std::string PathOfItem(PCIDLIST_ABSOLUTE item) {
-    wchar_t path[MAX_PATH] = {};
-    if (item == nullptr || !::SHGetPathFromIDListW(item, path)) return {};
-    return WideToUtf8(path);
+    std::vector<wchar_t> path(32768, L'\0');
+    if (item == nullptr || !::SHGetPathFromIDListEx(
+                               item, path.data(), static_cast<DWORD>(path.size()), GPFIDL_DEFAULT))
+        return {};
+    return PathFromSystem(path.data());
 }
 
 int CALLBACK BrowseCallback(HWND window, UINT message, LPARAM param, LPARAM data) {

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+
 namespace folvex {
 
 bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) != 0; }
@@ -28,6 +30,15 @@ std::tm LocalTimeNow() {
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
     return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
 }
+
+bool WriteStandard(StandardStream stream, std::string_view utf8) {
+    std::FILE* file = stream == StandardStream::output ? stdout : stderr;
+    return std::fwrite(utf8.data(), 1, utf8.size(), file) == utf8.size();
+}
+
+void KeepConsoleState() {}
+
+bool StandardOutputTakesColors() { return true; }
 
 // POSIX streams write the bytes given already.
 void UseBinaryStandardStreams() {}

@@ -166,6 +166,13 @@ int LastError() { return errno; }
 const char* const kSeparators = "/";
 std::filesystem::path FsPath(const std::string& path) { return path; }
 std::string FsName(const std::filesystem::path& path) { return path.filename().string(); }
+std::filesystem::path LexicalPath(const std::string& path) { return path; }
+std::string PathText(const std::filesystem::path& path) { return path.string(); }
+std::string CurrentFolder() {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    return error ? std::string() : folder.string();
+}
 
 std::FILE* OpenReadStream(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
 

@@ -1,5 +1,8 @@
 #include "platform/Console.h"
 
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 // clang-format off
 #include <windows.h>
 #include <shellapi.h>
@@ -8,15 +11,101 @@
 #include <io.h>
 #include <stdio.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/win32/WinText.h"
 
 namespace folvex {
 
-bool StderrIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+namespace {
 
-bool StdoutIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
+HANDLE StandardHandle(StandardStream stream) {
+    return ::GetStdHandle(stream == StandardStream::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+}
+
+bool IsConsole(HANDLE handle, DWORD& mode) {
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
+}
+
+bool IsConsole(HANDLE handle) {
+    DWORD mode = 0;
+    return IsConsole(handle, mode);
+}
+
+// The console as the program found it.
+struct ConsoleState {
+    bool kept = false;
+    UINT outputCodePage = 0;  // 0: no console
+    HANDLE output = nullptr;
+    DWORD outputMode = 0;
+    bool outputIsConsole = false;
+    HANDLE error = nullptr;
+    DWORD errorMode = 0;
+    bool errorIsConsole = false;
+};
+
+ConsoleState g_found;
+
+void RestoreConsole() {
+    if (!g_found.kept) return;
+    if (g_found.outputCodePage != 0) ::SetConsoleOutputCP(g_found.outputCodePage);
+    if (g_found.outputIsConsole) ::SetConsoleMode(g_found.output, g_found.outputMode);
+    if (g_found.errorIsConsole) ::SetConsoleMode(g_found.error, g_found.errorMode);
+}
+
+// Runs on a thread of its own when Ctrl+C, Ctrl+Break or the console's close
+// ends the program; FALSE lets the system's handler end it then.
+BOOL WINAPI RestoreOnConsoleEvent(DWORD) {
+    RestoreConsole();
+    return FALSE;
+}
+
+}  // namespace
+
+bool StderrIsTerminal() { return IsConsole(StandardHandle(StandardStream::error)); }
+
+bool StdoutIsTerminal() { return IsConsole(StandardHandle(StandardStream::output)); }
+
+bool WriteStandard(StandardStream stream, std::string_view utf8) {
+    std::FILE* file = stream == StandardStream::output ? stdout : stderr;
+    HANDLE handle = StandardHandle(stream);
+    const std::wstring wide = Utf8ToWide(utf8);
+    if (!IsConsole(handle) || (wide.empty() && !utf8.empty())) {
+        return std::fwrite(utf8.data(), 1, utf8.size(), file) == utf8.size();
+    }
+    // What the C runtime holds for the stream goes first.
+    std::fflush(file);
+    for (std::size_t done = 0; done < wide.size();) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 8192));
+        DWORD written = 0;
+        if (!::WriteConsoleW(handle, wide.data() + done, chunk, &written, nullptr) || written == 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
+void KeepConsoleState() {
+    if (g_found.kept) return;
+    g_found.outputCodePage = ::GetConsoleOutputCP();
+    g_found.output = StandardHandle(StandardStream::output);
+    g_found.outputIsConsole = IsConsole(g_found.output, g_found.outputMode);
+    g_found.error = StandardHandle(StandardStream::error);
+    g_found.errorIsConsole = IsConsole(g_found.error, g_found.errorMode);
+    g_found.kept = true;
+    std::atexit(RestoreConsole);
+    ::SetConsoleCtrlHandler(RestoreOnConsoleEvent, TRUE);
+}
+
+bool StandardOutputTakesColors() {
+    HANDLE output = StandardHandle(StandardStream::output);
+    DWORD mode = 0;
+    if (!IsConsole(output, mode)) return true;
+    if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0) return true;
+    return ::SetConsoleMode(output, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
 
 // The reentrant calls also spare a look at the zone files per call, which
 // std::localtime makes. The offset is the local time read as UTC, less the

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/win32/WinText.h"
@@ -31,18 +32,57 @@ std::uint32_t ModeOf(DWORD attributes) {
     return kModeFile | ((attributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0644);
 }
 
+// Which folder a path names, whatever link or junction leads there: its
+// volume's serial number and its file index.
+struct FolderIdentity {
+    DWORD volume = 0;
+    std::uint64_t index = 0;
+    bool operator==(const FolderIdentity&) const = default;
+};
+
+// The folders open on the way down to one folder, that folder first.
+struct OpenFolders {
+    FolderIdentity identity;
+    std::shared_ptr<const OpenFolders> above;
+};
+
+bool IdentityOf(const std::string& folder, FolderIdentity& identity) {
+    // No access to the contents is asked; the flag lets a folder be opened,
+    // and the open follows links and junctions to the folder they name.
+    HANDLE handle = ::CreateFileW(LongPath(folder).c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
+    ::CloseHandle(handle);
+    identity.volume = info.dwVolumeSerialNumber;
+    identity.index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    return known;
+}
+
+bool IsOpenOnTheWay(const std::shared_ptr<const OpenFolders>& way, const FolderIdentity& folder) {
+    for (const OpenFolders* at = way.get(); at != nullptr; at = at->above.get()) {
+        if (at->identity == folder) return true;
+    }
+    return false;
+}
+
 // One folder's entries through FindFirstFile, read whole and sorted like the
 // POSIX side. Links and junctions carry the directory attribute and are
-// entered; paths past the API's limit cannot be searched, which ends loops.
+// entered; one that leads back to a folder open on the way is not.
 class WinFileFind final : public CFileFind {
   public:
-    explicit WinFileFind(std::string folder) : m_folder(std::move(folder)) {}
+    WinFileFind(std::string folder, std::shared_ptr<const OpenFolders> way)
+        : m_folder(std::move(folder)), m_way(std::move(way)) {}
+
+    const std::shared_ptr<const OpenFolders>& Way() const { return m_way; }
 
     // False when the folder cannot be searched; `refused` tells whether
     // its access rights were the cause.
     bool Load(bool& refused) {
         refused = false;
-        const std::wstring pattern = Utf8ToWide(WithSeparator(m_folder) + "*.*");
+        const std::wstring pattern = LongPath(WithSeparator(m_folder) + "*.*");
         if (pattern.empty()) return false;
         WIN32_FIND_DATAW data{};
         HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
@@ -106,19 +146,39 @@ class WinFileFind final : public CFileFind {
     }
 
     std::string m_folder;
+    std::shared_ptr<const OpenFolders> m_way;
     std::vector<Entry> m_entries;
     std::size_t m_current = static_cast<std::size_t>(-1);
 };
 
+// The folder's entries, `way` the folders open above it. A folder whose
+// identity cannot be told is searched without that check.
+std::unique_ptr<CFileFind> FindBelow(FolderSource& source, const std::string& folder,
+                                     const std::shared_ptr<const OpenFolders>& way,
+                                     bool& closesLoop) {
+    closesLoop = false;
+    std::shared_ptr<const OpenFolders> here = way;
+    FolderIdentity identity;
+    if (IdentityOf(folder, identity)) {
+        // A link or junction back to a folder on the way: listed, not
+        // entered, as a followed link on POSIX.
+        if (IsOpenOnTheWay(way, identity)) {
+            closesLoop = true;
+            return nullptr;
+        }
+        here = std::make_shared<const OpenFolders>(OpenFolders{identity, way});
+    }
+    auto find = std::make_unique<WinFileFind>(folder, std::move(here));
+    bool refused = false;
+    if (!find->Load(refused)) return refused ? source.NotRead(EACCES, folder) : nullptr;
+    return find;
+}
+
 }  // namespace
 
-// Paths past the API's limit cannot be searched, which ends loops through
-// links and junctions.
 std::unique_ptr<CFileFind> DiskFolderSource::FindFile(const std::string& folder) {
-    auto find = std::make_unique<WinFileFind>(folder);
-    bool refused = false;
-    if (!find->Load(refused)) return refused ? NotRead(EACCES, folder) : nullptr;
-    return find;
+    bool closesLoop = false;
+    return FindBelow(*this, folder, nullptr, closesLoop);
 }
 
 std::unique_ptr<CFileFind> DiskFolderSource::FindFileBelow(const CFileFind& parent) {
@@ -132,11 +192,16 @@ std::unique_ptr<CFileFind> DiskFolderSource::FindFileAside(const CFileFind& pare
 // Every folder is read when it is asked for: no read-ahead to keep in order.
 std::unique_ptr<CFileFind> DiskFolderSource::ReadBelow(const CFileFind& parent, bool inWalkOrder) {
     (void)inWalkOrder;
-    return FindFile(parent.GetFilePath());
+    const auto* disk = dynamic_cast<const WinFileFind*>(&parent);
+    bool closesLoop = false;
+    std::unique_ptr<CFileFind> find =
+        FindBelow(*this, parent.GetFilePath(), disk != nullptr ? disk->Way() : nullptr, closesLoop);
+    SetLeadsElsewhere(closesLoop);
+    return find;
 }
 
 bool GetFileStatus(const std::string& path, FileStatus& status) {
-    const std::wstring wide = Utf8ToWide(path);
+    const std::wstring wide = LongPath(path);
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (wide.empty() || !::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
         return false;
@@ -151,7 +216,7 @@ bool GetFileStatus(const std::string& path, FileStatus& status) {
 bool CanListFolder(const std::string& folder) {
     // The system would read a NUL as the path's end and judge a shorter one.
     if (folder.find('\0') != std::string::npos) return false;
-    const std::wstring wide = Utf8ToWide(folder);
+    const std::wstring wide = LongPath(folder);
     if (wide.empty()) return false;
     const DWORD attributes = ::GetFileAttributesW(wide.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;

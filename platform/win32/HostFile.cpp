@@ -26,7 +26,7 @@ namespace {
 // Paths are UTF-8 like every text of the program; the calls take UTF-16.
 int OpenShared(const std::string& path, int flags, int share) {
     int fd = -1;
-    if (::_wsopen_s(&fd, Utf8ToWide(path).c_str(), flags | _O_BINARY | _O_NOINHERIT, share,
+    if (::_wsopen_s(&fd, LongPath(path).c_str(), flags | _O_BINARY | _O_NOINHERIT, share,
                     _S_IREAD | _S_IWRITE) != 0) {
         return -1;
     }
@@ -50,7 +50,7 @@ OpenStatus OpenFailure() {
 
 // Reading lets others read too; replacing wants the file to itself.
 OpenStatus OpenExisting(const std::string& path, bool forReplace, int& fd) {
-    const DWORD attributes = ::GetFileAttributesW(Utf8ToWide(path).c_str());
+    const DWORD attributes = ::GetFileAttributesW(LongPath(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return OpenStatus::notRegular;
     }
@@ -98,13 +98,13 @@ void TakeOverMode(int, int) {}
 int FileMode(int) { return 0; }
 
 bool RenameOver(const std::string& from, const std::string& to) {
-    return ::MoveFileExW(Utf8ToWide(from).c_str(), Utf8ToWide(to).c_str(),
+    return ::MoveFileExW(LongPath(from).c_str(), LongPath(to).c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken.
 NameResult RenameNoReplace(const std::string& from, const std::string& to) {
-    if (::MoveFileExW(Utf8ToWide(from).c_str(), Utf8ToWide(to).c_str(), MOVEFILE_WRITE_THROUGH)) {
+    if (::MoveFileExW(LongPath(from).c_str(), LongPath(to).c_str(), MOVEFILE_WRITE_THROUGH)) {
         return NameResult::named;
     }
     const DWORD error = ::GetLastError();
@@ -113,12 +113,12 @@ NameResult RenameNoReplace(const std::string& from, const std::string& to) {
 }
 
 bool NameExists(const std::string& path) {
-    return ::GetFileAttributesW(Utf8ToWide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+    return ::GetFileAttributesW(LongPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 int OpenToCompare(const std::string& path) { return OpenShared(path, _O_RDONLY, _SH_DENYNO); }
 
-void RemoveFile(const std::string& path) { ::DeleteFileW(Utf8ToWide(path).c_str()); }
+void RemoveFile(const std::string& path) { ::DeleteFileW(LongPath(path).c_str()); }
 void SyncFolderOf(const std::string&) {}
 // The rename cannot replace a file that is open.
 const bool kCloseOldBeforeRename = true;
@@ -128,7 +128,20 @@ int LastError() { return 0; }
 
 const char* const kSeparators = "\\/";
 std::filesystem::path FsPath(const std::string& path) {
+    return std::filesystem::path(LongPath(path));
+}
+std::filesystem::path LexicalPath(const std::string& path) {
     return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+std::string PathText(const std::filesystem::path& path) { return PathFromSystem(path.native()); }
+std::string CurrentFolder() {
+    const DWORD size = ::GetCurrentDirectoryW(0, nullptr);
+    if (size == 0) return {};
+    std::wstring folder(size, L'\0');
+    const DWORD length = ::GetCurrentDirectoryW(size, folder.data());
+    if (length == 0 || length >= size) return {};
+    folder.resize(length);
+    return PathFromSystem(folder);
 }
 std::string FsName(const std::filesystem::path& path) {
     const std::u8string name = path.filename().u8string();
@@ -136,7 +149,7 @@ std::string FsName(const std::filesystem::path& path) {
 }
 
 std::FILE* OpenReadStream(const std::string& path) {
-    return ::_wfopen(Utf8ToWide(path).c_str(), L"rb");
+    return ::_wfopen(LongPath(path).c_str(), L"rb");
 }
 
 std::string TemporaryFolder() {

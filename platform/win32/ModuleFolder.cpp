@@ -29,7 +29,7 @@ std::string ModuleFolder() {
     const auto cut = path.rfind(L'\\');
     if (cut == std::wstring::npos) return ".\\";
     path.resize(cut + 1);
-    const std::string folder = WideToUtf8(path);
+    const std::string folder = PathFromSystem(path);
     return folder.empty() ? ".\\" : folder;
 }
 

@@ -84,7 +84,7 @@ OsListFile OsOpenListFile(const std::string& path, int& cause, int& osError) {
         cause = OpenErrorCause(osError);
         return {};
     }
-    const std::wstring wide = Utf8ToWide(path);
+    const std::wstring wide = LongPath(path);
     // No sharing: the open itself fails while another program holds the file.
     HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -109,7 +109,7 @@ OsListFile OsOpenListFile(const std::string& path, int& cause, int& osError) {
 
 bool OsRemoveCreatedFile(const std::string& path, const OsListFile& created) {
     if (!created.created) return false;
-    const std::wstring wide = Utf8ToWide(path);
+    const std::wstring wide = LongPath(path);
     // Opened for no access at all, only to learn which file the path names.
     HANDLE probe =
         ::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

@@ -28,38 +28,37 @@ std::string WideToUtf8(std::wstring_view text) {
 
 namespace {
 
-bool IsAscii(std::string_view text) {
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    }
-    return true;
-}
-
-// Through UTF-16; `text` as it is when it is not valid in `from` or cannot
-// be written whole in `to`.
-std::string Recode(UINT from, UINT to, std::string_view text) {
-    if (IsAscii(text)) return std::string(text);
-    const int n = ::MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, text.data(),
-                                        static_cast<int>(text.size()), nullptr, 0);
-    if (n <= 0) return std::string(text);
-    std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    ::MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                          wide.data(), n);
-    BOOL lossy = FALSE;
-    BOOL* lossyOut = to == CP_UTF8 ? nullptr : &lossy;
-    const DWORD flags = to == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
-    const int length =
-        ::WideCharToMultiByte(to, flags, wide.data(), n, nullptr, 0, nullptr, lossyOut);
-    if (length <= 0 || lossy) return std::string(text);
-    std::string out(static_cast<std::size_t>(length), '\0');
-    ::WideCharToMultiByte(to, flags, wide.data(), n, out.data(), length, nullptr, nullptr);
-    return out;
-}
+constexpr std::wstring_view kLongPrefix = L"\\\\?\\";
+constexpr std::wstring_view kLongUncPrefix = L"\\\\?\\UNC\\";
+constexpr std::wstring_view kDevicePrefix = L"\\\\.\\";
 
 }  // namespace
 
-std::string AnsiToUtf8(std::string_view text) { return Recode(CP_ACP, CP_UTF8, text); }
+std::wstring LongPath(std::string_view path) {
+    if (path.find('\0') != std::string_view::npos) return {};
+    const std::wstring wide = Utf8ToWide(path);
+    if (wide.empty()) return {};
+    if (wide.starts_with(kLongPrefix) || wide.starts_with(kDevicePrefix)) return wide;
+    // The prefix turns off the system's own reading of "." and "..", of '/'
+    // and of a relative path: this does it first.
+    const DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return {};
+    std::wstring full(size, L'\0');
+    const DWORD length = ::GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size) return {};
+    full.resize(length);
+    if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\')
+        return std::wstring(kLongPrefix) + full;
+    if (full.starts_with(L"\\\\") && !full.starts_with(kDevicePrefix))
+        return std::wstring(kLongUncPrefix) + full.substr(2);
+    return full;
+}
 
-std::string Utf8ToAnsi(std::string_view text) { return Recode(CP_UTF8, CP_ACP, text); }
+std::string PathFromSystem(std::wstring_view path) {
+    if (path.starts_with(kLongUncPrefix))
+        return "\\\\" + WideToUtf8(path.substr(kLongUncPrefix.size()));
+    if (path.starts_with(kLongPrefix)) return WideToUtf8(path.substr(kLongPrefix.size()));
+    return WideToUtf8(path);
+}
 
 }  // namespace folvex

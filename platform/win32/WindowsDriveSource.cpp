@@ -51,14 +51,17 @@ bool WindowsDriveSource::Label(const std::string& root, std::string& label) {
 DriveFacts FolderDriveFacts(const std::string& folder) {
     DriveFacts facts;
     wchar_t volume[MAX_PATH + 1] = {};
-    if (!::GetVolumePathNameW(Utf8ToWide(folder).c_str(), volume, MAX_PATH)) return facts;
+    if (!::GetVolumePathNameW(LongPath(folder).c_str(), volume, MAX_PATH)) return facts;
+    // The root without the long form's prefix, as the volume calls take it.
+    const std::wstring root = Utf8ToWide(PathFromSystem(volume));
     wchar_t label[MAX_PATH + 1] = {};
-    if (::GetVolumeInformationW(volume, label, MAX_PATH, nullptr, nullptr, nullptr, nullptr, 0) &&
+    if (::GetVolumeInformationW(root.c_str(), label, MAX_PATH, nullptr, nullptr, nullptr, nullptr,
+                                0) &&
         label[0] != L'\0') {
         facts.label = WideToUtf8(std::wstring_view(label, ::wcsnlen(label, MAX_PATH)));
     }
     ULARGE_INTEGER total{};
-    if (::GetDiskFreeSpaceExW(volume, nullptr, &total, nullptr)) facts.size = total.QuadPart;
+    if (::GetDiskFreeSpaceExW(root.c_str(), nullptr, &total, nullptr)) facts.size = total.QuadPart;
     return facts;
 }
 

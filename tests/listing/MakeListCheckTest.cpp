@@ -87,5 +87,41 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"AllGood", "tree", "tree/out.txt", 0, passed, MakeListField::none, ""}),
     [](const testing::TestParamInfo<CheckCase>& row) { return std::string(row.param.name); });
 
+// -o C:\\aux.txt and -o COM1 wrote to a device: under Windows path rules
+// a device name as the list file is refused before the rule and the folder
+// are judged; under POSIX rules such a name is an ordinary file.
+TEST(DeviceNameCheck, ADeviceAsTheListFileIsRefused) {
+    const struct {
+        const char* path;
+        bool device;
+    } names[] = {
+        {"c:\\aux.txt", true},     {"c:\\x\\COM1", true},
+        {"c:\\con", true},         {"c:\\Nul.json", true},
+        {"c:\\lpt9.txt", true},    {"c:\\CoM3.tar.gz", true},
+        {"c:\\prn .txt", true},    {"c:\\com\xC2\xB9", true},
+        {"c:\\x/aux", true},       {"c:\\auxiliary.txt", false},
+        {"c:\\com0", false},       {"c:\\com10", false},
+        {"c:\\lpt", false},        {"c:\\aux\\list.txt", false},
+        {"c:\\my con.txt", false}, {"c:\\\xE6\xB8\x85\xE5\x8D\x95.txt", false},
+    };
+    CPathChecker windows(std::make_shared<FakeDriveSource>(
+                             std::vector<FakeDrive>{{"c:\\", driveFixed}}, PathRules::windows),
+                         PathRules::windows);
+    CPathChecker posix(std::make_shared<FakeDriveSource>(std::vector<FakeDrive>{{"/", driveFixed}},
+                                                         PathRules::posix),
+                       PathRules::posix);
+    for (const auto& name : names) {
+        EXPECT_EQ(IsWindowsDeviceName(name.path), name.device) << name.path;
+        // The folder is missing: a list path that passes reaches that check.
+        const MakeListVerdict verdict = CheckMakeList(windows, "c:\\missing", name.path, -1);
+        EXPECT_EQ(verdict.check, name.device ? listPathIsDevice : noRule) << name.path;
+        if (name.device) {
+            EXPECT_EQ(verdict.field, kList) << name.path;
+        }
+    }
+    EXPECT_EQ(CheckMakeList(posix, "/missing", "/tmp/aux.txt", -1).check, noRule);
+    EXPECT_STREQ(MakeListCheckMessage(listPathIsDevice), kDeviceNameMessage);
+}
+
 }  // namespace
 }  // namespace folvex

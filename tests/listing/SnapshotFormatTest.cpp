@@ -8,6 +8,7 @@
 #include "listing/ListCharset.h"
 #include "listing/SnapshotFormat.h"
 #include "platform/FileFind.h"
+#include "listing/SnapshotReader.h"
 #include "support/FakeHome.h"
 #include "support/TempDir.h"
 
@@ -16,9 +17,11 @@ namespace {
 
 using test::Hex;
 
-std::string Json(std::string_view text, JsonFlavor flavor = JsonFlavor::plain) {
+// The POSIX rule, a backslash doubled, unless another is asked for.
+std::string Json(std::string_view text, JsonFlavor flavor = JsonFlavor::plain,
+                 BackslashRule backslash = BackslashRule::doubled) {
     std::string out;
-    AppendJsonString(out, text, flavor);
+    AppendJsonString(out, text, flavor, backslash);
     return out;
 }
 
@@ -65,6 +68,34 @@ TEST(SnapshotFormatTest, JsonStringsEscapeWhatJsonAndTheListNeed) {
         EXPECT_EQ(Json(c.text), c.plain) << c.name << ": " << Hex(Json(c.text));
         EXPECT_EQ(Json(c.text, JsonFlavor::html), c.html)
             << c.name << ": " << Hex(Json(c.text, JsonFlavor::html));
+    }
+}
+
+// The root's name of a Windows snapshot of C:\fixture decoded as C:\\fixture:
+// where the backslash is the separator it stays one, as in the list, and
+// the reader gives back the name the writer was given.
+TEST(SnapshotFormatTest, ASeparatorBackslashStaysOneAndReadsBack) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string json;
+    };
+    const Case cases[] = {
+        {"drive path", "C:\\fixture\\\xE6\x96\x87", "\"C:\\\\fixture\\\\\xE6\x96\x87\""},
+        {"x after a separator that reads as an escape", "C:\\xAB", "\"C:\\\\\\\\x78AB\""},
+        {"lower-case digits read as an escape too", "C:\\xab", "\"C:\\\\\\\\x78ab\""},
+        {"x that does not", "C:\\xyz\\x4", "\"C:\\\\xyz\\\\x4\""},
+    };
+    for (const Case& c : cases) {
+        const std::string json = Json(c.text, JsonFlavor::plain, BackslashRule::separator);
+        EXPECT_EQ(json, c.json) << c.name << ": " << Hex(json);
+        // The decoded text, as a JSON reader gives it: each \\ is one backslash.
+        std::string decoded;
+        for (std::size_t i = 1; i + 1 < json.size(); ++i) {
+            if (json[i] == '\\') ++i;
+            decoded += json[i];
+        }
+        EXPECT_EQ(HostNameOfSnapshotText(decoded, BackslashRule::separator), c.text) << c.name;
     }
 }
 

@@ -315,7 +315,8 @@ TEST(SnapshotReaderTest, NamesLoseOnlyTheWritersEscapes) {
         {"plain", "plain"}, {"a\\\\b", "a\\b"}, {"\\xFF\\xfe", "\xff\xfe"},
         {"\\x4", "\\x4"},   {"\\xZZ", "\\xZZ"}, {"end\\", "end\\"},
     };
-    for (const auto& [text, name] : cases) EXPECT_EQ(HostNameOfSnapshotText(text), name) << text;
+    for (const auto& [text, name] : cases)
+        EXPECT_EQ(HostNameOfSnapshotText(text, BackslashRule::doubled), name) << text;
 }
 
 TEST(SnapshotReaderTest, TimesWithTheirOffsetAreInstants) {

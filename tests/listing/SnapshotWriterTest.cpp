@@ -265,8 +265,11 @@ TEST(HtmlListWriterTest, NoNameCanEndTheBlockOrStartMarkup) {
     EXPECT_EQ(data.find_first_of("<>&\n"), std::string::npos) << data;
     EXPECT_NE(data.find("\"\\u003C/script\\u003E\\u003Cscript\\u003Ealert(1)"), std::string::npos);
     EXPECT_NE(data.find("\"bad\\\\xFF\""), std::string::npos);
-    // The name's backslash is two in the decoded string.
-    EXPECT_NE(data.find("\"a\\\"b\\\\\\\\c\\nd\""), std::string::npos);
+    // The name's backslash is two in the decoded string, where it is no
+    // separator; on Windows it stays one.
+    const std::string backslash =
+        HostBackslashRule() == BackslashRule::doubled ? "\\\\\\\\" : "\\\\";
+    EXPECT_NE(data.find("\"a\\\"b" + backslash + "c\\nd\""), std::string::npos) << data;
 }
 
 TEST(HtmlListWriterTest, BuiltInViewerHoldsTheMarkerOnceInItsDataBlock) {

@@ -177,5 +177,40 @@ TEST(Gb18030Test, ConversionStopsBeforeTheFirstByteThatIsNotUtf8) {
     }
 }
 
+// The reader of settings strings: every scalar value read back from the
+// code it was written as, and a stop before each kind of broken code.
+TEST(Gb18030Test, ReadingGivesBackEveryScalarValue) {
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        std::string code;
+        AppendGb18030(code, Utf8(c));
+        std::string back;
+        ASSERT_EQ(AppendUtf8OfGb18030(back, code), code.size()) << Name(c);
+        ASSERT_EQ(back, Utf8(c)) << Name(c);
+    }
+    const struct {
+        std::string in;
+        std::size_t converted;
+        std::string out;
+    } cases[] = {
+        {"a\xD6\xD0\x94\x39\xFC\x36z", 8, "a\xE4\xB8\xAD\xF0\x9F\x98\x80z"},
+        {"x\x80", 1, "x"},
+        {"x\xFF", 1, "x"},
+        {"x\xD6", 1, "x"},
+        {"\xD6\x7F", 0, ""},
+        {"\xD6\xFF", 0, ""},
+        {"\x81\x30\x81", 0, ""},
+        {"\x81\x30\x7F\x30", 0, ""},
+        {"\x84\x31\xA4\x39", 4, "\xEF\xBF\xBF"},  // U+FFFF, the last of the plane
+        {"\x84\x31\xA5\x30", 0, ""},              // a number between the planes
+        {"\xE3\x32\x9A\x36", 0, ""},              // past U+10FFFF
+    };
+    for (const auto& c : cases) {
+        std::string out = "<";
+        EXPECT_EQ(AppendUtf8OfGb18030(out, c.in), c.converted) << Hex(c.in);
+        EXPECT_EQ(out, "<" + c.out) << Hex(c.in);
+    }
+}
+
 }  // namespace
 }  // namespace folvex

@@ -25,6 +25,23 @@ set_tests_properties(wine_server_start PROPERTIES
 set_tests_properties(wine_server_stop PROPERTIES
   FIXTURES_CLEANUP wine_server TIMEOUT 60 ENVIRONMENT "${FOLVEX_WINE_ENVIRONMENT}")
 
+# Code page 936, as on the users' Chinese systems: Wine takes the ANSI code
+# page from the locale, and file names to the host's file system in that
+# locale's charset, so it must exist with UTF-8 or every Chinese name fails.
+# It is compiled into the build folder (glibc's localedef from the sources of
+# package locales; LOCPATH points there), so no system locale is needed.
+add_test(NAME wine_locale_zh_cn
+  COMMAND sh -c "mkdir -p \"$1\" && localedef -i zh_CN -f UTF-8 \"$1/zh_CN.UTF-8\"" sh
+          ${CMAKE_BINARY_DIR}/locale)
+set_tests_properties(wine_locale_zh_cn PROPERTIES FIXTURES_SETUP wine_locale TIMEOUT 120)
+
+# folvex_use_code_page_936(TEST): the test program runs in that locale.
+function(folvex_use_code_page_936 test)
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
+    "LOCPATH=${CMAKE_BINARY_DIR}/locale" "LC_ALL=zh_CN.UTF-8")
+  set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED wine_locale)
+endfunction()
+
 # A function sees its caller's variables, not this file's: the environment
 # is made again from the build folder.
 function(folvex_add_windows_test target)

@@ -120,6 +120,44 @@ TEST_F(ListFromWindowTest, WindowWritesWhatFolvexListWrites) {
     }
 }
 
+// A Chinese folder and a Chinese list file, each picked through its picker:
+// the list is what the Linux build writes for the same tree (the bytes of
+// tests/cli/ChineseNamesTest.cpp), header time aside.
+TEST_F(ListFromWindowTest, AChineseFolderAndListFilePickedThroughThePickers) {
+    const std::string photos = m_dir / "照片";
+    for (const char* folder : {"2024年", "文档"})
+        std::filesystem::create_directories(Wide(photos + "\\" + folder));
+    for (const char* file : {"2024年\\春节.jpg", "文档\\说明.txt", "a.txt"})
+        WriteFile(photos + "\\" + file, "");
+    Open();
+    m_seam.AnswerFolder(photos);
+    Click(kMake, IDC_BROWSE_FOLDER);
+    if (::IsDlgButtonChecked(m_sheet->GetPage(kMake), IDC_USE_DEFAULT) == BST_CHECKED)
+        Click(kMake, IDC_USE_DEFAULT);
+    const std::string list = m_dir / "清单2.txt";
+    m_seam.AnswerSaveAs(list);
+    Click(kMake, IDC_BROWSE_LIST);
+    ChooseInCombo(kMake, IDC_RULE_COMBO, 0);
+    Click(kMake, IDC_ALL_LEVELS);
+    ASSERT_EQ(Text(kMake, IDC_FOLDER), photos);
+    ASSERT_EQ(Text(kMake, IDC_LIST_PATH), list);
+    m_seam.Clear();
+
+    MakeList();
+    ASSERT_TRUE(Messages().empty()) << Messages()[0];
+    const std::string expected =
+        "by Folvex1.0 beta3, using the rule [All Dirs and Files].\r\n"
+        "Directory depth: all levels.\r\n\r\n"
+        "\xD5\xD5\xC6\xAC\r\n"
+        "\xA9\xC0<2024\xC4\xEA>\r\n"
+        "\xA9\xA6\t\xA9\xB8\xB4\xBA\xBD\xDA.jpg\r\n"
+        "\xA9\xC0"
+        "a.txt\r\n"
+        "\xA9\xB8<\xCE\xC4\xB5\xB5>\r\n"
+        "  \t\xA9\xB8\xCB\xB5\xC3\xF7.txt\r\n";
+    EXPECT_EQ(Hex(AfterFirstLine(ReadFile(list))), Hex(expected));
+}
+
 }  // namespace
 
 }  // namespace folvex::win32::test
