@@ -120,10 +120,7 @@ bool Match(std::string_view pattern, std::size_t p, std::string_view text, std::
 
 
 // A path as the UTF-8 text the host calls take.
-std::string Utf8Of(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
+std::string Utf8Of(const std::filesystem::path& path) { return hostfile::PathText(path); }
 
 std::string Home() {
     const char* home = std::getenv("HOME");
@@ -183,16 +180,17 @@ bool FindRepository(const std::filesystem::path& folder, std::filesystem::path& 
     std::error_code error;
     for (std::filesystem::path at = folder;; at = at.parent_path()) {
         const std::filesystem::path dotGit = at / ".git";
-        if (std::filesystem::is_directory(dotGit, error)) {
+        if (std::filesystem::is_directory(hostfile::FsPath(Utf8Of(dotGit)), error)) {
             top = at;
             gitDir = dotGit;
             return true;
         }
-        if (std::filesystem::is_regular_file(dotGit, error)) {
+        if (std::filesystem::is_regular_file(hostfile::FsPath(Utf8Of(dotGit)), error)) {
             // A worktree or submodule: "gitdir: PATH".
             const std::string text = ReadIgnoreFile(Utf8Of(dotGit), true, skipped);
             if (text.starts_with("gitdir:")) {
-                std::filesystem::path target = Trim(std::string_view(text).substr(7));
+                std::filesystem::path target =
+                    hostfile::LexicalPath(Trim(std::string_view(text).substr(7)));
                 top = at;
                 gitDir = target.is_absolute() ? target : at / target;
                 return true;
@@ -342,7 +340,7 @@ std::string GitExcludesFile(const std::string& gitDir, const SkippedIgnoreFile& 
 
 GitIgnoreStack::GitIgnoreStack(const std::string& folder, SkippedIgnoreFile skipped)
     : m_skipped(std::move(skipped)) {
-    const std::filesystem::path listed = std::filesystem::path(folder).lexically_normal();
+    const std::filesystem::path listed = hostfile::LexicalPath(folder).lexically_normal();
     std::filesystem::path top;
     std::filesystem::path gitDir;
     const bool inRepository = FindRepository(listed, top, gitDir, m_skipped);
@@ -362,7 +360,7 @@ GitIgnoreStack::GitIgnoreStack(const std::string& folder, SkippedIgnoreFile skip
             relative, ReadIgnoreFile(Utf8Of(at / ".gitignore"), false, m_skipped));
         if (!file->Empty()) m_stack.push_back(std::move(file));
         at /= part;
-        relative += part.string() + "/";
+        relative += Utf8Of(part) + "/";
     }
     m_rootPrefix = relative;
 }

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/HostFile.h"
+
 namespace folvex {
 
 namespace {
@@ -23,8 +25,8 @@ ListFormat FormatOfChoice(ListEncodingChoice choice) {
 }
 
 std::string ListEncodingPathBeside(const std::string& settingsPath) {
-    const std::filesystem::path settings(settingsPath);
-    return (settings.parent_path() / "ListEncoding.cfg").string();
+    return hostfile::PathText(hostfile::LexicalPath(settingsPath).parent_path() /
+                              "ListEncoding.cfg");
 }
 
 ListEncodingChoice LoadListEncoding(const std::string& path) {

@@ -171,6 +171,17 @@ TEST_F(ChineseNamesTest, AChineseFolderListedIntoAChineseListFile) {
     EXPECT_EQ(FolderNames(base), (std::vector<std::string>{"清单2.txt", "照片"}));
 }
 
+// git's rules of a folder with a Chinese name, and of one below it: the
+// ignore files were found through paths read in the ANSI code page.
+TEST_F(ChineseNamesTest, IgnoreFilesInChineseFoldersAreFollowed) {
+    WriteFile(photos + kSep + ".gitignore", "*.jpg\n");
+    WriteFile(photos + kSep + "文档" + kSep + ".gitignore", "说明.txt\n");
+    const auto run = FolvexList({"--quiet", "--gitignore", "--charset", "utf-8", "--eol", "lf",
+                                 "--no-header", "-i", photos});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "照片\n.gitignore\n<2024年>\na.txt\n<文档>\n.gitignore\n");
+}
+
 // The name the window would derive, beside the Chinese folder, and named on
 // standard error.
 TEST_F(ChineseNamesTest, TheDerivedListFileBesideAChineseFolder) {
@@ -319,7 +330,7 @@ TEST_F(ChineseNamesTest, ARuleFromASettingsFileAtAChinesePath) {
                           std::string("\xFF\xFF\xFF\xFF", 4));
     const std::string list = In("图片.txt");
     const auto run =
-        FolvexList({"-q", "--config", config, "--rule", "文档和图片", photos, "-o", list});
+        FolvexList({"--quiet", "--config", config, "--rule", "文档和图片", photos, "-o", list});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string written = ReadFile(list);
     EXPECT_EQ(
@@ -336,7 +347,7 @@ TEST_F(ChineseNamesTest, ARuleFromASettingsFileAtAChinesePath) {
 // page and --diff and --catalog read and write Chinese paths.
 TEST_F(ChineseNamesTest, SnapshotsDiffAndCatalogOfChinesePaths) {
     const std::string snapshot = In("快照.json");
-    auto run = FolvexList({"-q", "-J", "-o", snapshot, photos});
+    auto run = FolvexList({"--quiet", "-J", "-o", snapshot, photos});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string json = ReadFile(snapshot);
     // In JSON text each backslash of the path is written \\ and decodes to one.
@@ -347,7 +358,7 @@ TEST_F(ChineseNamesTest, SnapshotsDiffAndCatalogOfChinesePaths) {
     EXPECT_NE(json.find("{\"type\":\"file\",\"name\":\"春节.jpg\"}"), std::string::npos) << json;
 
     const std::string page = In("网页.html");
-    run = FolvexList({"-q", "--format", "html", "-o", page, photos});
+    run = FolvexList({"--quiet", "--format", "html", "-o", page, photos});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string html = ReadFile(page);
     EXPECT_NE(html.find("\"folder\":\"" + jsonPath + "\",\"root\":\"照片\""), std::string::npos);
@@ -355,13 +366,13 @@ TEST_F(ChineseNamesTest, SnapshotsDiffAndCatalogOfChinesePaths) {
 
     WriteFile(photos + kSep + "文档" + kSep + "新.txt", "");
     const std::string changes = In("变化.txt");
-    run = FolvexList({"-q", "--diff", snapshot, photos, "-o", changes});
+    run = FolvexList({"--quiet", "--diff", snapshot, photos, "-o", changes});
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_NE(ReadFile(changes).find("+ \xD0\xC2.txt\r\n"), std::string::npos)  // + 新.txt
         << Hex(ReadFile(changes));
 
     const std::string catalog = In("目录.html");
-    run = FolvexList({"-q", "--catalog", snapshot, "-o", catalog});
+    run = FolvexList({"--quiet", "--catalog", snapshot, "-o", catalog});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string cataloged = ReadFile(catalog);
     EXPECT_NE(cataloged.find("快照.json"), std::string::npos);
@@ -378,7 +389,7 @@ TEST_F(ChineseNamesTest, APathLongerThan260CharactersIsListedWhole) {
     WriteFile(deep + kSep + "底.txt", "");
     const std::string list = deep + kSep + "清单.txt";
     ASSERT_GT(list.size(), 300u * 3);  // UTF-8 bytes; over 330 characters
-    const auto run = FolvexList({"-q", "--charset", "utf-8", "--eol", "lf", "-i", "--no-header",
+    const auto run = FolvexList({"--quiet", "--charset", "utf-8", "--eol", "lf", "-i", "--no-header",
                                  photos + kSep + level, "-o", list});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string written = ReadFile(list);
