@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -176,6 +177,16 @@ enum LongOnly : int {
     optDiff,
     optAll,
     optQuiet,
+    // tree's XML and linked HTML, input and .info options.
+    optNoLinks = 400,
+    optHtmlIntro,
+    optHtmlOutro,
+    optFromFile,
+    optFromFileLinks,
+    optMatchDirs,
+    optGitFile,
+    optInfo,
+    optInfoFile,
 };
 
 const option kLongOptions[] = {
@@ -213,12 +224,23 @@ const option kLongOptions[] = {
     {"catalog", no_argument, nullptr, optCatalog},
     {"diff", no_argument, nullptr, optDiff},
     {"all", no_argument, nullptr, optAll},
+    // tree's XML and linked HTML, input and .info options.
+    {"nolinks", no_argument, nullptr, optNoLinks},
+    {"hintro", required_argument, nullptr, optHtmlIntro},
+    {"houtro", required_argument, nullptr, optHtmlOutro},
+    {"fromfile", no_argument, nullptr, optFromFile},
+    {"fflinks", no_argument, nullptr, optFromFileLinks},
+    {"matchdirs", no_argument, nullptr, optMatchDirs},
+    {"gitfile", required_argument, nullptr, optGitFile},
+    {"info", no_argument, nullptr, optInfo},
+    {"infofile", required_argument, nullptr, optInfoFile},
     {nullptr, 0, nullptr, 0},
 };
 
 // Leading ':' makes a missing value its own answer; '+' is not used, so
 // options may follow FOLDER as they may with tree.
-constexpr const char* kShortOptions = ":de:P:I:L:lxo:aqNshDrtcvUJifCn";
+constexpr const char* kShortOptions = ":de:P:I:L:lxo:aqNshDrtcvUJifCn"
+                                      "XH:T:R";  // tree's -X, -H, -T, -R
 
 std::string OptionName(int value) {
     for (const option& o : kLongOptions) {
@@ -468,6 +490,52 @@ bool TakeOption(int c, const std::string& value, ListOptions& options,
         case optVersion:
             options.version = true;
             break;
+        // tree's XML and linked HTML, input and .info options.
+        case 'X':
+            options.kind = ListKind::xml;
+            break;
+        case 'H':
+            options.kind = ListKind::linkedHtml;
+            options.baseHref = value;
+            break;
+        case 'T':
+            options.htmlTitle = value;
+            break;
+        case optNoLinks:
+            options.noLinks = true;
+            break;
+        case optHtmlIntro:
+            options.htmlIntro = value;
+            break;
+        case optHtmlOutro:
+            options.htmlOutro = value;
+            break;
+        case 'R':
+            // Writing a page into every folder at the level limit would
+            // replace files there that the user has.
+            error =
+                "-R is not offered: it writes a page into the folders it lists, and folvex-list "
+                "never writes there (make one page with -H BASEHREF -o FILE)";
+            return false;
+        case optFromFile:
+            options.fromFile = true;
+            break;
+        case optFromFileLinks:
+            options.fromFileLinks = true;
+            break;
+        case optMatchDirs:
+            options.matchDirs = true;
+            break;
+        case optGitFile:
+            options.gitFiles.push_back(value);
+            break;
+        case optInfo:
+            options.info = true;
+            break;
+        case optInfoFile:
+            options.infoFile = value;
+            options.info = true;
+            break;
         default:
             error = "unknown option " + OptionName(c);
             return false;
@@ -515,6 +583,48 @@ bool TakeSnapshotOperands(const std::vector<std::string>& positional, ListOption
     return true;
 }
 
+// tree's XML and linked HTML, input and .info options: the ones that
+// exclude each other or others.
+bool TakeTreeFormatOptions(const std::vector<std::string>& positional, ListOptions& options,
+                           std::string& error) {
+    const bool linked = options.kind == ListKind::linkedHtml;
+    if (!linked && (options.htmlTitle || options.noLinks || options.htmlIntro ||
+                    options.htmlOutro)) {
+        error = "-T, --nolinks, --hintro and --houtro go with -H BASEHREF";
+        return false;
+    }
+    if ((linked || options.kind == ListKind::xml) && options.details.du) {
+        error = "--du does not go with -X or -H (a folder's line comes before its sum)";
+        return false;
+    }
+    if (options.info && options.kind == ListKind::html) {
+        error = "--info goes with the list, -J, -X and -H, not --format html";
+        return false;
+    }
+    if (options.fromFileLinks && !options.fromFile) {
+        error = "--fflinks goes with --fromfile";
+        return false;
+    }
+    if (!options.fromFile) return true;
+    if (options.catalog || options.diff || options.defaultName) {
+        error = "--fromfile does not go with --catalog, --diff or --default-name";
+        return false;
+    }
+    if (options.gitignore || !options.gitFiles.empty() || (options.info && !options.infoFile)) {
+        error =
+            "--gitignore, --gitfile and --info read files in the folders on disk, which "
+            "--fromfile does not list (give the comments with --infofile FILE)";
+        return false;
+    }
+    const auto standardInput = std::count_if(positional.begin(), positional.end(),
+                                             [](const std::string& p) { return p == "-" || p == "."; });
+    if (standardInput > 1) {
+        error = "--fromfile reads standard input (- or .) once";
+        return false;
+    }
+    return true;
+}
+
 // The FOLDER operands, and the options that exclude each other.
 bool TakeOperands(const std::vector<std::string>& positional,
                   const std::optional<std::string>& outputFile, ListOptions& options,
@@ -547,6 +657,7 @@ bool TakeOperands(const std::vector<std::string>& positional,
         error = "--default-name names the list of one FOLDER";
         return false;
     }
+    if (!TakeTreeFormatOptions(positional, options, error)) return false;
     return TakeSnapshotOperands(positional, options, error);
 }
 

@@ -15,11 +15,13 @@
 
 #include "cli/ListOptions.h"
 #include "listing/DefaultListPath.h"
+#include "listing/FromFileSource.h"
 #include "listing/ListJob.h"
 #include "listing/MakeListCheck.h"
 #include "listing/NameColors.h"
 #include "listing/PathCheck.h"
 #include "listing/StatusLineModel.h"
+#include "listing/TextFileRead.h"
 #include "listing/SnapshotJobs.h"
 #include "platform/Console.h"
 #include "platform/DesktopFolder.h"
@@ -227,6 +229,59 @@ bool MakeRequest(const ListOptions& options, ListRequest& request, std::string& 
     request.nameStyle.indent = !options.noIndent;
     request.nameStyle.fullPath = options.fullPath;
     request.nameStyle.colors = ChooseColors(options, options.ToStandardOutput());
+    // tree's linked HTML, .info, --gitfile, --matchdirs and --fromfile; the
+    // files they name are read in ReadGivenFiles.
+    if (options.baseHref) request.linkedHtml.baseHref = *options.baseHref;
+    request.linkedHtml.title = options.htmlTitle;
+    request.linkedHtml.links = !options.noLinks;
+    request.info.folderFiles = options.info;
+    request.walk.matchDirs = options.matchDirs;
+    if (!options.gitFiles.empty()) request.walk.gitignore = true;
+    request.fromFile = options.fromFile;
+    return true;
+}
+
+// The text of a file an option names, read whole (a regular file of at
+// most 1 MiB); false, with the problem told, when it cannot be.
+bool ReadGivenFile(const char* option, const std::string& path, std::string& text) {
+    std::string error;
+    if (ReadSmallTextFile(path, text, error)) return true;
+    PrintProblem(path, std::string("the file of ") + option + " cannot be read: " + error);
+    return false;
+}
+
+// --gitfile, --infofile, --hintro and --houtro: read before anything is
+// written, so a missing file changes nothing.
+bool ReadGivenFiles(const ListOptions& options, ListRequest& request) {
+    for (const std::string& path : options.gitFiles) {
+        std::string text;
+        if (!ReadGivenFile("--gitfile", path, text)) return false;
+        request.walk.gitFiles.push_back(std::move(text));
+    }
+    const std::pair<const char*, std::pair<const std::optional<std::string>*, std::optional<std::string>*>>
+        files[] = {
+            {"--infofile", {&options.infoFile, &request.info.fileText}},
+            {"--hintro", {&options.htmlIntro, &request.linkedHtml.intro}},
+            {"--houtro", {&options.htmlOutro, &request.linkedHtml.outro}},
+        };
+    for (const auto& [option, paths] : files) {
+        if (!*paths.first) continue;
+        std::string text;
+        if (!ReadGivenFile(option, **paths.first, text)) return false;
+        *paths.second = std::move(text);
+    }
+    return true;
+}
+
+// --fromfile: every operand's paths, read before the list is opened.
+bool ReadPathFiles(const ListOptions& options, FromFileSource& source) {
+    for (const std::string& operand : options.folders) {
+        std::string error;
+        if (!source.Read(operand, error)) {
+            PrintProblem(operand == "-" || operand == "." ? "standard input" : operand, error);
+            return false;
+        }
+    }
     return true;
 }
 
@@ -234,7 +289,7 @@ bool MakeRequest(const ListOptions& options, ListRequest& request, std::string& 
 void SnapshotExtension(ListKind kind, std::string& path) {
     if (kind == ListKind::list || !path.ends_with(".txt")) return;
     path.resize(path.size() - 4);
-    path += kind == ListKind::json ? ".json" : ".html";
+    path += kind == ListKind::json ? ".json" : kind == ListKind::xml ? ".xml" : ".html";
 }
 
 // An operand that names a file, not a folder: the list file of another
@@ -368,10 +423,19 @@ int Run(int argc, char** argv) {
         return kExitUsage;
     }
 
+    if (!ReadGivenFiles(*options, request)) return kExitUsage;
     if (options->diff) return RunDiff(*options, request);
     if (options->catalog) return RunCatalog(*options, request);
 
-    if (const int refused = CheckRequest(request); refused != kExitWritten) return refused;
+    FromFileSource pathFiles(options->fromFileLinks);
+    if (options->fromFile) {
+        // The operands are files of paths, not folders to check.
+        if (!ReadPathFiles(*options, pathFiles)) return kExitUsage;
+        if (request.output.kind == ListDestination::Kind::file)
+            request.output.path = Absolute(request.output.path);
+    } else if (const int refused = CheckRequest(request); refused != kExitWritten) {
+        return refused;
+    }
     const std::string& listPath = request.output.path;
 
     // The progress line shares the terminal with the list only when the
@@ -381,6 +445,7 @@ int Run(int argc, char** argv) {
                       !(toStandardOutput && StdoutIsTerminal()));
     if (toStandardOutput) SetConsoleCharset(request.format.charset != ListCharset::gb18030);
     ListJobHooks hooks;
+    if (options->fromFile) hooks.source = &pathFiles;
     hooks.pump = [&progress](const WalkProgress& p) { progress.Update(p); };
     hooks.refused = [&progress](const RefusedFolder& folder) {
         progress.Clear();

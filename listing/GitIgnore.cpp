@@ -285,14 +285,18 @@ std::string GitExcludesFile(const std::string& gitDir) {
     return excludes;
 }
 
-GitIgnoreStack::GitIgnoreStack(const std::string& folder) {
+GitIgnoreStack::GitIgnoreStack(const std::string& folder,
+                               const std::vector<std::string>& givenFiles) {
     const std::filesystem::path listed = std::filesystem::path(folder).lexically_normal();
     std::filesystem::path top;
     std::filesystem::path gitDir;
     const bool inRepository = FindRepository(listed, top, gitDir);
     const std::string excludes = GitExcludesFile(inRepository ? gitDir.string() : std::string());
     if (!excludes.empty()) m_global.emplace_back("", ReadText(excludes));
-    if (!inRepository) return;
+    if (!inRepository) {
+        for (const std::string& text : givenFiles) m_global.emplace_back("", text);
+        return;
+    }
     m_global.emplace_back("", ReadText(gitDir / "info" / "exclude"));
     // The folders from the top down to the listed folder's parent.
     std::filesystem::path at = top;
@@ -305,6 +309,7 @@ GitIgnoreStack::GitIgnoreStack(const std::string& folder) {
         relative += part.string() + "/";
     }
     m_rootPrefix = relative;
+    for (const std::string& text : givenFiles) m_global.emplace_back(relative, text);
 }
 
 void GitIgnoreStack::Enter(const std::string& folderPath, const std::string& relative,

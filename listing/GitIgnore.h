@@ -55,7 +55,10 @@ class GitIgnoreStack {
     // Finds the repository of `folder` (an absolute path) and reads the
     // excludes, and the .gitignore files of the folders above `folder` up
     // to the top.
-    explicit GitIgnoreStack(const std::string& folder);
+    // `givenFiles` are the texts of --gitfile, read as ignore files of the
+    // listed folder, above the excludes and below every .gitignore.
+    explicit GitIgnoreStack(const std::string& folder,
+                            const std::vector<std::string>& givenFiles = {});
 
     // The path of `folder`'s entries' parent relative to the top: "" or
     // ending in '/'.

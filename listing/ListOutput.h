@@ -71,6 +71,9 @@ struct ListEntry {
     // of sizes and times that a writer in front of the text list adds.
     std::string_view details{};
     EntryChange change = EntryChange::none;
+    // The entry's comment from tree's .info files (--info); empty: none.
+    // Lines are separated by '\n'.
+    std::string_view info{};
 };
 
 // What the walk reports, and one implementation per output format: the text

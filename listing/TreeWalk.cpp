@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 #include "listing/GitIgnore.h"
 #include "listing/NameGlob.h"
@@ -38,6 +39,11 @@ class FileAdmission {
                                         static_cast<int>(m_extensions->size()));
         }
         return m_globs && m_globs->Matches(fileName);
+    }
+
+    // --matchdirs: whether -P's globs match this folder's name.
+    bool MatchesFolder(std::string_view folderName) const {
+        return m_globs && m_globs->Matches(folderName);
     }
 
   private:
@@ -175,6 +181,9 @@ struct Walker {
     // '/', while git's rules are asked.
     std::string relative{};
     mutable std::string entryPath{};
+    // Inside a folder whose name -P matches (--matchdirs): every file is
+    // listed.
+    bool admitAll = false;
 
     // Whether the walk only follows the enumeration: no order, no look
     // below a folder before its line.
@@ -191,7 +200,7 @@ struct Walker {
             entryPath += name;
             if (git->Ignored(entryPath, name, isFolder)) return false;
         }
-        return isFolder || files.Admits(name);
+        return isFolder || admitAll || files.Admits(name);
     }
 
     std::unique_ptr<CFileFind> Open(const CFileFind* parent, const std::string* path) {
@@ -256,6 +265,8 @@ struct Walker {
             return result;
         }
         const std::string name(find.GetFileName());
+        const bool outerAdmitAll = std::exchange(admitAll, admitAll || MatchedFolder(name));
+        result.kept = admitAll && !outerAdmitAll;
         EnterFolder(*below, git != nullptr ? find.GetFilePath() : std::string(), name);
         std::vector<std::size_t> listed = ListedEntries(*below);
         if (walk.fileLimit && listed.size() > *walk.fileLimit) listed.clear();
@@ -275,6 +286,7 @@ struct Walker {
             result.sum += inner.sum + (known ? status.size : 0);
         }
         LeaveFolder(name);
+        admitAll = outerAdmitAll;
         return result;
     }
 
@@ -301,6 +313,8 @@ struct Walker {
     // known. The look below reads aside: the walk reads these folders again
     // in its order when it lists them.
     bool HoldsListedFile(CFileFind& find, int depth) {
+        // A folder that --matchdirs matches stays, empty or not, as in tree.
+        if (!admitAll && MatchedFolder(find.GetFileName())) return true;
         if (!MayEnterBelow(levels, depth) || context.stopped) return false;
         std::unique_ptr<CFileFind> below = context.source->FindFileAside(find);
         // A folder that cannot be read is pruned, not listed, so its
@@ -385,6 +399,7 @@ struct Walker {
             return;
         }
         ++context.progress.folders;
+        const bool outerAdmitAll = std::exchange(admitAll, admitAll || MatchedFolder(name));
         std::unique_ptr<CFileFind> below =
             MayEnterBelow(levels, depth) ? Open(&find, nullptr) : nullptr;
         const std::string folderName(git != nullptr ? name : std::string_view());
@@ -399,6 +414,11 @@ struct Walker {
             LeaveFolder(folderName);
             output.LeaveFolder(depth);
         }
+        admitAll = outerAdmitAll;
+    }
+
+    bool MatchedFolder(std::string_view name) const {
+        return walk.matchDirs && files.MatchesFolder(name);
     }
 };
 
@@ -409,7 +429,7 @@ void ListFolder(const ListRule& rule, std::optional<int> levels, ListOutput& out
     if (levels && *levels < 1) return;
     const FileAdmission files(rule);
     std::optional<GitIgnoreStack> git;
-    if (context.walk.gitignore) git.emplace(path);
+    if (context.walk.gitignore) git.emplace(path, context.walk.gitFiles);
     Walker walker{files, levels, output, context, context.walk, git ? &*git : nullptr,
                   context.walk.prune && !std::holds_alternative<FoldersOnlyRule>(rule)};
     if (git) walker.relative = git->RootPrefix();
