@@ -104,9 +104,9 @@ bool FromFileSource::AddLine(Node& root, std::string line, std::size_t lineNumbe
         }
     }
     if (!line.empty() && line.back() == '/') lastIsFolder = true;
-    std::vector<Node*> path{&root};
+    // ".." is resolved before the path joins the tree: "b/../c" is "c".
+    std::vector<std::string> parts;
     std::size_t at = 0;
-    const std::size_t seen = ++m_seen;
     while (at <= line.size()) {
         auto slash = line.find('/', at);
         if (slash == std::string::npos) slash = line.size();
@@ -114,14 +114,19 @@ bool FromFileSource::AddLine(Node& root, std::string line, std::size_t lineNumbe
         at = slash + 1;
         if (part.empty() || part == ".") continue;
         if (part == "..") {
-            if (path.size() > 1) path.pop_back();
+            if (!parts.empty()) parts.pop_back();
             continue;
         }
-        if (path.size() >= static_cast<std::size_t>(kMaxDepth)) {
-            error = "line " + std::to_string(lineNumber) + " is deeper than " +
-                    std::to_string(kMaxDepth) + " levels";
-            return false;
-        }
+        parts.push_back(std::move(part));
+    }
+    if (parts.size() >= static_cast<std::size_t>(kMaxDepth)) {
+        error = "line " + std::to_string(lineNumber) + " is deeper than " +
+                std::to_string(kMaxDepth) + " levels";
+        return false;
+    }
+    std::vector<Node*> path{&root};
+    const std::size_t seen = ++m_seen;
+    for (const std::string& part : parts) {
         path.back()->isFolder = true;
         path.push_back(path.back()->Child(part, seen));
     }

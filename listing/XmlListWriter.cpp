@@ -94,8 +94,10 @@ void XmlListWriter::Begin(const ListRoot& root) {
     AppendMarkupText(m_buffer, root.path, MarkupFlavor::xml, m_shown);
     m_buffer += '"';
     AppendAttributes({});
-    m_buffer += '>';
-    m_openStart = true;
+    // The listed folder's end tag has a line of its own also when nothing
+    // is listed in it, as tree writes it.
+    m_buffer += ">\n";
+    m_openStart = false;
     if (m_style.fullPath) {
         m_path = root.path;
         if (m_path.empty() || m_path.back() != kPathSeparator) m_path += kPathSeparator;
@@ -152,7 +154,7 @@ void XmlListWriter::LeaveFolder(int depth) {
 
 void XmlListWriter::End(const WalkProgress& counts) {
     m_details.End();
-    m_buffer += std::exchange(m_openStart, false) ? "</directory>\n" : "  </directory>\n";
+    m_buffer += "  </directory>\n";
     if (m_lastList) {
         if (m_style.report) {
             m_buffer += "  <report>\n    <directories>";
