@@ -511,12 +511,8 @@ bool TakeOption(int c, const std::string& value, ListOptions& options,
             options.htmlOutro = value;
             break;
         case 'R':
-            // Writing a page into every folder at the level limit would
-            // replace files there that the user has.
-            error =
-                "-R is not offered: it writes a page into the folders it lists, and folvex-list "
-                "never writes there (make one page with -H BASEHREF -o FILE)";
-            return false;
+            options.levelPages = true;
+            break;
         case optFromFile:
             options.fromFile = true;
             break;
@@ -585,7 +581,8 @@ bool TakeSnapshotOperands(const std::vector<std::string>& positional, ListOption
 
 // tree's XML and linked HTML, input and .info options: the ones that
 // exclude each other or others.
-bool TakeTreeFormatOptions(const std::vector<std::string>& positional, ListOptions& options,
+bool TakeTreeFormatOptions(const std::vector<std::string>& positional,
+                           const std::optional<std::string>& outputFile, ListOptions& options,
                            std::string& error) {
     const bool linked = options.kind == ListKind::linkedHtml;
     if (!linked && (options.htmlTitle || options.noLinks || options.htmlIntro ||
@@ -601,13 +598,24 @@ bool TakeTreeFormatOptions(const std::vector<std::string>& positional, ListOptio
         error = "--info goes with the list, -J, -X and -H, not --format html";
         return false;
     }
+    if (options.levelPages &&
+        (!linked || options.levels == 0 || !outputFile || *outputFile == "-" ||
+         options.fromFile || positional.size() > 1)) {
+        error = "-R goes with -H BASEHREF, -L N and -o FILE, for one FOLDER";
+        return false;
+    }
+    if ((options.catalog || options.diff) &&
+        (linked || options.kind == ListKind::xml || options.info || options.fromFile)) {
+        error = "-X, -H, --info and --fromfile do not go with --catalog or --diff";
+        return false;
+    }
     if (options.fromFileLinks && !options.fromFile) {
         error = "--fflinks goes with --fromfile";
         return false;
     }
     if (!options.fromFile) return true;
-    if (options.catalog || options.diff || options.defaultName) {
-        error = "--fromfile does not go with --catalog, --diff or --default-name";
+    if (options.defaultName) {
+        error = "--fromfile does not go with --default-name (it names no folder)";
         return false;
     }
     if (options.gitignore || !options.gitFiles.empty() || (options.info && !options.infoFile)) {
@@ -657,7 +665,7 @@ bool TakeOperands(const std::vector<std::string>& positional,
         error = "--default-name names the list of one FOLDER";
         return false;
     }
-    if (!TakeTreeFormatOptions(positional, options, error)) return false;
+    if (!TakeTreeFormatOptions(positional, outputFile, options, error)) return false;
     return TakeSnapshotOperands(positional, options, error);
 }
 

@@ -68,6 +68,7 @@ struct ListOptions {
     bool noLinks = false;
     std::optional<std::string> htmlIntro;  // --hintro FILE
     std::optional<std::string> htmlOutro;  // --houtro FILE
+    bool levelPages = false;               // -R
     bool fromFile = false;
     bool fromFileLinks = false;  // --fflinks
     bool matchDirs = false;

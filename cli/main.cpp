@@ -5,17 +5,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <new>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "cli/ListOptions.h"
 #include "listing/DefaultListPath.h"
 #include "listing/FromFileSource.h"
+#include "listing/LinkedHtmlWriter.h"
 #include "listing/ListJob.h"
 #include "listing/MakeListCheck.h"
 #include "listing/NameColors.h"
@@ -214,6 +218,11 @@ bool MakeRequest(const ListOptions& options, ListRequest& request, std::string& 
     if (options.follow) request.walk.followLinks = true;
     request.walk.oneFileSystem = options.oneFileSystem;
     request.walk.ignoreGlobs = options.ignores.value_or("");
+    // -R's pages are not listed in the pages, as tree leaves them out.
+    if (options.levelPages) {
+        if (!request.walk.ignoreGlobs.empty()) request.walk.ignoreGlobs += '|';
+        request.walk.ignoreGlobs += kLevelPageName;
+    }
     request.walk.ignoreCase = options.ignoreCase;
     request.walk.threads = static_cast<unsigned>(options.threads);
     request.walk.order = options.order;
@@ -270,6 +279,46 @@ bool ReadGivenFiles(const ListOptions& options, ListRequest& request) {
         if (!ReadGivenFile(option, **paths.first, text)) return false;
         *paths.second = std::move(text);
     }
+    return true;
+}
+
+// -R: a folder at the level limit whose page is still to be written, and
+// the base of the links in it.
+struct LevelPage {
+    std::string folder;
+    std::string baseHref;
+};
+
+// Whether the file at `path` ends as the pages of -R end.
+bool EndsAsLevelPage(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const auto markSize = static_cast<std::streamoff>(kLevelPageMark.size());
+    if (!in.seekg(-markSize, std::ios::end)) return false;
+    std::string tail(kLevelPageMark.size(), '\0');
+    in.read(tail.data(), markSize);
+    return in && tail == kLevelPageMark;
+}
+
+// Whether -R writes a page into `folder`, a folder at the level limit: a
+// folder (a link to one only with -l) that has no page yet, or one that
+// -R wrote, and is not paged already (a link back). A page that is there
+// and not -R's is kept, and `problem` says so.
+bool MayWriteLevelPage(const std::string& folder, bool follow, std::set<std::string>& paged,
+                       std::string& problem) {
+    std::error_code error;
+    const auto own = std::filesystem::symlink_status(folder, error);
+    if (error || (std::filesystem::is_symlink(own) && !follow)) return false;
+    if (!std::filesystem::is_directory(folder, error) || !CanListFolder(folder)) return false;
+    const std::string canonical = std::filesystem::weakly_canonical(folder, error).string();
+    if (error || paged.contains(canonical)) return false;
+    const std::string page = folder + "/" + std::string(kLevelPageName);
+    const auto there = std::filesystem::symlink_status(page, error);
+    if (std::filesystem::exists(there) &&
+        (!std::filesystem::is_regular_file(there) || !EndsAsLevelPage(page))) {
+        problem = "kept: folvex-list -R did not write it, so it is not replaced";
+        return false;
+    }
+    paged.insert(canonical);
     return true;
 }
 
@@ -436,7 +485,6 @@ int Run(int argc, char** argv) {
     } else if (const int refused = CheckRequest(request); refused != kExitWritten) {
         return refused;
     }
-    const std::string& listPath = request.output.path;
 
     // The progress line shares the terminal with the list only when the
     // list goes elsewhere.
@@ -451,30 +499,86 @@ int Run(int argc, char** argv) {
         progress.Clear();
         PrintProblem(folder.path, std::strerror(folder.osError));
     };
-    const ListJobResult result = WriteTreeList(request, hooks);
-    progress.Clear();
-    switch (result.outcome) {
-        case ListJobResult::openFailed:
-            return Fail(listPath, result.message);
-        case ListJobResult::failedAfterOpen:
-            return Fail({}, FileErrorText(result.cause, TerminalText(result.filePath)));
-        case ListJobResult::stopped:
-            // Nothing here asks the walk to stop; were it stopped, the list
-            // would not be whole.
-            return Fail(toStandardOutput ? std::string("standard output") : listPath,
-                        "the list was stopped before its end.");
-        case ListJobResult::success:
-            break;
+    // -R: the page of FOLDER first, then one in each folder at the level
+    // limit, breadth first.
+    std::deque<LevelPage> pending;
+    std::set<std::string> paged;
+    bool pageRefused = false;
+    if (options->levelPages) {
+        std::error_code unresolved;
+        paged.insert(
+            std::filesystem::weakly_canonical(request.folders.front().path, unresolved).string());
+    }
+    WalkProgress total;
+    std::vector<std::string> unreadable;
+    for (bool first = true; first || !pending.empty(); first = false) {
+        std::string pageFolder = request.folders.front().path;
+        if (!first) {
+            LevelPage page = std::move(pending.front());
+            pending.pop_front();
+            pageFolder = page.folder;
+            request.folders = {{page.folder, page.folder}};
+            request.output = ListDestination::File(page.folder + "/" + std::string(kLevelPageName));
+            request.linkedHtml.baseHref = page.baseHref;
+            request.linkedHtml.levelPageMark = true;
+        }
+        if (options->levelPages) {
+            const std::string base = request.linkedHtml.baseHref;
+            request.linkedHtml.levelPage = [&, pageFolder, base](const ListEntry& entry) {
+                const std::string folder = entry.find.GetFilePath();
+                std::string problem;
+                if (!MayWriteLevelPage(folder, options->follow, paged, problem)) {
+                    if (!problem.empty()) {
+                        PrintProblem(folder + "/" + std::string(kLevelPageName), problem);
+                        pageRefused = true;
+                    }
+                    return false;
+                }
+                std::string below = base + "/";
+                AppendUrlPath(below, std::string_view(folder).substr(pageFolder.size() +
+                                                                      (pageFolder.ends_with('/') ? 0 : 1)),
+                              false);
+                pending.push_back({folder, below});
+                return true;
+            };
+        }
+        const std::string pagePath = toStandardOutput ? std::string() : request.output.path;
+        const ListJobResult result = WriteTreeList(request, hooks);
+        progress.Clear();
+        switch (result.outcome) {
+            case ListJobResult::openFailed:
+                return Fail(pagePath, result.message);
+            case ListJobResult::failedAfterOpen:
+                return Fail({}, FileErrorText(result.cause, TerminalText(result.filePath)));
+            case ListJobResult::stopped:
+                // Nothing here asks the walk to stop; were it stopped, the list
+                // would not be whole.
+                return Fail(toStandardOutput ? std::string("standard output") : pagePath,
+                            "the list was stopped before its end.");
+            case ListJobResult::success:
+                break;
+        }
+        total.folders += result.progress.folders;
+        total.files += result.progress.files;
+        total.unreadable += result.progress.unreadable;
+        for (const std::string& folder : result.unreadableFolders) {
+            if (unreadable.size() < kNamedUnreadable) unreadable.push_back(folder);
+        }
     }
     if (!options->quiet && !options->noReport) {
-        const auto folders = static_cast<unsigned long long>(result.progress.folders);
-        const auto files = static_cast<unsigned long long>(result.progress.files);
+        const auto folders = static_cast<unsigned long long>(total.folders);
+        const auto files = static_cast<unsigned long long>(total.files);
         std::fprintf(stderr, "%llu %s, %llu %s\n", folders, folders == 1 ? "folder" : "folders",
                      files, files == 1 ? "file" : "files");
-        const std::string unreadable = StatusLineModel::UnreadableText(result);
-        if (!unreadable.empty()) std::fprintf(stderr, "%s\n", TerminalText(unreadable).c_str());
+        ListJobResult counted;
+        counted.progress = total;
+        counted.unreadableFolders = unreadable;
+        const std::string unreadableText = StatusLineModel::UnreadableText(counted);
+        if (!unreadableText.empty())
+            std::fprintf(stderr, "%s\n", TerminalText(unreadableText).c_str());
     }
-    return result.progress.unreadable > 0 ? kExitUnreadable : kExitWritten;
+    if (pageRefused) return kExitFailed;
+    return total.unreadable > 0 ? kExitUnreadable : kExitWritten;
 }
 
 }  // namespace

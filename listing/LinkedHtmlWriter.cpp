@@ -49,14 +49,14 @@ constexpr std::string_view kOutro = "\t<hr>\n</body>\n</html>\n";
 
 }  // namespace
 
-void AppendUrlPath(std::string& out, std::string_view bytes) {
+void AppendUrlPath(std::string& out, std::string_view bytes, bool ampersandAsReference) {
     constexpr std::string_view kKept = "/!$'()*,;=@";
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
         if (IsUnreserved(byte) || kKept.find(c) != std::string_view::npos) {
             out += c;
         } else if (c == '&') {
-            out += "&amp;";
+            out += ampersandAsReference ? "&amp;" : "&";
         } else {
             AppendPercent(out, byte);
         }
@@ -110,7 +110,7 @@ void LinkedHtmlWriter::AppendDetails() {
 }
 
 void LinkedHtmlWriter::AppendLinkStart(std::string_view info, std::string_view urlPath,
-                                       bool isFolder) {
+                                       bool isFolder, bool toLevelPage) {
     m_buffer += "<a";
     if (!info.empty()) {
         m_buffer += " title=\"";
@@ -123,6 +123,7 @@ void LinkedHtmlWriter::AppendLinkStart(std::string_view info, std::string_view u
         m_buffer += '/';
         AppendUrlPath(m_buffer, urlPath);
         if (isFolder && !urlPath.empty()) m_buffer += '/';
+        if (toLevelPage) m_buffer += kLevelPageName;
         m_buffer += '"';
     }
     m_buffer += '>';
@@ -140,6 +141,7 @@ void LinkedHtmlWriter::Begin(const ListRoot& root) {
     }
     ++m_lists;
     m_lastList = root.lastList;
+    m_levels = root.levels;
     m_prefix.clear();
     m_prefixLengths.clear();
     m_pathLengths.clear();
@@ -163,7 +165,11 @@ void LinkedHtmlWriter::Entry(const ListEntry& entry) {
     AppendDetails();
     const std::size_t folderPath = m_path.size();
     m_path += entry.name;
-    AppendLinkStart(entry.info, m_path, entry.isFolder);
+    // -R: a folder at the level limit may have a page of its own.
+    const bool toLevelPage = entry.isFolder && !entry.entered && m_options.levelPage &&
+                             m_levels && entry.depth + 1 == *m_levels &&
+                             m_options.levelPage(entry);
+    AppendLinkStart(entry.info, m_path, entry.isFolder, toLevelPage);
     AppendMarkupText(m_buffer, m_style.fullPath ? std::string_view(m_path) : entry.name,
                      MarkupFlavor::html, m_shown);
     m_buffer += "</a><br>\n";
@@ -206,6 +212,7 @@ void LinkedHtmlWriter::End(const WalkProgress& counts) {
         m_buffer += "\n\n</p>\n";
     }
     m_buffer += m_options.outro ? std::string_view(*m_options.outro) : kOutro;
+    if (m_options.levelPageMark) m_buffer += kLevelPageMark;
     m_out.Flush(true);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +18,7 @@ namespace folvex {
 // are ("!$&'()*,;=@") is written %HH; '&' then stands as "&amp;" in the
 // attribute. A '+' and a ':' are encoded too (a form reads one as a blank,
 // a first segment with the other as a scheme).
-void AppendUrlPath(std::string& out, std::string_view bytes);
+void AppendUrlPath(std::string& out, std::string_view bytes, bool ampersandAsReference = true);
 
 // A base HREF as given, made safe in an attribute: its URL syntax kept,
 // bytes no URL may hold as they are (blanks, controls, quotes, '<', '>',
@@ -47,7 +48,8 @@ class LinkedHtmlWriter final : public ListOutput {
 
   private:
     void AppendDetails();
-    void AppendLinkStart(std::string_view info, std::string_view urlPath, bool isFolder);
+    void AppendLinkStart(std::string_view info, std::string_view urlPath, bool isFolder,
+                         bool toLevelPage = false);
 
     SnapshotBuffer m_out;
     std::string& m_buffer = m_out.Text();
@@ -57,6 +59,7 @@ class LinkedHtmlWriter final : public ListOutput {
     NonPrintable m_shown;
     std::uint64_t m_lists = 0;
     bool m_lastList = true;
+    std::optional<int> m_levels;  // the listing's level limit
     // The prefix of tree's glyphs for the entries that come now, and its
     // length before each entered folder's group.
     std::string m_prefix;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "listing/ListCharset.h"
+#include "listing/ListOutput.h"
 #include "listing/SnapshotFormat.h"
 
 namespace folvex {
@@ -65,7 +67,18 @@ struct LinkedHtmlOptions {
     // (up to and with the <h1>) and outro (from the <hr> on).
     std::optional<std::string> intro;
     std::optional<std::string> outro;
+    // -R: asked for each folder at the level limit (listed, not entered):
+    // true when that folder gets a page of its own (kLevelPageName in it),
+    // to which its link then leads. Each such page ends with
+    // kLevelPageMark.
+    std::function<bool(const ListEntry& entry)> levelPage;
+    bool levelPageMark = false;  // this page is one of them
 };
+
+// The page -R writes in each folder at the level limit, as tree names it,
+// and the line that ends it, by which a later run knows it may replace it.
+inline constexpr std::string_view kLevelPageName = "00Tree.html";
+inline constexpr std::string_view kLevelPageMark = "<!-- folvex-list -R -->\n";
 
 // tree's .info comments (--info, --infofile).
 struct InfoOptions {

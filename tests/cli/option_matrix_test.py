@@ -82,7 +82,7 @@ FROMFILE_SETS = [
     ["--fromfile", "paths.txt", "--dirsfirst", "-s"],
     ["--fromfile", "--fflinks", "paths.txt", "-X", "--infofile", "extra.info", "--prune"],
     ["--fromfile", "paths.txt", "-H", "http://h", "-U", "-P", "*.c", "--matchdirs"],
-    ["--fromfile", "paths.txt", "-J", "-L", "2", "-r", "--filelimit", "4"],
+    ["--fromfile", "paths.txt", "-J", "-L", "3", "-r", "--filelimit", "40"],
 ]
 
 
@@ -311,6 +311,29 @@ class OptionMatrixTest(unittest.TestCase):
                 code, out, _ = self.assert_same_at_every_thread_count(options)
                 self.assertEqual(code, 0)
                 self.assertIn(b"new.c", out)
+        with self.subTest(options="-R"):
+            # A page in each folder at the level limit: the same pages at
+            # every thread count, each written into a copy of the fixture.
+            written = {}
+            for threads in THREADS:
+                copy = os.path.join(self.tmp, f"pages-{threads}")
+                shutil.copytree(self.root, copy, symlinks=True,
+                                ignore=shutil.ignore_patterns("locked"))
+                code, _, err = run_watched(
+                    [FOLVEX_LIST, "--quiet", "--threads", str(threads), "-H", ".", "-R", "-L", "2",
+                     "-I", "skip*", "-l", "-o", os.path.join(copy, "top.html"), copy], self.tmp)
+                self.assertEqual(code, 0, err)
+                pages = {}
+                for dirpath, _, filenames in os.walk(copy):
+                    for name in filenames:
+                        if name.endswith(".html"):
+                            with open(os.path.join(dirpath, name), "rb") as f:
+                                pages[os.path.relpath(os.path.join(dirpath, name), copy)] = \
+                                    f.read().replace(copy.encode(), b"<copy>")
+                written[threads] = pages
+            self.assertGreater(len(written[THREADS[0]]), 5)
+            for threads in THREADS[1:]:
+                self.assertEqual(written[threads], written[THREADS[0]], f"pages at {threads}")
         for alone in (["--help"], ["--version"], ["--list-rules"]):
             with self.subTest(options=alone):
                 code, out, _ = run_watched([FOLVEX_LIST, *alone], self.tmp)

@@ -460,6 +460,64 @@ class TreeFormatsTest(unittest.TestCase):
         self.assertEqual(hrefs, set(names))
         self.assertTrue(all(h.startswith("http://h/x%22y/") for h in parsed.links))
 
+    def test_level_pages_where_tree_writes_them(self):
+        # -R -L N: a page of its own in each folder at the level limit, N
+        # levels of it, as tree writes them; the same folders get one and
+        # each page lists the same names. Deliberate difference: a folder
+        # at the limit links to its page and a file to itself, where tree
+        # 2.1 links "../NAME/00Tree.html/" from every page.
+        def pages(top):
+            found = {}
+            for dirpath, _, filenames in os.walk(top):
+                for name in filenames:
+                    if name in ("00Tree.html", "top.html"):
+                        path = os.path.join(dirpath, name)
+                        with open(path, encoding="utf-8") as f:
+                            body = body_of_page(f.read())
+                        texts = re.findall(r">([^<]*)</a>", body)[1:]
+                        found[os.path.relpath(path, top)] = (texts, body)
+            return found
+        for levels in ("1", "2"):
+            with self.subTest(levels=levels):
+                theirs_top = os.path.join(self.tmp, "r-tree-" + levels)
+                ours_top = os.path.join(self.tmp, "r-ours-" + levels)
+                for top in (theirs_top, ours_top):
+                    shutil.copytree(os.path.join(self.tmp, "t1"), os.path.join(top, "t"),
+                                    symlinks=True)
+                run(["tree", "-a", "--sort=name", "-H", ".", "-R", "-L", levels, "-o",
+                     "top.html", "t"], theirs_top)
+                run([FOLVEX_LIST, "--quiet", "--sort=name", "-H", ".", "-R", "-L", levels, "-o",
+                     "top.html", "t"], ours_top)
+                theirs, ours = pages(theirs_top), pages(ours_top)
+                self.assertEqual(sorted(ours), sorted(theirs))
+                self.assertGreater(len(ours), 2)
+                for page in ours:
+                    self.assertEqual(ours[page][0], theirs[page][0], page)
+                if levels == "1":
+                    self.assertIn('<a href="./Docs/00Tree.html">Docs</a>', ours["top.html"][1])
+                    self.assertIn('<a href="./nest/a/00Tree.html">a</a>',
+                                  ours[os.path.join("t", "nest", "00Tree.html")][1])
+        # A page that -R did not write is kept, told, and the run fails; one
+        # it wrote is replaced.
+        top = os.path.join(self.tmp, "r-kept")
+        os.makedirs(os.path.join(top, "t", "a", "b"))
+        with open(os.path.join(top, "t", "a", "00Tree.html"), "w") as f:
+            f.write("mine\n")
+        args = [FOLVEX_LIST, "--quiet", "-H", ".", "-R", "-L", "1", "-o", "top.html", "t"]
+        kept = subprocess.run(args, cwd=top, env=ENV, stderr=subprocess.PIPE)
+        self.assertEqual(kept.returncode, 1)
+        self.assertIn(b"00Tree.html: kept", kept.stderr)
+        with open(os.path.join(top, "t", "a", "00Tree.html")) as f:
+            self.assertEqual(f.read(), "mine\n")
+        os.remove(os.path.join(top, "t", "a", "00Tree.html"))
+        for _ in range(2):
+            self.assertEqual(subprocess.run(args, cwd=top, env=ENV).returncode, 0)
+        self.assertTrue(os.path.exists(os.path.join(top, "t", "a", "b", "00Tree.html")))
+        # Guards against a loop of pages through a followed link back up.
+        os.symlink("..", os.path.join(top, "t", "a", "b", "up"))
+        looped = subprocess.run([*args, "-l"], cwd=top, env=ENV, timeout=60)
+        self.assertEqual(looped.returncode, 0)
+
     def test_refusals(self):
         missing = os.path.join(self.tmp, "no-such-file")
         big = os.path.join(self.tmp, "big")
@@ -468,7 +526,10 @@ class TreeFormatsTest(unittest.TestCase):
         with open(os.path.join(self.tmp, "nul"), "wb") as f:
             f.write(b"a\nb\0c\n")
         for args, text in (
-                (["-R", "-H", ".", "-L", "1", "-o", "x.html"], "-R is not offered"),
+                (["-R", "-H", ".", "-L", "1"], "-R goes with -H BASEHREF, -L N and -o FILE"),
+                (["-R", "-H", ".", "-o", "x.html"], "-R goes with"),
+                (["-R", "-L", "1", "-o", "x.html"], "-R goes with"),
+                (["-X", "--diff", "a.json"], "do not go with --catalog or --diff"),
                 (["-T", "x"], "go with -H BASEHREF"), (["--nolinks"], "go with -H BASEHREF"),
                 (["-X", "--du"], "--du does not go with -X or -H"),
                 (["--fflinks"], "--fflinks goes with --fromfile"),
