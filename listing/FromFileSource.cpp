@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "listing/TreeWalk.h"
+#include "platform/HostPath.h"
 #include "platform/NameOrder.h"
 
 namespace folvex {
@@ -103,12 +104,14 @@ bool FromFileSource::AddLine(Node& root, std::string line, std::size_t lineNumbe
             line.resize(arrow);
         }
     }
-    if (!line.empty() && line.back() == '/') lastIsFolder = true;
+    if (!line.empty() && (line.back() == '/' || line.back() == kPathSeparator)) lastIsFolder = true;
+    const char kSeparators[] = {'/', kPathSeparator, '\0'};
     // ".." is resolved before the path joins the tree: "b/../c" is "c".
     std::vector<std::string> parts;
     std::size_t at = 0;
     while (at <= line.size()) {
-        auto slash = line.find('/', at);
+        // The host's separator also separates (a Windows path list).
+        auto slash = line.find_first_of(kSeparators, at);
         if (slash == std::string::npos) slash = line.size();
         std::string part = line.substr(at, slash - at);
         at = slash + 1;
