@@ -441,6 +441,92 @@ int RunCatalog(const ListOptions& options, ListRequest& request) {
     return kExitWritten;
 }
 
+// -R: the page of FOLDER (-o FILE) first, then one in each folder at the
+// level limit, breadth first, each with the links below it; one summary.
+int WriteLevelPages(const ListOptions& options, ListRequest request, const ListJobHooks& hooks,
+                    Progress& progress) {
+    // -R: the page of FOLDER first, then one in each folder at the level
+    // limit, breadth first.
+    std::deque<LevelPage> pending;
+    std::set<std::string> paged;
+    bool pageRefused = false;
+    if (options.levelPages) {
+        std::error_code unresolved;
+        paged.insert(
+            std::filesystem::weakly_canonical(request.folders.front().path, unresolved).string());
+    }
+    WalkProgress total;
+    std::vector<std::string> unreadable;
+    for (bool first = true; first || !pending.empty(); first = false) {
+        std::string pageFolder = request.folders.front().path;
+        if (!first) {
+            LevelPage page = std::move(pending.front());
+            pending.pop_front();
+            pageFolder = page.folder;
+            request.folders = {{page.folder, page.folder}};
+            request.output = ListDestination::File(page.folder + "/" + std::string(kLevelPageName));
+            request.linkedHtml.baseHref = page.baseHref;
+            request.linkedHtml.levelPageMark = true;
+        }
+        if (options.levelPages) {
+            const std::string base = request.linkedHtml.baseHref;
+            request.linkedHtml.levelPage = [&, pageFolder, base](const ListEntry& entry) {
+                const std::string folder = entry.find.GetFilePath();
+                std::string problem;
+                if (!MayWriteLevelPage(folder, options.follow, paged, problem)) {
+                    if (!problem.empty()) {
+                        PrintProblem(folder + "/" + std::string(kLevelPageName), problem);
+                        pageRefused = true;
+                    }
+                    return false;
+                }
+                std::string below = base + "/";
+                AppendUrlPath(below, std::string_view(folder).substr(pageFolder.size() +
+                                                                      (pageFolder.ends_with('/') ? 0 : 1)),
+                              false);
+                pending.push_back({folder, below});
+                return true;
+            };
+        }
+        // -R writes files only (-o FILE and the pages).
+        const std::string pagePath = request.output.path;
+        const ListJobResult result = WriteTreeList(request, hooks);
+        progress.Clear();
+        switch (result.outcome) {
+            case ListJobResult::openFailed:
+                return Fail(pagePath, result.message);
+            case ListJobResult::failedAfterOpen:
+                return Fail({}, FileErrorText(result.cause, TerminalText(result.filePath)));
+            case ListJobResult::stopped:
+                // Nothing here asks the walk to stop; were it stopped, the list
+                // would not be whole.
+                return Fail(pagePath, "the list was stopped before its end.");
+            case ListJobResult::success:
+                break;
+        }
+        total.folders += result.progress.folders;
+        total.files += result.progress.files;
+        total.unreadable += result.progress.unreadable;
+        for (const std::string& folder : result.unreadableFolders) {
+            if (unreadable.size() < kNamedUnreadable) unreadable.push_back(folder);
+        }
+    }
+    if (!options.quiet && !options.noReport) {
+        const auto folders = static_cast<unsigned long long>(total.folders);
+        const auto files = static_cast<unsigned long long>(total.files);
+        std::fprintf(stderr, "%llu %s, %llu %s\n", folders, folders == 1 ? "folder" : "folders",
+                     files, files == 1 ? "file" : "files");
+        ListJobResult counted;
+        counted.progress = total;
+        counted.unreadableFolders = unreadable;
+        const std::string unreadableText = StatusLineModel::UnreadableText(counted);
+        if (!unreadableText.empty())
+            std::fprintf(stderr, "%s\n", TerminalText(unreadableText).c_str());
+    }
+    if (pageRefused) return kExitFailed;
+    return total.unreadable > 0 ? kExitUnreadable : kExitWritten;
+}
+
 int Run(int argc, char** argv) {
     // --sort=name compares names in the user's locale, as tree does.
     std::setlocale(LC_COLLATE, "");
@@ -485,6 +571,7 @@ int Run(int argc, char** argv) {
     } else if (const int refused = CheckRequest(request); refused != kExitWritten) {
         return refused;
     }
+    const std::string& listPath = request.output.path;
 
     // The progress line shares the terminal with the list only when the
     // list goes elsewhere.
@@ -499,86 +586,31 @@ int Run(int argc, char** argv) {
         progress.Clear();
         PrintProblem(folder.path, std::strerror(folder.osError));
     };
-    // -R: the page of FOLDER first, then one in each folder at the level
-    // limit, breadth first.
-    std::deque<LevelPage> pending;
-    std::set<std::string> paged;
-    bool pageRefused = false;
-    if (options->levelPages) {
-        std::error_code unresolved;
-        paged.insert(
-            std::filesystem::weakly_canonical(request.folders.front().path, unresolved).string());
-    }
-    WalkProgress total;
-    std::vector<std::string> unreadable;
-    for (bool first = true; first || !pending.empty(); first = false) {
-        std::string pageFolder = request.folders.front().path;
-        if (!first) {
-            LevelPage page = std::move(pending.front());
-            pending.pop_front();
-            pageFolder = page.folder;
-            request.folders = {{page.folder, page.folder}};
-            request.output = ListDestination::File(page.folder + "/" + std::string(kLevelPageName));
-            request.linkedHtml.baseHref = page.baseHref;
-            request.linkedHtml.levelPageMark = true;
-        }
-        if (options->levelPages) {
-            const std::string base = request.linkedHtml.baseHref;
-            request.linkedHtml.levelPage = [&, pageFolder, base](const ListEntry& entry) {
-                const std::string folder = entry.find.GetFilePath();
-                std::string problem;
-                if (!MayWriteLevelPage(folder, options->follow, paged, problem)) {
-                    if (!problem.empty()) {
-                        PrintProblem(folder + "/" + std::string(kLevelPageName), problem);
-                        pageRefused = true;
-                    }
-                    return false;
-                }
-                std::string below = base + "/";
-                AppendUrlPath(below, std::string_view(folder).substr(pageFolder.size() +
-                                                                      (pageFolder.ends_with('/') ? 0 : 1)),
-                              false);
-                pending.push_back({folder, below});
-                return true;
-            };
-        }
-        const std::string pagePath = toStandardOutput ? std::string() : request.output.path;
-        const ListJobResult result = WriteTreeList(request, hooks);
-        progress.Clear();
-        switch (result.outcome) {
-            case ListJobResult::openFailed:
-                return Fail(pagePath, result.message);
-            case ListJobResult::failedAfterOpen:
-                return Fail({}, FileErrorText(result.cause, TerminalText(result.filePath)));
-            case ListJobResult::stopped:
-                // Nothing here asks the walk to stop; were it stopped, the list
-                // would not be whole.
-                return Fail(toStandardOutput ? std::string("standard output") : pagePath,
-                            "the list was stopped before its end.");
-            case ListJobResult::success:
-                break;
-        }
-        total.folders += result.progress.folders;
-        total.files += result.progress.files;
-        total.unreadable += result.progress.unreadable;
-        for (const std::string& folder : result.unreadableFolders) {
-            if (unreadable.size() < kNamedUnreadable) unreadable.push_back(folder);
-        }
+    if (options->levelPages) return WriteLevelPages(*options, request, hooks, progress);
+    const ListJobResult result = WriteTreeList(request, hooks);
+    progress.Clear();
+    switch (result.outcome) {
+        case ListJobResult::openFailed:
+            return Fail(listPath, result.message);
+        case ListJobResult::failedAfterOpen:
+            return Fail({}, FileErrorText(result.cause, TerminalText(result.filePath)));
+        case ListJobResult::stopped:
+            // Nothing here asks the walk to stop; were it stopped, the list
+            // would not be whole.
+            return Fail(toStandardOutput ? std::string("standard output") : listPath,
+                        "the list was stopped before its end.");
+        case ListJobResult::success:
+            break;
     }
     if (!options->quiet && !options->noReport) {
-        const auto folders = static_cast<unsigned long long>(total.folders);
-        const auto files = static_cast<unsigned long long>(total.files);
+        const auto folders = static_cast<unsigned long long>(result.progress.folders);
+        const auto files = static_cast<unsigned long long>(result.progress.files);
         std::fprintf(stderr, "%llu %s, %llu %s\n", folders, folders == 1 ? "folder" : "folders",
                      files, files == 1 ? "file" : "files");
-        ListJobResult counted;
-        counted.progress = total;
-        counted.unreadableFolders = unreadable;
-        const std::string unreadableText = StatusLineModel::UnreadableText(counted);
-        if (!unreadableText.empty())
-            std::fprintf(stderr, "%s\n", TerminalText(unreadableText).c_str());
+        const std::string unreadable = StatusLineModel::UnreadableText(result);
+        if (!unreadable.empty()) std::fprintf(stderr, "%s\n", TerminalText(unreadable).c_str());
     }
-    if (pageRefused) return kExitFailed;
-    return total.unreadable > 0 ? kExitUnreadable : kExitWritten;
+    return result.progress.unreadable > 0 ? kExitUnreadable : kExitWritten;
 }
 
 }  // namespace

@@ -285,18 +285,14 @@ std::string GitExcludesFile(const std::string& gitDir) {
     return excludes;
 }
 
-GitIgnoreStack::GitIgnoreStack(const std::string& folder,
-                               const std::vector<std::string>& givenFiles) {
+GitIgnoreStack::GitIgnoreStack(const std::string& folder) {
     const std::filesystem::path listed = std::filesystem::path(folder).lexically_normal();
     std::filesystem::path top;
     std::filesystem::path gitDir;
     const bool inRepository = FindRepository(listed, top, gitDir);
     const std::string excludes = GitExcludesFile(inRepository ? gitDir.string() : std::string());
     if (!excludes.empty()) m_global.emplace_back("", ReadText(excludes));
-    if (!inRepository) {
-        for (const std::string& text : givenFiles) m_global.emplace_back("", text);
-        return;
-    }
+    if (!inRepository) return;
     m_global.emplace_back("", ReadText(gitDir / "info" / "exclude"));
     // The folders from the top down to the listed folder's parent.
     std::filesystem::path at = top;
@@ -309,7 +305,6 @@ GitIgnoreStack::GitIgnoreStack(const std::string& folder,
         relative += part.string() + "/";
     }
     m_rootPrefix = relative;
-    for (const std::string& text : givenFiles) m_global.emplace_back(relative, text);
 }
 
 void GitIgnoreStack::Enter(const std::string& folderPath, const std::string& relative,
@@ -320,6 +315,10 @@ void GitIgnoreStack::Enter(const std::string& folderPath, const std::string& rel
     }
     m_stack.push_back(std::make_unique<GitIgnoreFile>(
         relative, ReadText(std::filesystem::path(folderPath) / ".gitignore")));
+}
+
+void GitIgnoreStack::AddGivenFile(std::string_view text) {
+    m_global.emplace_back(m_rootPrefix, text);
 }
 
 void GitIgnoreStack::Leave() {

@@ -55,10 +55,7 @@ class GitIgnoreStack {
     // Finds the repository of `folder` (an absolute path) and reads the
     // excludes, and the .gitignore files of the folders above `folder` up
     // to the top.
-    // `givenFiles` are the texts of --gitfile, read as ignore files of the
-    // listed folder, above the excludes and below every .gitignore.
-    explicit GitIgnoreStack(const std::string& folder,
-                            const std::vector<std::string>& givenFiles = {});
+    explicit GitIgnoreStack(const std::string& folder);
 
     // The path of `folder`'s entries' parent relative to the top: "" or
     // ending in '/'.
@@ -69,6 +66,11 @@ class GitIgnoreStack {
     // path from the top ending in '/'.
     void Enter(const std::string& folderPath, const std::string& relative, bool hasIgnoreFile);
     void Leave();
+
+    // --gitfile: the text of an ignore file whose patterns are relative to
+    // the listed folder; below every .gitignore, above the excludes and the
+    // files given before it.
+    void AddGivenFile(std::string_view text);
 
     // Whether git ignores the entry `relative` (no trailing '/').
     bool Ignored(std::string_view relative, std::string_view name, bool isFolder) const;

@@ -117,7 +117,6 @@ void TextListWriter::Entry(const ListEntry& entry) {
     if (!color.empty()) m_line += m_style.colors->Reset();
     if (entry.isFolder) m_line += '>';
     m_line += '\n';
-    if (!entry.info.empty()) AppendInfoLines(entry);
     m_file.WriteString(m_line);
     if (entry.entered) {
         m_prefixLengths.push_back(m_prefix.size());
@@ -127,24 +126,29 @@ void TextListWriter::Entry(const ListEntry& entry) {
             m_path += entry.name;
             m_path += kPathSeparator;
         }
-    }
+    }    // Below the line, in the column of what the folder holds.
+    if (!entry.info.empty()) WriteInfoLines(entry);
 }
 
 // tree's braces around a .info comment, on lines of their own below the
-// entry, in the column of what is below it.
-void TextListWriter::AppendInfoLines(const ListEntry& entry) {
+// entry, in the column of what is below it: m_prefix is already that of an
+// entered folder's entries.
+void TextListWriter::WriteInfoLines(const ListEntry& entry) {
     const Glyphs& glyphs = GlyphsOf(m_format.charset);
     const bool ascii = m_format.charset == ListCharset::ascii;
+    std::string prefix;
+    if (m_style.indent) {
+        prefix = m_prefix;
+        if (!entry.entered) prefix += entry.isLast ? kSpaceGroup : glyphs.barGroup;
+    }
     const std::string_view info = entry.info;
     const std::size_t lines = static_cast<std::size_t>(std::count(info.begin(), info.end(), '\n')) + 1;
+    std::string text;
     std::size_t at = 0;
     for (std::size_t n = 0; n < lines; ++n) {
         auto end = info.find('\n', at);
         if (end == std::string_view::npos) end = info.size();
-        if (m_style.indent) {
-            m_line += m_prefix;
-            m_line += entry.isLast ? kSpaceGroup : glyphs.barGroup;
-        }
+        text += prefix;
         // "{" alone, else U+23A7, U+23AA and U+23A9 (/, | and \ in ascii),
         // which the charset's conversion writes as every other text.
         const std::string_view brace = lines == 1 ? "{"
@@ -152,15 +156,16 @@ void TextListWriter::AppendInfoLines(const ListEntry& entry) {
                                        : n + 1 == lines ? (ascii ? "\\" : "\xE2\x8E\xA9")
                                                         : (ascii ? "|" : "\xE2\x8E\xAA");
         if (brace.size() == 1) {
-            m_line += brace;
+            text += brace;
         } else {
-            AppendText(m_line, brace);
+            AppendText(text, brace);
         }
-        m_line += ' ';
-        AppendText(m_line, info.substr(at, end - at));
-        m_line += '\n';
+        text += ' ';
+        AppendText(text, info.substr(at, end - at));
+        text += '\n';
         at = end + 1;
     }
+    m_file.WriteString(text);
 }
 
 void TextListWriter::LeaveFolder(int depth) {

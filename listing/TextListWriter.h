@@ -30,7 +30,7 @@ class TextListWriter : public ListOutput {
 
   private:
     void AppendText(std::string& out, std::string_view hostText) const;
-    void AppendInfoLines(const ListEntry& entry);
+    void WriteInfoLines(const ListEntry& entry);
 
     CStdioFile& m_file;
     ListFormat m_format;

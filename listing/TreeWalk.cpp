@@ -429,10 +429,13 @@ void ListFolder(const ListRule& rule, std::optional<int> levels, ListOutput& out
     if (levels && *levels < 1) return;
     const FileAdmission files(rule);
     std::optional<GitIgnoreStack> git;
-    if (context.walk.gitignore) git.emplace(path, context.walk.gitFiles);
+    if (context.walk.gitignore) git.emplace(path);
     Walker walker{files, levels, output, context, context.walk, git ? &*git : nullptr,
                   context.walk.prune && !std::holds_alternative<FoldersOnlyRule>(rule)};
     if (git) walker.relative = git->RootPrefix();
+    if (git) {
+        for (const std::string& text : context.walk.gitFiles) git->AddGivenFile(text);
+    }
     // The same test as Listed and MayEnterBelow for a folder, on copies: a
     // source that reads ahead calls it from its own threads.
     context.source->SetWalkFilter(
