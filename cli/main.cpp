@@ -243,7 +243,8 @@ bool MakeRequest(const ListOptions& options, ListRequest& request, std::string& 
     if (options.baseHref) request.linkedHtml.baseHref = *options.baseHref;
     request.linkedHtml.title = options.htmlTitle;
     request.linkedHtml.links = !options.noLinks;
-    request.info.folderFiles = options.info;
+    // A file of paths names no folder on disk to read .info files from.
+    request.info.folderFiles = options.info && !options.fromFile;
     request.walk.matchDirs = options.matchDirs;
     if (!options.gitFiles.empty()) request.walk.gitignore = true;
     request.fromFile = options.fromFile;
