@@ -17,9 +17,10 @@ bool ReadSmallTextFile(const std::string& path, std::string& text, std::string& 
         error = status.message();
         return false;
     }
-    // A device or a pipe never ends, a folder has no text: only the bytes
-    // of a regular file are read, and no more than the limit.
-    if (!std::filesystem::is_regular_file(kind)) {
+    // A folder has no text and a pipe may never end: the bytes of a regular
+    // file, or of a character device such as /dev/null (tree's way to give
+    // an empty intro), are read, and no more than the limit.
+    if (!std::filesystem::is_regular_file(kind) && !std::filesystem::is_character_file(kind)) {
         error = "not a regular file";
         return false;
     }

@@ -337,9 +337,10 @@ class TreeFormatsTest(unittest.TestCase):
                     # The base's blank is %20 in links: a URL holds none.
                     expected = expected.replace('"http://host/a b/', '"http://host/a%20b/')
                 self.assertEqual(body_of_page(got), body_of_page(expected))
-        framed = ["-H", ".", "--hintro", "intro", "--houtro", "outro", "-T", "unused"]
-        expected, got = self.both(framed, framed)
-        self.assertEqual(got, expected)
+        for framed in (["-H", ".", "--hintro", "intro", "--houtro", "outro", "-T", "unused"],
+                       ["-H", ".", "--hintro", "/dev/null", "--houtro=/dev/null", "-s"]):
+            expected, got = self.both(framed, framed)
+            self.assertEqual(got, expected)
         # The title is escaped, which tree leaves as it is.
         _, got = self.both([], ["-H", ".", "-T", "</title><script>x</script>"])
         self.assertIn("<title>&lt;/title&gt;&lt;script&gt;x&lt;/script&gt;</title>", got)
@@ -538,6 +539,7 @@ class TreeFormatsTest(unittest.TestCase):
                 (["--fromfile", "-", "."], "standard input"),
                 (["-H", ".", "--hintro", missing], "the file of --hintro cannot be read"),
                 (["--gitfile", self.tmp], "not a regular file"),
+                (["--infofile", "/dev/zero"], "larger than 1024 KiB"),
                 (["--infofile", big], "larger than 1024 KiB"),
                 (["--fromfile", missing], "No such file or directory"),
                 (["--fromfile", "nul"], "line 2 holds a NUL byte")):
