@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -111,6 +112,28 @@ const char* const kListUsage =
     "      --dirsfirst        folders before files\n"
     "      --filesfirst       files before folders\n"
     "\n"
+    "tree's XML and HTML, input from a file, .info comments:\n"
+    "  -X                     XML in the shape of tree -X (UTF-8, LF)\n"
+    "  -H BASEHREF            a plain HTML page of links to BASEHREF/PATH, as\n"
+    "                         tree -H writes it (beside --format html's page)\n"
+    "  -T TITLE               the page's title and heading (with -H)\n"
+    "      --nolinks          names without links (with -H)\n"
+    "      --hintro FILE      FILE's text instead of the page's intro (with -H)\n"
+    "      --houtro FILE      FILE's text instead of the page's outro (with -H)\n"
+    "  -R                     with -H, -L N and -o FILE: a page 00Tree.html of N\n"
+    "                         levels in each folder at the level limit, and so on\n"
+    "                         down (one that -R did not write is kept)\n"
+    "      --fromfile         each operand is a file of paths, one a line (- or .\n"
+    "                         is standard input, the default), drawn as a tree\n"
+    "      --fflinks          with --fromfile, \"NAME -> TARGET\" lines are NAME\n"
+    "      --matchdirs        -P's globs match folders' names too: a folder that\n"
+    "                         matches lists everything below it\n"
+    "      --gitfile FILE     FILE as an ignore file of git's syntax for FOLDER\n"
+    "                         (implies --gitignore)\n"
+    "      --info             show the comments of tree's .info files below the\n"
+    "                         entries they name (list, -J, -X, -H)\n"
+    "      --infofile FILE    FILE as the .info file of FOLDER (implies --info)\n"
+    "\n"
     "Snapshots read back:\n"
     "      --catalog SNAPSHOT...  one HTML page (-o FILE) of every folder in the\n"
     "                         JSON snapshots, each a root of its own, searched\n"
@@ -202,6 +225,16 @@ enum LongOnly : int {
     optDevice,
     optMetaFirst,
     optHyperlink,
+    // tree's XML and linked HTML, input and .info options.
+    optNoLinks = 400,
+    optHtmlIntro,
+    optHtmlOutro,
+    optFromFile,
+    optFromFileLinks,
+    optMatchDirs,
+    optGitFile,
+    optInfo,
+    optInfoFile,
 };
 
 const option kLongOptions[] = {
@@ -244,6 +277,16 @@ const option kLongOptions[] = {
     {"device", no_argument, nullptr, optDevice},
     {"metafirst", no_argument, nullptr, optMetaFirst},
     {"hyperlink", optional_argument, nullptr, optHyperlink},
+    // tree's XML and linked HTML, input and .info options.
+    {"nolinks", no_argument, nullptr, optNoLinks},
+    {"hintro", required_argument, nullptr, optHtmlIntro},
+    {"houtro", required_argument, nullptr, optHtmlOutro},
+    {"fromfile", no_argument, nullptr, optFromFile},
+    {"fflinks", no_argument, nullptr, optFromFileLinks},
+    {"matchdirs", no_argument, nullptr, optMatchDirs},
+    {"gitfile", required_argument, nullptr, optGitFile},
+    {"info", no_argument, nullptr, optInfo},
+    {"infofile", required_argument, nullptr, optInfoFile},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -251,7 +294,8 @@ const option kLongOptions[] = {
 // options may follow FOLDER as they may with tree.
 constexpr const char* kShortOptions =
     ":de:P:I:L:lxo:aqNshDrtcvUJifCn"
-    "pugFQAS";  // details, marks and line sets
+    "pugFQAS"  // details, marks and line sets
+    "XH:T:R";  // tree's -X, -H, -T, -R
 
 std::string OptionName(int value) {
     for (const option& o : kLongOptions) {
@@ -548,6 +592,48 @@ bool TakeOption(int c, const std::string& value, ListOptions& options,
                 return false;
             }
             break;
+        // tree's XML and linked HTML, input and .info options.
+        case 'X':
+            options.kind = ListKind::xml;
+            break;
+        case 'H':
+            options.kind = ListKind::linkedHtml;
+            options.baseHref = value;
+            break;
+        case 'T':
+            options.htmlTitle = value;
+            break;
+        case optNoLinks:
+            options.noLinks = true;
+            break;
+        case optHtmlIntro:
+            options.htmlIntro = value;
+            break;
+        case optHtmlOutro:
+            options.htmlOutro = value;
+            break;
+        case 'R':
+            options.levelPages = true;
+            break;
+        case optFromFile:
+            options.fromFile = true;
+            break;
+        case optFromFileLinks:
+            options.fromFileLinks = true;
+            break;
+        case optMatchDirs:
+            options.matchDirs = true;
+            break;
+        case optGitFile:
+            options.gitFiles.push_back(value);
+            break;
+        case optInfo:
+            options.info = true;
+            break;
+        case optInfoFile:
+            options.infoFile = value;
+            options.info = true;
+            break;
         default:
             error = "unknown option " + OptionName(c);
             return false;
@@ -605,6 +691,60 @@ bool TakeSnapshotOperands(const std::vector<std::string>& positional, ListOption
     return true;
 }
 
+// tree's XML and linked HTML, input and .info options: the ones that
+// exclude each other or others.
+bool TakeTreeFormatOptions(const std::vector<std::string>& positional,
+                           const std::optional<std::string>& outputFile, ListOptions& options,
+                           std::string& error) {
+    const bool linked = options.kind == ListKind::linkedHtml;
+    if (!linked && (options.htmlTitle || options.noLinks || options.htmlIntro ||
+                    options.htmlOutro)) {
+        error = "-T, --nolinks, --hintro and --houtro go with -H BASEHREF";
+        return false;
+    }
+    if ((linked || options.kind == ListKind::xml) && options.details.du) {
+        error = "--du does not go with -X or -H (a folder's line comes before its sum)";
+        return false;
+    }
+    if (options.info && options.kind == ListKind::html) {
+        error = "--info goes with the list, -J, -X and -H, not --format html";
+        return false;
+    }
+    if (options.levelPages &&
+        (!linked || options.levels == 0 || !outputFile || *outputFile == "-" ||
+         options.fromFile || positional.size() > 1)) {
+        error = "-R goes with -H BASEHREF, -L N and -o FILE, for one FOLDER";
+        return false;
+    }
+    if ((options.catalog || options.diff) &&
+        (linked || options.kind == ListKind::xml || options.info || options.fromFile)) {
+        error = "-X, -H, --info and --fromfile do not go with --catalog or --diff";
+        return false;
+    }
+    if (options.fromFileLinks && !options.fromFile) {
+        error = "--fflinks goes with --fromfile";
+        return false;
+    }
+    if (!options.fromFile) return true;
+    if (options.defaultName) {
+        error = "--fromfile does not go with --default-name (it names no folder)";
+        return false;
+    }
+    if (options.gitignore || !options.gitFiles.empty() || (options.info && !options.infoFile)) {
+        error =
+            "--gitignore, --gitfile and --info read files in the folders on disk, which "
+            "--fromfile does not list (give the comments with --infofile FILE)";
+        return false;
+    }
+    const auto standardInput = std::count_if(positional.begin(), positional.end(),
+                                             [](const std::string& p) { return p == "-" || p == "."; });
+    if (standardInput > 1) {
+        error = "--fromfile reads standard input (- or .) once";
+        return false;
+    }
+    return true;
+}
+
 // The FOLDER operands, and the options that exclude each other.
 bool TakeOperands(const std::vector<std::string>& positional,
                   const std::optional<std::string>& outputFile, ListOptions& options,
@@ -642,6 +782,7 @@ bool TakeOperands(const std::vector<std::string>& positional,
         error = "--default-name names the list of one FOLDER";
         return false;
     }
+    if (!TakeTreeFormatOptions(positional, outputFile, options, error)) return false;
     return TakeSnapshotOperands(positional, options, error);
 }
 

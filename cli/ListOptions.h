@@ -63,6 +63,22 @@ struct ListOptions {
     ColorWhen hyperlink = ColorWhen::never;             // --hyperlink
     bool help = false;
     bool version = false;
+    // tree's XML and linked HTML, input from a file of paths, and the
+    // pattern, ignore-file and .info options (-X, -H, -T, --nolinks,
+    // --hintro, --houtro, -R, --fromfile, --fflinks, --matchdirs,
+    // --gitfile, --info, --infofile).
+    std::optional<std::string> baseHref;   // -H
+    std::optional<std::string> htmlTitle;  // -T
+    bool noLinks = false;
+    std::optional<std::string> htmlIntro;  // --hintro FILE
+    std::optional<std::string> htmlOutro;  // --houtro FILE
+    bool levelPages = false;               // -R
+    bool fromFile = false;
+    bool fromFileLinks = false;  // --fflinks
+    bool matchDirs = false;
+    std::vector<std::string> gitFiles;    // --gitfile FILE, each
+    bool info = false;                    // --info
+    std::optional<std::string> infoFile;  // --infofile FILE
 
     // Whether the list goes to standard output.
     bool ToStandardOutput() const { return !defaultName && (!listFile || *listFile == "-"); }

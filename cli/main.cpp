@@ -5,20 +5,26 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <new>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "cli/ListOptions.h"
 #include "listing/DefaultListPath.h"
+#include "listing/FromFileSource.h"
+#include "listing/LinkedHtmlWriter.h"
 #include "listing/ListJob.h"
 #include "listing/MakeListCheck.h"
 #include "listing/NameColors.h"
 #include "listing/PathCheck.h"
+#include "listing/TextFileRead.h"
 #include "listing/SnapshotJobs.h"
 #include "listing/StatusLineModel.h"
 #include "platform/Console.h"
@@ -238,6 +244,11 @@ bool MakeRequest(const ListOptions& options, ListRequest& request, std::string& 
     if (options.follow) request.walk.followLinks = true;
     request.walk.oneFileSystem = options.oneFileSystem;
     request.walk.ignoreGlobs = options.ignores.value_or("");
+    // -R's pages are not listed in the pages, as tree leaves them out.
+    if (options.levelPages) {
+        if (!request.walk.ignoreGlobs.empty()) request.walk.ignoreGlobs += '|';
+        request.walk.ignoreGlobs += kLevelPageName;
+    }
     request.walk.ignoreCase = options.ignoreCase;
     request.walk.threads = static_cast<unsigned>(options.threads);
     request.walk.order = options.order;
@@ -256,6 +267,100 @@ bool MakeRequest(const ListOptions& options, ListRequest& request, std::string& 
     request.nameStyle.quote = options.quote;
     request.nameStyle.metaFirst = options.metaFirst;
     request.nameStyle.linkHost = ChooseLinkHost(options, options.ToStandardOutput());
+    // tree's linked HTML, .info, --gitfile, --matchdirs and --fromfile; the
+    // files they name are read in ReadGivenFiles.
+    if (options.baseHref) request.linkedHtml.baseHref = *options.baseHref;
+    request.linkedHtml.title = options.htmlTitle;
+    request.linkedHtml.links = !options.noLinks;
+    // A file of paths names no folder on disk to read .info files from.
+    request.info.folderFiles = options.info && !options.fromFile;
+    request.walk.matchDirs = options.matchDirs;
+    if (!options.gitFiles.empty()) request.walk.gitignore = true;
+    request.fromFile = options.fromFile;
+    return true;
+}
+
+// The text of a file an option names, read whole (a regular file of at
+// most 1 MiB); false, with the problem told, when it cannot be.
+bool ReadGivenFile(const char* option, const std::string& path, std::string& text) {
+    std::string error;
+    if (ReadSmallTextFile(path, text, error)) return true;
+    PrintProblem(path, std::string("the file of ") + option + " cannot be read: " + error);
+    return false;
+}
+
+// --gitfile, --infofile, --hintro and --houtro: read before anything is
+// written, so a missing file changes nothing.
+bool ReadGivenFiles(const ListOptions& options, ListRequest& request) {
+    for (const std::string& path : options.gitFiles) {
+        std::string text;
+        if (!ReadGivenFile("--gitfile", path, text)) return false;
+        request.walk.gitFiles.push_back(std::move(text));
+    }
+    const std::pair<const char*, std::pair<const std::optional<std::string>*, std::optional<std::string>*>>
+        files[] = {
+            {"--infofile", {&options.infoFile, &request.info.fileText}},
+            {"--hintro", {&options.htmlIntro, &request.linkedHtml.intro}},
+            {"--houtro", {&options.htmlOutro, &request.linkedHtml.outro}},
+        };
+    for (const auto& [option, paths] : files) {
+        if (!*paths.first) continue;
+        std::string text;
+        if (!ReadGivenFile(option, **paths.first, text)) return false;
+        *paths.second = std::move(text);
+    }
+    return true;
+}
+
+// -R: a folder at the level limit whose page is still to be written, and
+// the base of the links in it.
+struct LevelPage {
+    std::string folder;
+    std::string baseHref;
+};
+
+// Whether the file at `path` ends as the pages of -R end.
+bool EndsAsLevelPage(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const auto markSize = static_cast<std::streamoff>(kLevelPageMark.size());
+    if (!in.seekg(-markSize, std::ios::end)) return false;
+    std::string tail(kLevelPageMark.size(), '\0');
+    in.read(tail.data(), markSize);
+    return in && tail == kLevelPageMark;
+}
+
+// Whether -R writes a page into `folder`, a folder at the level limit: a
+// folder (a link to one only with -l) that has no page yet, or one that
+// -R wrote, and is not paged already (a link back). A page that is there
+// and not -R's is kept, and `problem` says so.
+bool MayWriteLevelPage(const std::string& folder, bool follow, std::set<std::string>& paged,
+                       std::string& problem) {
+    std::error_code error;
+    const auto own = std::filesystem::symlink_status(folder, error);
+    if (error || (std::filesystem::is_symlink(own) && !follow)) return false;
+    if (!std::filesystem::is_directory(folder, error) || !CanListFolder(folder)) return false;
+    const std::string canonical = std::filesystem::weakly_canonical(folder, error).string();
+    if (error || paged.contains(canonical)) return false;
+    const std::string page = folder + "/" + std::string(kLevelPageName);
+    const auto there = std::filesystem::symlink_status(page, error);
+    if (std::filesystem::exists(there) &&
+        (!std::filesystem::is_regular_file(there) || !EndsAsLevelPage(page))) {
+        problem = "kept: folvex-list -R did not write it, so it is not replaced";
+        return false;
+    }
+    paged.insert(canonical);
+    return true;
+}
+
+// --fromfile: every operand's paths, read before the list is opened.
+bool ReadPathFiles(const ListOptions& options, FromFileSource& source) {
+    for (const std::string& operand : options.folders) {
+        std::string error;
+        if (!source.Read(operand, error)) {
+            PrintProblem(operand == "-" || operand == "." ? "standard input" : operand, error);
+            return false;
+        }
+    }
     return true;
 }
 
@@ -263,7 +368,7 @@ bool MakeRequest(const ListOptions& options, ListRequest& request, std::string& 
 void SnapshotExtension(ListKind kind, std::string& path) {
     if (kind == ListKind::list || !path.ends_with(".txt")) return;
     path.resize(path.size() - 4);
-    path += kind == ListKind::json ? ".json" : ".html";
+    path += kind == ListKind::json ? ".json" : kind == ListKind::xml ? ".xml" : ".html";
 }
 
 // An operand that names a file, not a folder: the list file of another
@@ -383,6 +488,92 @@ int RunCatalog(const ListOptions& options, ListRequest& request) {
     return kExitWritten;
 }
 
+// -R: the page of FOLDER (-o FILE) first, then one in each folder at the
+// level limit, breadth first, each with the links below it; one summary.
+int WriteLevelPages(const ListOptions& options, ListRequest request, const ListJobHooks& hooks,
+                    Progress& progress) {
+    // -R: the page of FOLDER first, then one in each folder at the level
+    // limit, breadth first.
+    std::deque<LevelPage> pending;
+    std::set<std::string> paged;
+    bool pageRefused = false;
+    if (options.levelPages) {
+        std::error_code unresolved;
+        paged.insert(
+            std::filesystem::weakly_canonical(request.folders.front().path, unresolved).string());
+    }
+    WalkProgress total;
+    std::vector<std::string> unreadable;
+    for (bool first = true; first || !pending.empty(); first = false) {
+        std::string pageFolder = request.folders.front().path;
+        if (!first) {
+            LevelPage page = std::move(pending.front());
+            pending.pop_front();
+            pageFolder = page.folder;
+            request.folders = {{page.folder, page.folder}};
+            request.output = ListDestination::File(page.folder + "/" + std::string(kLevelPageName));
+            request.linkedHtml.baseHref = page.baseHref;
+            request.linkedHtml.levelPageMark = true;
+        }
+        if (options.levelPages) {
+            const std::string base = request.linkedHtml.baseHref;
+            request.linkedHtml.levelPage = [&, pageFolder, base](const ListEntry& entry) {
+                const std::string folder = entry.find.GetFilePath();
+                std::string problem;
+                if (!MayWriteLevelPage(folder, options.follow, paged, problem)) {
+                    if (!problem.empty()) {
+                        PrintProblem(folder + "/" + std::string(kLevelPageName), problem);
+                        pageRefused = true;
+                    }
+                    return false;
+                }
+                std::string below = base + "/";
+                AppendUrlPath(below, std::string_view(folder).substr(pageFolder.size() +
+                                                                      (pageFolder.ends_with('/') ? 0 : 1)),
+                              false);
+                pending.push_back({folder, below});
+                return true;
+            };
+        }
+        // -R writes files only (-o FILE and the pages).
+        const std::string pagePath = request.output.path;
+        const ListJobResult result = WriteTreeList(request, hooks);
+        progress.Clear();
+        switch (result.outcome) {
+            case ListJobResult::openFailed:
+                return Fail(pagePath, result.message);
+            case ListJobResult::failedAfterOpen:
+                return Fail({}, FileErrorText(result.cause, TerminalText(result.filePath)));
+            case ListJobResult::stopped:
+                // Nothing here asks the walk to stop; were it stopped, the list
+                // would not be whole.
+                return Fail(pagePath, "the list was stopped before its end.");
+            case ListJobResult::success:
+                break;
+        }
+        total.folders += result.progress.folders;
+        total.files += result.progress.files;
+        total.unreadable += result.progress.unreadable;
+        for (const std::string& folder : result.unreadableFolders) {
+            if (unreadable.size() < kNamedUnreadable) unreadable.push_back(folder);
+        }
+    }
+    if (!options.quiet && !options.noReport) {
+        const auto folders = static_cast<unsigned long long>(total.folders);
+        const auto files = static_cast<unsigned long long>(total.files);
+        std::fprintf(stderr, "%llu %s, %llu %s\n", folders, folders == 1 ? "folder" : "folders",
+                     files, files == 1 ? "file" : "files");
+        ListJobResult counted;
+        counted.progress = total;
+        counted.unreadableFolders = unreadable;
+        const std::string unreadableText = StatusLineModel::UnreadableText(counted);
+        if (!unreadableText.empty())
+            std::fprintf(stderr, "%s\n", TerminalText(unreadableText).c_str());
+    }
+    if (pageRefused) return kExitFailed;
+    return total.unreadable > 0 ? kExitUnreadable : kExitWritten;
+}
+
 int Run(int argc, char** argv) {
     // --sort=name compares names in the user's locale, as tree does.
     std::setlocale(LC_COLLATE, "");
@@ -415,10 +606,19 @@ int Run(int argc, char** argv) {
         return kExitUsage;
     }
 
+    if (!ReadGivenFiles(*options, request)) return kExitUsage;
     if (options->diff) return RunDiff(*options, request);
     if (options->catalog) return RunCatalog(*options, request);
 
-    if (const int refused = CheckRequest(request); refused != kExitWritten) return refused;
+    FromFileSource pathFiles(options->fromFileLinks);
+    if (options->fromFile) {
+        // The operands are files of paths, not folders to check.
+        if (!ReadPathFiles(*options, pathFiles)) return kExitUsage;
+        if (request.output.kind == ListDestination::Kind::file)
+            request.output.path = Absolute(request.output.path);
+    } else if (const int refused = CheckRequest(request); refused != kExitWritten) {
+        return refused;
+    }
     const std::string& listPath = request.output.path;
 
     // The progress line shares the terminal with the list only when the
@@ -428,6 +628,7 @@ int Run(int argc, char** argv) {
                       !(toStandardOutput && StdoutIsTerminal()));
     if (toStandardOutput) SetConsoleCharset(request.format.charset != ListCharset::gb18030);
     ListJobHooks hooks;
+    if (options->fromFile) hooks.source = &pathFiles;
     hooks.pump = [&progress](const WalkProgress& p) { progress.Update(p); };
     hooks.refused = [&progress](const RefusedFolder& folder) {
         progress.Clear();
@@ -443,6 +644,7 @@ int Run(int argc, char** argv) {
         progress.Clear();
         PrintProblem(path, why);
     };
+    if (options->levelPages) return WriteLevelPages(*options, request, hooks, progress);
     const ListJobResult result = WriteTreeList(request, hooks);
     progress.Clear();
     switch (result.outcome) {

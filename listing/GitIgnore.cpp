@@ -378,6 +378,10 @@ void GitIgnoreStack::Enter(const std::string& folderPath, const std::string& rel
         std::make_unique<GitIgnoreFile>(relative, ReadIgnoreFile(path, false, m_skipped)));
 }
 
+void GitIgnoreStack::AddGivenFile(std::string_view text) {
+    m_global.emplace_back(m_rootPrefix, text);
+}
+
 void GitIgnoreStack::Leave() {
     if (!m_stack.empty()) m_stack.pop_back();
 }

@@ -85,6 +85,11 @@ class GitIgnoreStack {
     void Enter(const std::string& folderPath, const std::string& relative, bool hasIgnoreFile);
     void Leave();
 
+    // --gitfile: the text of an ignore file whose patterns are relative to
+    // the listed folder; below every .gitignore, above the excludes and the
+    // files given before it.
+    void AddGivenFile(std::string_view text);
+
     // Whether git ignores the entry `relative` (no trailing '/').
     bool Ignored(std::string_view relative, std::string_view name, bool isFolder) const;
 

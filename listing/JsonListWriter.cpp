@@ -117,6 +117,10 @@ void JsonListWriter::Entry(const ListEntry& entry) {
         m_buffer += '"';
     }
     m_details.AppendJsonFacts(m_buffer);
+    if (!entry.info.empty()) {
+        m_buffer += ",\"info\":";
+        AppendJsonString(m_buffer, entry.info);
+    }
     if (!detailsWait) AppendDetails();
     if (entry.isFolder && entry.entered) {
         if (m_style.fullPath) {

@@ -6,10 +6,13 @@
 
 #include "listing/EntryDetails.h"
 #include "listing/HtmlListWriter.h"
+#include "listing/InfoFiles.h"
 #include "listing/JsonListWriter.h"
+#include "listing/LinkedHtmlWriter.h"
 #include "listing/NameGlob.h"
 #include "listing/TextDetailsWriter.h"
 #include "listing/TextListWriter.h"
+#include "listing/XmlListWriter.h"
 #include "platform/Console.h"
 #include "platform/DriveSource.h"
 #include "platform/FileFind.h"
@@ -30,21 +33,43 @@ std::string FullPath(const std::string& path) {
 }
 
 // The writer of the request's kind with the sizes and times it asks for.
-std::unique_ptr<ListOutput> MakeWriter(const ListRequest& request, CStdioFile& file,
-                                       EntryStatusSource& status) {
+std::unique_ptr<ListOutput> MakeFormatWriter(const ListRequest& request, CStdioFile& file,
+                                             EntryStatusSource& status) {
     const auto sink = [&file](std::string_view bytes) { file.WriteString(bytes); };
+    const JsonListStyle style{request.nameStyle.fullPath, request.format.report};
     switch (request.kind) {
         case ListKind::json:
-            return std::make_unique<JsonListWriter>(
-                sink, request.details, &status,
-                JsonListStyle{request.nameStyle.fullPath, request.format.report});
+            return std::make_unique<JsonListWriter>(sink, request.details, &status, style);
         case ListKind::html:
             return std::make_unique<HtmlListWriter>(sink, request.details, &status,
                                                     SnapshotViewerPage());
+        case ListKind::xml:
+            return std::make_unique<XmlListWriter>(sink, request.details, &status, style,
+                                                   request.format.nonPrintable);
+        case ListKind::linkedHtml:
+            return std::make_unique<LinkedHtmlWriter>(sink, request.linkedHtml, request.details,
+                                                      &status, style, request.format.nonPrintable);
         case ListKind::list:
             break;
     }
-    auto text = std::make_unique<TextListWriter>(file, request.format, request.nameStyle);
+    return nullptr;
+}
+
+// The .info comments reach the writer from a writer in front of it.
+std::unique_ptr<ListOutput> WithInfo(const ListRequest& request,
+                                     std::unique_ptr<ListOutput> writer) {
+    if (!request.info.Any()) return writer;
+    return std::make_unique<InfoWriter>(std::move(writer), request.info.folderFiles,
+                                        request.info.fileText);
+}
+
+std::unique_ptr<ListOutput> MakeWriter(const ListRequest& request, CStdioFile& file,
+                                       EntryStatusSource& status) {
+    if (auto writer = MakeFormatWriter(request, file, status)) return WithInfo(request, std::move(writer));
+    // With --du the details writer holds entries back: the comments join
+    // behind it, as the entries reach the text.
+    auto text = WithInfo(request, std::make_unique<TextListWriter>(file, request.format,
+                                                                   request.nameStyle));
     if (!request.details.Any()) return text;
     return std::make_unique<TextDetailsWriter>(std::move(text), request.details, &status);
 }
@@ -162,6 +187,8 @@ ListJobResult WriteTreeList(const ListRequest& request, const ListJobHooks& hook
     };
     context.skippedIgnoreFile = hooks.skippedIgnoreFile;
     context.ignore = ignores ? &*ignores : nullptr;
+    if (!file.WritingPath().empty())
+        context.hiddenName = hostfile::PathText(hostfile::LexicalPath(file.WritingPath()).filename());
     context.walk = request.walk;
     context.walk.sizeIsSum = request.details.du;
     // The folder being listed, for a failure that names no folder of its own.
@@ -169,9 +196,13 @@ ListJobResult WriteTreeList(const ListRequest& request, const ListJobHooks& hook
     try {
         for (std::size_t i = 0; i < request.folders.size() && !context.stopped; ++i) {
             const ListedFolder& listed = request.folders[i];
-            const std::string fullPath = FullPath(listed.path);
+            // A file of paths is named as given, standard input as "-".
+            const bool standardInput = request.fromFile && (listed.path == "-" || listed.path == ".");
+            const std::string fullPath = standardInput ? std::string("-") : FullPath(listed.path);
             listing = fullPath;
-            const std::string rootName = RootLineName(listed.path, kPathSeparator);
+            const std::string rootName = request.fromFile
+                                             ? (listed.shown.empty() ? listed.path : listed.shown)
+                                             : RootLineName(listed.path, kPathSeparator);
             ListRoot root;
             root.path = listed.shown.empty() ? listed.path : listed.shown;
             root.fullPath = fullPath;
@@ -183,7 +214,7 @@ ListJobResult WriteTreeList(const ListRequest& request, const ListJobHooks& hook
             root.created = created;
             root.firstList = i == 0;
             root.lastList = i + 1 == request.folders.size();
-            if (request.kind != ListKind::list) {
+            if (request.kind != ListKind::list && !request.fromFile) {
                 // Snapshots name the drive, for a catalog of them.
                 DriveFacts drive = FolderDriveFacts(fullPath);
                 root.driveLabel = std::move(drive.label);

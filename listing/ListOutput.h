@@ -74,6 +74,9 @@ struct ListEntry {
     // The mark that goes after the name (-F: '/', '@', '|', '=', '*'); '\0'
     // for none.
     char mark = '\0';
+    // The entry's comment from tree's .info files (--info); empty: none.
+    // Lines are separated by '\n'.
+    std::string_view info{};
 };
 
 // What the walk reports, and one implementation per output format: the text

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "listing/ListCharset.h"
+#include "listing/ListOutput.h"
 #include "listing/SnapshotFormat.h"
 
 namespace folvex {
@@ -52,8 +54,39 @@ std::string HeaderRuleName(const ListRule& rule);
 // "Dirs Only", the rule's own name; "Rule name absent" for no rule.
 std::string ListPathRuleName(const ListRule* rule);
 
-// What folvex-list writes: the tree list file, or a snapshot.
-enum class ListKind { list, json, html };
+// What folvex-list writes: the tree list file, or a snapshot; `xml` is
+// tree -X's document and `linkedHtml` tree -H's plain page of links.
+enum class ListKind { list, json, html, xml, linkedHtml };
+
+// tree -H's page: where the links point and what frames the listing.
+struct LinkedHtmlOptions {
+    std::string baseHref;              // -H BASEHREF, as given
+    std::optional<std::string> title;  // -T; empty: "Directory Tree"
+    bool links = true;                 // --nolinks: names without links
+    // --hintro and --houtro: the bytes that replace the page's own intro
+    // (up to and with the <h1>) and outro (from the <hr> on).
+    std::optional<std::string> intro;
+    std::optional<std::string> outro;
+    // -R: asked for each folder at the level limit (listed, not entered):
+    // true when that folder gets a page of its own (kLevelPageName in it),
+    // to which its link then leads. Each such page ends with
+    // kLevelPageMark.
+    std::function<bool(const ListEntry& entry)> levelPage;
+    bool levelPageMark = false;  // this page is one of them
+};
+
+// The page -R writes in each folder at the level limit, as tree names it,
+// and the line that ends it, by which a later run knows it may replace it.
+inline constexpr std::string_view kLevelPageName = "00Tree.html";
+inline constexpr std::string_view kLevelPageMark = "<!-- folvex-list -R -->\n";
+
+// tree's .info comments (--info, --infofile).
+struct InfoOptions {
+    bool folderFiles = false;  // read the .info file of every folder listed
+    // --infofile: its text, read as the .info file of the listed folder.
+    std::optional<std::string> fileText;
+    bool Any() const { return folderFiles || fileText.has_value(); }
+};
 
 // Where the list goes. `derived` is the window's "Use default ": the front
 // turns it into a file path (MakeDefaultListPath) before the job runs.
@@ -103,6 +136,12 @@ struct WalkOptions {
     // A folder's size, for EntryOrder::size, is its --du sum: its own and
     // that of everything listed below it.
     bool sizeIsSum = false;
+    // -P's globs also match folders' names (--matchdirs): a folder that one
+    // matches lists everything below it.
+    bool matchDirs = false;
+    // --gitfile: texts read as ignore files of git's syntax, their
+    // patterns relative to the listed folder (they imply gitignore).
+    std::vector<std::string> gitFiles;
 };
 
 // One folder of a request: its path (absolute when the job runs), and the
@@ -133,6 +172,11 @@ struct ListRequest {
     // The times shown are the entries' status change times (-c), not their
     // modification times.
     bool changeTimes = false;
+    LinkedHtmlOptions linkedHtml;  // for ListKind::linkedHtml
+    InfoOptions info;
+    // --fromfile: each folder is a file of paths (or "-", standard input),
+    // which the job's folder source reads; the root line is it as given.
+    bool fromFile = false;
 };
 
 // The rule of a list mode of the text list: 0 all folders and files, 2 the

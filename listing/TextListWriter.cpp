@@ -1,5 +1,6 @@
 #include "listing/TextListWriter.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <utility>
@@ -208,6 +209,46 @@ void TextListWriter::Entry(const ListEntry& entry) {
             m_linkPath += kPathSeparator;
         }
     }
+    // Below the line, in the column of what the folder holds.
+    if (!entry.info.empty()) WriteInfoLines(entry);
+}
+
+// tree's braces around a .info comment, on lines of their own below the
+// entry, in the column of what is below it: m_prefix is already that of an
+// entered folder's entries.
+void TextListWriter::WriteInfoLines(const ListEntry& entry) {
+    const Glyphs& glyphs = GlyphsOf(m_format.charset);
+    const bool ascii = m_format.charset == ListCharset::ascii;
+    std::string prefix;
+    if (m_style.indent) {
+        prefix = m_prefix;
+        if (!entry.entered) prefix += entry.isLast ? kSpaceGroup : glyphs.barGroup;
+    }
+    const std::string_view info = entry.info;
+    const std::size_t lines = static_cast<std::size_t>(std::count(info.begin(), info.end(), '\n')) + 1;
+    std::string text;
+    std::size_t at = 0;
+    for (std::size_t n = 0; n < lines; ++n) {
+        auto end = info.find('\n', at);
+        if (end == std::string_view::npos) end = info.size();
+        text += prefix;
+        // "{" alone, else U+23A7, U+23AA and U+23A9 (/, | and \ in ascii),
+        // which the charset's conversion writes as every other text.
+        const std::string_view brace = lines == 1 ? "{"
+                                       : n == 0   ? (ascii ? "/" : "\xE2\x8E\xA7")
+                                       : n + 1 == lines ? (ascii ? "\\" : "\xE2\x8E\xA9")
+                                                        : (ascii ? "|" : "\xE2\x8E\xAA");
+        if (brace.size() == 1) {
+            text += brace;
+        } else {
+            AppendText(text, brace);
+        }
+        text += ' ';
+        AppendText(text, info.substr(at, end - at));
+        text += '\n';
+        at = end + 1;
+    }
+    m_file.WriteString(text);
 }
 
 void TextListWriter::LeaveFolder(int depth) {

@@ -32,6 +32,7 @@ class TextListWriter : public ListOutput {
     void AppendText(std::string& out, std::string_view hostText) const;
     // AppendText, and with -Q each quote of the text as \".
     void AppendName(std::string& out, std::string_view hostText) const;
+    void WriteInfoLines(const ListEntry& entry);
 
     CStdioFile& m_file;
     ListFormat m_format;

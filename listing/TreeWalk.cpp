@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 #include "listing/GitIgnore.h"
 #include "listing/NameGlob.h"
@@ -38,6 +39,11 @@ class FileAdmission {
                                         static_cast<int>(m_extensions->size()));
         }
         return m_globs && m_globs->Matches(fileName);
+    }
+
+    // --matchdirs: whether -P's globs match this folder's name.
+    bool MatchesFolder(std::string_view folderName) const {
+        return m_globs && m_globs->Matches(folderName);
     }
 
   private:
@@ -175,6 +181,9 @@ struct Walker {
     // '/', while git's rules are asked.
     std::string relative{};
     mutable std::string entryPath{};
+    // Inside a folder whose name -P matches (--matchdirs): every file is
+    // listed.
+    bool admitAll = false;
 
     // Whether the walk only follows the enumeration: no order, no look
     // below a folder before its line.
@@ -185,13 +194,14 @@ struct Walker {
 
     bool Listed(std::string_view name, bool isFolder) const {
         if (name == "." || name == "..") return false;
+        if (!isFolder && name == context.hiddenName) return false;
         if (context.ignore != nullptr && context.ignore->Matches(name)) return false;
         if (git != nullptr) {
             entryPath.assign(relative);
             entryPath += name;
             if (git->Ignored(entryPath, name, isFolder)) return false;
         }
-        return isFolder || files.Admits(name);
+        return isFolder || admitAll || files.Admits(name);
     }
 
     std::unique_ptr<CFileFind> Open(const CFileFind* parent, const std::string* path) {
@@ -256,6 +266,8 @@ struct Walker {
             return result;
         }
         const std::string name(find.GetFileName());
+        const bool outerAdmitAll = std::exchange(admitAll, admitAll || MatchedFolder(name));
+        result.kept = admitAll && !outerAdmitAll;
         EnterFolder(*below, git != nullptr ? find.GetFilePath() : std::string(), name);
         std::vector<std::size_t> listed = ListedEntries(*below);
         if (walk.fileLimit && listed.size() > *walk.fileLimit) listed.clear();
@@ -275,6 +287,7 @@ struct Walker {
             result.sum += inner.sum + (known ? status.size : 0);
         }
         LeaveFolder(name);
+        admitAll = outerAdmitAll;
         return result;
     }
 
@@ -301,6 +314,8 @@ struct Walker {
     // known. The look below reads aside: the walk reads these folders again
     // in its order when it lists them.
     bool HoldsListedFile(CFileFind& find, int depth) {
+        // A folder that --matchdirs matches stays, empty or not, as in tree.
+        if (!admitAll && MatchedFolder(find.GetFileName())) return true;
         if (!MayEnterBelow(levels, depth) || context.stopped) return false;
         std::unique_ptr<CFileFind> below = context.source->FindFileAside(find);
         // A folder that cannot be read is pruned, not listed, so its
@@ -385,6 +400,7 @@ struct Walker {
             return;
         }
         ++context.progress.folders;
+        const bool outerAdmitAll = std::exchange(admitAll, admitAll || MatchedFolder(name));
         std::unique_ptr<CFileFind> below =
             MayEnterBelow(levels, depth) ? Open(&find, nullptr) : nullptr;
         const std::string folderName(git != nullptr ? name : std::string_view());
@@ -399,6 +415,11 @@ struct Walker {
             LeaveFolder(folderName);
             output.LeaveFolder(depth);
         }
+        admitAll = outerAdmitAll;
+    }
+
+    bool MatchedFolder(std::string_view name) const {
+        return walk.matchDirs && files.MatchesFolder(name);
     }
 };
 
@@ -413,6 +434,9 @@ void ListFolder(const ListRule& rule, std::optional<int> levels, ListOutput& out
     Walker walker{files, levels, output, context, context.walk, git ? &*git : nullptr,
                   context.walk.prune && !std::holds_alternative<FoldersOnlyRule>(rule)};
     if (git) walker.relative = git->RootPrefix();
+    if (git) {
+        for (const std::string& text : context.walk.gitFiles) git->AddGivenFile(text);
+    }
     // The same test as Listed and MayEnterBelow for a folder, on copies: a
     // source that reads ahead calls it from its own threads.
     context.source->SetWalkFilter(

@@ -24,6 +24,11 @@ constexpr int kMaxDepth = 4096;
 // name filters of the command line.
 struct WalkContext {
     FolderSource* source = nullptr;
+    // The name of the file the job writes while it walks, when that is a
+    // name of its own until it replaces its target (NAME.new-PID-N): such a
+    // file in a listed folder is not listed, so the list shows that folder
+    // as it was, whatever the process's number.
+    std::string hiddenName;
     std::function<void(const WalkProgress&)> pump;
     // Asked after the pump: true ends the walk before that folder is read,
     // so what was reported is a prefix of the whole walk.

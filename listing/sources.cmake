@@ -2,8 +2,11 @@ target_sources(folvex_core PRIVATE
   listing/DefaultListPath.cpp
   listing/EntryDetails.cpp
   listing/GitIgnore.cpp
+  listing/FromFileSource.cpp
   listing/HtmlListWriter.cpp
+  listing/InfoFiles.cpp
   listing/JsonListWriter.cpp
+  listing/LinkedHtmlWriter.cpp
   listing/ListJob.cpp
   listing/ListEncodingChoice.cpp
   listing/ListJobRunner.cpp
@@ -19,7 +22,9 @@ target_sources(folvex_core PRIVATE
   listing/SnapshotReader.cpp
   listing/StatusLineModel.cpp
   listing/TextDetailsWriter.cpp
+  listing/TextFileRead.cpp
   listing/TextListWriter.cpp
   listing/TreeWalk.cpp
+  listing/XmlListWriter.cpp
 )
 include(res/snapshot_viewer.cmake)

@@ -42,6 +42,9 @@ class CStdioFile {
     // folder is opened as Open opens it, and so is a file in a folder where
     // no new file can be made.
     bool OpenReplacing(const std::string& path, CFileException* error);
+    // The path written until Close replaces the target (OpenReplacing);
+    // empty when the file is written in place.
+    const std::string& WritingPath() const { return m_newPath; }
     // Writes to the process's standard output; `name` stands for it in
     // failures. Close flushes it and leaves it open.
     void OpenStandardOutput(const std::string& name);

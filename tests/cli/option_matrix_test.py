@@ -18,6 +18,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import xml.etree.ElementTree
 
 FOLVEX_LIST = None
 THREADS = (1, 2, 8)
@@ -49,6 +50,8 @@ WALK_OPTIONS = {
     "filesfirst": ["--filesfirst"],
     "reverse": ["-r"],
     "du": ["--du"],
+    # Folders that -P matches list all below them.
+    "matchdirs": ["--matchdirs"],
 }
 
 # The other options of --help, each in at least one set; they change what
@@ -72,6 +75,22 @@ OTHER_SETS = [
     ["-S", "-pug", "--dirsfirst", "-r", "-Q", "-P", "*.c|*.txt"],
     ["-J", "-p", "-u", "-g", "--inodes", "--device", "--du", "-F", "-Q"],
     ["--format", "html", "-pug", "--inodes", "--device", "-h", "--si", "-x"],
+    # tree's XML and linked HTML, .info comments and an ignore file of
+    # git's syntax; the files they name are made in setUpClass.
+    ["-X", "-s", "-D", "--info", "-f", "--prune"],
+    ["-X", "-h", "--matchdirs", "-P", "*.c|src", "--noreport", "-q"],
+    ["-H", "./base q", "-T", "Title & <co>", "--info", "-s", "-r", "--filelimit", "6"],
+    ["-H", ".", "--nolinks", "--hintro", "intro.html", "--houtro", "outro.html", "-t"],
+    ["--gitfile", "extra.gitignore", "--infofile", "extra.info", "-J", "-L", "3"],
+    ["--gitfile", "extra.gitignore", "--gitignore", "--info", "--dirsfirst", "-N"],
+]
+
+# --fromfile reads its operand, a file of paths, instead of a folder.
+FROMFILE_SETS = [
+    ["--fromfile", "paths.txt", "--dirsfirst", "-s"],
+    ["--fromfile", "--fflinks", "paths.txt", "-X", "--infofile", "extra.info", "--prune"],
+    ["--fromfile", "paths.txt", "-H", "http://h", "-U", "-P", "*.c", "--matchdirs"],
+    ["--fromfile", "paths.txt", "-J", "-L", "3", "-r", "--filelimit", "40"],
 ]
 
 
@@ -142,6 +161,10 @@ def make_fixture(root):
         f.write("*.log\n!keep.log\nbuild/\n/empty\n**/side\n")
     with open(os.path.join(root, "src", ".gitignore"), "w") as f:
         f.write("*.h\n!util.h\nlib/big.bin\n")
+    with open(os.path.join(root, ".info"), "w") as f:
+        f.write("*.txt\n\tsome text\nsrc\nDocs\n\tthe code\n\tand its notes\n# no more\n")
+    with open(os.path.join(root, "src", ".info"), "w") as f:
+        f.write("lib/*.c\n\tthe library's <code> & more\n")
     locked = os.path.join(root, "locked")
     os.makedirs(os.path.join(locked, "in"))
     open(os.path.join(locked, "in", "secret.txt"), "w").close()
@@ -205,6 +228,18 @@ class OptionMatrixTest(unittest.TestCase):
         code, _, err = run_watched([FOLVEX_LIST, "--quiet", "-J", "-s", "-D", "--threads", "1",
                                     cls.root, "-o", cls.snapshot], cls.tmp)
         assert code in (0, 3), err
+        for name, text in (("intro.html", "<html><body>\n"), ("outro.html", "</body></html>\n"),
+                           ("extra.gitignore", "*.md\nbulk/d1*/\n"),
+                           ("extra.info", "m0*\n\tmany\nbulk\n\tgenerated\n")):
+            with open(os.path.join(cls.tmp, name), "w") as f:
+                f.write(text)
+        # Paths as find prints them, and some out of order, twice, with
+        # ".." and absolute.
+        found = subprocess.run(["find", "root"], cwd=cls.tmp, stdout=subprocess.PIPE,
+                               check=True).stdout
+        with open(os.path.join(cls.tmp, "paths.txt"), "wb") as f:
+            f.write(found + b"root/zz/new.c\n/abs/x.c\nroot/../up.c\nroot/src/main.c\n"
+                    b"l -> target/\nl/k.c\n")
 
     @classmethod
     def tearDownClass(cls):
@@ -233,12 +268,20 @@ class OptionMatrixTest(unittest.TestCase):
         for a, b in itertools.combinations(WALK_OPTIONS.values(), 2):
             self.assertTrue(any(" ".join(a) in f and " ".join(b) in f for f in flat), (a, b))
         for options in sets:
-            for output in (["--charset", "utf-8", "--eol", "lf"], ["-J"], ["--format", "html"]):
+            for output in (["--charset", "utf-8", "--eol", "lf"], ["-J"], ["--format", "html"],
+                           ["-X"], ["-H", "."]):
                 args = [*options, *output, "root"]
+                if "--du" in options and output[0] in ("-X", "-H"):
+                    # A folder's line comes before its sum there: refused.
+                    code, _, err = run_watched([FOLVEX_LIST, *args], self.tmp)
+                    self.assertEqual(code, 2, err)
+                    continue
                 with self.subTest(args=args):
                     code, out, _ = self.assert_same_at_every_thread_count(args)
                     if output == ["-J"]:
                         json.loads(out)
+                    elif output == ["-X"]:
+                        xml.etree.ElementTree.fromstring(out)
                     else:
                         self.assertTrue(out)
 
@@ -259,6 +302,23 @@ class OptionMatrixTest(unittest.TestCase):
                 with open(os.path.join(self.tmp, f"two-{threads}.txt"), "rb") as f:
                     lists.add(masked(f.read()))
             self.assertEqual(len(lists), 1)
+        # A snapshot written into the folder it lists: its file is made under
+        # a name of its own (NAME.new-PID-N) until it replaces its target,
+        # and that name once showed in the list, different in every run.
+        with self.subTest(options="-J into the listed folder"):
+            written = set()
+            for threads in THREADS:
+                target = os.path.join(self.root, "src", f"self-{threads}.json")
+                code, _, err = run_watched(
+                    [FOLVEX_LIST, "--quiet", "--threads", str(threads), "-J", "root/src",
+                     "-o", target], self.tmp)
+                self.assertEqual(code, 0, err)
+                with open(target, "rb") as f:
+                    data = masked(f.read())
+                os.remove(target)
+                self.assertNotIn(b".new-", data)
+                written.add(data)
+            self.assertEqual(len(written), 1)
         with self.subTest(options="--default-name"):
             for threads in THREADS:
                 code, _, err = run_watched(
@@ -271,6 +331,34 @@ class OptionMatrixTest(unittest.TestCase):
                 ["--diff", self.snapshot, "root", "-s", "-D", "--all", "--prune", "-r"])
         with self.subTest(options="--catalog"):
             self.assert_same_at_every_thread_count(["--catalog", self.snapshot])
+        for options in FROMFILE_SETS:
+            with self.subTest(options=options):
+                code, out, _ = self.assert_same_at_every_thread_count(options)
+                self.assertEqual(code, 0)
+                self.assertIn(b"new.c", out)
+        with self.subTest(options="-R"):
+            # A page in each folder at the level limit: the same pages at
+            # every thread count, each written into a copy of the fixture.
+            written = {}
+            for threads in THREADS:
+                copy = os.path.join(self.tmp, f"pages-{threads}")
+                shutil.copytree(self.root, copy, symlinks=True,
+                                ignore=shutil.ignore_patterns("locked"))
+                code, _, err = run_watched(
+                    [FOLVEX_LIST, "--quiet", "--threads", str(threads), "-H", ".", "-R", "-L", "2",
+                     "-I", "skip*", "-l", "-o", os.path.join(copy, "top.html"), copy], self.tmp)
+                self.assertEqual(code, 0, err)
+                pages = {}
+                for dirpath, _, filenames in os.walk(copy):
+                    for name in filenames:
+                        if name.endswith(".html"):
+                            with open(os.path.join(dirpath, name), "rb") as f:
+                                pages[os.path.relpath(os.path.join(dirpath, name), copy)] = \
+                                    f.read().replace(copy.encode(), b"<copy>")
+                written[threads] = pages
+            self.assertGreater(len(written[THREADS[0]]), 5)
+            for threads in THREADS[1:]:
+                self.assertEqual(written[threads], written[THREADS[0]], f"pages at {threads}")
         for alone in (["--help"], ["--version"], ["--list-rules"]):
             with self.subTest(options=alone):
                 code, out, _ = run_watched([FOLVEX_LIST, *alone], self.tmp)

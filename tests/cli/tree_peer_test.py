@@ -17,6 +17,9 @@ import sys
 import tempfile
 import time
 import unittest
+import xml.etree.ElementTree
+import urllib.parse
+import html.parser
 
 FOLVEX_LIST = None
 
@@ -183,6 +186,18 @@ class TreePeerTest(unittest.TestCase):
                         self.tmp)))[1:]
                 got = rows_of(names_of_folvex(folvex([*ours, "t1"], self.tmp)))[1:]
                 self.assertEqual(got, expected)
+
+    @staticmethod
+    def json_entries(text, root=None):
+        """A -J document without what folvex-list adds for snapshots: the
+        root's full path and date, the drive."""
+        doc = json.loads(text)
+        for item in doc:
+            if item.get("type") == "directory":
+                item["name"] = root or "<root>"
+                item.pop("drive", None)
+            item.pop("created", None)
+        return doc
 
     def test_json_as_tree_writes_it(self):
         # Deliberate differences, and only these: the root's "name" is the
@@ -487,6 +502,290 @@ class HostileNamesTest(unittest.TestCase):
                               stdout=subprocess.PIPE, check=True).stdout
         created = re.compile(rb'"created":"[^"]*"')
         self.assertEqual(created.sub(b"", auto), created.sub(b"", plain))
+
+
+def body_of_page(text):
+    """tree -H's lines from the root's link to the report: the intro and the
+    outro are each program's own."""
+    lines = text.splitlines(keepends=True)
+    start = next(i for i, line in enumerate(lines) if line.startswith("<body>")) + 2
+    end = next(i for i, line in enumerate(lines) if line.startswith("\t<hr>"))
+    return "".join(lines[start:end])
+
+
+class TreeFormatsTest(unittest.TestCase):
+    """-X, -H, --fromfile, --matchdirs, --gitfile and --info against tree."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp()
+        make_tree(os.path.join(cls.tmp, "t1"), 1)
+        with open(os.path.join(cls.tmp, "t1", ".info"), "w") as f:
+            f.write("x.txt\n\tA text\n\tof two lines\nDocs\nsrc\n\tcode & <docs>\n")
+        with open(os.path.join(cls.tmp, "t1", "src", ".info"), "w") as f:
+            f.write("# a remark\n*.c\n\tC source\n")
+        with open(os.path.join(cls.tmp, "ignore"), "w") as f:
+            f.write("*.TXT\nfile*\n")
+        for name, text in (("intro", "<html><body>\n"), ("outro", "</body></html>\n")):
+            with open(os.path.join(cls.tmp, name), "w") as f:
+                f.write(text)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp)
+
+    def both(self, theirs, ours, operands=("t1",)):
+        expected = run(["tree", "-a", "--sort=name", *theirs, *operands], self.tmp)
+        got = run([FOLVEX_LIST, "--quiet", "--sort=name", *ours, *operands], self.tmp)
+        return expected, got
+
+    def test_xml_as_tree_writes_it(self):
+        # Deliberate difference: a newline in a .info comment is "&#10;" in
+        # the attribute, where tree writes it as it is and a parser reads a
+        # blank.
+        timefmt = ["--timefmt", "%Y-%m-%d %H:%M"]
+        for options in (["-X"], ["-X", "-s"], ["-X", "-h", "-f"], ["-X", "--noreport"],
+                        ["-X", "-L", "2", "--prune"], ["-X", *timefmt, "--dirsfirst"],
+                        ["-X", "--info"], ["-X", "-P", "*.c|Doc*", "--matchdirs"],
+                        ["-X", "--gitfile", "ignore", "--prune"]):
+            # tree counts the folders of several operands its own way in
+            # some rows: several are given to -X alone.
+            for operands in (["t1"], ["t1/src", "t1/Docs"]) if options == ["-X"] else (["t1"],):
+                with self.subTest(options=options, folders=operands):
+                    expected, got = self.both(options, options, operands)
+                    self.assertEqual(got, expected.replace("A text\nof", "A text&#10;of"))
+                    xml.etree.ElementTree.fromstring(got.encode("utf-8"))
+
+    def test_linked_html_as_tree_writes_it(self):
+        # The lines between the intro and the outro are tree's; with both
+        # given, the whole page is. Deliberate differences: the page's own
+        # intro and outro; a comment's newline as "&#10;" (see -X); -H -f
+        # links each name to BASEHREF/PATH, where tree repeats the folder.
+        for options in (["-H", "."], ["-H", "http://host/a b", "-s"], ["-H", ".", "--nolinks"],
+                        ["-H", "ftp://h/pub", "--info", "-D", "--timefmt", "%Y"],
+                        ["-H", ".", "--noreport", "-L", "1"]):
+            with self.subTest(options=options):
+                expected, got = self.both(options, options)
+                expected = expected.replace("A text\nof", "A text&#10;of")
+                if "http://host/a b" in options:
+                    # The base's blank is %20 in links: a URL holds none.
+                    expected = expected.replace('"http://host/a b/', '"http://host/a%20b/')
+                self.assertEqual(body_of_page(got), body_of_page(expected))
+        for framed in (["-H", ".", "--hintro", "intro", "--houtro", "outro", "-T", "unused"],
+                       ["-H", ".", "--hintro", "/dev/null", "--houtro=/dev/null", "-s"]):
+            expected, got = self.both(framed, framed)
+            self.assertEqual(got, expected)
+        # The title is escaped, which tree leaves as it is.
+        _, got = self.both([], ["-H", ".", "-T", "</title><script>x</script>"])
+        self.assertIn("<title>&lt;/title&gt;&lt;script&gt;x&lt;/script&gt;</title>", got)
+        self.assertNotIn("<script>", got)
+
+    def test_list_with_matchdirs_gitfile_and_info(self):
+        # In the list: the names and their order as tree's, and the .info
+        # comments on lines of their own with tree's braces.
+        for theirs in (["-P", "*.c|Doc*", "--matchdirs"], ["-P", "x*|Nest*", "--matchdirs",
+                                                           "--prune"],
+                       ["--gitfile", "ignore"], ["--gitfile=ignore", "--prune", "-P", "*.c"]):
+            with self.subTest(options=theirs):
+                expected = names_of_tree(run(["tree", "-a", "-n", "--noreport", "--sort=name",
+                                              *theirs, "t1"], self.tmp))
+                got = names_of_folvex(folvex(["--sort=name", *theirs, "t1"], self.tmp))
+                self.assertEqual(got, expected)
+        got = folvex(["--sort=name", "--info", "-L", "1", "t1"], self.tmp).splitlines()
+        src = got.index("\u251c<src>")
+        self.assertEqual(got[src + 1], "\u2502\t{ code & <docs>")
+        text = got.index("\u251cx.txt")
+        self.assertEqual(got[text + 1:text + 3],
+                         ["\u2502\t\u23a7 A text", "\u2502\t\u23a9 of two lines"])
+        expected = run(["tree", "-a", "--sort=name", "--info", "-J", "t1"], self.tmp)
+        got = run([FOLVEX_LIST, "--sort=name", "--info", "-J", "t1"], self.tmp)
+        self.assertEqual(TreePeerTest.json_entries(got), TreePeerTest.json_entries(expected))
+
+    def test_fromfile_draws_the_paths(self):
+        # Paths out of order, twice, absolute and relative, with empty and
+        # "." components: the same tree as tree draws. tree keeps "./" as a
+        # folder named "." and loses what follows "..": those lines are ours
+        # alone, below.
+        paths = ["src/main.c", "Docs/v2", "/abs/file", "src/main.c", "Docs", "a//b/c/",
+                 "src/lib/", "zeta", "Docs/read.me", "src/x.txt", "", "Beta/\u00e9t\u00e9"]
+        with open(os.path.join(self.tmp, "paths"), "w") as f:
+            f.write("\n".join(paths) + "\n")
+        # tree makes the operand's root a file in -J and -X; it is the
+        # listing's folder here.
+        for options in (["-r"], ["--dirsfirst"], ["-L", "2"], ["-P", "*.c"], ["-f"],
+                        ["-J"], ["-X"], ["-d"]):
+            with self.subTest(options=options):
+                expected, got = self.both(["--fromfile", *options],
+                                          ["--fromfile", *options], ["paths"])
+                if options == ["-J"]:
+                    theirs = json.loads(expected)
+                    theirs[0]["type"] = "directory"
+                    self.assertEqual(TreePeerTest.json_entries(got, root="paths"),
+                                     TreePeerTest.json_entries(json.dumps(theirs), root="paths"))
+                    continue
+                if options == ["-X"]:
+                    expected = expected.replace('  <file name="paths">', '  <directory name="paths">')
+                    self.assertEqual(got, expected.replace("\n  </file>\n", "\n  </directory>\n"))
+                    continue
+                self.assertEqual(names_of_folvex(folvex(["--sort=name", "--fromfile", *options,
+                                                         "paths"], self.tmp)),
+                                 names_of_tree(run(["tree", "-a", "-n", "--noreport",
+                                                    "--sort=name", "--fromfile", *options,
+                                                    "paths"], self.tmp)))
+        # ".." goes back one, and stays at the top; "." is no name; a line
+        # feed ends every path, so "one\ntwo" is two of them; CR LF input.
+        source = b"./a/./b\nb/../c\n../../top\na/..\none\ntwo\r\nlink -> far/\nlink/in\n"
+        out = subprocess.run([FOLVEX_LIST, "--fromfile", "--fflinks", "--no-header", "--quiet",
+                              "-"], input=source, stdout=subprocess.PIPE, env=ENV, check=True)
+        self.assertEqual(out.stdout.decode("utf-8").splitlines(),
+                         ["-", "\u251c<a>", "\u2502\t\u2514b", "\u251cc", "\u251c<link>",
+                          "\u2502\t\u2514in", "\u251cone", "\u251ctop", "\u2514two"])
+        # Standard input is the default operand, as tree's ".".
+        out = subprocess.run([FOLVEX_LIST, "--fromfile", "--quiet", "-J"],
+                             input=b"x/y\n", stdout=subprocess.PIPE, env=ENV, check=True)
+        self.assertEqual(json.loads(out.stdout)[0]["contents"][0]["contents"][0]["name"], "y")
+
+    def test_hostile_names_in_xml_and_html(self):
+        # Guards against names that end an attribute or an element, start
+        # markup or make the document ill-formed (controls, bytes that are
+        # not UTF-8, U+FFFF).
+        odd = os.path.join(self.tmp, "hostile")
+        os.makedirs(odd, exist_ok=True)
+        names = [b'q"uote', b"a'po", b"<script>alert(1)", b"x<\\a><b>y", b"amp&lt;", b"c\x01tl",
+                 b"lat\xe9n", b"]]>", b"back\\x41", "\uffff".encode("utf-8"), b"sp ace#?%"]
+        for name in names:
+            open(os.path.join(os.fsencode(odd), name), "w").close()
+        shown = {b'q"uote': 'q"uote', b"a'po": "a'po", b"<script>alert(1)": "<script>alert(1)",
+                 b"x<\\a><b>y": "x<\\\\a><b>y", b"amp&lt;": "amp&lt;", b"c\x01tl": "c\\x01tl",
+                 b"lat\xe9n": "lat\\xE9n", b"]]>": "]]>", b"back\\x41": "back\\\\x41",
+                 "\uffff".encode("utf-8"): "\\xEF\\xBF\\xBF", b"sp ace#?%": "sp ace#?%"}
+        xml_text = subprocess.run([FOLVEX_LIST, "--quiet", "-X", "hostile"], cwd=self.tmp,
+                                  env=ENV, stdout=subprocess.PIPE, check=True).stdout
+        root = xml.etree.ElementTree.fromstring(xml_text)
+        self.assertEqual(sorted(e.get("name") for e in root.iter("file")),
+                         sorted(shown.values()))
+        page = subprocess.run([FOLVEX_LIST, "--quiet", "-H", "http://h/x\"y", "hostile"],
+                              cwd=self.tmp, env=ENV, stdout=subprocess.PIPE,
+                              check=True).stdout.decode("utf-8")
+
+        class Links(html.parser.HTMLParser):
+            def __init__(self):
+                super().__init__()
+                self.tags, self.links, self.texts, self.inside = [], [], [], False
+
+            def handle_starttag(self, tag, attrs):
+                self.tags.append(tag)
+                if tag == "a":
+                    self.links.append(dict(attrs).get("href"))
+                    self.texts.append("")
+                    self.inside = True
+
+            def handle_endtag(self, tag):
+                self.inside = self.inside and tag != "a"
+
+            def handle_data(self, data):
+                if self.inside:
+                    self.texts[-1] += data
+
+        parsed = Links()
+        parsed.feed(page)
+        self.assertNotIn("script", parsed.tags)
+        self.assertEqual(sorted(parsed.texts[1:]), sorted(shown.values()))
+        hrefs = {urllib.parse.unquote_to_bytes(h.split("/", 4)[4]) for h in parsed.links[1:]}
+        self.assertEqual(hrefs, set(names))
+        self.assertTrue(all(h.startswith("http://h/x%22y/") for h in parsed.links))
+
+    def test_level_pages_where_tree_writes_them(self):
+        # -R -L N: a page of its own in each folder at the level limit, N
+        # levels of it, as tree writes them; the same folders get one and
+        # each page lists the same names. Deliberate difference: a folder
+        # at the limit links to its page and a file to itself, where tree
+        # 2.1 links "../NAME/00Tree.html/" from every page.
+        def pages(top):
+            found = {}
+            for dirpath, _, filenames in os.walk(top):
+                for name in filenames:
+                    if name in ("00Tree.html", "top.html"):
+                        path = os.path.join(dirpath, name)
+                        with open(path, encoding="utf-8") as f:
+                            body = body_of_page(f.read())
+                        texts = re.findall(r">([^<]*)</a>", body)[1:]
+                        found[os.path.relpath(path, top)] = (texts, body)
+            return found
+        for levels in ("1", "2"):
+            with self.subTest(levels=levels):
+                theirs_top = os.path.join(self.tmp, "r-tree-" + levels)
+                ours_top = os.path.join(self.tmp, "r-ours-" + levels)
+                for top in (theirs_top, ours_top):
+                    shutil.copytree(os.path.join(self.tmp, "t1"), os.path.join(top, "t"),
+                                    symlinks=True)
+                run(["tree", "-a", "--sort=name", "-H", ".", "-R", "-L", levels, "-o",
+                     "top.html", "t"], theirs_top)
+                run([FOLVEX_LIST, "--quiet", "--sort=name", "-H", ".", "-R", "-L", levels, "-o",
+                     "top.html", "t"], ours_top)
+                theirs, ours = pages(theirs_top), pages(ours_top)
+                self.assertEqual(sorted(ours), sorted(theirs))
+                self.assertGreater(len(ours), 2)
+                for page in ours:
+                    self.assertEqual(ours[page][0], theirs[page][0], page)
+                if levels == "1":
+                    self.assertIn('<a href="./Docs/00Tree.html">Docs</a>', ours["top.html"][1])
+                    self.assertIn('<a href="./nest/a/00Tree.html">a</a>',
+                                  ours[os.path.join("t", "nest", "00Tree.html")][1])
+        # A page that -R did not write is kept, told, and the run fails; one
+        # it wrote is replaced.
+        top = os.path.join(self.tmp, "r-kept")
+        os.makedirs(os.path.join(top, "t", "a", "b"))
+        with open(os.path.join(top, "t", "a", "00Tree.html"), "w") as f:
+            f.write("mine\n")
+        args = [FOLVEX_LIST, "--quiet", "-H", ".", "-R", "-L", "1", "-o", "top.html", "t"]
+        kept = subprocess.run(args, cwd=top, env=ENV, stderr=subprocess.PIPE)
+        self.assertEqual(kept.returncode, 1)
+        self.assertIn(b"00Tree.html: kept", kept.stderr)
+        with open(os.path.join(top, "t", "a", "00Tree.html")) as f:
+            self.assertEqual(f.read(), "mine\n")
+        os.remove(os.path.join(top, "t", "a", "00Tree.html"))
+        for _ in range(2):
+            self.assertEqual(subprocess.run(args, cwd=top, env=ENV).returncode, 0)
+        self.assertTrue(os.path.exists(os.path.join(top, "t", "a", "b", "00Tree.html")))
+        # Guards against a loop of pages through a followed link back up.
+        os.symlink("..", os.path.join(top, "t", "a", "b", "up"))
+        looped = subprocess.run([*args, "-l"], cwd=top, env=ENV, timeout=60)
+        self.assertEqual(looped.returncode, 0)
+
+    def test_refusals(self):
+        missing = os.path.join(self.tmp, "no-such-file")
+        big = os.path.join(self.tmp, "big")
+        with open(big, "wb") as f:
+            f.write(b"#" * (1 << 20 | 1))
+        with open(os.path.join(self.tmp, "nul"), "wb") as f:
+            f.write(b"a\nb\0c\n")
+        for args, text in (
+                (["-R", "-H", ".", "-L", "1"], "-R goes with -H BASEHREF, -L N and -o FILE"),
+                (["-R", "-H", ".", "-o", "x.html"], "-R goes with"),
+                (["-R", "-L", "1", "-o", "x.html"], "-R goes with"),
+                (["-X", "--diff", "a.json"], "do not go with --catalog or --diff"),
+                (["-T", "x"], "go with -H BASEHREF"), (["--nolinks"], "go with -H BASEHREF"),
+                (["-X", "--du"], "--du does not go with -X or -H"),
+                (["--fflinks"], "--fflinks goes with --fromfile"),
+                (["--info", "--format", "html"], "--info goes with"),
+                (["--fromfile", "--gitignore"], "--fromfile does not list"),
+                (["--fromfile", "-", "."], "standard input"),
+                (["-H", ".", "--hintro", missing], "the file of --hintro cannot be read"),
+                (["--gitfile", self.tmp], "not a regular file"),
+                (["--infofile", "/dev/zero"], "larger than 1024 KiB"),
+                (["--infofile", big], "larger than 1024 KiB"),
+                (["--fromfile", missing], "No such file or directory"),
+                (["--fromfile", "nul"], "line 2 holds a NUL byte")):
+            with self.subTest(args=args):
+                result = subprocess.run([FOLVEX_LIST, *args, *([] if "--fromfile" in args
+                                                               else ["t1"])],
+                                        cwd=self.tmp, env=ENV, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn(text, result.stderr.decode("utf-8"))
+                self.assertEqual(result.stdout, b"")
+        self.assertFalse(os.path.exists(os.path.join(self.tmp, "x.html")))
 
 
 GITIGNORE_TOP = """\
