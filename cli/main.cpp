@@ -321,7 +321,7 @@ struct LevelPage {
 
 // Whether the file at `path` ends as the pages of -R end.
 bool EndsAsLevelPage(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(hostfile::FsPath(path), std::ios::binary);
     const auto markSize = static_cast<std::streamoff>(kLevelPageMark.size());
     if (!in.seekg(-markSize, std::ios::end)) return false;
     std::string tail(kLevelPageMark.size(), '\0');
@@ -336,13 +336,15 @@ bool EndsAsLevelPage(const std::string& path) {
 bool MayWriteLevelPage(const std::string& folder, bool follow, std::set<std::string>& paged,
                        std::string& problem) {
     std::error_code error;
-    const auto own = std::filesystem::symlink_status(folder, error);
+    const auto own = std::filesystem::symlink_status(hostfile::FsPath(folder), error);
     if (error || (std::filesystem::is_symlink(own) && !follow)) return false;
-    if (!std::filesystem::is_directory(folder, error) || !CanListFolder(folder)) return false;
-    const std::string canonical = std::filesystem::weakly_canonical(folder, error).string();
+    if (!std::filesystem::is_directory(hostfile::FsPath(folder), error) || !CanListFolder(folder))
+        return false;
+    const std::string canonical =
+        hostfile::PathText(std::filesystem::weakly_canonical(hostfile::FsPath(folder), error));
     if (error || paged.contains(canonical)) return false;
-    const std::string page = folder + "/" + std::string(kLevelPageName);
-    const auto there = std::filesystem::symlink_status(page, error);
+    const std::string page = folder + kPathSeparator + std::string(kLevelPageName);
+    const auto there = std::filesystem::symlink_status(hostfile::FsPath(page), error);
     if (std::filesystem::exists(there) &&
         (!std::filesystem::is_regular_file(there) || !EndsAsLevelPage(page))) {
         problem = "kept: folvex-list -R did not write it, so it is not replaced";
@@ -499,8 +501,8 @@ int WriteLevelPages(const ListOptions& options, ListRequest request, const ListJ
     bool pageRefused = false;
     if (options.levelPages) {
         std::error_code unresolved;
-        paged.insert(
-            std::filesystem::weakly_canonical(request.folders.front().path, unresolved).string());
+        paged.insert(hostfile::PathText(std::filesystem::weakly_canonical(
+            hostfile::FsPath(request.folders.front().path), unresolved)));
     }
     WalkProgress total;
     std::vector<std::string> unreadable;
@@ -511,7 +513,8 @@ int WriteLevelPages(const ListOptions& options, ListRequest request, const ListJ
             pending.pop_front();
             pageFolder = page.folder;
             request.folders = {{page.folder, page.folder}};
-            request.output = ListDestination::File(page.folder + "/" + std::string(kLevelPageName));
+            request.output =
+                ListDestination::File(page.folder + kPathSeparator + std::string(kLevelPageName));
             request.linkedHtml.baseHref = page.baseHref;
             request.linkedHtml.levelPageMark = true;
         }
@@ -522,14 +525,15 @@ int WriteLevelPages(const ListOptions& options, ListRequest request, const ListJ
                 std::string problem;
                 if (!MayWriteLevelPage(folder, options.follow, paged, problem)) {
                     if (!problem.empty()) {
-                        PrintProblem(folder + "/" + std::string(kLevelPageName), problem);
+                        PrintProblem(folder + kPathSeparator + std::string(kLevelPageName),
+                                     problem);
                         pageRefused = true;
                     }
                     return false;
                 }
                 std::string below = base + "/";
                 AppendUrlPath(below, std::string_view(folder).substr(pageFolder.size() +
-                                                                      (pageFolder.ends_with('/') ? 0 : 1)),
+                                                                      (pageFolder.ends_with(kPathSeparator) ? 0 : 1)),
                               false);
                 pending.push_back({folder, below});
                 return true;

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <unordered_map>
 
 #include "listing/TreeWalk.h"
+#include "platform/HostFile.h"
 #include "platform/HostPath.h"
 #include "platform/NameOrder.h"
 
@@ -138,6 +140,14 @@ bool FromFileSource::AddLine(Node& root, std::string line, std::size_t lineNumbe
 }
 
 bool FromFileSource::Read(const std::string& operand, std::FILE* in, std::string& error) {
+    return Read(
+        operand, [in](char* buffer, std::size_t size) { return std::fread(buffer, 1, size, in); },
+        [in] { return std::ferror(in) != 0; }, error);
+}
+
+bool FromFileSource::Read(const std::string& operand,
+                          const std::function<std::size_t(char*, std::size_t)>& readSome,
+                          const std::function<bool()>& failed, std::string& error) {
     auto root = std::make_unique<Node>();
     root->isFolder = true;
     std::string line;
@@ -145,7 +155,7 @@ bool FromFileSource::Read(const std::string& operand, std::FILE* in, std::string
     char buffer[65536];
     bool pending = false;
     for (;;) {
-        const std::size_t got = std::fread(buffer, 1, sizeof buffer, in);
+        const std::size_t got = readSome(buffer, sizeof buffer);
         for (std::size_t i = 0; i < got; ++i) {
             if (buffer[i] != '\n') {
                 line += buffer[i];
@@ -156,9 +166,9 @@ bool FromFileSource::Read(const std::string& operand, std::FILE* in, std::string
             line.clear();
             pending = false;
         }
-        if (got < sizeof buffer) break;
+        if (got == 0) break;
     }
-    if (std::ferror(in)) {
+    if (failed()) {
         error = std::strerror(errno != 0 ? errno : EIO);
         return false;
     }
@@ -170,14 +180,20 @@ bool FromFileSource::Read(const std::string& operand, std::FILE* in, std::string
 
 bool FromFileSource::Read(const std::string& operand, std::string& error) {
     if (operand == "-" || operand == ".") return Read(operand, stdin, error);
-    std::FILE* in = std::fopen(operand.c_str(), "rb");
-    if (in == nullptr) {
-        error = std::strerror(errno);
+    // Through the host's one conversion of paths: a narrow name would be
+    // read in the ANSI code page on Windows.
+    std::ifstream in(hostfile::FsPath(operand), std::ios::binary);
+    if (!in) {
+        error = std::strerror(errno != 0 ? errno : ENOENT);
         return false;
     }
-    const bool read = Read(operand, in, error);
-    std::fclose(in);
-    return read;
+    return Read(
+        operand,
+        [&in](char* buffer, std::size_t size) {
+            in.read(buffer, static_cast<std::streamsize>(size));
+            return static_cast<std::size_t>(in.gcount());
+        },
+        [&in] { return in.bad(); }, error);
 }
 
 std::unique_ptr<CFileFind> FromFileSource::FindFile(const std::string& folder) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,11 @@ class FromFileSource final : public FolderSource {
     bool Read(const std::string& operand, std::string& error);
     // The same from an open stream, named `operand` for FindFile.
     bool Read(const std::string& operand, std::FILE* in, std::string& error);
+    // The same from any stream of bytes: `readSome` fills up to `size`
+    // bytes and says how many, 0 at the end; `failed` tells a read error.
+    bool Read(const std::string& operand,
+              const std::function<std::size_t(char* buffer, std::size_t size)>& readSome,
+              const std::function<bool()>& failed, std::string& error);
 
     std::unique_ptr<CFileFind> FindFile(const std::string& folder) override;
     std::unique_ptr<CFileFind> FindFileBelow(const CFileFind& parent) override;

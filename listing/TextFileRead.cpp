@@ -6,13 +6,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/HostFile.h"
+
 namespace folvex {
 
 bool ReadSmallTextFile(const std::string& path, std::string& text, std::string& error,
                        std::size_t limit) {
     text.clear();
     std::error_code status;
-    const auto kind = std::filesystem::status(path, status);
+    const auto kind = std::filesystem::status(hostfile::FsPath(path), status);
     if (status) {
         error = status.message();
         return false;
@@ -24,7 +26,7 @@ bool ReadSmallTextFile(const std::string& path, std::string& text, std::string& 
         error = "not a regular file";
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(hostfile::FsPath(path), std::ios::binary);
     if (!in) {
         error = std::strerror(errno != 0 ? errno : EIO);
         return false;

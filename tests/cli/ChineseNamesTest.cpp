@@ -182,6 +182,25 @@ TEST_F(ChineseNamesTest, IgnoreFilesInChineseFoldersAreFollowed) {
     EXPECT_EQ(run.out, "照片\n.gitignore\n<2024年>\na.txt\n<文档>\n.gitignore\n");
 }
 
+// Files that options name, at Chinese paths: a file of paths (--fromfile)
+// and an ignore file of git's syntax (--gitfile). Both were opened through
+// the ANSI code page.
+TEST_F(ChineseNamesTest, FilesThatOptionsNameAtChinesePaths) {
+    const std::string paths = In("路径.txt");
+    WriteFile(paths, "照片/春节.jpg\n照片/文档/说明.txt\n");
+    auto run = FolvexList({"--quiet", "--charset", "utf-8", "--eol", "lf", "--no-header", "-i",
+                           "--fromfile", paths});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("春节.jpg\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("说明.txt\n"), std::string::npos) << run.out;
+    const std::string ignore = In("忽略.gitignore");
+    WriteFile(ignore, "*.txt\n");
+    run = FolvexList({"--quiet", "--charset", "utf-8", "--eol", "lf", "--no-header", "-i",
+                      "--gitfile", ignore, photos});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "照片\n<2024年>\n春节.jpg\n<文档>\n");
+}
+
 // The name the window would derive, beside the Chinese folder, and named on
 // standard error.
 TEST_F(ChineseNamesTest, TheDerivedListFileBesideAChineseFolder) {
