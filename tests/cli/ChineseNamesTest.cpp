@@ -276,7 +276,7 @@ TEST_F(ChineseNamesTest, MessagesInAConsoleShowTheChineseNames) {
 
     // The list in GB18030 to the console sets code page 936 for itself.
     const auto list = ConsoleTextOf(
-        L"-q --charset gb18030 --no-header \"" + Utf8ToWide(photos) + L"\"", codePage);
+        L"--quiet --charset gb18030 --no-header \"" + Utf8ToWide(photos) + L"\"", codePage);
     ASSERT_TRUE(list);
     EXPECT_NE(list->find(L"\x6625\x8282.jpg"), std::wstring::npos) << WideToUtf8(*list);  // 春节
     EXPECT_EQ(codePage, 437u);

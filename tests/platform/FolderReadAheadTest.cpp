@@ -256,7 +256,9 @@ TEST_P(ReadAheadTest, DescriptorLimitsEndTheJobWhereTheSerialWalkEndsIt) {
     ListBoth(dir / "root");
     bool sawFailure = false;
     bool sawSuccess = false;
-    for (int limit = 8; limit <= 26; limit += 2) {
+    // Wide enough for both outcomes also when the test's runner leaves a
+    // few descriptors of its own open, which take slots below the limit.
+    for (int limit = 4; limit <= 48; limit += 2) {
         const int serial = run(1, limit, dir / "serial.txt");
         const int threaded = run(GetParam(), limit, dir / "threaded.txt");
         EXPECT_EQ(threaded, serial) << "limit " << limit;

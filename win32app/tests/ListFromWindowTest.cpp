@@ -37,9 +37,21 @@ int RunFolvexList(const std::wstring& arguments) {
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    if (!::CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                          nullptr, nullptr, &startup, &process))
+    // Under a loaded Wine server a start fails now and then: tried three
+    // times, and the cause said if none worked.
+    bool started = false;
+    DWORD cause = 0;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        if (attempt > 0) ::Sleep(500);
+        started = ::CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE,
+                                   CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process) != 0;
+        if (!started) cause = ::GetLastError();
+    }
+    if (!started) {
+        std::fprintf(stderr, "folvex-list.exe did not start: error %lu\n",
+                     static_cast<unsigned long>(cause));
         return -1;
+    }
     ::WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = 0;
     ::GetExitCodeProcess(process.hProcess, &status);
@@ -103,7 +115,7 @@ TEST_F(ListFromWindowTest, WindowWritesWhatFolvexListWrites) {
         ASSERT_TRUE(Messages().empty()) << Messages()[0];
 
         const std::string cliList = m_dir / "cli.txt";
-        ASSERT_EQ(RunFolvexList(L"-q " + choice.arguments + L" -o \"" + Utf8ToWide(cliList) +
+        ASSERT_EQ(RunFolvexList(L"--quiet " + choice.arguments + L" -o \"" + Utf8ToWide(cliList) +
                                 L"\" \"" + Utf8ToWide(tree) + L"\""),
                   0);
         const std::string made = ReadFile(list);
