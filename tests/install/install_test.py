@@ -71,6 +71,7 @@ class Installation(unittest.TestCase):
 
     def test_layout(self):
         expected = {
+            "bin/folvex-catalog",
             "bin/folvex-list",
             "share/bash-completion/completions/folvex-list",
             "share/doc/folvex/LICENSE",
