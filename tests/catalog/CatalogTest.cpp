@@ -39,14 +39,29 @@ void MakeFile(const std::string& path, std::size_t size, std::int64_t mtime, cha
     SetTime(path, mtime);
 }
 
+// The address of the test command's PostgreSQL server: FOLVEX_TEST_POSTGRES,
+// or the "url" of the state file that tests/catalog/postgres_server.py
+// wrote at FOLVEX_TEST_POSTGRES_FILE; empty when neither is set.
+std::string PostgresAddress() {
+    if (const char* address = std::getenv("FOLVEX_TEST_POSTGRES")) return address;
+    const char* file = std::getenv("FOLVEX_TEST_POSTGRES_FILE");
+    if (file == nullptr || !std::filesystem::exists(file)) return {};
+    const std::string state = test::ReadFile(file);
+    const std::string key = "\"url\": \"";
+    const auto start = state.find(key);
+    if (start == std::string::npos) return {};
+    const auto end = state.find('"', start + key.size());
+    return state.substr(start + key.size(), end - start - key.size());
+}
+
 // The catalog of one engine, made empty for each test.
 class Engine {
   public:
     explicit Engine(const std::string& kind) : m_kind(kind) {}
-    bool Available() const { return m_kind == "sqlite" || std::getenv("FOLVEX_TEST_POSTGRES"); }
+    bool Available() const { return m_kind == "sqlite" || !PostgresAddress().empty(); }
     std::string Db() const {
         if (m_kind == "sqlite") return m_dir / "catalog.db";
-        return std::getenv("FOLVEX_TEST_POSTGRES");
+        return PostgresAddress();
     }
     std::unique_ptr<CatalogStore> Open(OpenMode mode = OpenMode::change) const {
         return OpenCatalog(Db(), mode);
@@ -66,7 +81,7 @@ class Engine {
 class CatalogTest : public ::testing::TestWithParam<const char*> {
   protected:
     void SetUp() override {
-        if (!m_engine.Available()) GTEST_SKIP() << "no PostgreSQL server (FOLVEX_TEST_POSTGRES)";
+        if (!m_engine.Available()) GTEST_SKIP() << "no PostgreSQL server (FOLVEX_TEST_POSTGRES[_FILE])";
         m_engine.Empty();
         m_store = m_engine.Open();
     }

@@ -36,6 +36,17 @@ def make_tree(root, folders, files_per_folder):
                 out.write(b"x" * (i % 7))
 
 
+def postgres_address():
+    """The test command's PostgreSQL server (see postgres_server.py), or None."""
+    if os.environ.get("FOLVEX_TEST_POSTGRES"):
+        return os.environ["FOLVEX_TEST_POSTGRES"]
+    try:
+        with open(os.environ.get("FOLVEX_TEST_POSTGRES_FILE", "")) as f:
+            return json.load(f)["url"]
+    except (OSError, ValueError, KeyError):
+        return None
+
+
 class Engine:
     """The --db value of a fresh catalog on one engine."""
 
@@ -48,7 +59,7 @@ class Engine:
         if self.kind == "sqlite":
             self.counter += 1
             return os.path.join(self.folder, "catalog%d.db" % self.counter)
-        db = os.environ["FOLVEX_TEST_POSTGRES"]
+        db = postgres_address()
         listed = run(FOLVEX_CATALOG, "--db", db, "drives")
         for line in listed.stdout.decode("utf-8", "replace").splitlines():
             run(FOLVEX_CATALOG, "--db", db, "remove", "-q", line.split("\t")[0], check=0)
@@ -59,7 +70,7 @@ class CatalogCliTest(unittest.TestCase):
     kind = "sqlite"
 
     def setUp(self):
-        if self.kind == "postgresql" and not os.environ.get("FOLVEX_TEST_POSTGRES"):
+        if self.kind == "postgresql" and not postgres_address():
             self.skipTest("no PostgreSQL server (FOLVEX_TEST_POSTGRES)")
         self.tmp = tempfile.TemporaryDirectory(prefix="folvex-catalog-")
         self.engine = Engine(self.kind, self.tmp.name)
