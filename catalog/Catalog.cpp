@@ -32,6 +32,18 @@ namespace folvex {
 
 namespace {
 
+// A path of the program's (UTF-8 on every host) for the standard library,
+// which reads a plain string in the ANSI code page on Windows.
+std::filesystem::path FsPath(const std::string& utf8) {
+    return std::filesystem::path(
+        std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+
+std::string Utf8Of(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size());
+}
+
 struct CloseFile {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -589,7 +601,7 @@ CatalogResult UpdateDrive(CatalogStore& store, const DriveRecord& stored,
                                stored.serial);
     }
     std::error_code error;
-    if (!std::filesystem::is_directory(*root, error))
+    if (!std::filesystem::is_directory(FsPath(*root), error))
         return Failure(*root, "not a folder now: is the drive mounted?");
     try {
         // The new walk goes into a snapshot first (sizes and times, the walk's
@@ -597,10 +609,10 @@ CatalogResult UpdateDrive(CatalogStore& store, const DriveRecord& stored,
         RemoveOnExit live{TemporaryPath("folvex-catalog-")};
         ListRequest request = WalkRequest(*root, *walk);
         request.kind = ListKind::json;
-        request.output = ListDestination::File(live.path.string());
+        request.output = ListDestination::File(Utf8Of(live.path));
         const ListJobResult walked = WriteTreeList(request, WalkHooks(hooks, result.unreadable));
         if (!walked.Succeeded()) return Failure(*root, WalkFailure(walked));
-        FilePointer liveFile(hostfile::OpenReadStream(live.path.string()));
+        FilePointer liveFile(hostfile::OpenReadStream(Utf8Of(live.path)));
         FilePointer spool(std::tmpfile());
         if (!liveFile || !spool) return Failure({}, "no temporary file for the comparison");
 

@@ -39,9 +39,7 @@ const char* const kSchema[] = {
     "CREATE TABLE folvex.entry(id bigint PRIMARY KEY, drive bigint NOT NULL, parent bigint,"
     " name bytea NOT NULL, key text NOT NULL, ext text NOT NULL, folder boolean NOT NULL,"
     " entered boolean NOT NULL, size bigint, mtime bigint, path bytea)",
-    "CREATE UNIQUE INDEX entry_child ON folvex.entry(parent, name)",
-    "CREATE INDEX entry_drive ON folvex.entry(drive)",
-    "CREATE INDEX entry_size ON folvex.entry(size) WHERE NOT folder",
+    "CREATE INDEX entry_parent ON folvex.entry(parent)",
     "CREATE INDEX entry_key ON folvex.entry USING gin (key gin_trgm_ops)",
 };
 
@@ -218,7 +216,10 @@ class PostgresStore final : public CatalogStore {
 
     void DeleteDrive(std::int64_t drive) override {
         Flush();
-        Query("DELETE FROM folvex.entry WHERE drive = $1", Params().Int(drive));
+        Query("WITH RECURSIVE below(id) AS (SELECT root_entry FROM folvex.drive WHERE id = $1"
+              " UNION ALL SELECT e.id FROM folvex.entry e JOIN below ON e.parent = below.id)"
+              " DELETE FROM folvex.entry WHERE id IN (SELECT id FROM below)",
+              Params().Int(drive));
         Query("DELETE FROM folvex.drive WHERE id = $1", Params().Int(drive));
     }
 

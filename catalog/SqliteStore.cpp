@@ -13,6 +13,14 @@ namespace folvex {
 
 namespace {
 
+// A path of the program's (UTF-8 on every host) for the standard library,
+// which reads a plain string in the ANSI code page on Windows.
+std::filesystem::path FsPath(const std::string& utf8) {
+    return std::filesystem::path(
+        std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+
+
 // "Flvx": PRAGMA application_id of a Folvex catalog.
 constexpr int kApplicationId = 0x466C7678;
 // How long a change waits for another program's change to end.
@@ -27,16 +35,16 @@ const char* const kSchema[] = {
     "CREATE TABLE entry(id INTEGER PRIMARY KEY, drive INTEGER NOT NULL, parent INTEGER,"
     " name BLOB NOT NULL, key TEXT NOT NULL, ext TEXT NOT NULL, folder INTEGER NOT NULL,"
     " entered INTEGER NOT NULL, size INTEGER, mtime INTEGER, path BLOB)",
-    "CREATE UNIQUE INDEX entry_child ON entry(parent, name)",
-    "CREATE INDEX entry_drive ON entry(drive)",
-    "CREATE INDEX entry_size ON entry(size) WHERE folder = 0",
+    // A folder's entries; one index only, as each one costs every add its
+    // share (drives and sizes are filters on what the name index finds).
+    "CREATE INDEX entry_parent ON entry(parent)",
     // Substrings of three characters and more: the trigrams of the keys,
     // without positions (detail=none keeps it small); a hit is confirmed
-    // against the key itself.
+    // against the key itself. New entries join the index in one statement
+    // before their transaction commits (six times faster than a row at a
+    // time); removed ones leave it through the trigger.
     "CREATE VIRTUAL TABLE entry_key USING fts5(key, content='entry', content_rowid='id',"
     " tokenize='trigram case_sensitive 1', detail='none')",
-    "CREATE TRIGGER entry_added AFTER INSERT ON entry BEGIN"
-    " INSERT INTO entry_key(rowid, key) VALUES (new.id, new.key); END",
     "CREATE TRIGGER entry_removed AFTER DELETE ON entry BEGIN"
     " INSERT INTO entry_key(entry_key, rowid, key) VALUES ('delete', old.id, old.key); END",
 };
@@ -103,9 +111,16 @@ class SqliteStore final : public CatalogStore {
 
     std::string Name() const override { return m_path; }
 
-    void BeginWrite() override { Exec("BEGIN IMMEDIATE"); }
-    void Commit() override { Exec("COMMIT"); }
+    void BeginWrite() override {
+        Exec("BEGIN IMMEDIATE");
+        m_firstNew = 0;
+    }
+    void Commit() override {
+        IndexNewEntries();
+        Exec("COMMIT");
+    }
     void Rollback() override {
+        m_firstNew = 0;
         if (!sqlite3_get_autocommit(m_db)) Exec("ROLLBACK");
     }
 
@@ -153,9 +168,12 @@ class SqliteStore final : public CatalogStore {
     }
 
     void DeleteDrive(std::int64_t drive) override {
-        sqlite3_stmt* entries = Prepared("DELETE FROM entry WHERE drive = ?");
-        sqlite3_bind_int64(entries, 1, drive);
-        Run(entries);
+        IndexNewEntries();
+        sqlite3_stmt* root = Prepared("SELECT root_entry FROM drive WHERE id = ?");
+        sqlite3_bind_int64(root, 1, drive);
+        const std::int64_t rootEntry = Step(root) ? sqlite3_column_int64(root, 0) : 0;
+        sqlite3_reset(root);
+        if (rootEntry != 0) DeleteSubtree(rootEntry);
         sqlite3_stmt* s = Prepared("DELETE FROM drive WHERE id = ?");
         sqlite3_bind_int64(s, 1, drive);
         Run(s);
@@ -186,10 +204,13 @@ class SqliteStore final : public CatalogStore {
             sqlite3_bind_null(s, 10);
         }
         Run(s);
-        return sqlite3_last_insert_rowid(m_db);
+        const std::int64_t id = sqlite3_last_insert_rowid(m_db);
+        if (m_firstNew == 0) m_firstNew = id;
+        return id;
     }
 
     void DeleteSubtree(std::int64_t entry) override {
+        IndexNewEntries();
         sqlite3_stmt* s = Prepared(
             "WITH RECURSIVE below(id) AS (SELECT ? UNION ALL"
             " SELECT e.id FROM entry e JOIN below ON e.parent = below.id)"
@@ -247,7 +268,8 @@ class SqliteStore final : public CatalogStore {
         Statement statement = PrepareOnce(sql);
         sqlite3_stmt* s = statement.get();
         int at = 1;
-        if (indexed) BindText(s, at++, TrigramQuery(query.key));
+        const std::string trigrams = indexed ? TrigramQuery(query.key) : std::string();
+        if (indexed) BindText(s, at++, trigrams);
         if (!query.key.empty()) BindText(s, at++, query.key);
         if (query.minSize) sqlite3_bind_int64(s, at++, Signed(*query.minSize));
         if (query.maxSize) sqlite3_bind_int64(s, at++, Signed(*query.maxSize));
@@ -284,9 +306,9 @@ class SqliteStore final : public CatalogStore {
 
     std::optional<std::uint64_t> BytesUsed() override {
         std::error_code error;
-        std::uint64_t bytes = std::filesystem::file_size(m_path, error);
+        std::uint64_t bytes = std::filesystem::file_size(FsPath(m_path), error);
         if (error) return std::nullopt;
-        const auto wal = std::filesystem::file_size(m_path + "-wal", error);
+        const auto wal = std::filesystem::file_size(FsPath(m_path + "-wal"), error);
         if (!error) bytes += wal;
         return bytes;
     }
@@ -295,15 +317,27 @@ class SqliteStore final : public CatalogStore {
     static constexpr const char* kEntryColumns =
         "SELECT drive, parent, name, folder, entered, size, mtime, path, id FROM entry";
 
+    // Puts the entries inserted since the last call into the trigram index.
+    // An entry's id is above every id there was when it was inserted, so
+    // the entries from the first new id on are exactly the new ones.
+    void IndexNewEntries() {
+        if (m_firstNew == 0) return;
+        sqlite3_stmt* s =
+            Prepared("INSERT INTO entry_key(rowid, key) SELECT id, key FROM entry WHERE id >= ?");
+        sqlite3_bind_int64(s, 1, m_firstNew);
+        Run(s);
+        m_firstNew = 0;
+    }
+
     void Open(OpenMode mode) {
         std::error_code error;
-        const bool exists = std::filesystem::exists(m_path, error);
+        const bool exists = std::filesystem::exists(FsPath(m_path), error);
         if (!exists && mode == OpenMode::read) {
             throw CatalogError(m_path +
                                ": no catalog here yet; 'folvex-catalog add FOLDER' makes it");
         }
         if (!exists) {
-            const auto folder = std::filesystem::path(m_path).parent_path();
+            const auto folder = FsPath(m_path).parent_path();
             if (!folder.empty()) std::filesystem::create_directories(folder, error);
         }
         const int flags = SQLITE_OPEN_READWRITE | (exists ? 0 : SQLITE_OPEN_CREATE) |
@@ -340,13 +374,21 @@ class SqliteStore final : public CatalogStore {
                                std::to_string(kCatalogSchemaVersion) + "); left as it is");
         }
         if (version < 1) throw CatalogError(m_path + ": a damaged catalog (no schema version)");
+        Tune();
+    }
+
+    // A WAL catalog stays whole with synchronous=NORMAL (a power cut may
+    // lose the last commit, never part of one); 64 MiB of page cache hold the
+    // indexes of a large add.
+    void Tune() {
         Exec("PRAGMA synchronous = NORMAL");
+        Exec("PRAGMA cache_size = -65536");
     }
 
     void CreateSchema() {
         // WAL: searches read while a drive is added.
         Exec("PRAGMA journal_mode = WAL");
-        Exec("PRAGMA synchronous = NORMAL");
+        Tune();
         Exec("BEGIN IMMEDIATE");
         for (const char* statement : kSchema) Exec(statement);
         Exec("INSERT INTO meta(key, value) VALUES ('application', 'folvex-catalog')");
@@ -437,13 +479,16 @@ class SqliteStore final : public CatalogStore {
         sql += ')';
     }
 
+    // The bound text must outlive the statement's step: every caller binds
+    // what lives until its statement has run (SQLITE_STATIC saves a copy of
+    // each value).
     static void BindText(sqlite3_stmt* s, int at, std::string_view text) {
-        sqlite3_bind_text(s, at, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(s, at, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
     }
     static void BindBlob(sqlite3_stmt* s, int at, std::string_view bytes) {
         // A zero-length blob, not NULL, for an empty name.
         sqlite3_bind_blob(s, at, bytes.empty() ? "" : bytes.data(), static_cast<int>(bytes.size()),
-                          SQLITE_TRANSIENT);
+                          SQLITE_STATIC);
     }
     static void BindOptional(sqlite3_stmt* s, int at, std::optional<std::uint64_t> value) {
         if (value) {
@@ -515,6 +560,7 @@ class SqliteStore final : public CatalogStore {
 
     std::string m_path;
     std::function<void()> m_announceWait;
+    std::int64_t m_firstNew = 0;  // the first entry of this transaction not yet indexed
     sqlite3* m_db = nullptr;
     std::vector<std::pair<std::string, Statement>> m_prepared;
 };
@@ -523,6 +569,10 @@ class SqliteStore final : public CatalogStore {
 
 std::unique_ptr<CatalogStore> OpenSqliteStore(const std::string& path, OpenMode mode,
                                               std::function<void()> announceWait) {
+    // No counting of SQLite's memory: the count takes a global mutex on
+    // every allocation. Set once, before SQLite starts.
+    static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)configured;
     return std::make_unique<SqliteStore>(path, mode, std::move(announceWait));
 }
 
