@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "catalog/NameKey.h"
@@ -305,13 +306,50 @@ void FillIdentity(DriveRecord& drive, const std::string& folder) {
     drive.free = identity.free;
 }
 
+bool RecordNameLess(const EntryRecord& a, const EntryRecord& b) {
+    return NameOrderLess(a.name, b.name);
+}
+
+// A drive's stored tree in memory, read with one request (a request per
+// folder would be a round trip each to a server): each folder's entries in
+// the host's name order, the walk's own.
+class StoredTree {
+  public:
+    StoredTree(CatalogStore& store, std::int64_t rootEntry) {
+        std::vector<EntryRecord> entries;
+        store.Subtree(rootEntry, entries);
+        for (EntryRecord& entry : entries) {
+            const std::int64_t parent = entry.parent;
+            m_children[parent].push_back(std::move(entry));
+        }
+        for (auto& [parent, children] : m_children)
+            std::sort(children.begin(), children.end(), RecordNameLess);
+    }
+
+    const std::vector<EntryRecord>& Children(std::int64_t folder) const {
+        const auto found = m_children.find(folder);
+        return found == m_children.end() ? m_none : found->second;
+    }
+
+    const EntryRecord* Find(std::int64_t folder, std::string_view name) const {
+        const std::vector<EntryRecord>& children = Children(folder);
+        EntryRecord probe;
+        probe.name = std::string(name);
+        const auto at = std::lower_bound(children.begin(), children.end(), probe, RecordNameLess);
+        return at != children.end() && at->name == name ? &*at : nullptr;
+    }
+
+  private:
+    std::unordered_map<std::int64_t, std::vector<EntryRecord>> m_children;
+    const std::vector<EntryRecord> m_none;
+};
+
 // A drive's stored tree as a snapshot stream in the walk's order, for the
-// comparison with a new walk of it: each folder's entries are read when the
-// stream reaches the folder and put in the host's name order.
+// comparison with a new walk of it.
 class StoredDriveItems final : public SnapshotItems {
   public:
-    StoredDriveItems(CatalogStore& store, const DriveRecord& drive)
-        : m_store(store), m_drive(drive) {}
+    StoredDriveItems(CatalogStore& store, const DriveRecord& drive, const StoredTree& tree)
+        : m_store(store), m_drive(drive), m_tree(tree) {}
 
     bool Next(SnapshotItem& item) override {
         if (!Fill()) {
@@ -327,7 +365,7 @@ class StoredDriveItems final : public SnapshotItems {
 
   private:
     struct Frame {
-        std::vector<EntryRecord> children;
+        const std::vector<EntryRecord>* children = nullptr;
         std::size_t next = 0;
         int depth = 0;
     };
@@ -341,14 +379,7 @@ class StoredDriveItems final : public SnapshotItems {
     }
 
     void Push(std::int64_t folder, int depth) {
-        Frame frame;
-        frame.depth = depth;
-        m_store.Children(folder, frame.children);
-        std::sort(frame.children.begin(), frame.children.end(),
-                  [](const EntryRecord& a, const EntryRecord& b) {
-                      return NameOrderLess(a.name, b.name);
-                  });
-        m_frames.push_back(std::move(frame));
+        m_frames.push_back(Frame{&m_tree.Children(folder), 0, depth});
     }
 
     bool Fill() {
@@ -370,8 +401,8 @@ class StoredDriveItems final : public SnapshotItems {
             }
             m_finished = m_reported;
             m_reported = true;
-        } else if (Frame& top = m_frames.back(); top.next < top.children.size()) {
-            const EntryRecord record = std::move(top.children[top.next++]);
+        } else if (Frame& top = m_frames.back(); top.next < top.children->size()) {
+            const EntryRecord& record = (*top.children)[top.next++];
             const int depth = top.depth;
             item.kind = record.folder ? SnapshotItem::Kind::folder : SnapshotItem::Kind::file;
             item.name = record.name;
@@ -389,6 +420,7 @@ class StoredDriveItems final : public SnapshotItems {
 
     CatalogStore& m_store;
     const DriveRecord& m_drive;
+    const StoredTree& m_tree;
     std::vector<Frame> m_frames;
     std::optional<SnapshotItem> m_next;
     bool m_started = false;
@@ -403,9 +435,9 @@ class StoredDriveItems final : public SnapshotItems {
 // unchanged folders on the way to a change only lead the way.
 class ChangeApplier final : public ListOutput {
   public:
-    ChangeApplier(CatalogStore& store, const DriveRecord& drive, EntryStatusSource& status,
-                  CatalogResult& result)
-        : m_store(store), m_drive(drive), m_status(status), m_result(result) {}
+    ChangeApplier(CatalogStore& store, const DriveRecord& drive, const StoredTree& tree,
+                  EntryStatusSource& status, CatalogResult& result)
+        : m_store(store), m_drive(drive), m_tree(tree), m_status(status), m_result(result) {}
 
     void Begin(const ListRoot&) override { m_open.assign(1, OpenFolder{m_drive.rootEntry, {}}); }
     void Entry(const ListEntry& entry) override {
@@ -419,7 +451,7 @@ class ChangeApplier final : public ListOutput {
                                        entry.entered, m_status.Status(entry), path);
                 opened.path = std::move(path);
                 ++m_result.added;
-            } else if (const auto stored = m_store.Child(parent.id, entry.name)) {
+            } else if (const EntryRecord* stored = m_tree.Find(parent.id, entry.name)) {
                 if (entry.change == EntryChange::removed) {
                     m_store.DeleteSubtree(stored->id);
                     ++m_result.removed;
@@ -447,6 +479,7 @@ class ChangeApplier final : public ListOutput {
   private:
     CatalogStore& m_store;
     const DriveRecord& m_drive;
+    const StoredTree& m_tree;
     EntryStatusSource& m_status;
     CatalogResult& m_result;
     std::vector<OpenFolder> m_open;
@@ -626,10 +659,11 @@ CatalogResult UpdateDrive(CatalogStore& store, const DriveRecord& stored,
         SnapshotDiffResult diff;
         {
             SnapshotReader reader(liveFile.get());
-            StoredDriveItems old(store, stored);
+            const StoredTree tree(store, stored.rootEntry);
+            StoredDriveItems old(store, stored, tree);
             SnapshotDiffOptions options;
             const auto makeWriter = [&](EntryStatusSource& status) {
-                return std::make_unique<ChangeApplier>(store, stored, status, result);
+                return std::make_unique<ChangeApplier>(store, stored, tree, status, result);
             };
             diff = WriteSnapshotDiff(old, reader, spool.get(), options, makeWriter);
         }

@@ -114,6 +114,9 @@ class CatalogStore {
     virtual std::optional<EntryRecord> Child(std::int64_t parent, std::string_view name) = 0;
     // The entries of a folder, in no particular order.
     virtual void Children(std::int64_t parent, std::vector<EntryRecord>& children) = 0;
+    // Every entry below a folder, all levels, in no particular order: one
+    // request for a whole drive's tree.
+    virtual void Subtree(std::int64_t folder, std::vector<EntryRecord>& entries) = 0;
 
     // Entries that match `query`, in no particular order, handed to `take`
     // until it returns false.

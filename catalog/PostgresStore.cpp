@@ -292,6 +292,18 @@ class PostgresStore final : public CatalogStore {
         for (int row = 0; row < PQntuples(r.get()); ++row) children.push_back(EntryOf(r, row, 0, 8));
     }
 
+    void Subtree(std::int64_t folder, std::vector<EntryRecord>& entries) override {
+        Flush();
+        entries.clear();
+        const Result r = Query(
+            "WITH RECURSIVE below(id) AS (SELECT id FROM folvex.entry WHERE parent = $1 UNION ALL"
+            " SELECT e.id FROM folvex.entry e JOIN below ON e.parent = below.id) " +
+                std::string(kEntryColumns) + " WHERE id IN (SELECT id FROM below)",
+            Params().Int(folder));
+        entries.reserve(static_cast<std::size_t>(PQntuples(r.get())));
+        for (int row = 0; row < PQntuples(r.get()); ++row) entries.push_back(EntryOf(r, row, 0, 8));
+    }
+
     void Search(const StoreQuery& query,
                 const std::function<bool(const SearchHit&)>& take) override {
         // Only fixed text goes into the statement; every value the user gave

@@ -248,15 +248,30 @@ class SqliteStore final : public CatalogStore {
         while (Step(s)) children.push_back(EntryOf(s, 0, 8));
     }
 
+    void Subtree(std::int64_t folder, std::vector<EntryRecord>& entries) override {
+        entries.clear();
+        sqlite3_stmt* s = Prepared(
+            "WITH RECURSIVE below(id) AS (SELECT id FROM entry WHERE parent = ? UNION ALL"
+            " SELECT e.id FROM entry e JOIN below ON e.parent = below.id) " +
+            std::string(kEntryColumns) + " WHERE id IN below");
+        sqlite3_bind_int64(s, 1, folder);
+        while (Step(s)) entries.push_back(EntryOf(s, 0, 8));
+    }
+
     void Search(const StoreQuery& query,
                 const std::function<bool(const SearchHit&)>& take) override {
         // Only fixed text goes into the statement; every value the user gave
         // is a bound parameter.
+        // With a key of three characters or more the trigram index leads
+        // (CROSS JOIN keeps that order), so the first hits come without the
+        // index's whole answer being read.
+        const bool indexed = CharacterCount(query.key) >= 3;
         std::string sql =
             "SELECT e.id, e.drive, e.parent, e.name, e.folder, e.entered, e.size, e.mtime, e.path,"
-            " p.path FROM entry e JOIN entry p ON p.id = e.parent WHERE 1";
-        const bool indexed = CharacterCount(query.key) >= 3;
-        if (indexed) sql += " AND e.id IN (SELECT rowid FROM entry_key WHERE entry_key MATCH ?)";
+            " p.path FROM ";
+        sql += indexed ? "entry_key k CROSS JOIN entry e ON e.id = k.rowid"
+                         " CROSS JOIN entry p ON p.id = e.parent WHERE entry_key MATCH ?"
+                       : "entry e JOIN entry p ON p.id = e.parent WHERE 1";
         if (!query.key.empty()) sql += " AND instr(e.key, ?) > 0";
         if (query.minSize) sql += " AND e.size >= ?";
         if (query.maxSize) sql += " AND e.size <= ?";
