@@ -524,6 +524,7 @@ std::string CatalogWalk::Text() const {
     if (walk.prune) text += "prune 1\n";
     if (walk.fileLimit) text += "filelimit " + std::to_string(*walk.fileLimit) + "\n";
     if (walk.gitignore) text += "gitignore 1\n";
+    if (walk.threads > 0) text += "threads " + std::to_string(walk.threads) + "\n";
     return text;
 }
 
@@ -561,6 +562,8 @@ std::optional<CatalogWalk> CatalogWalk::FromText(const std::string& text) {
             result.walk.fileLimit = static_cast<std::size_t>(number);
         } else if (name == "gitignore") {
             result.walk.gitignore = number != 0;
+        } else if (name == "threads") {
+            result.walk.threads = static_cast<unsigned>(std::min<std::uint64_t>(number, 256));
         } else {
             return std::nullopt;
         }
@@ -915,6 +918,12 @@ std::vector<DupeFile> CompareGroup(const std::vector<DupeFile>& files,
         }
     }
     (void)drives;
+    // Fewer than two files to read: nothing to compare, the group as it is.
+    if (online.size() < 2) {
+        std::vector<DupeFile> all = online;
+        all.insert(all.end(), offline.begin(), offline.end());
+        return all;
+    }
     std::vector<DupeFile> kept;
     std::vector<bool> used(online.size(), false);
     for (std::size_t i = 0; i < online.size(); ++i) {
@@ -932,7 +941,7 @@ std::vector<DupeFile> CompareGroup(const std::vector<DupeFile>& files,
             kept.push_back(online[k]);
         }
     }
-    if (!kept.empty() || online.size() < 2) kept.insert(kept.end(), offline.begin(), offline.end());
+    if (!kept.empty()) kept.insert(kept.end(), offline.begin(), offline.end());
     return kept;
 }
 
@@ -952,7 +961,7 @@ CatalogResult FindDupes(CatalogStore& store, bool compare,
             std::vector<DupeFile> files = compare ? CompareGroup(group, drives) : group;
             std::set<std::int64_t> onDrives;
             for (const DupeFile& file : files) onDrives.insert(file.file.hit.entry.drive);
-            if (onDrives.size() >= 2 || (compare && !files.empty() && files.size() >= 2)) {
+            if (onDrives.size() >= 2) {
                 ++result.counts.files;
                 show(size, files);
             }

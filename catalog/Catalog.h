@@ -106,7 +106,8 @@ CatalogResult SearchCatalog(CatalogStore& store, const CatalogSearch& search,
 // dupes: files of the same size and name on more than one drive, one group
 // after another. With `compare`, the files that can be read now are
 // compared byte by byte and a group keeps only the files equal to another
-// file of another drive (files that cannot be read are shown as such).
+// file of another drive, then those that cannot be read, marked; a group
+// with fewer than two files to read is shown whole.
 struct DupeFile {
     CatalogHit file;
     bool online = true;  // compared: whether it could be read

@@ -81,6 +81,10 @@ class CatalogCliTest(unittest.TestCase):
     def catalog(self, db, *args, check=0):
         return run(FOLVEX_CATALOG, "--db", db, *args, check=check)
 
+    def hits(self, db, *args):
+        """The lines of a search, sorted: the engines keep no order of hits."""
+        return sorted(self.catalog(db, "search", *args).stdout.splitlines())
+
     def drives(self, db):
         out = self.catalog(db, "drives").stdout.decode("utf-8", "replace")
         return sorted(line.split("\t")[1] for line in out.splitlines())
@@ -114,7 +118,7 @@ class CatalogCliTest(unittest.TestCase):
         small = os.path.join(self.tmp.name, "small")
         make_tree(small, 2, 3)
         self.catalog(db, "add", small, "--label", "Before", "-q")
-        before = self.catalog(db, "search", "file").stdout
+        before = self.hits(db, "file")
         big = os.path.join(self.tmp.name, "big")
         make_tree(big, 200, 100)
         for delay in (0.3, 0.8):
@@ -126,9 +130,31 @@ class CatalogCliTest(unittest.TestCase):
             child.send_signal(signal.SIGKILL)
             child.wait()
             self.assertEqual(self.drives(db), ["Before"])
-            self.assertEqual(self.catalog(db, "search", "file").stdout, before)
+            self.assertEqual(self.hits(db, "file"), before)
             return
         self.skipTest("the add ended before it could be killed")
+
+    def test_kill_during_update_leaves_catalog_as_before(self):
+        """A SIGKILL in the middle of an update: the drive answers as before it."""
+        db = self.engine.fresh()
+        big = os.path.join(self.tmp.name, "big")
+        make_tree(big, 200, 100)
+        self.catalog(db, "add", big, "--label", "Big", "-q")
+        before = self.hits(db, "file0099")
+        for f in range(0, 200, 2):
+            os.remove(os.path.join(big, "folder%04d" % f, "file0099.txt"))
+        for delay in (0.3, 0.8, 1.5):
+            child = subprocess.Popen([FOLVEX_CATALOG, "--db", db, "update", "Big"],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(delay)
+            if child.poll() is not None:
+                break  # done before the kill
+            child.send_signal(signal.SIGKILL)
+            child.wait()
+            self.assertEqual(self.hits(db, "file0099"), before)
+        # The update that runs to its end stores the change.
+        self.catalog(db, "update", "Big", "-q")
+        self.assertEqual(len(self.hits(db, "file0099")), 100)
 
     def test_two_programs_adding_at_once(self):
         """Two adds at the same time both land whole."""
@@ -169,6 +195,27 @@ class CatalogCliTest(unittest.TestCase):
 
 class PostgresCatalogCliTest(CatalogCliTest):
     kind = "postgresql"
+
+    def test_c_locale_database_is_refused_unchanged(self):
+        """pg_trgm under LC_CTYPE C drops Chinese characters: such a database
+        is refused, and nothing is made in it."""
+        with open(os.environ["FOLVEX_TEST_POSTGRES_FILE"]) as f:
+            state = json.load(f)
+        name = "c_locale_%d" % os.getpid()
+        subprocess.run([os.path.join(state["bindir"], "createdb"), "-h", state["folder"],
+                        "-U", "folvex", "-T", "template0", "--locale=C", "-E", "UTF8", name],
+                       check=True)
+        try:
+            db = postgres_address().rsplit("/", 1)[0] + "/" + name
+            root = os.path.join(self.tmp.name, "t")
+            make_tree(root, 1, 1)
+            result = self.catalog(db, "add", root, check=1)
+            self.assertIn(b"leaves Chinese characters out", result.stderr)
+            self.assertIn(b"no catalog in this database yet",
+                          self.catalog(db, "drives", check=1).stderr)
+        finally:
+            subprocess.run([os.path.join(state["bindir"], "dropdb"), "-h", state["folder"],
+                            "-U", "folvex", name], check=True)
 
 
 class SqliteFileTest(unittest.TestCase):
