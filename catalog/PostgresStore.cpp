@@ -408,6 +408,9 @@ class PostgresStore final : public CatalogStore {
 
     void Open(OpenMode mode) {
         Exec("SET client_min_messages = warning");
+        // Compiling a large search's plan takes longer than the search's
+        // first hits (150 ms among 10 million names).
+        Exec("SET jit = off");
         const Result encoding = Query("SELECT pg_encoding_to_char(encoding) FROM pg_database"
                                       " WHERE datname = current_database()",
                                       Params());

@@ -39,12 +39,13 @@ const char* const kSchema[] = {
     // share (drives and sizes are filters on what the name index finds).
     "CREATE INDEX entry_parent ON entry(parent)",
     // Substrings of three characters and more: the trigrams of the keys,
-    // without positions (detail=none keeps it small); a hit is confirmed
-    // against the key itself. New entries join the index in one statement
+    // without positions or sizes (detail=none, columnsize=0: no ranking is
+    // asked of it, and it stays small); a hit is confirmed against the key
+    // itself. New entries join the index in one statement
     // before their transaction commits (six times faster than a row at a
     // time); removed ones leave it through the trigger.
     "CREATE VIRTUAL TABLE entry_key USING fts5(key, content='entry', content_rowid='id',"
-    " tokenize='trigram case_sensitive 1', detail='none')",
+    " tokenize='trigram case_sensitive 1', detail='none', columnsize=0)",
     "CREATE TRIGGER entry_removed AFTER DELETE ON entry BEGIN"
     " INSERT INTO entry_key(entry_key, rowid, key) VALUES ('delete', old.id, old.key); END",
 };

@@ -121,18 +121,27 @@ class CatalogCliTest(unittest.TestCase):
         before = self.hits(db, "file")
         big = os.path.join(self.tmp.name, "big")
         make_tree(big, 200, 100)
-        for delay in (0.3, 0.8):
+        # A kill may land after the commit (the program is ending): then the
+        # drive is there whole. One kill at least must land before it.
+        killed_before_commit = False
+        for delay in (0.1, 0.3, 0.6, 1.0):
             child = subprocess.Popen([FOLVEX_CATALOG, "--db", db, "add", big, "--label", "Big"],
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             time.sleep(delay)
             if child.poll() is not None:
-                continue  # done before the kill: nothing to check at this delay
+                self.catalog(db, "remove", "Big", "-q")
+                continue
             child.send_signal(signal.SIGKILL)
             child.wait()
+            if self.drives(db) == ["Before", "Big"]:
+                self.assertEqual(len(self.hits(db, "file")), len(before) + 20000)
+                self.catalog(db, "remove", "Big", "-q")
+                continue
             self.assertEqual(self.drives(db), ["Before"])
             self.assertEqual(self.hits(db, "file"), before)
-            return
-        self.skipTest("the add ended before it could be killed")
+            killed_before_commit = True
+        if not killed_before_commit:
+            self.skipTest("every add ended before it could be killed")
 
     def test_kill_during_update_leaves_catalog_as_before(self):
         """A SIGKILL in the middle of an update: the drive answers as before it."""
@@ -143,7 +152,9 @@ class CatalogCliTest(unittest.TestCase):
         before = self.hits(db, "file0099")
         for f in range(0, 200, 2):
             os.remove(os.path.join(big, "folder%04d" % f, "file0099.txt"))
-        for delay in (0.3, 0.8, 1.5):
+        # A kill that lands after the commit (the program is ending) finds the
+        # update stored whole, never a part of it.
+        for delay in (0.1, 0.3, 0.8, 1.5):
             child = subprocess.Popen([FOLVEX_CATALOG, "--db", db, "update", "Big"],
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             time.sleep(delay)
@@ -151,7 +162,10 @@ class CatalogCliTest(unittest.TestCase):
                 break  # done before the kill
             child.send_signal(signal.SIGKILL)
             child.wait()
-            self.assertEqual(self.hits(db, "file0099"), before)
+            now = self.hits(db, "file0099")
+            if len(now) == 100:
+                break
+            self.assertEqual(now, before)
         # The update that runs to its end stores the change.
         self.catalog(db, "update", "Big", "-q")
         self.assertEqual(len(self.hits(db, "file0099")), 100)
