@@ -111,7 +111,6 @@ class CatalogStore {
     virtual void UpdateStatus(std::int64_t entry, std::optional<std::uint64_t> size,
                               std::optional<std::int64_t> mtime) = 0;
     virtual std::optional<EntryRecord> Entry(std::int64_t entry) = 0;
-    virtual std::optional<EntryRecord> Child(std::int64_t parent, std::string_view name) = 0;
     // The entries of a folder, in no particular order.
     virtual void Children(std::int64_t parent, std::vector<EntryRecord>& children) = 0;
     // Every entry below a folder, all levels, in no particular order: one

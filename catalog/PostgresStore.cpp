@@ -22,6 +22,8 @@ constexpr Oid kText = 25;
 constexpr std::size_t kCopyRows = 5000;
 // Entry ids taken from the sequence at a time.
 constexpr int kIdBlock = 5000;
+// Inserted entries after which a commit refreshes the planner's statistics.
+constexpr std::size_t kAnalyzeRows = 20000;
 // Rows fetched from a search's cursor at a time.
 constexpr int kFetchRows = 200;
 // "Flvx": the advisory lock that lets one program at a time make the tables.
@@ -159,10 +161,16 @@ class PostgresStore final : public CatalogStore {
         Flush();
         Exec("COMMIT");
         m_inWrite = false;
+        // Statistics for the planner after a large change, before autovacuum
+        // would take them: without them the next update's tree request
+        // was planned as scans (24 s instead of 3 s for 400,000 entries).
+        if (m_written >= kAnalyzeRows) Exec("ANALYZE folvex.entry");
+        m_written = 0;
     }
     void Rollback() override {
         m_copy.clear();
         m_copyRows = 0;
+        m_written = 0;
         if (m_inWrite) Exec("ROLLBACK");
         m_inWrite = false;
     }
@@ -251,6 +259,7 @@ class PostgresStore final : public CatalogStore {
             row += "\\N";
         }
         row += '\n';
+        ++m_written;
         if (++m_copyRows >= kCopyRows) Flush();
         return id;
     }
@@ -273,14 +282,6 @@ class PostgresStore final : public CatalogStore {
     std::optional<EntryRecord> Entry(std::int64_t entry) override {
         Flush();
         const Result r = Query(std::string(kEntryColumns) + " WHERE id = $1", Params().Int(entry));
-        if (PQntuples(r.get()) == 0) return std::nullopt;
-        return EntryOf(r, 0, 0, 8);
-    }
-
-    std::optional<EntryRecord> Child(std::int64_t parent, std::string_view name) override {
-        Flush();
-        const Result r = Query(std::string(kEntryColumns) + " WHERE parent = $1 AND name = $2",
-                               Params().Int(parent).Bytes(name));
         if (PQntuples(r.get()) == 0) return std::nullopt;
         return EntryOf(r, 0, 0, 8);
     }
@@ -632,6 +633,7 @@ class PostgresStore final : public CatalogStore {
     bool m_inWrite = false;
     std::string m_copy;
     std::size_t m_copyRows = 0;
+    std::size_t m_written = 0;  // entries inserted by this transaction
     std::vector<std::int64_t> m_ids;
     unsigned m_cursors = 0;
 };

@@ -235,13 +235,6 @@ class SqliteStore final : public CatalogStore {
         return OneEntry(s);
     }
 
-    std::optional<EntryRecord> Child(std::int64_t parent, std::string_view name) override {
-        sqlite3_stmt* s = Prepared(std::string(kEntryColumns) + " WHERE parent = ? AND name = ?");
-        sqlite3_bind_int64(s, 1, parent);
-        BindBlob(s, 2, name);
-        return OneEntry(s);
-    }
-
     void Children(std::int64_t parent, std::vector<EntryRecord>& children) override {
         children.clear();
         sqlite3_stmt* s = Prepared(std::string(kEntryColumns) + " WHERE parent = ?");
