@@ -882,6 +882,21 @@ CatalogResult SearchCatalog(CatalogStore& store, const CatalogSearch& search,
 
 namespace {
 
+// Whether a stored path below a drive's folder stays below it: no "." or
+// ".." component, no empty one. A walk stores no other, but a snapshot
+// imported may hold anything, and --hash opens what the catalog names.
+bool StaysBelow(const std::string& below) {
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = start;
+        while (end < below.size() && below[end] != '/' && below[end] != kPathSeparator) ++end;
+        const std::string_view part(below.data() + start, end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        if (end == below.size()) return true;
+        start = end + 1;
+    }
+}
+
 bool SameContents(const std::string& a, const std::string& b, bool& readable) {
     FilePointer first(hostfile::OpenReadStream(a));
     FilePointer second(hostfile::OpenReadStream(b));
@@ -905,9 +920,11 @@ std::vector<DupeFile> CompareGroup(const std::vector<DupeFile>& files,
     std::vector<std::string> paths;
     for (const DupeFile& file : files) {
         const DriveRecord* drive = file.file.drive;
-        const std::optional<std::string> root = drive ? DriveRootNow(*drive) : std::nullopt;
+        const std::string below = ChildPath(file.file.hit.folderPath, file.file.hit.entry.name);
+        const std::optional<std::string> root =
+            drive && StaysBelow(below) ? DriveRootNow(*drive) : std::nullopt;
         std::string path;
-        if (root) path = JoinCatalogPath(*root, ChildPath(file.file.hit.folderPath, file.file.hit.entry.name));
+        if (root) path = JoinCatalogPath(*root, below);
         FilePointer probe(root ? hostfile::OpenReadStream(path) : nullptr);
         if (probe) {
             online.push_back(file);

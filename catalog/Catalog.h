@@ -93,7 +93,9 @@ struct CatalogSearch {
     std::optional<std::size_t> limit;
 };
 
-// One hit as it is shown: its drive and its full path there.
+// One hit as it is shown: its drive and its full path there. `drive` points
+// into the job's own list: valid while the callback that is handed the hit
+// runs.
 struct CatalogHit {
     const DriveRecord* drive = nullptr;
     std::string path;

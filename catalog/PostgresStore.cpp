@@ -486,7 +486,7 @@ class PostgresStore final : public CatalogStore {
                   Params().Text(std::to_string(kCatalogSchemaVersion)));
             Exec("COMMIT");
         } catch (const CatalogError&) {
-            PQexec(m_db, "ROLLBACK");
+            PQclear(PQexec(m_db, "ROLLBACK"));
             throw;
         }
     }

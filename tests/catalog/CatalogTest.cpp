@@ -16,6 +16,7 @@
 #include "catalog/NameKey.h"
 #include "catalog/OpenCatalog.h"
 #include "listing/ListJob.h"
+#include "listing/SnapshotFormat.h"
 #include "support/TempDir.h"
 
 namespace folvex {
@@ -366,6 +367,34 @@ TEST_P(CatalogTest, DupesAcrossDrives) {
         {"same.dat", {a + "/same.dat", b + "/sub/SAME.dat"}},
     };
     EXPECT_EQ(groups(true), byContents);
+}
+
+// An imported snapshot may name entries no walk stores: a ".." folder.
+// Comparing contents never opens a path outside the drive's folder
+// (guards against a path from a snapshot leading elsewhere).
+TEST_P(CatalogTest, DupesHashStaysInsideTheDrive) {
+    const std::string jail = m_tmp / "jail";
+    test::MakeFolder(jail);
+    MakeFile(m_tmp / "outside.dat", 100, kBase, 'z');
+    const std::string b = m_tmp / "b";
+    MakeFile(b + "/outside.dat", 100, kBase, 'z');
+    Add(b, "B");
+    std::string rootJson;
+    AppendJsonString(rootJson, jail);
+    const std::string snapshot = m_tmp / "crafted.json";
+    test::WriteFile(snapshot,
+                    "[{\"type\":\"directory\",\"name\":" + rootJson +
+                        ",\"contents\":[{\"type\":\"directory\",\"name\":\"..\",\"contents\":["
+                        "{\"type\":\"file\",\"name\":\"outside.dat\",\"size\":100}]}]},"
+                        "{\"type\":\"report\",\"directories\":1,\"files\":1}]\n");
+    const CatalogResult imported = ImportSnapshot(*m_store, snapshot);
+    ASSERT_TRUE(imported.ok) << imported.message;
+    // Drive label -> whether the file was read.
+    std::map<std::string, bool> read;
+    ASSERT_TRUE(FindDupes(*m_store, true, [&](std::uint64_t, const std::vector<DupeFile>& files) {
+                    for (const DupeFile& file : files) read[file.file.drive->label] = file.online;
+                }).ok);
+    EXPECT_EQ(read, (std::map<std::string, bool>{{"B", true}, {"jail", false}}));
 }
 
 // A snapshot of folvex-list imported is the same tree: its export equals
