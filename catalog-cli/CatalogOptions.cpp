@@ -159,7 +159,8 @@ bool Allowed(const std::string& command, int c) {
     if (command == "update") return c == kThreads;
     if (command == "search") return filter || c == kJson;
     if (command == "dupes") return c == kHash;
-    if (command == "export") return filter || c == kFormat || c == 'o' || c == kNoHeader || c == kSearch;
+    if (command == "export")
+        return filter || c == kFormat || c == 'o' || c == kNoHeader || c == kSearch;
     return false;
 }
 
@@ -345,11 +346,24 @@ bool ParseSizeFilter(const std::string& text, std::optional<std::uint64_t>& minS
     std::uint64_t unit = 1;
     if (!rest.empty()) {
         switch (rest.back()) {
-            case 'k': case 'K': unit = 1ull << 10; break;
-            case 'm': case 'M': unit = 1ull << 20; break;
-            case 'g': case 'G': unit = 1ull << 30; break;
-            case 't': case 'T': unit = 1ull << 40; break;
-            default: break;
+            case 'k':
+            case 'K':
+                unit = 1ull << 10;
+                break;
+            case 'm':
+            case 'M':
+                unit = 1ull << 20;
+                break;
+            case 'g':
+            case 'G':
+                unit = 1ull << 30;
+                break;
+            case 't':
+            case 'T':
+                unit = 1ull << 40;
+                break;
+            default:
+                break;
         }
         if (unit != 1) rest.remove_suffix(1);
     }
@@ -421,8 +435,9 @@ std::optional<CatalogOptions> ParseCatalogOptions(const std::vector<std::string>
         std::vector<std::string> rest;
         for (;;) {
             int longIndex = -1;
-            const int c = getopt_long(argc, argv.data(), pass == 0 ? kLeadingOptions : kShortOptions,
-                                      kLongOptions, &longIndex);
+            const int c =
+                getopt_long(argc, argv.data(), pass == 0 ? kLeadingOptions : kShortOptions,
+                            kLongOptions, &longIndex);
             if (c == -1) {
                 const std::size_t first = static_cast<std::size_t>(optind);
                 for (std::size_t i = first; i < static_cast<std::size_t>(argc); ++i)

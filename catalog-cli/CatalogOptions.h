@@ -18,8 +18,8 @@ struct CatalogOptions {
     CatalogWalk walk;
     CatalogSearch search;
     std::vector<std::string> driveNames;  // --drive, looked up once the catalog is open
-    bool json = false;     // search --json
-    bool hash = false;     // dupes --hash
+    bool json = false;                    // search --json
+    bool hash = false;                    // dupes --hash
     ListKind format = ListKind::list;
     std::optional<std::string> output;  // export -o FILE
     bool noHeader = false;

@@ -150,8 +150,7 @@ int Add(const CatalogOptions& options) {
         if (!CanListFolder(folder)) return Fail(given, "not a folder that can be listed");
         folders.push_back(folder);
     }
-    if (options.label && folders.size() > 1)
-        return Usage("--label names the drive of one FOLDER");
+    if (options.label && folders.size() > 1) return Usage("--label names the drive of one FOLDER");
     int status = kExitDone;
     const auto store = Open(options, OpenMode::change, status);
     if (!store) return status;
@@ -185,14 +184,12 @@ int Update(const CatalogOptions& options) {
     progress.Clear();
     if (!result.ok) return Fail(result);
     if (!options.quiet) {
-        std::fprintf(stderr,
-                     "updated drive %lld (%s) at %s: %llu added, %llu removed, %llu changed\n",
-                     static_cast<long long>(result.drive.id),
-                     TerminalText(result.drive.label).c_str(),
-                     TerminalText(result.drive.root).c_str(),
-                     static_cast<unsigned long long>(result.added),
-                     static_cast<unsigned long long>(result.removed),
-                     static_cast<unsigned long long>(result.changed));
+        std::fprintf(
+            stderr, "updated drive %lld (%s) at %s: %llu added, %llu removed, %llu changed\n",
+            static_cast<long long>(result.drive.id), TerminalText(result.drive.label).c_str(),
+            TerminalText(result.drive.root).c_str(), static_cast<unsigned long long>(result.added),
+            static_cast<unsigned long long>(result.removed),
+            static_cast<unsigned long long>(result.changed));
     }
     return result.unreadable > 0 ? kExitUnreadable : kExitDone;
 }

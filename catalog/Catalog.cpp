@@ -166,8 +166,8 @@ std::string ChildPath(const std::string& folder, std::string_view name) {
 }
 
 std::int64_t StoreEntry(CatalogStore& store, std::int64_t drive, const OpenFolder& parent,
-                        std::string_view name, bool folder, bool entered,
-                        const EntryStatus& status, std::string& path) {
+                        std::string_view name, bool folder, bool entered, const EntryStatus& status,
+                        std::string& path) {
     EntryRecord record;
     record.drive = drive;
     record.parent = parent.id;
@@ -290,7 +290,8 @@ ListJobHooks WalkHooks(const CatalogHooks& hooks, std::uint64_t& unreadable) {
 
 std::string WalkFailure(const ListJobResult& walked) {
     if (walked.outcome == ListJobResult::failedAfterOpen)
-        return "could not be read to its end (" + FileErrorText(walked.cause, walked.filePath) + ")";
+        return "could not be read to its end (" + FileErrorText(walked.cause, walked.filePath) +
+               ")";
     if (walked.outcome == ListJobResult::stopped) return "the walk was stopped";
     std::string message = walked.message;
     while (!message.empty() && message.back() == '\n') message.pop_back();
@@ -587,9 +588,9 @@ CatalogResult AddFolder(CatalogStore& store, const std::string& folder,
         drive.root = folder;
         FillIdentity(drive, folder);
         const DriveFacts facts = FolderDriveFacts(folder);
-        drive.label = label ? *label
-                            : facts.label ? *facts.label
-                                          : RootLineName(folder, kPathSeparator);
+        drive.label = label         ? *label
+                      : facts.label ? *facts.label
+                                    : RootLineName(folder, kPathSeparator);
         drive.walk = walk.Text();
         drive.scanned = Now(hooks);
         WriteTransaction transaction(store);
@@ -599,7 +600,9 @@ CatalogResult AddFolder(CatalogStore& store, const std::string& folder,
         ListRequest request = WalkRequest(folder, walk);
         request.output = ListDestination::StandardOutput();
         ListJobHooks job = WalkHooks(hooks, result.unreadable);
-        job.makeWriter = [&writer](CStdioFile&) { return std::make_unique<ForwardingOutput>(writer); };
+        job.makeWriter = [&writer](CStdioFile&) {
+            return std::make_unique<ForwardingOutput>(writer);
+        };
         const ListJobResult walked = WriteTreeList(request, job);
         if (!walked.Succeeded()) return Failure(folder, WalkFailure(walked));
         drive.rootEntry = writer.RootId();
@@ -629,12 +632,13 @@ CatalogResult UpdateDrive(CatalogStore& store, const DriveRecord& stored,
                           const CatalogHooks& hooks) {
     CatalogResult result;
     const std::optional<CatalogWalk> walk = CatalogWalk::FromText(stored.walk);
-    if (!walk) return Failure({}, "drive " + std::to_string(stored.id) + " has walk options this program does not know");
+    if (!walk)
+        return Failure({}, "drive " + std::to_string(stored.id) +
+                               " has walk options this program does not know");
     const std::optional<std::string> root = DriveRootNow(stored);
     if (!root) {
         return Failure({}, "drive " + std::to_string(stored.id) + " (" + stored.label +
-                               ") is not mounted: no file system with the serial " +
-                               stored.serial);
+                               ") is not mounted: no file system with the serial " + stored.serial);
     }
     std::error_code error;
     if (!std::filesystem::is_directory(FsPath(*root), error))
@@ -727,7 +731,8 @@ CatalogResult ImportSnapshot(CatalogStore& store, const std::string& snapshot) {
                     if (item.depth >= 0) writer->LeaveFolder(item.depth);
                     break;
                 case SnapshotItem::Kind::report:
-                    if (item.driveLabel && !item.driveLabel->empty()) drive.label = *item.driveLabel;
+                    if (item.driveLabel && !item.driveLabel->empty())
+                        drive.label = *item.driveLabel;
                     drive.size = item.driveSize;
                     drive.folders = item.directories;
                     drive.files = item.files;
@@ -736,8 +741,8 @@ CatalogResult ImportSnapshot(CatalogStore& store, const std::string& snapshot) {
                         // taken as UTC, less the local offset of that time.
                         std::tm local{};
                         long offset = 0;
-                        drive.scanned = LocalTimeOf(*created, local, offset) ? *created - offset
-                                                                             : *created;
+                        drive.scanned =
+                            LocalTimeOf(*created, local, offset) ? *created - offset : *created;
                     }
                     drive.rootEntry = writer->RootId();
                     store.UpdateDrive(drive);
@@ -964,9 +969,9 @@ std::vector<DupeFile> CompareGroup(const std::vector<DupeFile>& files,
 
 }  // namespace
 
-CatalogResult FindDupes(CatalogStore& store, bool compare,
-                        const std::function<void(std::uint64_t size,
-                                                 const std::vector<DupeFile>& files)>& show) {
+CatalogResult FindDupes(
+    CatalogStore& store, bool compare,
+    const std::function<void(std::uint64_t size, const std::vector<DupeFile>& files)>& show) {
     CatalogResult result;
     try {
         const std::vector<DriveRecord> drives = store.Drives();
@@ -991,8 +996,8 @@ CatalogResult FindDupes(CatalogStore& store, bool compare,
             DupeFile file;
             file.file.drive = DriveOf(drives, row.file.entry.drive);
             if (file.file.drive != nullptr) {
-                file.file.path = JoinCatalogPath(file.file.drive->root,
-                                                 ChildPath(row.file.folderPath, row.file.entry.name));
+                file.file.path = JoinCatalogPath(
+                    file.file.drive->root, ChildPath(row.file.folderPath, row.file.entry.name));
             }
             file.file.hit = row.file;
             group.push_back(std::move(file));
@@ -1029,7 +1034,8 @@ class TreeExport {
         std::vector<EntryRecord> children;
         m_store.Children(id, children);
         if (m_keep != nullptr) {
-            std::erase_if(children, [this](const EntryRecord& e) { return !m_keep->contains(e.id); });
+            std::erase_if(children,
+                          [this](const EntryRecord& e) { return !m_keep->contains(e.id); });
         }
         std::sort(children.begin(), children.end(), [](const EntryRecord& a, const EntryRecord& b) {
             return NameOrderLess(a.name, b.name);
@@ -1096,7 +1102,8 @@ CatalogResult WriteExport(CatalogStore& store, const std::vector<const DriveReco
             root.lastList = i + 1 == drives.size();
             root.driveLabel = drive.label;
             root.driveSize = drive.size;
-            if (auto rootEntry = store.Entry(drive.rootEntry)) status.root = StatusOfRecord(*rootEntry);
+            if (auto rootEntry = store.Entry(drive.rootEntry))
+                status.root = StatusOfRecord(*rootEntry);
             writer->Begin(root);
             const WalkProgress counts = tree.Write(drive, keep ? &(*keep)[i] : nullptr);
             writer->End(counts);

@@ -31,9 +31,9 @@ struct CatalogWalk {
 // What the catalog's long jobs take from the front; every member may be
 // empty.
 struct CatalogHooks {
-    std::function<void(const WalkProgress&)> pump;          // each folder entered
-    std::function<void(const RefusedFolder&)> refused;      // each folder not readable
-    std::function<std::int64_t()> now;                      // seconds since 1970 UTC
+    std::function<void(const WalkProgress&)> pump;      // each folder entered
+    std::function<void(const RefusedFolder&)> refused;  // each folder not readable
+    std::function<std::int64_t()> now;                  // seconds since 1970 UTC
 };
 
 // What came of a job: `message` says what went wrong when not `ok`, and
@@ -42,12 +42,12 @@ struct CatalogResult {
     bool ok = false;
     std::string path;
     std::string message;
-    WalkProgress counts;        // entries walked or read
+    WalkProgress counts;  // entries walked or read
     std::uint64_t unreadable = 0;
-    std::uint64_t added = 0;    // update: entries added, removed and changed
+    std::uint64_t added = 0;  // update: entries added, removed and changed
     std::uint64_t removed = 0;
     std::uint64_t changed = 0;
-    DriveRecord drive;          // add, update: the drive as stored
+    DriveRecord drive;  // add, update: the drive as stored
 };
 
 // add: walks `folder` (absolute) and stores it as a new drive, all in one
@@ -114,9 +114,9 @@ struct DupeFile {
     CatalogHit file;
     bool online = true;  // compared: whether it could be read
 };
-CatalogResult FindDupes(CatalogStore& store, bool compare,
-                        const std::function<void(std::uint64_t size,
-                                                 const std::vector<DupeFile>& files)>& show);
+CatalogResult FindDupes(
+    CatalogStore& store, bool compare,
+    const std::function<void(std::uint64_t size, const std::vector<DupeFile>& files)>& show);
 
 // export: the drive's tree, or the hits of a search with the folders on
 // their way, through the writer of `request` (its kind, format and output;

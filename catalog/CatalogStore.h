@@ -54,8 +54,8 @@ struct StoreQuery {
     std::string key;  // NameKey text the entry's key contains; empty: any
     std::optional<std::uint64_t> minSize;
     std::optional<std::uint64_t> maxSize;
-    std::optional<std::int64_t> newer;  // modified at or after
-    std::optional<std::int64_t> older;  // modified before
+    std::optional<std::int64_t> newer;    // modified at or after
+    std::optional<std::int64_t> older;    // modified before
     std::vector<std::string> extensions;  // NameKey texts
     std::optional<bool> folders;          // true: folders only, false: files only
     std::vector<std::int64_t> drives;

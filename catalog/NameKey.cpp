@@ -44,9 +44,9 @@ std::size_t SequenceLength(std::string_view text, std::size_t at, std::uint32_t&
 
 std::uint32_t Lower(std::uint32_t code) {
     if (code >= 'A' && code <= 'Z') return code + 0x20;
-    if (code >= 0xC0 && code <= 0xDE && code != 0xD7) return code + 0x20;   // Latin-1
+    if (code >= 0xC0 && code <= 0xDE && code != 0xD7) return code + 0x20;     // Latin-1
     if (code >= 0x391 && code <= 0x3AB && code != 0x3A2) return code + 0x20;  // Greek
-    if (code >= 0x410 && code <= 0x42F) return code + 0x20;                 // Cyrillic
+    if (code >= 0x410 && code <= 0x42F) return code + 0x20;                   // Cyrillic
     if (code >= 0x400 && code <= 0x40F) return code + 0x50;
     return code;
 }

@@ -76,7 +76,9 @@ class Params {
     Params& Optional(std::optional<std::uint64_t> value) {
         return value ? Int(Signed(*value)) : Null(kInt8);
     }
-    Params& Optional(std::optional<std::int64_t> value) { return value ? Int(*value) : Null(kInt8); }
+    Params& Optional(std::optional<std::int64_t> value) {
+        return value ? Int(*value) : Null(kInt8);
+    }
     Params& Null(Oid type) {
         m_values.emplace_back();
         m_null.push_back(true);
@@ -111,11 +113,20 @@ class Params {
 void CopyText(std::string& row, std::string_view text) {
     for (const char c : text) {
         switch (c) {
-            case '\\': row += "\\\\"; break;
-            case '\t': row += "\\t"; break;
-            case '\n': row += "\\n"; break;
-            case '\r': row += "\\r"; break;
-            default: row += c;
+            case '\\':
+                row += "\\\\";
+                break;
+            case '\t':
+                row += "\\t";
+                break;
+            case '\n':
+                row += "\\n";
+                break;
+            case '\r':
+                row += "\\r";
+                break;
+            default:
+                row += c;
         }
     }
 }
@@ -216,18 +227,20 @@ class PostgresStore final : public CatalogStore {
         Flush();
         Params p = DriveParams(d);
         p.Int(d.id);
-        Query("UPDATE folvex.drive SET label = $1, root = $2, mount = $3, serial = $4, fs = $5,"
-              " size = $6, free = $7, scanned = $8, root_entry = $9, folders = $10, files = $11,"
-              " walk = $12 WHERE id = $13",
-              p);
+        Query(
+            "UPDATE folvex.drive SET label = $1, root = $2, mount = $3, serial = $4, fs = $5,"
+            " size = $6, free = $7, scanned = $8, root_entry = $9, folders = $10, files = $11,"
+            " walk = $12 WHERE id = $13",
+            p);
     }
 
     void DeleteDrive(std::int64_t drive) override {
         Flush();
-        Query("WITH RECURSIVE below(id) AS (SELECT root_entry FROM folvex.drive WHERE id = $1"
-              " UNION ALL SELECT e.id FROM folvex.entry e JOIN below ON e.parent = below.id)"
-              " DELETE FROM folvex.entry WHERE id IN (SELECT id FROM below)",
-              Params().Int(drive));
+        Query(
+            "WITH RECURSIVE below(id) AS (SELECT root_entry FROM folvex.drive WHERE id = $1"
+            " UNION ALL SELECT e.id FROM folvex.entry e JOIN below ON e.parent = below.id)"
+            " DELETE FROM folvex.entry WHERE id IN (SELECT id FROM below)",
+            Params().Int(drive));
         Query("DELETE FROM folvex.drive WHERE id = $1", Params().Int(drive));
     }
 
@@ -266,10 +279,11 @@ class PostgresStore final : public CatalogStore {
 
     void DeleteSubtree(std::int64_t entry) override {
         Flush();
-        Query("WITH RECURSIVE below(id) AS (SELECT $1::bigint UNION ALL"
-              " SELECT e.id FROM folvex.entry e JOIN below ON e.parent = below.id)"
-              " DELETE FROM folvex.entry WHERE id IN (SELECT id FROM below)",
-              Params().Int(entry));
+        Query(
+            "WITH RECURSIVE below(id) AS (SELECT $1::bigint UNION ALL"
+            " SELECT e.id FROM folvex.entry e JOIN below ON e.parent = below.id)"
+            " DELETE FROM folvex.entry WHERE id IN (SELECT id FROM below)",
+            Params().Int(entry));
     }
 
     void UpdateStatus(std::int64_t entry, std::optional<std::uint64_t> size,
@@ -289,8 +303,10 @@ class PostgresStore final : public CatalogStore {
     void Children(std::int64_t parent, std::vector<EntryRecord>& children) override {
         Flush();
         children.clear();
-        const Result r = Query(std::string(kEntryColumns) + " WHERE parent = $1", Params().Int(parent));
-        for (int row = 0; row < PQntuples(r.get()); ++row) children.push_back(EntryOf(r, row, 0, 8));
+        const Result r =
+            Query(std::string(kEntryColumns) + " WHERE parent = $1", Params().Int(parent));
+        for (int row = 0; row < PQntuples(r.get()); ++row)
+            children.push_back(EntryOf(r, row, 0, 8));
     }
 
     void Subtree(std::int64_t folder, std::vector<EntryRecord>& entries) override {
@@ -397,7 +413,8 @@ class PostgresStore final : public CatalogStore {
     std::optional<std::uint64_t> BytesUsed() override {
         Flush();
         const Result r = Query(
-            "SELECT (pg_total_relation_size('folvex.entry') + pg_total_relation_size('folvex.drive'))"
+            "SELECT (pg_total_relation_size('folvex.entry') + "
+            "pg_total_relation_size('folvex.drive'))"
             "::bigint",
             Params());
         return static_cast<std::uint64_t>(Int(r, 0, 0));
@@ -412,17 +429,19 @@ class PostgresStore final : public CatalogStore {
         // Compiling a large search's plan takes longer than the search's
         // first hits (150 ms among 10 million names).
         Exec("SET jit = off");
-        const Result encoding = Query("SELECT pg_encoding_to_char(encoding) FROM pg_database"
-                                      " WHERE datname = current_database()",
-                                      Params());
+        const Result encoding = Query(
+            "SELECT pg_encoding_to_char(encoding) FROM pg_database"
+            " WHERE datname = current_database()",
+            Params());
         if (PQntuples(encoding.get()) == 1 && Bytes(encoding, 0, 0) != "UTF8") {
             throw CatalogError(m_name + ": the database's encoding is " + Bytes(encoding, 0, 0) +
                                "; a catalog needs a UTF8 database");
         }
         if (!SchemaExists()) {
             if (mode == OpenMode::read) {
-                throw CatalogError(m_name + ": no catalog in this database yet; "
-                                            "'folvex-catalog add FOLDER' makes it");
+                throw CatalogError(m_name +
+                                   ": no catalog in this database yet; "
+                                   "'folvex-catalog add FOLDER' makes it");
             }
             CreateSchema();
             return;
@@ -431,26 +450,29 @@ class PostgresStore final : public CatalogStore {
     }
 
     bool SchemaExists() {
-        const Result r = Query(
-            "SELECT count(*)::bigint FROM pg_namespace WHERE nspname = 'folvex'", Params());
+        const Result r =
+            Query("SELECT count(*)::bigint FROM pg_namespace WHERE nspname = 'folvex'", Params());
         return Int(r, 0, 0) > 0;
     }
 
     void CheckOurs() {
         const Result tables = Query(
-            "SELECT count(*)::bigint FROM pg_tables WHERE schemaname = 'folvex' AND tablename = 'meta'",
+            "SELECT count(*)::bigint FROM pg_tables WHERE schemaname = 'folvex' AND tablename = "
+            "'meta'",
             Params());
         if (Int(tables, 0, 0) == 0) {
-            throw CatalogError(m_name + ": the schema \"folvex\" here is not a Folvex catalog; "
-                                        "left as it is");
+            throw CatalogError(m_name +
+                               ": the schema \"folvex\" here is not a Folvex catalog; "
+                               "left as it is");
         }
         const Result meta = Query(
             "SELECT (SELECT value FROM folvex.meta WHERE key = 'application'),"
             " (SELECT value FROM folvex.meta WHERE key = 'schema')",
             Params());
         if (PQgetisnull(meta.get(), 0, 0) || Bytes(meta, 0, 0) != "folvex-catalog")
-            throw CatalogError(m_name + ": the schema \"folvex\" here is not a Folvex catalog; "
-                                        "left as it is");
+            throw CatalogError(m_name +
+                               ": the schema \"folvex\" here is not a Folvex catalog; "
+                               "left as it is");
         const std::string version = Bytes(meta, 0, 1);
         if (version != std::to_string(kCatalogSchemaVersion)) {
             throw CatalogError(m_name + ": a catalog of schema " + version +
@@ -471,8 +493,8 @@ class PostgresStore final : public CatalogStore {
                 return;
             }
             for (const char* statement : kSchema) Exec(statement);
-            const Result trigrams = Query(
-                "SELECT coalesce(array_length(show_trgm('全家福'), 1), 0)::bigint", Params());
+            const Result trigrams =
+                Query("SELECT coalesce(array_length(show_trgm('全家福'), 1), 0)::bigint", Params());
             if (Int(trigrams, 0, 0) == 0) {
                 throw CatalogError(
                     m_name +
@@ -481,9 +503,10 @@ class PostgresStore final : public CatalogStore {
                     "type: CREATE DATABASE ... TEMPLATE template0 ENCODING 'UTF8' LC_CTYPE "
                     "'C.UTF-8'");
             }
-            Query("INSERT INTO folvex.meta(key, value) VALUES ('application', 'folvex-catalog'),"
-                  " ('schema', $1)",
-                  Params().Text(std::to_string(kCatalogSchemaVersion)));
+            Query(
+                "INSERT INTO folvex.meta(key, value) VALUES ('application', 'folvex-catalog'),"
+                " ('schema', $1)",
+                Params().Text(std::to_string(kCatalogSchemaVersion)));
             Exec("COMMIT");
         } catch (const CatalogError&) {
             PQclear(PQexec(m_db, "ROLLBACK"));
@@ -498,7 +521,8 @@ class PostgresStore final : public CatalogStore {
     }
 
     [[noreturn]] void Fail(const PGresult* result) const {
-        const char* state = result != nullptr ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+        const char* state =
+            result != nullptr ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
         const std::string code = state != nullptr ? state : "";
         if (code == "55P03" || code == "40P01")
             throw CatalogError(m_name + ": the catalog is locked by another program");
@@ -590,7 +614,8 @@ class PostgresStore final : public CatalogStore {
     }
 
     static std::int64_t Int(const Result& r, int row, int column) {
-        const auto* bytes = reinterpret_cast<const unsigned char*>(PQgetvalue(r.get(), row, column));
+        const auto* bytes =
+            reinterpret_cast<const unsigned char*>(PQgetvalue(r.get(), row, column));
         if (PQgetlength(r.get(), row, column) != 8) return 0;
         std::uint64_t value = 0;
         for (int i = 0; i < 8; ++i) value = (value << 8) | bytes[i];

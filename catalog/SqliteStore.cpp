@@ -20,7 +20,6 @@ std::filesystem::path FsPath(const std::string& utf8) {
         std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
 }
 
-
 // "Flvx": PRAGMA application_id of a Folvex catalog.
 constexpr int kApplicationId = 0x466C7678;
 // How long a change waits for another program's change to end.
@@ -54,7 +53,8 @@ class Statement {
   public:
     Statement() = default;
     Statement(sqlite3_stmt* statement) : m_statement(statement) {}
-    Statement(Statement&& other) noexcept : m_statement(std::exchange(other.m_statement, nullptr)) {}
+    Statement(Statement&& other) noexcept
+        : m_statement(std::exchange(other.m_statement, nullptr)) {}
     Statement& operator=(Statement&& other) noexcept {
         std::swap(m_statement, other.m_statement);
         return *this;
@@ -162,7 +162,8 @@ class SqliteStore final : public CatalogStore {
     void UpdateDrive(const DriveRecord& d) override {
         sqlite3_stmt* s = Prepared(
             "UPDATE drive SET label = ?, root = ?, mount = ?, serial = ?, fs = ?, size = ?,"
-            " free = ?, scanned = ?, root_entry = ?, folders = ?, files = ?, walk = ? WHERE id = ?");
+            " free = ?, scanned = ?, root_entry = ?, folders = ?, files = ?, walk = ? WHERE id = "
+            "?");
         BindDrive(s, d, 1);
         sqlite3_bind_int64(s, 13, d.id);
         Run(s);
@@ -349,8 +350,8 @@ class SqliteStore final : public CatalogStore {
             const auto folder = FsPath(m_path).parent_path();
             if (!folder.empty()) std::filesystem::create_directories(folder, error);
         }
-        const int flags = SQLITE_OPEN_READWRITE | (exists ? 0 : SQLITE_OPEN_CREATE) |
-                          SQLITE_OPEN_NOMUTEX;
+        const int flags =
+            SQLITE_OPEN_READWRITE | (exists ? 0 : SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX;
         if (sqlite3_open_v2(m_path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
             const std::string why = m_db != nullptr ? sqlite3_errmsg(m_db) : "out of memory";
             throw CatalogError(m_path + ": cannot be opened: " + why);
@@ -366,8 +367,9 @@ class SqliteStore final : public CatalogStore {
         tables = IntOf("SELECT count(*) FROM sqlite_master");
         if (tables == 0 && application == 0) {
             if (mode == OpenMode::read) {
-                throw CatalogError(m_path + ": an empty database, no catalog yet; "
-                                            "'folvex-catalog add FOLDER' makes it");
+                throw CatalogError(m_path +
+                                   ": an empty database, no catalog yet; "
+                                   "'folvex-catalog add FOLDER' makes it");
             }
             CreateSchema();
             return;
@@ -421,9 +423,11 @@ class SqliteStore final : public CatalogStore {
         const int primary = code & 0xFF;
         std::string why = sqlite3_errmsg(m_db);
         if (primary == SQLITE_NOTADB) {
-            throw CatalogError(m_path + ": not a Folvex catalog (not an SQLite database); left as it is");
+            throw CatalogError(m_path +
+                               ": not a Folvex catalog (not an SQLite database); left as it is");
         }
-        if (primary == SQLITE_CORRUPT) throw CatalogError(m_path + ": the catalog is damaged (" + why + ")");
+        if (primary == SQLITE_CORRUPT)
+            throw CatalogError(m_path + ": the catalog is damaged (" + why + ")");
         if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
             throw CatalogError(m_path + ": the catalog is locked by another program");
         if (primary == SQLITE_FULL) throw CatalogError(m_path + ": no more disk space");
@@ -531,9 +535,9 @@ class SqliteStore final : public CatalogStore {
     static std::string Text(sqlite3_stmt* s, int column) {
         const void* bytes = sqlite3_column_blob(s, column);
         const int size = sqlite3_column_bytes(s, column);
-        return bytes == nullptr ? std::string()
-                                : std::string(static_cast<const char*>(bytes),
-                                              static_cast<std::size_t>(size));
+        return bytes == nullptr
+                   ? std::string()
+                   : std::string(static_cast<const char*>(bytes), static_cast<std::size_t>(size));
     }
     static std::optional<std::uint64_t> OptionalUnsigned(sqlite3_stmt* s, int column) {
         if (sqlite3_column_type(s, column) == SQLITE_NULL) return std::nullopt;

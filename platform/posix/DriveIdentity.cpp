@@ -105,9 +105,8 @@ std::optional<std::string> MountPointOfSerial(const std::string& serial) {
 std::string DefaultCatalogPath() {
     const char* data = std::getenv("XDG_DATA_HOME");
     // A relative XDG_DATA_HOME is ignored, as the XDG rules ask.
-    const std::string base = data != nullptr && data[0] == '/'
-                                 ? std::string(data)
-                                 : UserHomeFolder() + "/.local/share";
+    const std::string base =
+        data != nullptr && data[0] == '/' ? std::string(data) : UserHomeFolder() + "/.local/share";
     return base + "/folvex/catalog.db";
 }
 

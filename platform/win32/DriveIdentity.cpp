@@ -58,8 +58,8 @@ std::optional<std::string> MountPointOfSerial(const std::string& serial) {
         DWORD found = 0;
         // Drives without a medium (an empty card reader) are passed over.
         const UINT before = ::SetErrorMode(SEM_FAILCRITICALERRORS);
-        const BOOL known = ::GetVolumeInformationW(wide.c_str(), nullptr, 0, &found, nullptr,
-                                                   nullptr, nullptr, 0);
+        const BOOL known =
+            ::GetVolumeInformationW(wide.c_str(), nullptr, 0, &found, nullptr, nullptr, nullptr, 0);
         ::SetErrorMode(before);
         if (known && SerialText(found) == serial) return root;
     }

@@ -82,7 +82,8 @@ class Engine {
 class CatalogTest : public ::testing::TestWithParam<const char*> {
   protected:
     void SetUp() override {
-        if (!m_engine.Available()) GTEST_SKIP() << "no PostgreSQL server (FOLVEX_TEST_POSTGRES[_FILE])";
+        if (!m_engine.Available())
+            GTEST_SKIP() << "no PostgreSQL server (FOLVEX_TEST_POSTGRES[_FILE])";
         m_engine.Empty();
         m_store = m_engine.Open();
     }
@@ -131,9 +132,11 @@ class CatalogTest : public ::testing::TestWithParam<const char*> {
 // Names that SQL text, LIKE patterns, FTS5 query syntax or an escape scheme
 // would misread, and bytes that are not UTF-8.
 const std::vector<std::string> kHostileNames = {
-    "it's",          "say \"hi\"",  "100%",         "a_b",           "back\\slash",
-    "\\xff",         "bad\xff\xfe", "\xc3(",         "x'; DROP TABLE entry; --",
-    "NEAR(a b)",     "* OR x",      "tab\there",     "全家福.jpg",    "照片",
+    "it's",        "say \"hi\"",  "100%",
+    "a_b",         "back\\slash", "\\xff",
+    "bad\xff\xfe", "\xc3(",       "x'; DROP TABLE entry; --",
+    "NEAR(a b)",   "* OR x",      "tab\there",
+    "全家福.jpg",  "照片",
 };
 
 // Names, escapes and bytes come back from the catalog as they were: the
@@ -244,9 +247,8 @@ TEST_P(CatalogTest, SearchFiltersMatchReference) {
     rows.push_back({"at least", atLeast, [](const Fixture& f) { return f.size >= 3000; }});
     CatalogSearch atMost = base("o");
     atMost.maxSize = 900;
-    rows.push_back({"at most", atMost, [&](const Fixture& f) {
-                        return f.size <= 900 && contains("o")(f);
-                    }});
+    rows.push_back(
+        {"at most", atMost, [&](const Fixture& f) { return f.size <= 900 && contains("o")(f); }});
     CatalogSearch newer = base("");
     newer.newer = kBase + kDay;
     rows.push_back({"newer", newer, [](const Fixture& f) { return f.mtime >= kBase + kDay; }});
@@ -443,7 +445,9 @@ TEST_P(CatalogTest, FailedAddLeavesCatalogAsBefore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CatalogTest, ::testing::Values("sqlite", "postgresql"),
-                         [](const ::testing::TestParamInfo<const char*>& engine) { return std::string(engine.param); });
+                         [](const ::testing::TestParamInfo<const char*>& engine) {
+                             return std::string(engine.param);
+                         });
 
 // Keys: distinct names keep distinct keys, case goes, bytes stay findable.
 TEST(NameKeyTest, Table) {
@@ -458,8 +462,8 @@ TEST(NameKeyTest, Table) {
         {"全家福", "全家福"},
         {"a\\b", "a\\\\b"},
         {"a\xff", "a\\xff"},
-        {"\\xff", "\\\\xff"},  // the text "\xff" differs from the byte 0xFF
-        {"\xc0\x80", "\\xc0\\x80"},  // an overlong form is not UTF-8
+        {"\\xff", "\\\\xff"},                 // the text "\xff" differs from the byte 0xFF
+        {"\xc0\x80", "\\xc0\\x80"},           // an overlong form is not UTF-8
         {"\xed\xa0\x80", "\\xed\\xa0\\x80"},  // nor is a surrogate
     };
     for (const Row& row : rows) EXPECT_EQ(NameKey(row.name), row.key) << test::Hex(row.name);
@@ -494,8 +498,7 @@ TEST(SqliteCatalogTest, ForeignFilesAreRefusedUnchanged) {
         const char* message;
     } rows[] = {
         {"text file", "not a database at all, just some text\n", "not an SQLite database"},
-        {"damaged header", std::string("SQLite format 3\0", 16) + std::string(200, '\x7f'),
-         "not"},
+        {"damaged header", std::string("SQLite format 3\0", 16) + std::string(200, '\x7f'), "not"},
     };
     for (const Row& row : rows) {
         const std::string path = dir / "foreign.db";
