@@ -4,6 +4,7 @@
 // FOLVEX_TEST_POSTGRES).
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -511,6 +512,38 @@ TEST(SqliteCatalogTest, ForeignFilesAreRefusedUnchanged) {
                 << row.what << ": " << error.what();
         }
         EXPECT_EQ(test::ReadFile(path), row.bytes) << row.what;
+    }
+    // SQLite databases that are not a catalog of this version: another
+    // program's, and one of a newer schema. Their bytes stay as they were.
+    const struct {
+        const char* what;
+        const char* sql;
+        const char* message;
+    } databases[] = {
+        {"another program's", "CREATE TABLE notes(text TEXT); INSERT INTO notes VALUES ('mine');",
+         "another program"},
+        {"a newer schema",
+         "PRAGMA application_id = 1181513336; PRAGMA user_version = 2;"
+         "CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);",
+         "newer Folvex"},
+    };
+    for (const auto& row : databases) {
+        const std::string path = dir / (std::string(row.what) + ".db");
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, row.sql, nullptr, nullptr, nullptr), SQLITE_OK) << row.what;
+        sqlite3_close(db);
+        const std::string before = test::ReadFile(path);
+        for (const OpenMode mode : {OpenMode::read, OpenMode::change}) {
+            try {
+                OpenCatalog(path, mode);
+                ADD_FAILURE() << row.what << " was opened";
+            } catch (const CatalogError& error) {
+                EXPECT_NE(std::string(error.what()).find(row.message), std::string::npos)
+                    << row.what << ": " << error.what();
+            }
+        }
+        EXPECT_EQ(test::ReadFile(path), before) << row.what;
     }
     // A catalog that does not exist is not made by a command that only reads.
     const std::string absent = dir / "absent.db";
