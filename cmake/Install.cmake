@@ -1,12 +1,12 @@
 # Installation and the Debian package. Included at the end of the root
 # CMakeLists.txt, after every target exists.
 #
-#   bin/                                 Folvex, folvex-list
+#   bin/                                 Folvex, folvex-list, folvex-catalog
 #   share/applications/                  the desktop entry
 #   share/icons/hicolor/*/apps/          the icon, SVG and PNG
 #   share/metainfo/                      AppStream data
 #   share/man/man1/                      manual pages
-#   share/bash-completion/completions/   folvex-list's completion
+#   share/bash-completion/completions/   folvex-list's and folvex-catalog's completion
 #   share/doc/folvex/                    the user manual, README, licence
 #
 # The program finds its installation by this layout (platform/ProgramFiles):
@@ -32,6 +32,9 @@ set_property(SOURCE platform/ProgramFiles.cpp APPEND PROPERTY COMPILE_DEFINITION
 # Manual pages, compressed as Debian wants them; man reads both forms.
 find_program(FOLVEX_GZIP gzip)
 set(FOLVEX_MAN_PAGES folvex-list.1)
+if(TARGET folvex-catalog)
+  list(APPEND FOLVEX_MAN_PAGES folvex-catalog.1)
+endif()
 if(TARGET Folvex)
   list(APPEND FOLVEX_MAN_PAGES Folvex.1)
 endif()
@@ -54,6 +57,10 @@ add_custom_target(folvex_man_pages ALL DEPENDS ${FOLVEX_MAN_OUTPUTS})
 
 install(FILES res/completion/folvex-list
   DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions")
+if(TARGET folvex-catalog)
+  install(FILES res/completion/folvex-catalog
+    DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions")
+endif()
 
 install(FILES "docs/User Manual.htm" README.md LICENSE DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 

@@ -19,6 +19,7 @@ if(WIN32)
   target_sources(folvex_core PRIVATE
     platform/win32/Console.cpp
     platform/win32/DesktopFolder.cpp
+    platform/win32/DriveIdentity.cpp
     platform/win32/FileFind.cpp
     platform/win32/HostFile.cpp
     platform/win32/HostNames.cpp
@@ -38,6 +39,7 @@ else()
     platform/posix/Console.cpp
     platform/posix/DesktopFolder.cpp
     platform/posix/DiskFolder.cpp
+    platform/posix/DriveIdentity.cpp
     platform/posix/FileFind.cpp
     platform/posix/FolderReadAhead.cpp
     platform/posix/HostFile.cpp

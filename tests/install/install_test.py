@@ -71,11 +71,14 @@ class Installation(unittest.TestCase):
 
     def test_layout(self):
         expected = {
+            "bin/folvex-catalog",
             "bin/folvex-list",
+            "share/bash-completion/completions/folvex-catalog",
             "share/bash-completion/completions/folvex-list",
             "share/doc/folvex/LICENSE",
             "share/doc/folvex/README.md",
             "share/doc/folvex/User Manual.htm",
+            "share/man/man1/folvex-catalog.1.gz",
             "share/man/man1/folvex-list.1.gz",
         }
         if ARGS.window == "yes":
@@ -121,7 +124,7 @@ class Installation(unittest.TestCase):
         self.assertEqual(complaints, [])
 
     def test_manual_pages_render_without_warnings(self):
-        pages = ["folvex-list"] + (["Folvex"] if ARGS.window == "yes" else [])
+        pages = ["folvex-list", "folvex-catalog"] + (["Folvex"] if ARGS.window == "yes" else [])
         for page in pages:
             shown = run(["man", "--warnings", "-E", "UTF-8", "-l",
                          self.path("share/man/man1/%s.1.gz" % page)],
@@ -200,6 +203,40 @@ class Installation(unittest.TestCase):
             self.assertEqual(
                 sorted(self.complete(["folvex-list", option, folder], home)),
                 [os.path.join(home, "Photos 2002"), os.path.join(home, "Photos.txt")], option)
+
+    def test_catalog_completion_offers_commands_options_and_drives(self):
+        """folvex-catalog's completion: commands, each command's options, the
+        drives of the --db given (labels with blanks whole), folders for add."""
+        home = os.path.join(self.tmp, "catalog-home")
+        os.makedirs(os.path.join(home, "Disk One"), exist_ok=True)
+        open(os.path.join(home, "Disk.txt"), "w").close()
+        db = os.path.join(self.tmp, "completion.db")
+        added = run([self.path("bin/folvex-catalog"), "--db", db, "add", "-q",
+                     os.path.join(home, "Disk One"), "--label", "Backup 2024"])
+        self.assertEqual(added.returncode, 0, added.stderr)
+        script = r'''
+            source /usr/share/bash-completion/bash_completion
+            __load_completion folvex-catalog || { echo "not loaded" >&2; exit 3; }
+            COMP_WORDS=("$@"); COMP_CWORD=$(( $# - 1 ))
+            COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
+            _folvex_catalog folvex-catalog "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
+            printf '%s\n' "${COMPREPLY[@]}"
+        '''
+        env = dict(os.environ, HOME=home, XDG_DATA_DIRS=self.path("share"),
+                   PATH=self.path("bin") + os.pathsep + os.environ.get("PATH", ""))
+        env.pop("BASH_COMPLETION_USER_DIR", None)
+        cases = [
+            (["folvex-catalog", "se"], ["search"]),
+            (["folvex-catalog", "--db", db, "search", "x", "--ty"], ["--type"]),
+            (["folvex-catalog", "search", "x", "--type", ""], ["f", "d"]),
+            (["folvex-catalog", "dupes", "--"], ["--hash", "--quiet", "--db"]),
+            (["folvex-catalog", "--db", db, "update", "B"], ["Backup 2024"]),
+            (["folvex-catalog", "add", os.path.join(home, "Dis")], [os.path.join(home, "Disk One")]),
+        ]
+        for words, expected in cases:
+            done = run(["bash", "-c", script, "bash"] + words, env=env)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertEqual([l for l in done.stdout.splitlines() if l], expected, words)
 
     def test_installed_folvex_list_keeps_the_settings_per_user(self):
         # Starting settings left beside the program, as an old version run

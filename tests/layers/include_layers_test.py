@@ -6,8 +6,8 @@ Folders form layers, from low to high:
     platform (with its host halves platform/posix and platform/win32)
     rules (the rules and the settings file; settings, should it exist)
     listing
-    controls, pages
-    app, cli (side by side on top)
+    catalog, controls, pages
+    app, cli, catalog-cli (side by side on top)
 
 and res, which is data: anyone may include it, it includes only itself.
 
@@ -37,10 +37,12 @@ LAYERS = {
     "rules": 1,
     "settings": 1,
     "listing": 2,
+    "catalog": 3,
     "controls": 3,
     "pages": 3,
     "app": 4,
     "cli": 4,
+    "catalog-cli": 4,
     "win32app": 4,
 }
 # A front that exists on one host only may use that host's half.

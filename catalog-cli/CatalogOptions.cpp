@@ -1,0 +1,489 @@
+#include "catalog-cli/CatalogOptions.h"
+
+#include <getopt.h>
+
+#include <charconv>
+#include <ctime>
+
+namespace folvex {
+
+const char* const kCatalogUsage =
+    "Usage: folvex-catalog [--db DB] COMMAND [OPTION]... [ARGUMENT]...\n"
+    "Keep a catalog of drives (backup disks, discs, cards, shares) in a database\n"
+    "and find files on them while they are not at hand.\n"
+    "\n"
+    "Commands:\n"
+    "  add FOLDER...          walk each FOLDER and store it as a drive\n"
+    "  update DRIVE           walk the drive again, where it is mounted now, and\n"
+    "                         store what changed\n"
+    "  search TEXT            entries whose name holds TEXT (without case)\n"
+    "  drives                 the drives of the catalog\n"
+    "  remove DRIVE           forget a drive\n"
+    "  dupes                  files of the same size and name on several drives\n"
+    "  export DRIVE           the drive's tree as folvex-list writes it\n"
+    "  export --search TEXT   the hits of a search, with the folders on their way\n"
+    "  import SNAPSHOT.json...  the folders of folvex-list snapshots as drives\n"
+    "DRIVE is a drive's number or its label (see 'drives').\n"
+    "\n"
+    "Catalog:\n"
+    "      --db DB            an SQLite file, or a PostgreSQL server as\n"
+    "                         postgresql://[user@]host[:port]/database; default\n"
+    "                         $XDG_DATA_HOME/folvex/catalog.db\n"
+    "\n"
+    "add, update (the walk of folvex-list):\n"
+    "      --label LABEL      the drive's label (default: the file system's, else\n"
+    "                         the folder's name)\n"
+    "  -L, --level N          at most N levels deep\n"
+    "  -l, --follow           enter links to folders\n"
+    "  -x, --one-file-system  stay on the folder's file system\n"
+    "  -I, --ignore GLOBS     leave out entries matching one of the globs (a|b)\n"
+    "      --ignore-case      globs match without regard to ASCII case\n"
+    "      --gitignore        leave out what git ignores\n"
+    "      --prune            leave out folders with no file below them\n"
+    "      --filelimit N      do not enter folders of more than N entries\n"
+    "      --threads N        read folders ahead on N threads\n"
+    "  -a                     accepted: every entry is catalogued\n"
+    "\n"
+    "search, export --search:\n"
+    "      --glob             TEXT is a shell glob (* ? [...]) for the whole name\n"
+    "      --size SIZE        +N at least, -N at most, N exactly N bytes; K, M, G, T\n"
+    "                         are powers of 1024 (+10M)\n"
+    "      --newer DATE       modified at or after DATE (2024-03-05[THH:MM[:SS]],\n"
+    "                         local time)\n"
+    "      --older DATE       modified before DATE\n"
+    "      --ext LIST         extensions (jpg,png), without case\n"
+    "      --type f|d         files or folders only\n"
+    "      --drive DRIVE      on this drive only (repeatable)\n"
+    "      --limit N          at most N hits\n"
+    "      --json             each hit as one line of JSON\n"
+    "\n"
+    "dupes:\n"
+    "      --hash             compare the contents of the files that can be read\n"
+    "                         now; keep only files equal to one on another drive\n"
+    "\n"
+    "export:\n"
+    "      --format FORMAT    list (default), json or html, as folvex-list writes\n"
+    "  -o FILE                write to FILE (a list file in the window's format)\n"
+    "      --no-header        only the root line and the entries\n"
+    "\n"
+    "  -q, --quiet            no progress line and no summary\n"
+    "      --help             show this help and exit\n"
+    "      --version          show the version and exit\n"
+    "\n"
+    "Exit status: 0 done, 1 the command failed (the message says why), 2 bad\n"
+    "usage, 3 done but some folders could not be read (each was named).\n";
+
+namespace {
+
+enum LongOnly : int {
+    kDb = 1000,
+    kLabel,
+    kIgnoreCase,
+    kGitignore,
+    kPrune,
+    kFileLimit,
+    kThreads,
+    kGlob,
+    kSize,
+    kNewer,
+    kOlder,
+    kExt,
+    kType,
+    kDrive,
+    kLimit,
+    kJson,
+    kHash,
+    kFormat,
+    kNoHeader,
+    kSearch,
+    kHelp,
+    kVersion,
+};
+
+// The options before the command stop at the command ('+'); after it,
+// options and operands mix.
+const char kLeadingOptions[] = "+:L:lxI:aqo:";
+const char kShortOptions[] = ":L:lxI:aqo:";
+const option kLongOptions[] = {
+    {"db", required_argument, nullptr, kDb},
+    {"label", required_argument, nullptr, kLabel},
+    {"level", required_argument, nullptr, 'L'},
+    {"follow", no_argument, nullptr, 'l'},
+    {"one-file-system", no_argument, nullptr, 'x'},
+    {"ignore", required_argument, nullptr, 'I'},
+    {"ignore-case", no_argument, nullptr, kIgnoreCase},
+    {"gitignore", no_argument, nullptr, kGitignore},
+    {"prune", no_argument, nullptr, kPrune},
+    {"filelimit", required_argument, nullptr, kFileLimit},
+    {"threads", required_argument, nullptr, kThreads},
+    {"glob", no_argument, nullptr, kGlob},
+    {"size", required_argument, nullptr, kSize},
+    {"newer", required_argument, nullptr, kNewer},
+    {"older", required_argument, nullptr, kOlder},
+    {"ext", required_argument, nullptr, kExt},
+    {"type", required_argument, nullptr, kType},
+    {"drive", required_argument, nullptr, kDrive},
+    {"limit", required_argument, nullptr, kLimit},
+    {"json", no_argument, nullptr, kJson},
+    {"hash", no_argument, nullptr, kHash},
+    {"format", required_argument, nullptr, kFormat},
+    {"no-header", no_argument, nullptr, kNoHeader},
+    {"search", no_argument, nullptr, kSearch},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+std::string OptionName(int c) {
+    for (const option& o : kLongOptions) {
+        if (o.name != nullptr && o.val == c) return std::string("--") + o.name;
+    }
+    return std::string("-") + static_cast<char>(c);
+}
+
+bool ParseCount(const std::string& text, std::uint64_t& value) {
+    const char* end = text.data() + text.size();
+    return !text.empty() && std::from_chars(text.data(), end, value).ptr == end;
+}
+
+// Options each command takes, besides --db, -q, --help, --version.
+bool Allowed(const std::string& command, int c) {
+    const bool walk = c == 'L' || c == 'l' || c == 'x' || c == 'I' || c == 'a' ||
+                      c == kIgnoreCase || c == kGitignore || c == kPrune || c == kFileLimit ||
+                      c == kThreads;
+    const bool filter = c == kGlob || c == kSize || c == kNewer || c == kOlder || c == kExt ||
+                        c == kType || c == kDrive || c == kLimit;
+    if (c == kDb || c == 'q' || c == kHelp || c == kVersion) return true;
+    if (command == "add") return walk || c == kLabel;
+    if (command == "update") return c == kThreads;
+    if (command == "search") return filter || c == kJson;
+    if (command == "dupes") return c == kHash;
+    if (command == "export")
+        return filter || c == kFormat || c == 'o' || c == kNoHeader || c == kSearch;
+    return false;
+}
+
+bool TakeOption(int c, const std::string& value, CatalogOptions& options, std::string& error) {
+    std::uint64_t number = 0;
+    switch (c) {
+        case kDb:
+            if (value.empty()) {
+                error = "--db needs a file or a postgresql:// address";
+                return false;
+            }
+            options.db = value;
+            return true;
+        case kLabel:
+            options.label = value;
+            return true;
+        case 'L':
+            if (!ParseCount(value, number) || number == 0 || number > 4096) {
+                error = "invalid level, must be greater than 0: " + value;
+                return false;
+            }
+            options.walk.levels = static_cast<int>(number);
+            return true;
+        case 'l':
+            options.walk.walk.followLinks = true;
+            return true;
+        case 'x':
+            options.walk.walk.oneFileSystem = true;
+            return true;
+        case 'I':
+            options.walk.walk.ignoreGlobs = options.walk.walk.ignoreGlobs.empty()
+                                                ? value
+                                                : options.walk.walk.ignoreGlobs + "|" + value;
+            return true;
+        case 'a':
+            return true;
+        case kIgnoreCase:
+            options.walk.walk.ignoreCase = true;
+            return true;
+        case kGitignore:
+            options.walk.walk.gitignore = true;
+            return true;
+        case kPrune:
+            options.walk.walk.prune = true;
+            return true;
+        case kFileLimit:
+            if (!ParseCount(value, number)) {
+                error = "invalid file limit: " + value;
+                return false;
+            }
+            options.walk.walk.fileLimit = static_cast<std::size_t>(number);
+            return true;
+        case kThreads:
+            if (!ParseCount(value, number) || number == 0 || number > 256) {
+                error = "invalid thread count (1 to 256): " + value;
+                return false;
+            }
+            options.walk.walk.threads = static_cast<unsigned>(number);
+            return true;
+        case kGlob:
+            options.search.glob = true;
+            return true;
+        case kSize:
+            if (!ParseSizeFilter(value, options.search.minSize, options.search.maxSize)) {
+                error = "invalid size (+N, -N or N, with K, M, G or T): " + value;
+                return false;
+            }
+            return true;
+        case kNewer:
+        case kOlder: {
+            const auto date = ParseLocalDate(value);
+            if (!date) {
+                error = "invalid date (YYYY-MM-DD[THH:MM[:SS]]): " + value;
+                return false;
+            }
+            (c == kNewer ? options.search.newer : options.search.older) = date;
+            return true;
+        }
+        case kExt: {
+            std::string item;
+            for (std::size_t i = 0; i <= value.size(); ++i) {
+                if (i == value.size() || value[i] == ',') {
+                    while (!item.empty() && item.front() == ' ') item.erase(0, 1);
+                    while (!item.empty() && item.back() == ' ') item.pop_back();
+                    if (!item.empty()) options.search.extensions.push_back(item);
+                    item.clear();
+                } else {
+                    item += value[i];
+                }
+            }
+            return true;
+        }
+        case kType:
+            if (value != "f" && value != "d") {
+                error = "invalid type (f or d): " + value;
+                return false;
+            }
+            options.search.folders = value == "d";
+            return true;
+        case kDrive:
+            // The name is looked up once the catalog is open.
+            options.driveNames.push_back(value);
+            return true;
+        case kLimit:
+            if (!ParseCount(value, number)) {
+                error = "invalid limit: " + value;
+                return false;
+            }
+            options.search.limit = static_cast<std::size_t>(number);
+            return true;
+        case kJson:
+            options.json = true;
+            return true;
+        case kHash:
+            options.hash = true;
+            return true;
+        case kFormat:
+            if (value == "list") {
+                options.format = ListKind::list;
+            } else if (value == "json") {
+                options.format = ListKind::json;
+            } else if (value == "html") {
+                options.format = ListKind::html;
+            } else {
+                error = "invalid format (list, json or html): " + value;
+                return false;
+            }
+            return true;
+        case 'o':
+            options.output = value;
+            return true;
+        case kNoHeader:
+            options.noHeader = true;
+            return true;
+        case kSearch:
+            options.exportSearch = true;
+            return true;
+        case 'q':
+            options.quiet = true;
+            return true;
+        case kHelp:
+            options.help = true;
+            return true;
+        case kVersion:
+            options.version = true;
+            return true;
+        default:
+            error = "unknown option";
+            return false;
+    }
+}
+
+bool CheckOperands(CatalogOptions& options, std::string& error) {
+    const std::string& command = options.command;
+    const std::size_t count = options.operands.size();
+    const auto need = [&](bool good, const char* what) {
+        if (!good) error = command + ": " + what;
+        return good;
+    };
+    if (command == "add") return need(count >= 1, "names no FOLDER");
+    if (command == "import") return need(count >= 1, "names no SNAPSHOT.json");
+    if (command == "update" || command == "remove") return need(count == 1, "names one DRIVE");
+    if (command == "search") return need(count == 1, "needs one TEXT");
+    if (command == "drives" || command == "dupes") return need(count == 0, "takes no operand");
+    if (command == "export") {
+        return options.exportSearch ? need(count == 1, "--search needs one TEXT")
+                                    : need(count == 1, "names one DRIVE (or --search TEXT)");
+    }
+    error = "unknown command: " + command;
+    return false;
+}
+
+}  // namespace
+
+bool ParseSizeFilter(const std::string& text, std::optional<std::uint64_t>& minSize,
+                     std::optional<std::uint64_t>& maxSize) {
+    std::string_view rest = text;
+    char sign = 0;
+    if (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) {
+        sign = rest.front();
+        rest.remove_prefix(1);
+    }
+    std::uint64_t unit = 1;
+    if (!rest.empty()) {
+        switch (rest.back()) {
+            case 'k':
+            case 'K':
+                unit = 1ull << 10;
+                break;
+            case 'm':
+            case 'M':
+                unit = 1ull << 20;
+                break;
+            case 'g':
+            case 'G':
+                unit = 1ull << 30;
+                break;
+            case 't':
+            case 'T':
+                unit = 1ull << 40;
+                break;
+            default:
+                break;
+        }
+        if (unit != 1) rest.remove_suffix(1);
+    }
+    std::uint64_t number = 0;
+    if (rest.empty() || std::from_chars(rest.data(), rest.data() + rest.size(), number).ptr !=
+                            rest.data() + rest.size())
+        return false;
+    if (number > UINT64_MAX / unit) return false;
+    const std::uint64_t bytes = number * unit;
+    if (sign != '-') minSize = bytes;
+    if (sign != '+') maxSize = bytes;
+    return true;
+}
+
+std::optional<std::int64_t> ParseLocalDate(const std::string& text) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    const auto digits = [&](std::size_t at, std::size_t count, int& value) {
+        if (at + count > text.size()) return false;
+        value = 0;
+        for (std::size_t i = at; i < at + count; ++i) {
+            if (text[i] < '0' || text[i] > '9') return false;
+            value = value * 10 + (text[i] - '0');
+        }
+        return true;
+    };
+    if (!digits(0, 4, year) || text.size() < 10 || text[4] != '-' || !digits(5, 2, month) ||
+        text[7] != '-' || !digits(8, 2, day))
+        return std::nullopt;
+    if (text.size() > 10) {
+        if ((text[10] != 'T' && text[10] != ' ') || !digits(11, 2, hour) || text.size() < 16 ||
+            text[13] != ':' || !digits(14, 2, minute))
+            return std::nullopt;
+        if (text.size() > 16 && (text.size() != 19 || text[16] != ':' || !digits(17, 2, second)))
+            return std::nullopt;
+    }
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
+        return std::nullopt;
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = second;
+    local.tm_isdst = -1;
+    const std::time_t seconds = std::mktime(&local);
+    if (seconds == static_cast<std::time_t>(-1) && !(year == 1969 || year == 1970))
+        return std::nullopt;
+    return static_cast<std::int64_t>(seconds);
+}
+
+std::optional<CatalogOptions> ParseCatalogOptions(const std::vector<std::string>& args,
+                                                  std::string& error) {
+    CatalogOptions options;
+    // Options before the command (--db), then the command, then its own:
+    // getopt_long runs twice.
+    std::vector<std::string> storage;
+    storage.emplace_back("folvex-catalog");
+    storage.insert(storage.end(), args.begin(), args.end());
+    std::size_t start = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<char*> argv;
+        argv.push_back(storage[0].data());
+        for (std::size_t i = start + 1; i < storage.size(); ++i) argv.push_back(storage[i].data());
+        argv.push_back(nullptr);
+        const int argc = static_cast<int>(argv.size() - 1);
+        optind = 0;
+        opterr = 0;
+        std::vector<std::string> rest;
+        for (;;) {
+            int longIndex = -1;
+            const int c =
+                getopt_long(argc, argv.data(), pass == 0 ? kLeadingOptions : kShortOptions,
+                            kLongOptions, &longIndex);
+            if (c == -1) {
+                const std::size_t first = static_cast<std::size_t>(optind);
+                for (std::size_t i = first; i < static_cast<std::size_t>(argc); ++i)
+                    rest.emplace_back(argv[i]);
+                break;
+            }
+            const std::string value = optarg != nullptr ? optarg : "";
+            if (c == ':') {
+                error = "option " + OptionName(optopt) + " needs a value";
+                return std::nullopt;
+            }
+            if (c == '?') {
+                const char* arg =
+                    optind > 0 && optind <= argc ? argv[static_cast<std::size_t>(optind - 1)] : "";
+                error = optopt != 0 ? std::string("unknown option -") + static_cast<char>(optopt)
+                                    : std::string("unknown option ") + arg;
+                return std::nullopt;
+            }
+            if (pass == 1 && !Allowed(options.command, c)) {
+                error = options.command + " takes no option " + OptionName(c);
+                return std::nullopt;
+            }
+            if (pass == 0 && c != kDb && c != 'q' && c != kHelp && c != kVersion) {
+                error = "option " + OptionName(c) + " goes after the command";
+                return std::nullopt;
+            }
+            if (!TakeOption(c, value, options, error)) return std::nullopt;
+        }
+        if (options.help || options.version) return options;
+        if (pass == 0) {
+            if (rest.empty()) {
+                error = "no command (add, update, search, drives, remove, dupes, export, import)";
+                return std::nullopt;
+            }
+            options.command = rest.front();
+            start = storage.size() - rest.size();
+        } else {
+            options.operands = std::move(rest);
+        }
+    }
+    if (!CheckOperands(options, error)) return std::nullopt;
+    if (options.command == "search" || options.command == "export") {
+        options.search.text = options.operands.front();
+        if (options.command == "export" && !options.exportSearch) options.search.text.clear();
+    }
+    return options;
+}
+
+}  // namespace folvex

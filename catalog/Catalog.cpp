@@ -1,0 +1,1167 @@
+#include "catalog/Catalog.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "catalog/NameKey.h"
+#include "listing/EntryDetails.h"
+#include "listing/ListJob.h"
+#include "listing/NameGlob.h"
+#include "listing/SnapshotDiff.h"
+#include "listing/SnapshotReader.h"
+#include "platform/Console.h"
+#include "platform/DriveIdentity.h"
+#include "platform/DriveSource.h"
+#include "platform/FileException.h"
+#include "platform/FileFind.h"
+#include "platform/HostFile.h"
+#include "platform/HostPath.h"
+#include "platform/NameOrder.h"
+#include "platform/StdioFile.h"
+#include "res/StringTable.h"
+
+namespace folvex {
+
+namespace {
+
+// A path of the program's (UTF-8 on every host) for the standard library,
+// which reads a plain string in the ANSI code page on Windows.
+std::filesystem::path FsPath(const std::string& utf8) {
+    return std::filesystem::path(
+        std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+
+std::string Utf8Of(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size());
+}
+
+struct CloseFile {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePointer = std::unique_ptr<std::FILE, CloseFile>;
+
+CatalogResult Failure(std::string path, std::string message) {
+    CatalogResult result;
+    result.path = std::move(path);
+    result.message = std::move(message);
+    return result;
+}
+
+std::int64_t Now(const CatalogHooks& hooks) {
+    return hooks.now ? hooks.now() : static_cast<std::int64_t>(std::time(nullptr));
+}
+
+// Days since 1970-01-01 to a date of the proleptic Gregorian calendar.
+void CivilFromDays(std::int64_t days, int& year, int& month, int& day) {
+    days += 719468;
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(days - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    year = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (month <= 2 ? 1 : 0));
+}
+
+// A time as snapshots state it, in UTC: "2024-03-05T08:07:00+00:00".
+std::string UtcTimeText(std::int64_t seconds) {
+    std::int64_t days = seconds / 86400;
+    std::int64_t rest = seconds % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    int year = 0, month = 0, day = 0;
+    CivilFromDays(days, year, month, day);
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d+00:00", year, month, day,
+                  static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60),
+                  static_cast<int>(rest % 60));
+    return text;
+}
+
+std::tm LocalTm(std::int64_t seconds) {
+    std::tm local{};
+    long offset = 0;
+    if (!LocalTimeOf(seconds, local, offset)) local = std::tm{};
+    return local;
+}
+
+std::string Title() {
+    std::string title;
+    return LoadString(IDS_TITLE, title) ? title : std::string("Folvex");
+}
+
+// A name for a temporary file that does not exist yet.
+std::filesystem::path TemporaryPath(const char* stem) {
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    if (error) folder = ".";
+    std::random_device random;
+    for (;;) {
+        const auto candidate = folder / (std::string(stem) + std::to_string(random()) +
+                                         std::to_string(random()) + ".json");
+        if (!std::filesystem::exists(candidate, error)) return candidate;
+    }
+}
+
+struct RemoveOnExit {
+    std::filesystem::path path;
+    ~RemoveOnExit() {
+        std::error_code error;
+        if (!path.empty()) std::filesystem::remove(path, error);
+    }
+};
+
+// A store's transaction that is undone unless committed.
+class WriteTransaction {
+  public:
+    explicit WriteTransaction(CatalogStore& store) : m_store(store) { m_store.BeginWrite(); }
+    ~WriteTransaction() {
+        if (m_open) {
+            try {
+                m_store.Rollback();
+            } catch (const CatalogError&) {
+                // The store closes without a commit: the change is undone all the same.
+            }
+        }
+    }
+    void Commit() {
+        m_store.Commit();
+        m_open = false;
+    }
+
+  private:
+    CatalogStore& m_store;
+    bool m_open = true;
+};
+
+std::optional<std::uint64_t> SizeOf(const EntryStatus& status) {
+    return status.known ? std::optional<std::uint64_t>(status.size) : std::nullopt;
+}
+std::optional<std::int64_t> TimeOf(const EntryStatus& status) {
+    return status.known ? std::optional<std::int64_t>(status.mtime) : std::nullopt;
+}
+
+// The folders open on the way down while entries stream in: per depth, the
+// folder's entry and its path below the drive's folder.
+struct OpenFolder {
+    std::int64_t id = 0;  // 0: a folder whose entries are not stored (removed)
+    std::string path;
+};
+
+std::string ChildPath(const std::string& folder, std::string_view name) {
+    return folder.empty() ? std::string(name) : folder + kPathSeparator + std::string(name);
+}
+
+std::int64_t StoreEntry(CatalogStore& store, std::int64_t drive, const OpenFolder& parent,
+                        std::string_view name, bool folder, bool entered, const EntryStatus& status,
+                        std::string& path) {
+    EntryRecord record;
+    record.drive = drive;
+    record.parent = parent.id;
+    record.name = std::string(name);
+    record.folder = folder;
+    record.entered = entered;
+    record.size = SizeOf(status);
+    record.mtime = TimeOf(status);
+    if (folder) record.path = path = ChildPath(parent.path, name);
+    return store.InsertEntry(record);
+}
+
+// Stores what a walk or a snapshot reports, as it comes: the listed folder
+// first, then each entry below the folder open at its depth.
+class CatalogWriter final : public ListOutput {
+  public:
+    CatalogWriter(CatalogStore& store, std::int64_t drive, EntryStatusSource& status)
+        : m_store(store), m_drive(drive), m_status(status) {}
+
+    void Begin(const ListRoot& root) override {
+        const EntryStatus status = m_status.RootStatus(root);
+        std::string path;
+        m_rootId = StoreEntry(m_store, m_drive, OpenFolder{}, {}, true, true, status, path);
+        m_open.assign(1, OpenFolder{m_rootId, {}});
+    }
+    void Entry(const ListEntry& entry) override {
+        const EntryStatus status = m_status.Status(entry);
+        const auto depth = static_cast<std::size_t>(entry.depth);
+        std::string path;
+        const std::int64_t id = StoreEntry(m_store, m_drive, m_open.at(depth), entry.name,
+                                           entry.isFolder, entry.entered, status, path);
+        if (entry.isFolder && entry.entered) {
+            m_open.resize(depth + 1);
+            m_open.push_back(OpenFolder{id, std::move(path)});
+        }
+    }
+    void LeaveFolder(int depth) override { m_open.resize(static_cast<std::size_t>(depth) + 1); }
+    void End(const WalkProgress&) override {}
+
+    std::int64_t RootId() const { return m_rootId; }
+
+  private:
+    CatalogStore& m_store;
+    std::int64_t m_drive;
+    EntryStatusSource& m_status;
+    std::int64_t m_rootId = 0;
+    std::vector<OpenFolder> m_open;
+};
+
+// Hands the walk's writer over to the job without giving it away.
+class ForwardingOutput final : public ListOutput {
+  public:
+    explicit ForwardingOutput(ListOutput& target) : m_target(target) {}
+    void Begin(const ListRoot& root) override { m_target.Begin(root); }
+    void Entry(const ListEntry& entry) override { m_target.Entry(entry); }
+    void LeaveFolder(int depth) override { m_target.LeaveFolder(depth); }
+    void End(const WalkProgress& counts) override { m_target.End(counts); }
+
+  private:
+    ListOutput& m_target;
+};
+
+class SetStatus final : public EntryStatusSource {
+  public:
+    EntryStatus RootStatus(const ListRoot&) override { return root; }
+    EntryStatus Status(const ListEntry&) override { return current; }
+    EntryStatus root;
+    EntryStatus current;
+};
+
+EntryStatus StatusOfRecord(const EntryRecord& record) {
+    EntryStatus status;
+    status.known = record.size.has_value() || record.mtime.has_value();
+    status.size = record.size.value_or(0);
+    status.mtime = record.mtime.value_or(0);
+    return status;
+}
+
+EntryStatus StatusOfItem(const SnapshotItem& item) {
+    EntryStatus status;
+    if (item.sizeListed && item.sizeIsNumber && !item.size.empty()) {
+        const char* end = item.size.data() + item.size.size();
+        status.known = std::from_chars(item.size.data(), end, status.size).ptr == end;
+    }
+    if (item.timeListed) {
+        if (const auto seconds = ParseSnapshotTime(item.time)) {
+            status.mtime = *seconds;
+            status.known = true;
+        }
+    }
+    return status;
+}
+
+ListRequest WalkRequest(const std::string& folder, const CatalogWalk& walk) {
+    ListRequest request;
+    request.folders = {{folder, folder}};
+    request.rule = AllEntriesRule{};
+    request.levels = walk.levels;
+    request.walk = walk.walk;
+    // The catalog keeps each folder's entries in the walk's own order, the
+    // order an update merges in.
+    request.walk.order = EntryOrder::window;
+    request.walk.reverse = false;
+    request.walk.groups = EntryGroups::mixed;
+    // Sizes and times are read with the folders, on the read-ahead's threads.
+    request.details.size = true;
+    request.details.time = true;
+    return request;
+}
+
+ListJobHooks WalkHooks(const CatalogHooks& hooks, std::uint64_t& unreadable) {
+    ListJobHooks job;
+    job.pump = hooks.pump;
+    job.refused = [&hooks, &unreadable](const RefusedFolder& folder) {
+        ++unreadable;
+        if (hooks.refused) hooks.refused(folder);
+    };
+    return job;
+}
+
+std::string WalkFailure(const ListJobResult& walked) {
+    if (walked.outcome == ListJobResult::failedAfterOpen)
+        return "could not be read to its end (" + FileErrorText(walked.cause, walked.filePath) +
+               ")";
+    if (walked.outcome == ListJobResult::stopped) return "the walk was stopped";
+    std::string message = walked.message;
+    while (!message.empty() && message.back() == '\n') message.pop_back();
+    return message.empty() ? std::string("could not be walked") : message;
+}
+
+void FillIdentity(DriveRecord& drive, const std::string& folder) {
+    const DriveIdentity identity = FolderDriveIdentity(folder);
+    drive.mountPoint = identity.mountPoint;
+    drive.serial = identity.serial;
+    drive.fileSystem = identity.fileSystem;
+    drive.size = identity.size;
+    drive.free = identity.free;
+}
+
+bool RecordNameLess(const EntryRecord& a, const EntryRecord& b) {
+    return NameOrderLess(a.name, b.name);
+}
+
+// A drive's stored tree in memory, read with one request (a request per
+// folder would be a round trip each to a server): each folder's entries in
+// the host's name order, the walk's own.
+class StoredTree {
+  public:
+    StoredTree(CatalogStore& store, std::int64_t rootEntry) {
+        std::vector<EntryRecord> entries;
+        store.Subtree(rootEntry, entries);
+        for (EntryRecord& entry : entries) {
+            const std::int64_t parent = entry.parent;
+            m_children[parent].push_back(std::move(entry));
+        }
+        for (auto& [parent, children] : m_children)
+            std::sort(children.begin(), children.end(), RecordNameLess);
+    }
+
+    const std::vector<EntryRecord>& Children(std::int64_t folder) const {
+        const auto found = m_children.find(folder);
+        return found == m_children.end() ? m_none : found->second;
+    }
+
+    const EntryRecord* Find(std::int64_t folder, std::string_view name) const {
+        const std::vector<EntryRecord>& children = Children(folder);
+        EntryRecord probe;
+        probe.name = std::string(name);
+        const auto at = std::lower_bound(children.begin(), children.end(), probe, RecordNameLess);
+        return at != children.end() && at->name == name ? &*at : nullptr;
+    }
+
+  private:
+    std::unordered_map<std::int64_t, std::vector<EntryRecord>> m_children;
+    const std::vector<EntryRecord> m_none;
+};
+
+// A drive's stored tree as a snapshot stream in the walk's order, for the
+// comparison with a new walk of it.
+class StoredDriveItems final : public SnapshotItems {
+  public:
+    StoredDriveItems(CatalogStore& store, const DriveRecord& drive, const StoredTree& tree)
+        : m_store(store), m_drive(drive), m_tree(tree) {}
+
+    bool Next(SnapshotItem& item) override {
+        if (!Fill()) {
+            item = SnapshotItem{};
+            return false;
+        }
+        item = std::move(*m_next);
+        m_next.reset();
+        return item.kind != SnapshotItem::Kind::end;
+    }
+    const SnapshotItem* Peek() override { return Fill() ? &*m_next : nullptr; }
+    const std::string& Error() const override { return m_error; }
+
+  private:
+    struct Frame {
+        const std::vector<EntryRecord>* children = nullptr;
+        std::size_t next = 0;
+        int depth = 0;
+    };
+
+    static void SetStatus(SnapshotItem& item, const EntryRecord& record) {
+        item.sizeListed = true;
+        item.sizeIsNumber = record.size.has_value();
+        item.size = record.size ? std::to_string(*record.size) : std::string();
+        item.timeListed = true;
+        item.time = record.mtime ? UtcTimeText(*record.mtime) : std::string();
+    }
+
+    void Push(std::int64_t folder, int depth) {
+        m_frames.push_back(Frame{&m_tree.Children(folder), 0, depth});
+    }
+
+    bool Fill() {
+        if (m_next) return true;
+        if (m_finished) return m_next.has_value();
+        SnapshotItem item;
+        if (!m_started) {
+            m_started = true;
+            item.kind = SnapshotItem::Kind::root;
+            item.name = m_drive.root;
+            item.depth = -1;
+            if (auto root = m_store.Entry(m_drive.rootEntry)) SetStatus(item, *root);
+            Push(m_drive.rootEntry, 0);
+        } else if (m_frames.empty()) {
+            item.kind = m_reported ? SnapshotItem::Kind::end : SnapshotItem::Kind::report;
+            if (!m_reported) {
+                item.directories = m_drive.folders;
+                item.files = m_drive.files;
+            }
+            m_finished = m_reported;
+            m_reported = true;
+        } else if (Frame& top = m_frames.back(); top.next < top.children->size()) {
+            const EntryRecord& record = (*top.children)[top.next++];
+            const int depth = top.depth;
+            item.kind = record.folder ? SnapshotItem::Kind::folder : SnapshotItem::Kind::file;
+            item.name = record.name;
+            item.depth = depth;
+            SetStatus(item, record);
+            if (record.folder) Push(record.id, depth + 1);
+        } else {
+            item.kind = SnapshotItem::Kind::leave;
+            item.depth = top.depth - 1;
+            m_frames.pop_back();
+        }
+        m_next = std::move(item);
+        return true;
+    }
+
+    CatalogStore& m_store;
+    const DriveRecord& m_drive;
+    const StoredTree& m_tree;
+    std::vector<Frame> m_frames;
+    std::optional<SnapshotItem> m_next;
+    bool m_started = false;
+    bool m_reported = false;
+    bool m_finished = false;
+    std::string m_error;
+};
+
+// Applies a comparison of the stored tree with a new walk to the store, as
+// the comparison's writer: added entries are stored, removed ones deleted
+// with what is below them, changed ones get their new size and time. The
+// unchanged folders on the way to a change only lead the way.
+class ChangeApplier final : public ListOutput {
+  public:
+    ChangeApplier(CatalogStore& store, const DriveRecord& drive, const StoredTree& tree,
+                  EntryStatusSource& status, CatalogResult& result)
+        : m_store(store), m_drive(drive), m_tree(tree), m_status(status), m_result(result) {}
+
+    void Begin(const ListRoot&) override { m_open.assign(1, OpenFolder{m_drive.rootEntry, {}}); }
+    void Entry(const ListEntry& entry) override {
+        const auto depth = static_cast<std::size_t>(entry.depth);
+        const OpenFolder parent = m_open.at(depth);
+        OpenFolder opened;  // id 0: nothing below is stored here
+        if (parent.id != 0) {
+            if (entry.change == EntryChange::added) {
+                std::string path;
+                opened.id = StoreEntry(m_store, m_drive.id, parent, entry.name, entry.isFolder,
+                                       entry.entered, m_status.Status(entry), path);
+                opened.path = std::move(path);
+                ++m_result.added;
+            } else if (const EntryRecord* stored = m_tree.Find(parent.id, entry.name)) {
+                if (entry.change == EntryChange::removed) {
+                    m_store.DeleteSubtree(stored->id);
+                    ++m_result.removed;
+                } else {
+                    if (entry.change == EntryChange::changed) {
+                        const EntryStatus status = m_status.Status(entry);
+                        m_store.UpdateStatus(stored->id, SizeOf(status), TimeOf(status));
+                        ++m_result.changed;
+                    }
+                    opened = OpenFolder{stored->id, stored->path};
+                }
+            } else {
+                throw CatalogError(m_store.Name() + ": the stored tree of drive " +
+                                   std::to_string(m_drive.id) + " lacks an entry it listed");
+            }
+        }
+        if (entry.isFolder && entry.entered) {
+            m_open.resize(depth + 1);
+            m_open.push_back(std::move(opened));
+        }
+    }
+    void LeaveFolder(int depth) override { m_open.resize(static_cast<std::size_t>(depth) + 1); }
+    void End(const WalkProgress&) override {}
+
+  private:
+    CatalogStore& m_store;
+    const DriveRecord& m_drive;
+    const StoredTree& m_tree;
+    EntryStatusSource& m_status;
+    CatalogResult& m_result;
+    std::vector<OpenFolder> m_open;
+};
+
+std::string EscapeLine(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string UnescapeLine(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) {
+            ++i;
+            out += text[i] == 'n' ? '\n' : text[i];
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string CatalogWalk::Text() const {
+    std::string text;
+    if (levels) text += "levels " + std::to_string(*levels) + "\n";
+    if (walk.followLinks) text += std::string("follow ") + (*walk.followLinks ? "1" : "0") + "\n";
+    if (walk.oneFileSystem) text += "one-file-system 1\n";
+    if (!walk.ignoreGlobs.empty()) text += "ignore " + EscapeLine(walk.ignoreGlobs) + "\n";
+    if (walk.ignoreCase) text += "ignore-case 1\n";
+    if (walk.prune) text += "prune 1\n";
+    if (walk.fileLimit) text += "filelimit " + std::to_string(*walk.fileLimit) + "\n";
+    if (walk.gitignore) text += "gitignore 1\n";
+    if (walk.threads > 0) text += "threads " + std::to_string(walk.threads) + "\n";
+    return text;
+}
+
+std::optional<CatalogWalk> CatalogWalk::FromText(const std::string& text) {
+    CatalogWalk result;
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const auto end = rest.find('\n');
+        if (end == std::string_view::npos) return std::nullopt;
+        const std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(end + 1);
+        const auto blank = line.find(' ');
+        if (blank == std::string_view::npos) return std::nullopt;
+        const std::string_view name = line.substr(0, blank);
+        const std::string_view value = line.substr(blank + 1);
+        std::uint64_t number = 0;
+        const bool numeric =
+            std::from_chars(value.data(), value.data() + value.size(), number).ptr ==
+            value.data() + value.size();
+        if (name == "ignore") {
+            result.walk.ignoreGlobs = UnescapeLine(value);
+        } else if (!numeric) {
+            return std::nullopt;
+        } else if (name == "levels") {
+            result.levels = static_cast<int>(std::min<std::uint64_t>(number, 1u << 20));
+        } else if (name == "follow") {
+            result.walk.followLinks = number != 0;
+        } else if (name == "one-file-system") {
+            result.walk.oneFileSystem = number != 0;
+        } else if (name == "ignore-case") {
+            result.walk.ignoreCase = number != 0;
+        } else if (name == "prune") {
+            result.walk.prune = number != 0;
+        } else if (name == "filelimit") {
+            result.walk.fileLimit = static_cast<std::size_t>(number);
+        } else if (name == "gitignore") {
+            result.walk.gitignore = number != 0;
+        } else if (name == "threads") {
+            result.walk.threads = static_cast<unsigned>(std::min<std::uint64_t>(number, 256));
+        } else {
+            return std::nullopt;
+        }
+    }
+    return result;
+}
+
+std::string JoinCatalogPath(const std::string& root, const std::string& below) {
+    if (below.empty()) return root;
+    if (!root.empty() && root.back() == kPathSeparator) return root + below;
+    return root + kPathSeparator + below;
+}
+
+CatalogResult AddFolder(CatalogStore& store, const std::string& folder,
+                        const std::optional<std::string>& label, const CatalogWalk& walk,
+                        const CatalogHooks& hooks) {
+    CatalogResult result;
+    if (!CanListFolder(folder)) return Failure(folder, "not a folder that can be listed");
+    try {
+        DriveRecord drive;
+        drive.root = folder;
+        FillIdentity(drive, folder);
+        const DriveFacts facts = FolderDriveFacts(folder);
+        drive.label = label         ? *label
+                      : facts.label ? *facts.label
+                                    : RootLineName(folder, kPathSeparator);
+        drive.walk = walk.Text();
+        drive.scanned = Now(hooks);
+        WriteTransaction transaction(store);
+        drive.id = store.InsertDrive(drive);
+        HostEntryStatus status;
+        CatalogWriter writer(store, drive.id, status);
+        ListRequest request = WalkRequest(folder, walk);
+        request.output = ListDestination::StandardOutput();
+        ListJobHooks job = WalkHooks(hooks, result.unreadable);
+        job.makeWriter = [&writer](CStdioFile&) {
+            return std::make_unique<ForwardingOutput>(writer);
+        };
+        const ListJobResult walked = WriteTreeList(request, job);
+        if (!walked.Succeeded()) return Failure(folder, WalkFailure(walked));
+        drive.rootEntry = writer.RootId();
+        drive.folders = walked.progress.folders;
+        drive.files = walked.progress.files;
+        store.UpdateDrive(drive);
+        transaction.Commit();
+        result.counts = walked.progress;
+        result.drive = drive;
+        result.ok = true;
+    } catch (const CatalogError& error) {
+        return Failure({}, error.what());
+    }
+    return result;
+}
+
+std::optional<std::string> DriveRootNow(const DriveRecord& drive) {
+    if (drive.serial.empty()) return drive.root;
+    const std::optional<std::string> mount = MountPointOfSerial(drive.serial);
+    if (!mount) return std::nullopt;
+    std::string below = drive.root.substr(std::min(drive.mountPoint.size(), drive.root.size()));
+    while (!below.empty() && below.front() == kPathSeparator) below.erase(0, 1);
+    return JoinCatalogPath(*mount, below);
+}
+
+CatalogResult UpdateDrive(CatalogStore& store, const DriveRecord& stored,
+                          const CatalogHooks& hooks) {
+    CatalogResult result;
+    const std::optional<CatalogWalk> walk = CatalogWalk::FromText(stored.walk);
+    if (!walk)
+        return Failure({}, "drive " + std::to_string(stored.id) +
+                               " has walk options this program does not know");
+    const std::optional<std::string> root = DriveRootNow(stored);
+    if (!root) {
+        return Failure({}, "drive " + std::to_string(stored.id) + " (" + stored.label +
+                               ") is not mounted: no file system with the serial " + stored.serial);
+    }
+    std::error_code error;
+    if (!std::filesystem::is_directory(FsPath(*root), error))
+        return Failure(*root, "not a folder now: is the drive mounted?");
+    try {
+        // The new walk goes into a snapshot first (sizes and times, the walk's
+        // order); the comparison then merges it with the stored tree.
+        RemoveOnExit live{TemporaryPath("folvex-catalog-")};
+        ListRequest request = WalkRequest(*root, *walk);
+        request.kind = ListKind::json;
+        request.output = ListDestination::File(Utf8Of(live.path));
+        const ListJobResult walked = WriteTreeList(request, WalkHooks(hooks, result.unreadable));
+        if (!walked.Succeeded()) return Failure(*root, WalkFailure(walked));
+        FilePointer liveFile(hostfile::OpenReadStream(Utf8Of(live.path)));
+        FilePointer spool(std::tmpfile());
+        if (!liveFile || !spool) return Failure({}, "no temporary file for the comparison");
+
+        DriveRecord drive = stored;
+        drive.root = *root;
+        FillIdentity(drive, *root);
+        drive.scanned = Now(hooks);
+        drive.folders = walked.progress.folders;
+        drive.files = walked.progress.files;
+        WriteTransaction transaction(store);
+        SnapshotDiffResult diff;
+        {
+            SnapshotReader reader(liveFile.get());
+            const StoredTree tree(store, stored.rootEntry);
+            StoredDriveItems old(store, stored, tree);
+            SnapshotDiffOptions options;
+            const auto makeWriter = [&](EntryStatusSource& status) {
+                return std::make_unique<ChangeApplier>(store, stored, tree, status, result);
+            };
+            diff = WriteSnapshotDiff(old, reader, spool.get(), options, makeWriter);
+        }
+        if (diff.outcome == SnapshotDiffResult::trouble) return Failure({}, diff.error);
+        // The comparison starts below the drive's folder: its own time here.
+        HostEntryStatus host;
+        ListRoot listed;
+        listed.path = *root;
+        listed.fullPath = *root;
+        const EntryStatus rootStatus = host.RootStatus(listed);
+        store.UpdateStatus(stored.rootEntry, SizeOf(rootStatus), TimeOf(rootStatus));
+        store.UpdateDrive(drive);
+        transaction.Commit();
+        result.counts = walked.progress;
+        result.drive = drive;
+        result.ok = true;
+    } catch (const CatalogError& failure) {
+        return Failure({}, failure.what());
+    }
+    return result;
+}
+
+CatalogResult ImportSnapshot(CatalogStore& store, const std::string& snapshot) {
+    CatalogResult result;
+    FilePointer file(hostfile::OpenReadStream(snapshot));
+    if (!file) return Failure(snapshot, "cannot be read");
+    try {
+        WriteTransaction transaction(store);
+        SnapshotReader reader(file.get());
+        SetStatus status;
+        const EmptyFileFind find;
+        std::optional<CatalogWriter> writer;
+        DriveRecord drive;
+        SnapshotItem item;
+        while (reader.Next(item)) {
+            switch (item.kind) {
+                case SnapshotItem::Kind::root: {
+                    drive = DriveRecord{};
+                    drive.root = item.name;
+                    drive.label = RootLineName(item.name, kPathSeparator);
+                    drive.id = store.InsertDrive(drive);
+                    writer.emplace(store, drive.id, status);
+                    status.root = StatusOfItem(item);
+                    ListRoot root;
+                    root.path = item.name;
+                    writer->Begin(root);
+                    break;
+                }
+                case SnapshotItem::Kind::folder:
+                case SnapshotItem::Kind::file: {
+                    const bool folder = item.kind == SnapshotItem::Kind::folder;
+                    status.current = StatusOfItem(item);
+                    writer->Entry(ListEntry{item.name, find, folder, item.depth, false, folder});
+                    ++(folder ? result.counts.folders : result.counts.files);
+                    break;
+                }
+                case SnapshotItem::Kind::leave:
+                    if (item.depth >= 0) writer->LeaveFolder(item.depth);
+                    break;
+                case SnapshotItem::Kind::report:
+                    if (item.driveLabel && !item.driveLabel->empty())
+                        drive.label = *item.driveLabel;
+                    drive.size = item.driveSize;
+                    drive.folders = item.directories;
+                    drive.files = item.files;
+                    if (const auto created = ParseSnapshotTime(item.created + "+00:00")) {
+                        // The listing's date is local time without an offset:
+                        // taken as UTC, less the local offset of that time.
+                        std::tm local{};
+                        long offset = 0;
+                        drive.scanned =
+                            LocalTimeOf(*created, local, offset) ? *created - offset : *created;
+                    }
+                    drive.rootEntry = writer->RootId();
+                    store.UpdateDrive(drive);
+                    ++result.added;
+                    break;
+                case SnapshotItem::Kind::end:
+                    break;
+            }
+        }
+        if (!reader.Error().empty()) return Failure(snapshot, reader.Error());
+        if (result.added == 0) return Failure(snapshot, "lists no folder");
+        transaction.Commit();
+        result.ok = true;
+    } catch (const CatalogError& error) {
+        return Failure({}, error.what());
+    }
+    return result;
+}
+
+CatalogResult RemoveDrive(CatalogStore& store, const DriveRecord& drive) {
+    try {
+        WriteTransaction transaction(store);
+        store.DeleteDrive(drive.id);
+        transaction.Commit();
+    } catch (const CatalogError& error) {
+        return Failure({}, error.what());
+    }
+    CatalogResult result;
+    result.ok = true;
+    result.drive = drive;
+    return result;
+}
+
+std::optional<DriveRecord> FindDrive(const std::vector<DriveRecord>& drives,
+                                     const std::string& name, std::string& error) {
+    std::int64_t number = 0;
+    const char* end = name.data() + name.size();
+    if (!name.empty() && std::from_chars(name.data(), end, number).ptr == end) {
+        for (const DriveRecord& drive : drives) {
+            if (drive.id == number) return drive;
+        }
+    }
+    std::vector<const DriveRecord*> labelled;
+    for (const DriveRecord& drive : drives) {
+        if (drive.label == name) labelled.push_back(&drive);
+    }
+    if (labelled.size() == 1) return *labelled.front();
+    if (labelled.empty()) {
+        error = name + ": no such drive in the catalog ('folvex-catalog drives' lists them)";
+    } else {
+        error = name + ": several drives have this label; name one by its number:";
+        for (const DriveRecord* drive : labelled) error += " " + std::to_string(drive->id);
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// The longest run of a glob that is plain text, as a key the store can
+// narrow by.
+std::string GlobLiteralKey(const std::string& glob) {
+    std::string best, run;
+    for (std::size_t i = 0; i < glob.size(); ++i) {
+        const char c = glob[i];
+        if (c == '*' || c == '?' || c == '[') {
+            if (run.size() > best.size()) best = run;
+            run.clear();
+            if (c == '[') {
+                const auto close = glob.find(']', i + 2);
+                if (close != std::string::npos) i = close;
+            }
+        } else if (c == '\\' && i + 1 < glob.size()) {
+            run += glob[++i];
+        } else {
+            run += c;
+        }
+    }
+    if (run.size() > best.size()) best = run;
+    return NameKey(best);
+}
+
+StoreQuery QueryOf(const CatalogSearch& search) {
+    StoreQuery query;
+    query.key = search.glob ? GlobLiteralKey(search.text) : NameKey(search.text);
+    query.minSize = search.minSize;
+    query.maxSize = search.maxSize;
+    query.newer = search.newer;
+    query.older = search.older;
+    for (const std::string& ext : search.extensions) {
+        std::string_view bare = ext;
+        while (!bare.empty() && (bare.front() == '.' || bare.front() == '*')) bare.remove_prefix(1);
+        query.extensions.push_back(NameKey(bare));
+    }
+    query.folders = search.folders;
+    query.drives = search.drives;
+    return query;
+}
+
+const DriveRecord* DriveOf(const std::vector<DriveRecord>& drives, std::int64_t id) {
+    for (const DriveRecord& drive : drives) {
+        if (drive.id == id) return &drive;
+    }
+    return nullptr;
+}
+
+// Runs a search, each hit once with its drive and path, up to the limit.
+void RunSearch(CatalogStore& store, const std::vector<DriveRecord>& drives,
+               const CatalogSearch& search, const std::function<void(const CatalogHit&)>& show) {
+    const StoreQuery query = QueryOf(search);
+    std::size_t shown = 0;
+    if (search.limit && *search.limit == 0) return;
+    store.Search(query, [&](const SearchHit& hit) {
+        if (search.glob && !GlobMatches(search.text, hit.entry.name, true)) return true;
+        const DriveRecord* drive = DriveOf(drives, hit.entry.drive);
+        if (drive == nullptr) return true;
+        CatalogHit shownHit;
+        shownHit.drive = drive;
+        shownHit.path = JoinCatalogPath(drive->root, ChildPath(hit.folderPath, hit.entry.name));
+        shownHit.hit = hit;
+        show(shownHit);
+        return !search.limit || ++shown < *search.limit;
+    });
+}
+
+}  // namespace
+
+CatalogResult SearchCatalog(CatalogStore& store, const CatalogSearch& search,
+                            const std::function<void(const CatalogHit&)>& show) {
+    CatalogResult result;
+    try {
+        const std::vector<DriveRecord> drives = store.Drives();
+        RunSearch(store, drives, search, [&](const CatalogHit& hit) {
+            ++(hit.hit.entry.folder ? result.counts.folders : result.counts.files);
+            show(hit);
+        });
+    } catch (const CatalogError& error) {
+        return Failure({}, error.what());
+    }
+    result.ok = true;
+    return result;
+}
+
+namespace {
+
+// Whether a stored path below a drive's folder stays below it: no "." or
+// ".." component, no empty one. A walk stores no other, but a snapshot
+// imported may hold anything, and --hash opens what the catalog names.
+bool StaysBelow(const std::string& below) {
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = start;
+        while (end < below.size() && below[end] != '/' && below[end] != kPathSeparator) ++end;
+        const std::string_view part(below.data() + start, end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        if (end == below.size()) return true;
+        start = end + 1;
+    }
+}
+
+bool SameContents(const std::string& a, const std::string& b, bool& readable) {
+    FilePointer first(hostfile::OpenReadStream(a));
+    FilePointer second(hostfile::OpenReadStream(b));
+    readable = first && second;
+    if (!readable) return false;
+    std::array<char, 65536> x{}, y{};
+    for (;;) {
+        const std::size_t n = std::fread(x.data(), 1, x.size(), first.get());
+        const std::size_t m = std::fread(y.data(), 1, y.size(), second.get());
+        if (n != m || !std::equal(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n), y.begin()))
+            return false;
+        if (n == 0) return true;
+    }
+}
+
+// The files of a group that equal a file of another drive, each group of
+// equal contents together; files that cannot be read now after them, marked.
+std::vector<DupeFile> CompareGroup(const std::vector<DupeFile>& files,
+                                   const std::vector<DriveRecord>& drives) {
+    std::vector<DupeFile> online, offline;
+    std::vector<std::string> paths;
+    for (const DupeFile& file : files) {
+        const DriveRecord* drive = file.file.drive;
+        const std::string below = ChildPath(file.file.hit.folderPath, file.file.hit.entry.name);
+        const std::optional<std::string> root =
+            drive && StaysBelow(below) ? DriveRootNow(*drive) : std::nullopt;
+        std::string path;
+        if (root) path = JoinCatalogPath(*root, below);
+        FilePointer probe(root ? hostfile::OpenReadStream(path) : nullptr);
+        if (probe) {
+            online.push_back(file);
+            paths.push_back(path);
+        } else {
+            offline.push_back(file);
+            offline.back().online = false;
+        }
+    }
+    (void)drives;
+    // Fewer than two files to read: nothing to compare, the group as it is.
+    if (online.size() < 2) {
+        std::vector<DupeFile> all = online;
+        all.insert(all.end(), offline.begin(), offline.end());
+        return all;
+    }
+    std::vector<DupeFile> kept;
+    std::vector<bool> used(online.size(), false);
+    for (std::size_t i = 0; i < online.size(); ++i) {
+        if (used[i]) continue;
+        std::vector<std::size_t> same{i};
+        for (std::size_t j = i + 1; j < online.size(); ++j) {
+            bool readable = false;
+            if (!used[j] && SameContents(paths[i], paths[j], readable)) same.push_back(j);
+        }
+        std::set<std::int64_t> driveIds;
+        for (const std::size_t k : same) driveIds.insert(online[k].file.hit.entry.drive);
+        if (driveIds.size() < 2) continue;
+        for (const std::size_t k : same) {
+            used[k] = true;
+            kept.push_back(online[k]);
+        }
+    }
+    if (!kept.empty()) kept.insert(kept.end(), offline.begin(), offline.end());
+    return kept;
+}
+
+}  // namespace
+
+CatalogResult FindDupes(
+    CatalogStore& store, bool compare,
+    const std::function<void(std::uint64_t size, const std::vector<DupeFile>& files)>& show) {
+    CatalogResult result;
+    try {
+        const std::vector<DriveRecord> drives = store.Drives();
+        std::vector<DupeFile> group;
+        std::uint64_t size = 0;
+        std::string key;
+        const auto flush = [&] {
+            if (group.empty()) return;
+            std::vector<DupeFile> files = compare ? CompareGroup(group, drives) : group;
+            std::set<std::int64_t> onDrives;
+            for (const DupeFile& file : files) onDrives.insert(file.file.hit.entry.drive);
+            if (onDrives.size() >= 2) {
+                ++result.counts.files;
+                show(size, files);
+            }
+            group.clear();
+        };
+        store.Dupes([&](const DupeRow& row) {
+            if (!group.empty() && (row.size != size || row.key != key)) flush();
+            size = row.size;
+            key = row.key;
+            DupeFile file;
+            file.file.drive = DriveOf(drives, row.file.entry.drive);
+            if (file.file.drive != nullptr) {
+                file.file.path = JoinCatalogPath(
+                    file.file.drive->root, ChildPath(row.file.folderPath, row.file.entry.name));
+            }
+            file.file.hit = row.file;
+            group.push_back(std::move(file));
+            return true;
+        });
+        flush();
+    } catch (const CatalogError& error) {
+        return Failure({}, error.what());
+    }
+    result.ok = true;
+    return result;
+}
+
+namespace {
+
+// Writes stored trees through a list writer: each folder's entries read when
+// the writer reaches it, in the host's name order, so that each entry is
+// known to be the last of its folder or not.
+class TreeExport {
+  public:
+    TreeExport(CatalogStore& store, ListOutput& writer, SetStatus& status)
+        : m_store(store), m_writer(writer), m_status(status) {}
+
+    // Only entries in `keep` (and all when it is null) are written.
+    WalkProgress Write(const DriveRecord& drive, const std::unordered_set<std::int64_t>* keep) {
+        m_keep = keep;
+        m_counts = {};
+        Folder(drive.rootEntry, 0);
+        return m_counts;
+    }
+
+  private:
+    void Folder(std::int64_t id, int depth) {
+        std::vector<EntryRecord> children;
+        m_store.Children(id, children);
+        if (m_keep != nullptr) {
+            std::erase_if(children,
+                          [this](const EntryRecord& e) { return !m_keep->contains(e.id); });
+        }
+        std::sort(children.begin(), children.end(), [](const EntryRecord& a, const EntryRecord& b) {
+            return NameOrderLess(a.name, b.name);
+        });
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            const EntryRecord& child = children[i];
+            m_status.current = StatusOfRecord(child);
+            const bool entered = child.folder && child.entered;
+            m_writer.Entry(ListEntry{child.name, m_find, child.folder, depth,
+                                     i + 1 == children.size(), entered});
+            ++(child.folder ? m_counts.folders : m_counts.files);
+            if (entered) {
+                Folder(child.id, depth + 1);
+                m_writer.LeaveFolder(depth);
+            }
+        }
+    }
+
+    CatalogStore& m_store;
+    ListOutput& m_writer;
+    SetStatus& m_status;
+    const EmptyFileFind m_find;
+    const std::unordered_set<std::int64_t>* m_keep = nullptr;
+    WalkProgress m_counts;
+};
+
+CatalogResult WriteExport(CatalogStore& store, const std::vector<const DriveRecord*>& drives,
+                          const std::vector<std::unordered_set<std::int64_t>>* keep,
+                          const ListRequest& request) {
+    const bool toStandardOutput = request.output.kind == ListDestination::Kind::standardOutput;
+    CStdioFile file(request.kind == ListKind::list && request.format.crlf);
+    if (toStandardOutput) {
+        file.OpenStandardOutput("standard output");
+    } else {
+        CFileException error;
+        if (!file.Open(request.output.path, &error)) {
+            std::string message = OpenFailureMessage(error.m_cause);
+            while (!message.empty() && message.back() == '\n') message.pop_back();
+            return Failure(request.output.path, message);
+        }
+    }
+    const std::string title = Title();
+    const std::string ruleName = HeaderRuleName(request.rule);
+    CatalogResult result;
+    try {
+        SetStatus status;
+        const std::unique_ptr<ListOutput> writer = MakeListWriter(request, file, status);
+        TreeExport tree(store, *writer, status);
+        for (std::size_t i = 0; i < drives.size(); ++i) {
+            const DriveRecord& drive = *drives[i];
+            const std::optional<CatalogWalk> walk = CatalogWalk::FromText(drive.walk);
+            const std::string rootName = RootLineName(drive.root, kPathSeparator);
+            const std::string created = SnapshotCreatedText(LocalTm(drive.scanned));
+            ListRoot root;
+            root.path = drive.root;
+            root.fullPath = drive.root;
+            root.name = rootName;
+            root.title = title;
+            root.ruleName = ruleName;
+            if (walk) root.levels = walk->levels;
+            root.created = LocalTm(drive.scanned);
+            root.createdText = created;
+            root.firstList = i == 0;
+            root.lastList = i + 1 == drives.size();
+            root.driveLabel = drive.label;
+            root.driveSize = drive.size;
+            if (auto rootEntry = store.Entry(drive.rootEntry))
+                status.root = StatusOfRecord(*rootEntry);
+            writer->Begin(root);
+            const WalkProgress counts = tree.Write(drive, keep ? &(*keep)[i] : nullptr);
+            writer->End(counts);
+            result.counts.folders += counts.folders;
+            result.counts.files += counts.files;
+        }
+        file.Close();
+    } catch (const CatalogError& error) {
+        file.Abort();
+        return Failure({}, error.what());
+    } catch (const CFileException& failure) {
+        file.Abort();
+        return Failure({}, FileErrorText(failure.m_cause, toStandardOutput ? "standard output"
+                                                                           : request.output.path));
+    }
+    result.ok = true;
+    return result;
+}
+
+}  // namespace
+
+CatalogResult ExportDrive(CatalogStore& store, const DriveRecord& drive,
+                          const ListRequest& request) {
+    return WriteExport(store, {&drive}, nullptr, request);
+}
+
+CatalogResult ExportSearch(CatalogStore& store, const CatalogSearch& search,
+                           const ListRequest& request) {
+    std::vector<DriveRecord> drives;
+    std::vector<std::unordered_set<std::int64_t>> keep;
+    try {
+        drives = store.Drives();
+        keep.resize(drives.size());
+        RunSearch(store, drives, search, [&](const CatalogHit& hit) {
+            const auto index = static_cast<std::size_t>(hit.drive - drives.data());
+            std::unordered_set<std::int64_t>& set = keep[index];
+            // The hit and the folders on its way, up to one already kept.
+            std::int64_t id = hit.hit.entry.id;
+            std::int64_t parent = hit.hit.entry.parent;
+            set.insert(id);
+            while (parent != 0 && parent != hit.drive->rootEntry && set.insert(parent).second) {
+                const std::optional<EntryRecord> up = store.Entry(parent);
+                if (!up) break;
+                parent = up->parent;
+            }
+        });
+    } catch (const CatalogError& error) {
+        return Failure({}, error.what());
+    }
+    std::vector<const DriveRecord*> shown;
+    std::vector<std::unordered_set<std::int64_t>> shownKeep;
+    for (std::size_t i = 0; i < drives.size(); ++i) {
+        if (keep[i].empty()) continue;
+        shown.push_back(&drives[i]);
+        shownKeep.push_back(std::move(keep[i]));
+    }
+    if (shown.empty()) return Failure({}, "the search finds nothing to export");
+    return WriteExport(store, shown, &shownKeep, request);
+}
+
+}  // namespace folvex

@@ -1,0 +1,113 @@
+#include "catalog/NameKey.h"
+
+#include <cstdint>
+
+namespace folvex {
+
+namespace {
+
+// The length of the valid UTF-8 sequence at `at` (1 to 4), 0 when the bytes
+// there are not one: overlong forms, surrogates and values past U+10FFFF
+// are not.
+std::size_t SequenceLength(std::string_view text, std::size_t at, std::uint32_t& code) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) {
+        code = lead;
+        return 1;
+    }
+    std::size_t length = 0;
+    std::uint32_t min = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1Fu;
+        min = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0Fu;
+        min = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07u;
+        min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size()) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (byte(i) & 0x3Fu);
+    }
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return length;
+}
+
+std::uint32_t Lower(std::uint32_t code) {
+    if (code >= 'A' && code <= 'Z') return code + 0x20;
+    if (code >= 0xC0 && code <= 0xDE && code != 0xD7) return code + 0x20;     // Latin-1
+    if (code >= 0x391 && code <= 0x3AB && code != 0x3A2) return code + 0x20;  // Greek
+    if (code >= 0x410 && code <= 0x42F) return code + 0x20;                   // Cyrillic
+    if (code >= 0x400 && code <= 0x40F) return code + 0x50;
+    return code;
+}
+
+void AppendUtf8(std::string& out, std::uint32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+}  // namespace
+
+std::string NameKey(std::string_view name) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string key;
+    key.reserve(name.size());
+    for (std::size_t at = 0; at < name.size();) {
+        std::uint32_t code = 0;
+        const std::size_t length = SequenceLength(name, at, code);
+        if (length == 0) {
+            const auto byte = static_cast<unsigned char>(name[at]);
+            key += "\\x";
+            key += kHex[byte >> 4];
+            key += kHex[byte & 0x0F];
+            ++at;
+            continue;
+        }
+        if (code == '\\') {
+            key += "\\\\";
+        } else {
+            AppendUtf8(key, Lower(code));
+        }
+        at += length;
+    }
+    return key;
+}
+
+std::string ExtensionKey(std::string_view name) {
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return {};
+    return NameKey(name.substr(dot + 1));
+}
+
+std::size_t CharacterCount(std::string_view text) {
+    std::size_t count = 0;
+    for (const char c : text) {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+    }
+    return count;
+}
+
+}  // namespace folvex

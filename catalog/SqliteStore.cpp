@@ -1,0 +1,592 @@
+#include "catalog/SqliteStore.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <utility>
+
+#include "catalog/NameKey.h"
+
+namespace folvex {
+
+namespace {
+
+// A path of the program's (UTF-8 on every host) for the standard library,
+// which reads a plain string in the ANSI code page on Windows.
+std::filesystem::path FsPath(const std::string& utf8) {
+    return std::filesystem::path(
+        std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+
+// "Flvx": PRAGMA application_id of a Folvex catalog.
+constexpr int kApplicationId = 0x466C7678;
+// How long a change waits for another program's change to end.
+constexpr int kBusyWaitMilliseconds = 10 * 60 * 1000;
+
+const char* const kSchema[] = {
+    "CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL)",
+    "CREATE TABLE drive(id INTEGER PRIMARY KEY, label TEXT NOT NULL, root BLOB NOT NULL,"
+    " mount BLOB NOT NULL, serial TEXT NOT NULL, fs TEXT NOT NULL, size INTEGER, free INTEGER,"
+    " scanned INTEGER NOT NULL, root_entry INTEGER NOT NULL, folders INTEGER NOT NULL,"
+    " files INTEGER NOT NULL, walk TEXT NOT NULL)",
+    "CREATE TABLE entry(id INTEGER PRIMARY KEY, drive INTEGER NOT NULL, parent INTEGER,"
+    " name BLOB NOT NULL, key TEXT NOT NULL, ext TEXT NOT NULL, folder INTEGER NOT NULL,"
+    " entered INTEGER NOT NULL, size INTEGER, mtime INTEGER, path BLOB)",
+    // A folder's entries; one index only, as each one costs every add its
+    // share (drives and sizes are filters on what the name index finds).
+    "CREATE INDEX entry_parent ON entry(parent)",
+    // Substrings of three characters and more: the trigrams of the keys,
+    // without positions or sizes (detail=none, columnsize=0: no ranking is
+    // asked of it, and it stays small); a hit is confirmed against the key
+    // itself. New entries join the index in one statement
+    // before their transaction commits (six times faster than a row at a
+    // time); removed ones leave it through the trigger.
+    "CREATE VIRTUAL TABLE entry_key USING fts5(key, content='entry', content_rowid='id',"
+    " tokenize='trigram case_sensitive 1', detail='none', columnsize=0)",
+    "CREATE TRIGGER entry_removed AFTER DELETE ON entry BEGIN"
+    " INSERT INTO entry_key(entry_key, rowid, key) VALUES ('delete', old.id, old.key); END",
+};
+
+class Statement {
+  public:
+    Statement() = default;
+    Statement(sqlite3_stmt* statement) : m_statement(statement) {}
+    Statement(Statement&& other) noexcept
+        : m_statement(std::exchange(other.m_statement, nullptr)) {}
+    Statement& operator=(Statement&& other) noexcept {
+        std::swap(m_statement, other.m_statement);
+        return *this;
+    }
+    ~Statement() { sqlite3_finalize(m_statement); }
+    sqlite3_stmt* get() const { return m_statement; }
+
+  private:
+    sqlite3_stmt* m_statement = nullptr;
+};
+
+// The FTS5 query for the keys that hold `key` (three characters or more):
+// its trigrams, each a quoted string with its quotes doubled, so that no
+// character of the key is query syntax. The index keeps no positions, so
+// these find keys that hold every trigram; the caller confirms the
+// substring. Every third trigram and the last one cover every character.
+std::string TrigramQuery(std::string_view key) {
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        if ((static_cast<unsigned char>(key[i]) & 0xC0) != 0x80) starts.push_back(i);
+    }
+    starts.push_back(key.size());
+    const std::size_t trigrams = starts.size() - 3;
+    std::string query;
+    for (std::size_t t = 0; t < trigrams; ++t) {
+        if (t % 3 != 0 && t + 1 != trigrams) continue;
+        if (!query.empty()) query += ' ';
+        query += '"';
+        for (const char c : key.substr(starts[t], starts[t + 3] - starts[t])) {
+            query += c;
+            if (c == '"') query += '"';
+        }
+        query += '"';
+    }
+    return query;
+}
+
+class SqliteStore final : public CatalogStore {
+  public:
+    SqliteStore(std::string path, OpenMode mode, std::function<void()> announceWait)
+        : m_path(std::move(path)), m_announceWait(std::move(announceWait)) {
+        try {
+            Open(mode);
+        } catch (const CatalogError&) {
+            m_prepared.clear();
+            sqlite3_close_v2(m_db);
+            throw;
+        }
+    }
+    ~SqliteStore() override {
+        m_prepared.clear();
+        // Without Commit the open transaction ends here, undone.
+        sqlite3_close_v2(m_db);
+    }
+
+    std::string Name() const override { return m_path; }
+
+    void BeginWrite() override {
+        Exec("BEGIN IMMEDIATE");
+        m_firstNew = 0;
+    }
+    void Commit() override {
+        IndexNewEntries();
+        Exec("COMMIT");
+    }
+    void Rollback() override {
+        m_firstNew = 0;
+        if (!sqlite3_get_autocommit(m_db)) Exec("ROLLBACK");
+    }
+
+    std::vector<DriveRecord> Drives() override {
+        sqlite3_stmt* s = Prepared(
+            "SELECT id, label, root, mount, serial, fs, size, free, scanned, root_entry, folders,"
+            " files, walk FROM drive ORDER BY id");
+        std::vector<DriveRecord> drives;
+        while (Step(s)) {
+            DriveRecord d;
+            d.id = sqlite3_column_int64(s, 0);
+            d.label = Text(s, 1);
+            d.root = Text(s, 2);
+            d.mountPoint = Text(s, 3);
+            d.serial = Text(s, 4);
+            d.fileSystem = Text(s, 5);
+            d.size = OptionalUnsigned(s, 6);
+            d.free = OptionalUnsigned(s, 7);
+            d.scanned = sqlite3_column_int64(s, 8);
+            d.rootEntry = sqlite3_column_int64(s, 9);
+            d.folders = static_cast<std::uint64_t>(sqlite3_column_int64(s, 10));
+            d.files = static_cast<std::uint64_t>(sqlite3_column_int64(s, 11));
+            d.walk = Text(s, 12);
+            drives.push_back(std::move(d));
+        }
+        return drives;
+    }
+
+    std::int64_t InsertDrive(const DriveRecord& d) override {
+        sqlite3_stmt* s = Prepared(
+            "INSERT INTO drive(label, root, mount, serial, fs, size, free, scanned, root_entry,"
+            " folders, files, walk) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        BindDrive(s, d, 1);
+        Run(s);
+        return sqlite3_last_insert_rowid(m_db);
+    }
+
+    void UpdateDrive(const DriveRecord& d) override {
+        sqlite3_stmt* s = Prepared(
+            "UPDATE drive SET label = ?, root = ?, mount = ?, serial = ?, fs = ?, size = ?,"
+            " free = ?, scanned = ?, root_entry = ?, folders = ?, files = ?, walk = ? WHERE id = "
+            "?");
+        BindDrive(s, d, 1);
+        sqlite3_bind_int64(s, 13, d.id);
+        Run(s);
+    }
+
+    void DeleteDrive(std::int64_t drive) override {
+        IndexNewEntries();
+        sqlite3_stmt* root = Prepared("SELECT root_entry FROM drive WHERE id = ?");
+        sqlite3_bind_int64(root, 1, drive);
+        const std::int64_t rootEntry = Step(root) ? sqlite3_column_int64(root, 0) : 0;
+        sqlite3_reset(root);
+        if (rootEntry != 0) DeleteSubtree(rootEntry);
+        sqlite3_stmt* s = Prepared("DELETE FROM drive WHERE id = ?");
+        sqlite3_bind_int64(s, 1, drive);
+        Run(s);
+    }
+
+    std::int64_t InsertEntry(const EntryRecord& e) override {
+        sqlite3_stmt* s = Prepared(
+            "INSERT INTO entry(drive, parent, name, key, ext, folder, entered, size, mtime, path)"
+            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        sqlite3_bind_int64(s, 1, e.drive);
+        if (e.parent != 0) {
+            sqlite3_bind_int64(s, 2, e.parent);
+        } else {
+            sqlite3_bind_null(s, 2);
+        }
+        BindBlob(s, 3, e.name);
+        const std::string key = NameKey(e.name);
+        const std::string ext = e.folder ? std::string() : ExtensionKey(e.name);
+        BindText(s, 4, key);
+        BindText(s, 5, ext);
+        sqlite3_bind_int(s, 6, e.folder ? 1 : 0);
+        sqlite3_bind_int(s, 7, e.entered ? 1 : 0);
+        BindOptional(s, 8, e.size);
+        BindOptional(s, 9, e.mtime);
+        if (e.folder) {
+            BindBlob(s, 10, e.path);
+        } else {
+            sqlite3_bind_null(s, 10);
+        }
+        Run(s);
+        const std::int64_t id = sqlite3_last_insert_rowid(m_db);
+        if (m_firstNew == 0) m_firstNew = id;
+        return id;
+    }
+
+    void DeleteSubtree(std::int64_t entry) override {
+        IndexNewEntries();
+        sqlite3_stmt* s = Prepared(
+            "WITH RECURSIVE below(id) AS (SELECT ? UNION ALL"
+            " SELECT e.id FROM entry e JOIN below ON e.parent = below.id)"
+            " DELETE FROM entry WHERE id IN below");
+        sqlite3_bind_int64(s, 1, entry);
+        Run(s);
+    }
+
+    void UpdateStatus(std::int64_t entry, std::optional<std::uint64_t> size,
+                      std::optional<std::int64_t> mtime) override {
+        sqlite3_stmt* s = Prepared("UPDATE entry SET size = ?, mtime = ? WHERE id = ?");
+        BindOptional(s, 1, size);
+        BindOptional(s, 2, mtime);
+        sqlite3_bind_int64(s, 3, entry);
+        Run(s);
+    }
+
+    std::optional<EntryRecord> Entry(std::int64_t entry) override {
+        sqlite3_stmt* s = Prepared(std::string(kEntryColumns) + " WHERE id = ?");
+        sqlite3_bind_int64(s, 1, entry);
+        return OneEntry(s);
+    }
+
+    void Children(std::int64_t parent, std::vector<EntryRecord>& children) override {
+        children.clear();
+        sqlite3_stmt* s = Prepared(std::string(kEntryColumns) + " WHERE parent = ?");
+        sqlite3_bind_int64(s, 1, parent);
+        while (Step(s)) children.push_back(EntryOf(s, 0, 8));
+    }
+
+    void Subtree(std::int64_t folder, std::vector<EntryRecord>& entries) override {
+        entries.clear();
+        sqlite3_stmt* s = Prepared(
+            "WITH RECURSIVE below(id) AS (SELECT id FROM entry WHERE parent = ? UNION ALL"
+            " SELECT e.id FROM entry e JOIN below ON e.parent = below.id) " +
+            std::string(kEntryColumns) + " WHERE id IN below");
+        sqlite3_bind_int64(s, 1, folder);
+        while (Step(s)) entries.push_back(EntryOf(s, 0, 8));
+    }
+
+    void Search(const StoreQuery& query,
+                const std::function<bool(const SearchHit&)>& take) override {
+        // Only fixed text goes into the statement; every value the user gave
+        // is a bound parameter.
+        // With a key of three characters or more the trigram index leads
+        // (CROSS JOIN keeps that order), so the first hits come without the
+        // index's whole answer being read.
+        const bool indexed = CharacterCount(query.key) >= 3;
+        std::string sql =
+            "SELECT e.id, e.drive, e.parent, e.name, e.folder, e.entered, e.size, e.mtime, e.path,"
+            " p.path FROM ";
+        sql += indexed ? "entry_key k CROSS JOIN entry e ON e.id = k.rowid"
+                         " CROSS JOIN entry p ON p.id = e.parent WHERE entry_key MATCH ?"
+                       : "entry e JOIN entry p ON p.id = e.parent WHERE 1";
+        if (!query.key.empty()) sql += " AND instr(e.key, ?) > 0";
+        if (query.minSize) sql += " AND e.size >= ?";
+        if (query.maxSize) sql += " AND e.size <= ?";
+        if (query.newer) sql += " AND e.mtime >= ?";
+        if (query.older) sql += " AND e.mtime < ?";
+        if (query.folders) sql += " AND e.folder = ?";
+        AppendList(sql, " AND e.ext IN (", query.extensions.size());
+        AppendList(sql, " AND e.drive IN (", query.drives.size());
+        Statement statement = PrepareOnce(sql);
+        sqlite3_stmt* s = statement.get();
+        int at = 1;
+        const std::string trigrams = indexed ? TrigramQuery(query.key) : std::string();
+        if (indexed) BindText(s, at++, trigrams);
+        if (!query.key.empty()) BindText(s, at++, query.key);
+        if (query.minSize) sqlite3_bind_int64(s, at++, Signed(*query.minSize));
+        if (query.maxSize) sqlite3_bind_int64(s, at++, Signed(*query.maxSize));
+        if (query.newer) sqlite3_bind_int64(s, at++, *query.newer);
+        if (query.older) sqlite3_bind_int64(s, at++, *query.older);
+        if (query.folders) sqlite3_bind_int(s, at++, *query.folders ? 1 : 0);
+        for (const std::string& ext : query.extensions) BindText(s, at++, ext);
+        for (const std::int64_t drive : query.drives) sqlite3_bind_int64(s, at++, drive);
+        while (Step(s)) {
+            SearchHit hit;
+            hit.entry = EntryOf(s, 1, 0);
+            hit.folderPath = Text(s, 9);
+            if (!take(hit)) break;
+        }
+    }
+
+    void Dupes(const std::function<bool(const DupeRow&)>& take) override {
+        Statement statement = PrepareOnce(
+            "SELECT e.size, e.key, e.id, e.drive, e.parent, e.name, e.folder, e.entered, e.size,"
+            " e.mtime, e.path, p.path FROM entry e JOIN entry p ON p.id = e.parent"
+            " JOIN (SELECT size, key FROM entry WHERE folder = 0 AND size > 0 GROUP BY size, key"
+            "  HAVING count(DISTINCT drive) > 1) g ON g.size = e.size AND g.key = e.key"
+            " WHERE e.folder = 0 ORDER BY e.size DESC, e.key, e.drive, e.id");
+        sqlite3_stmt* s = statement.get();
+        while (Step(s)) {
+            DupeRow row;
+            row.size = static_cast<std::uint64_t>(sqlite3_column_int64(s, 0));
+            row.key = Text(s, 1);
+            row.file.entry = EntryOf(s, 3, 2);
+            row.file.folderPath = Text(s, 11);
+            if (!take(row)) break;
+        }
+    }
+
+    std::optional<std::uint64_t> BytesUsed() override {
+        std::error_code error;
+        std::uint64_t bytes = std::filesystem::file_size(FsPath(m_path), error);
+        if (error) return std::nullopt;
+        const auto wal = std::filesystem::file_size(FsPath(m_path + "-wal"), error);
+        if (!error) bytes += wal;
+        return bytes;
+    }
+
+  private:
+    static constexpr const char* kEntryColumns =
+        "SELECT drive, parent, name, folder, entered, size, mtime, path, id FROM entry";
+
+    // Puts the entries inserted since the last call into the trigram index.
+    // An entry's id is above every id there was when it was inserted, so
+    // the entries from the first new id on are exactly the new ones.
+    void IndexNewEntries() {
+        if (m_firstNew == 0) return;
+        sqlite3_stmt* s =
+            Prepared("INSERT INTO entry_key(rowid, key) SELECT id, key FROM entry WHERE id >= ?");
+        sqlite3_bind_int64(s, 1, m_firstNew);
+        Run(s);
+        m_firstNew = 0;
+    }
+
+    void Open(OpenMode mode) {
+        std::error_code error;
+        const bool exists = std::filesystem::exists(FsPath(m_path), error);
+        if (!exists && mode == OpenMode::read) {
+            throw CatalogError(m_path +
+                               ": no catalog here yet; 'folvex-catalog add FOLDER' makes it");
+        }
+        if (!exists) {
+            const auto folder = FsPath(m_path).parent_path();
+            if (!folder.empty()) std::filesystem::create_directories(folder, error);
+        }
+        const int flags =
+            SQLITE_OPEN_READWRITE | (exists ? 0 : SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX;
+        if (sqlite3_open_v2(m_path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
+            const std::string why = m_db != nullptr ? sqlite3_errmsg(m_db) : "out of memory";
+            throw CatalogError(m_path + ": cannot be opened: " + why);
+        }
+        sqlite3_extended_result_codes(m_db, 1);
+        sqlite3_busy_handler(m_db, &SqliteStore::Busy, this);
+        // What the file is, before anything could change it.
+        int application = 0;
+        int version = 0;
+        int tables = 0;
+        application = IntOf("PRAGMA application_id");
+        version = IntOf("PRAGMA user_version");
+        tables = IntOf("SELECT count(*) FROM sqlite_master");
+        if (tables == 0 && application == 0) {
+            if (mode == OpenMode::read) {
+                throw CatalogError(m_path +
+                                   ": an empty database, no catalog yet; "
+                                   "'folvex-catalog add FOLDER' makes it");
+            }
+            CreateSchema();
+            return;
+        }
+        if (application != kApplicationId) {
+            throw CatalogError(m_path +
+                               ": an SQLite database of another program, not a Folvex catalog; "
+                               "left as it is");
+        }
+        if (version > kCatalogSchemaVersion) {
+            throw CatalogError(m_path + ": a catalog of a newer Folvex (schema " +
+                               std::to_string(version) + "; this program knows schema " +
+                               std::to_string(kCatalogSchemaVersion) + "); left as it is");
+        }
+        if (version < 1) throw CatalogError(m_path + ": a damaged catalog (no schema version)");
+        Tune();
+    }
+
+    // A WAL catalog stays whole with synchronous=NORMAL (a power cut may
+    // lose the last commit, never part of one); 64 MiB of page cache hold the
+    // indexes of a large add.
+    void Tune() {
+        Exec("PRAGMA synchronous = NORMAL");
+        Exec("PRAGMA cache_size = -65536");
+    }
+
+    void CreateSchema() {
+        // WAL: searches read while a drive is added.
+        Exec("PRAGMA journal_mode = WAL");
+        Tune();
+        Exec("BEGIN IMMEDIATE");
+        for (const char* statement : kSchema) Exec(statement);
+        Exec("INSERT INTO meta(key, value) VALUES ('application', 'folvex-catalog')");
+        Exec("INSERT INTO meta(key, value) VALUES ('schema', '" +
+             std::to_string(kCatalogSchemaVersion) + "')");
+        Exec("PRAGMA application_id = " + std::to_string(kApplicationId));
+        Exec("PRAGMA user_version = " + std::to_string(kCatalogSchemaVersion));
+        Exec("COMMIT");
+    }
+
+    static int Busy(void* self, int count) {
+        auto* store = static_cast<SqliteStore*>(self);
+        constexpr int kStepMilliseconds = 20;
+        if (count * kStepMilliseconds >= kBusyWaitMilliseconds) return 0;
+        if (count == 50 && store->m_announceWait) store->m_announceWait();
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStepMilliseconds));
+        return 1;
+    }
+
+    [[noreturn]] void Fail(int code) const {
+        const int primary = code & 0xFF;
+        std::string why = sqlite3_errmsg(m_db);
+        if (primary == SQLITE_NOTADB) {
+            throw CatalogError(m_path +
+                               ": not a Folvex catalog (not an SQLite database); left as it is");
+        }
+        if (primary == SQLITE_CORRUPT)
+            throw CatalogError(m_path + ": the catalog is damaged (" + why + ")");
+        if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+            throw CatalogError(m_path + ": the catalog is locked by another program");
+        if (primary == SQLITE_FULL) throw CatalogError(m_path + ": no more disk space");
+        if (primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM)
+            throw CatalogError(m_path + ": the catalog cannot be written (" + why + ")");
+        throw CatalogError(m_path + ": " + why);
+    }
+
+    void Exec(const std::string& sql) {
+        const int code = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr);
+        if (code != SQLITE_OK) Fail(code);
+    }
+
+    int IntOf(const char* sql) {
+        Statement statement = PrepareOnce(sql);
+        return Step(statement.get()) ? sqlite3_column_int(statement.get(), 0) : 0;
+    }
+
+    Statement PrepareOnce(const std::string& sql) {
+        sqlite3_stmt* statement = nullptr;
+        const int code = sqlite3_prepare_v2(m_db, sql.c_str(), static_cast<int>(sql.size()),
+                                            &statement, nullptr);
+        if (code != SQLITE_OK) Fail(code);
+        return Statement(statement);
+    }
+
+    // Statements are prepared once for the run, reset before each use.
+    sqlite3_stmt* Prepared(const std::string& sql) {
+        for (auto& [text, statement] : m_prepared) {
+            if (text == sql) {
+                sqlite3_reset(statement.get());
+                sqlite3_clear_bindings(statement.get());
+                return statement.get();
+            }
+        }
+        m_prepared.emplace_back(sql, PrepareOnce(sql));
+        return m_prepared.back().second.get();
+    }
+
+    bool Step(sqlite3_stmt* s) {
+        const int code = sqlite3_step(s);
+        if (code == SQLITE_ROW) return true;
+        if (code == SQLITE_DONE) return false;
+        sqlite3_reset(s);
+        Fail(code);
+    }
+
+    void Run(sqlite3_stmt* s) {
+        while (Step(s)) {
+        }
+    }
+
+    static std::int64_t Signed(std::uint64_t value) {
+        return value > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX
+                                                             : static_cast<std::int64_t>(value);
+    }
+
+    static void AppendList(std::string& sql, const char* head, std::size_t count) {
+        if (count == 0) return;
+        sql += head;
+        for (std::size_t i = 0; i < count; ++i) sql += i == 0 ? "?" : ", ?";
+        sql += ')';
+    }
+
+    // The bound text must outlive the statement's step: every caller binds
+    // what lives until its statement has run (SQLITE_STATIC saves a copy of
+    // each value).
+    static void BindText(sqlite3_stmt* s, int at, std::string_view text) {
+        sqlite3_bind_text(s, at, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+    }
+    static void BindBlob(sqlite3_stmt* s, int at, std::string_view bytes) {
+        // A zero-length blob, not NULL, for an empty name.
+        sqlite3_bind_blob(s, at, bytes.empty() ? "" : bytes.data(), static_cast<int>(bytes.size()),
+                          SQLITE_STATIC);
+    }
+    static void BindOptional(sqlite3_stmt* s, int at, std::optional<std::uint64_t> value) {
+        if (value) {
+            sqlite3_bind_int64(s, at, Signed(*value));
+        } else {
+            sqlite3_bind_null(s, at);
+        }
+    }
+    static void BindOptional(sqlite3_stmt* s, int at, std::optional<std::int64_t> value) {
+        if (value) {
+            sqlite3_bind_int64(s, at, *value);
+        } else {
+            sqlite3_bind_null(s, at);
+        }
+    }
+    static void BindDrive(sqlite3_stmt* s, const DriveRecord& d, int at) {
+        BindText(s, at, d.label);
+        BindBlob(s, at + 1, d.root);
+        BindBlob(s, at + 2, d.mountPoint);
+        BindText(s, at + 3, d.serial);
+        BindText(s, at + 4, d.fileSystem);
+        BindOptional(s, at + 5, d.size);
+        BindOptional(s, at + 6, d.free);
+        sqlite3_bind_int64(s, at + 7, d.scanned);
+        sqlite3_bind_int64(s, at + 8, d.rootEntry);
+        sqlite3_bind_int64(s, at + 9, Signed(d.folders));
+        sqlite3_bind_int64(s, at + 10, Signed(d.files));
+        BindText(s, at + 11, d.walk);
+    }
+
+    static std::string Text(sqlite3_stmt* s, int column) {
+        const void* bytes = sqlite3_column_blob(s, column);
+        const int size = sqlite3_column_bytes(s, column);
+        return bytes == nullptr
+                   ? std::string()
+                   : std::string(static_cast<const char*>(bytes), static_cast<std::size_t>(size));
+    }
+    static std::optional<std::uint64_t> OptionalUnsigned(sqlite3_stmt* s, int column) {
+        if (sqlite3_column_type(s, column) == SQLITE_NULL) return std::nullopt;
+        return static_cast<std::uint64_t>(sqlite3_column_int64(s, column));
+    }
+    static std::optional<std::int64_t> OptionalSigned(sqlite3_stmt* s, int column) {
+        if (sqlite3_column_type(s, column) == SQLITE_NULL) return std::nullopt;
+        return sqlite3_column_int64(s, column);
+    }
+
+    // Columns drive, parent, name, folder, entered, size, mtime, path from
+    // `first` on, and the id where the statement has it.
+    static EntryRecord EntryOf(sqlite3_stmt* s, int first, int idColumn = -1) {
+        EntryRecord e;
+        e.drive = sqlite3_column_int64(s, first);
+        e.parent = sqlite3_column_int64(s, first + 1);
+        e.name = Text(s, first + 2);
+        e.folder = sqlite3_column_int(s, first + 3) != 0;
+        e.entered = sqlite3_column_int(s, first + 4) != 0;
+        e.size = OptionalUnsigned(s, first + 5);
+        e.mtime = OptionalSigned(s, first + 6);
+        e.path = Text(s, first + 7);
+        if (idColumn >= 0) e.id = sqlite3_column_int64(s, idColumn);
+        return e;
+    }
+
+    std::optional<EntryRecord> OneEntry(sqlite3_stmt* s) {
+        if (!Step(s)) return std::nullopt;
+        EntryRecord e = EntryOf(s, 0, 8);
+        sqlite3_reset(s);
+        return e;
+    }
+
+    std::string m_path;
+    std::function<void()> m_announceWait;
+    std::int64_t m_firstNew = 0;  // the first entry of this transaction not yet indexed
+    sqlite3* m_db = nullptr;
+    std::vector<std::pair<std::string, Statement>> m_prepared;
+};
+
+}  // namespace
+
+std::unique_ptr<CatalogStore> OpenSqliteStore(const std::string& path, OpenMode mode,
+                                              std::function<void()> announceWait) {
+    // No counting of SQLite's memory: the count takes a global mutex on
+    // every allocation. Set once, before SQLite starts.
+    static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)configured;
+    return std::make_unique<SqliteStore>(path, mode, std::move(announceWait));
+}
+
+}  // namespace folvex

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "catalog/CatalogStore.h"
+
+namespace folvex {
+
+// How a catalog is opened.
+enum class OpenMode {
+    read,    // it must exist and be a catalog
+    change,  // it is made, with its folder, when it does not exist
+};
+
+// The catalog in one SQLite file (WAL mode, an FTS5 trigram index on the
+// name keys). Throws CatalogError when the file is not a catalog of ours,
+// is damaged, is of a newer schema or cannot be opened; a file that is not
+// ours is never changed. `announceWait` is called once when another program
+// holds the catalog and this one waits for it.
+std::unique_ptr<CatalogStore> OpenSqliteStore(const std::string& path, OpenMode mode,
+                                              std::function<void()> announceWait = {});
+
+}  // namespace folvex

@@ -1,0 +1,555 @@
+// The catalog's jobs against each storage engine, on real trees walked from
+// a temporary folder: the same cases for SQLite and for the PostgreSQL
+// server that the test command starts (its address in
+// FOLVEX_TEST_POSTGRES).
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "catalog/Catalog.h"
+#include "catalog/NameKey.h"
+#include "catalog/OpenCatalog.h"
+#include "listing/ListJob.h"
+#include "listing/SnapshotFormat.h"
+#include "support/TempDir.h"
+
+namespace folvex {
+namespace {
+
+using test::TempDir;
+
+constexpr std::int64_t kDay = 86400;
+// 2020-06-15 12:00:00 UTC: every fixture file is dated from here.
+constexpr std::int64_t kBase = 1592222400;
+
+void SetTime(const std::string& path, std::int64_t seconds) {
+    using namespace std::chrono;
+    const auto when = file_clock::from_sys(sys_seconds(seconds * 1s));
+    std::filesystem::last_write_time(test::FsPath(path), when);
+}
+
+void MakeFile(const std::string& path, std::size_t size, std::int64_t mtime, char fill = 'x') {
+    std::filesystem::create_directories(test::FsPath(path).parent_path());
+    test::WriteFile(path, std::string(size, fill));
+    SetTime(path, mtime);
+}
+
+// The address of the test command's PostgreSQL server: FOLVEX_TEST_POSTGRES,
+// or the "url" of the state file that tests/catalog/postgres_server.py
+// wrote at FOLVEX_TEST_POSTGRES_FILE; empty when neither is set.
+std::string PostgresAddress() {
+    if (const char* address = std::getenv("FOLVEX_TEST_POSTGRES")) return address;
+    const char* file = std::getenv("FOLVEX_TEST_POSTGRES_FILE");
+    if (file == nullptr || !std::filesystem::exists(file)) return {};
+    const std::string state = test::ReadFile(file);
+    const std::string key = "\"url\": \"";
+    const auto start = state.find(key);
+    if (start == std::string::npos) return {};
+    const auto end = state.find('"', start + key.size());
+    return state.substr(start + key.size(), end - start - key.size());
+}
+
+// The catalog of one engine, made empty for each test.
+class Engine {
+  public:
+    explicit Engine(const std::string& kind) : m_kind(kind) {}
+    bool Available() const { return m_kind == "sqlite" || !PostgresAddress().empty(); }
+    std::string Db() const {
+        if (m_kind == "sqlite") return m_dir / "catalog.db";
+        return PostgresAddress();
+    }
+    std::unique_ptr<CatalogStore> Open(OpenMode mode = OpenMode::change) const {
+        return OpenCatalog(Db(), mode);
+    }
+    // Every drive of a shared server's catalog forgotten.
+    void Empty() const {
+        if (m_kind == "sqlite") return;
+        auto store = Open();
+        for (const DriveRecord& drive : store->Drives()) RemoveDrive(*store, drive);
+    }
+
+  private:
+    std::string m_kind;
+    TempDir m_dir;
+};
+
+class CatalogTest : public ::testing::TestWithParam<const char*> {
+  protected:
+    void SetUp() override {
+        if (!m_engine.Available())
+            GTEST_SKIP() << "no PostgreSQL server (FOLVEX_TEST_POSTGRES[_FILE])";
+        m_engine.Empty();
+        m_store = m_engine.Open();
+    }
+
+    DriveRecord Add(const std::string& folder, const std::string& label) {
+        const CatalogResult result = AddFolder(*m_store, folder, label, CatalogWalk{});
+        EXPECT_TRUE(result.ok) << result.path << ": " << result.message;
+        return result.drive;
+    }
+
+    // The list folvex-list writes of `folder`, without its dated first line.
+    std::string Listing(const std::string& folder, ListKind kind = ListKind::list) {
+        const std::string path = m_tmp / "listing.out";
+        ListRequest request;
+        request.folders = {{folder, folder}};
+        request.output = ListDestination::File(path);
+        request.kind = kind;
+        const ListJobResult result = WriteTreeList(request);
+        EXPECT_TRUE(result.Succeeded());
+        return test::AfterFirstLine(test::ReadFile(path));
+    }
+
+    std::string Exported(const DriveRecord& drive) {
+        const std::string path = m_tmp / "export.out";
+        ListRequest request;
+        request.output = ListDestination::File(path);
+        const CatalogResult result = ExportDrive(*m_store, drive, request);
+        EXPECT_TRUE(result.ok) << result.message;
+        return test::AfterFirstLine(test::ReadFile(path));
+    }
+
+    std::set<std::string> Search(CatalogSearch search) {
+        std::set<std::string> paths;
+        const CatalogResult result = SearchCatalog(*m_store, search, [&](const CatalogHit& hit) {
+            EXPECT_TRUE(paths.insert(hit.drive->label + ":" + hit.path).second) << hit.path;
+        });
+        EXPECT_TRUE(result.ok) << result.message;
+        return paths;
+    }
+
+    Engine m_engine{GetParam()};
+    TempDir m_tmp;
+    std::unique_ptr<CatalogStore> m_store;
+};
+
+// Names that SQL text, LIKE patterns, FTS5 query syntax or an escape scheme
+// would misread, and bytes that are not UTF-8.
+const std::vector<std::string> kHostileNames = {
+    "it's",        "say \"hi\"",  "100%",
+    "a_b",         "back\\slash", "\\xff",
+    "bad\xff\xfe", "\xc3(",       "x'; DROP TABLE entry; --",
+    "NEAR(a b)",   "* OR x",      "tab\there",
+    "全家福.jpg",  "照片",
+};
+
+// Names, escapes and bytes come back from the catalog as they were: the
+// export equals the listing of the tree, and a search for each whole name
+// finds exactly that entry (guards against patterns built from user text).
+TEST_P(CatalogTest, HostileNamesRoundTrip) {
+    const std::string root = m_tmp / "hostile";
+    test::MakeFolder(root);
+    for (const std::string& name : kHostileNames) test::WriteFile(root + "/" + name, name);
+    test::MakeFolder(root + "/50%");
+    test::MakeFolder(root + "/50%/_");
+    test::WriteFile(root + "/50%/_/%_\\", "x");
+    const DriveRecord drive = Add(root, "Hostile");
+    EXPECT_EQ(Exported(drive), Listing(root));
+    for (const std::string& name : kHostileNames) {
+        CatalogSearch search;
+        search.text = name;
+        std::set<std::string> expected{"Hostile:" + root + "/" + name};
+        // "\xff" the text is part of no other name; the byte 0xFF is in "bad..."
+        EXPECT_EQ(Search(search), expected) << test::Hex(name);
+    }
+    CatalogSearch percent;
+    percent.text = "%_";
+    EXPECT_EQ(Search(percent), (std::set<std::string>{"Hostile:" + root + "/50%/_/%_\\"}));
+}
+
+struct Fixture {
+    std::string name;  // below the root
+    std::size_t size;
+    std::int64_t mtime;
+};
+
+// A tree of files of known names, sizes and dates, and folders.
+std::vector<Fixture> SearchFixture() {
+    return {
+        {"Photos/全家福.jpg", 3000, kBase},
+        {"Photos/照片1.JPG", 12000, kBase + 10 * kDay},
+        {"Photos/holiday/Beach.PNG", 500, kBase - 100 * kDay},
+        {"Photos/holiday/beach-notes.txt", 20, kBase + 1},
+        {"Docs/文档/报告.docx", 7000, kBase + 30 * kDay},
+        {"Docs/Résumé.PDF", 900, kBase - 1},
+        {"Docs/ΑΘΗΝΑ.txt", 64, kBase},
+        {"Docs/readme", 0, kBase + 2 * kDay},
+        {"Music/photo-album.mp3", 4'000'000, kBase + 5 * kDay},
+        {"Music/a.b.c.Jpg", 1, kBase},
+    };
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Each filter against the fixture's own table, read by plain loops: the
+// hits of the store equal those of the reference for every row, on two
+// drives of the same tree, with --drive picking one.
+TEST_P(CatalogTest, SearchFiltersMatchReference) {
+    const std::string root = m_tmp / "tree";
+    const std::vector<Fixture> files = SearchFixture();
+    for (const Fixture& f : files) {
+        std::filesystem::create_directories(test::FsPath(root + "/" + f.name).parent_path());
+        MakeFile(root + "/" + f.name, f.size, f.mtime);
+    }
+    const DriveRecord one = Add(root, "One");
+    const DriveRecord two = Add(root, "Two");
+
+    struct Row {
+        const char* what;
+        CatalogSearch search;
+        // The reference: which fixture files a row's search admits (folders
+        // are asked for by rows of their own).
+        std::function<bool(const Fixture&)> admits;
+        bool onlyOne = false;
+    };
+    const auto base = [](std::string text) {
+        CatalogSearch s;
+        s.text = std::move(text);
+        s.folders = false;
+        return s;
+    };
+    const auto nameOf = [](const Fixture& f) {
+        return std::filesystem::path(f.name).filename().string();
+    };
+    const auto contains = [&](const std::string& text) {
+        return [=](const Fixture& f) {
+            return Lower(nameOf(f)).find(Lower(text)) != std::string::npos;
+        };
+    };
+    std::vector<Row> rows;
+    rows.push_back({"ascii without case", base("BEACH"), contains("beach")});
+    rows.push_back({"two Chinese characters", base("家福"), contains("家福")});
+    rows.push_back({"one Chinese character", base("照"), contains("照")});
+    rows.push_back({"three characters", base("全家福"), contains("全家福")});
+    rows.push_back({"Latin-1 without case", base("rÉsumÉ"),
+                    [&](const Fixture& f) { return nameOf(f) == "Résumé.PDF"; }});
+    rows.push_back({"Greek without case", base("αθηνα"),
+                    [&](const Fixture& f) { return nameOf(f) == "ΑΘΗΝΑ.txt"; }});
+    rows.push_back({"two letters", base("ph"), contains("ph")});
+    rows.push_back({"nothing", base("zzz"), [](const Fixture&) { return false; }});
+    CatalogSearch glob = base("*.jp?");
+    glob.glob = true;
+    rows.push_back({"glob", glob, [&](const Fixture& f) {
+                        const std::string n = Lower(nameOf(f));
+                        return n.size() > 4 && n.compare(n.size() - 4, 3, ".jp") == 0;
+                    }});
+    CatalogSearch atLeast = base("");
+    atLeast.minSize = 3000;
+    rows.push_back({"at least", atLeast, [](const Fixture& f) { return f.size >= 3000; }});
+    CatalogSearch atMost = base("o");
+    atMost.maxSize = 900;
+    rows.push_back(
+        {"at most", atMost, [&](const Fixture& f) { return f.size <= 900 && contains("o")(f); }});
+    CatalogSearch newer = base("");
+    newer.newer = kBase + kDay;
+    rows.push_back({"newer", newer, [](const Fixture& f) { return f.mtime >= kBase + kDay; }});
+    CatalogSearch older = base("");
+    older.older = kBase;
+    rows.push_back({"older", older, [](const Fixture& f) { return f.mtime < kBase; }});
+    CatalogSearch ext = base("");
+    ext.extensions = {"jpg", ".PNG"};
+    rows.push_back({"extensions", ext, [&](const Fixture& f) {
+                        const std::string n = Lower(nameOf(f));
+                        return n.ends_with(".jpg") || n.ends_with(".png");
+                    }});
+    CatalogSearch onOne = base("a");
+    onOne.drives = {one.id};
+    rows.push_back({"one drive", onOne, contains("a"), true});
+
+    for (const Row& row : rows) {
+        std::set<std::string> expected;
+        for (const Fixture& f : files) {
+            if (!row.admits(f)) continue;
+            expected.insert("One:" + root + "/" + f.name);
+            if (!row.onlyOne) expected.insert("Two:" + root + "/" + f.name);
+        }
+        EXPECT_EQ(Search(row.search), expected) << row.what;
+    }
+
+    CatalogSearch folders;
+    folders.text = "o";
+    folders.folders = true;
+    folders.drives = {two.id};
+    EXPECT_EQ(Search(folders),
+              (std::set<std::string>{"Two:" + root + "/Photos", "Two:" + root + "/Docs",
+                                     "Two:" + root + "/Photos/holiday"}));
+    CatalogSearch limited;
+    limited.text = "a";
+    limited.limit = 3;
+    EXPECT_EQ(Search(limited).size(), 3u);
+}
+
+// An update stores what changed and nothing else: afterwards the drive
+// exports as a fresh listing of the tree, and searches see the new names.
+TEST_P(CatalogTest, UpdateAfterRenamesDeletesAndSizeChanges) {
+    const std::string root = m_tmp / "drive";
+    for (int i = 0; i < 30; ++i)
+        MakeFile(root + "/keep/file" + std::to_string(i) + ".txt", 10, kBase);
+    MakeFile(root + "/old/inner/deep.txt", 5, kBase);
+    MakeFile(root + "/grows.bin", 5, kBase);
+    MakeFile(root + "/becomes-folder", 5, kBase);
+    MakeFile(root + "/goes.txt", 5, kBase);
+    const DriveRecord drive = Add(root, "Disk");
+
+    std::filesystem::rename(test::FsPath(root + "/old"), test::FsPath(root + "/renamed"));
+    std::filesystem::remove(test::FsPath(root + "/goes.txt"));
+    MakeFile(root + "/grows.bin", 50, kBase);
+    std::filesystem::remove(test::FsPath(root + "/becomes-folder"));
+    MakeFile(root + "/becomes-folder/now.txt", 1, kBase);
+    MakeFile(root + "/keep/file7.txt", 10, kBase + kDay);  // same size, new time
+    MakeFile(root + "/new/a/b.txt", 1, kBase);
+
+    const CatalogResult updated = UpdateDrive(*m_store, drive);
+    ASSERT_TRUE(updated.ok) << updated.message;
+    // Added: renamed, renamed/inner, deep.txt, becomes-folder, now.txt, new,
+    // new/a, b.txt; removed: old (with its two), goes.txt, becomes-folder.
+    EXPECT_EQ(updated.added, 8u);
+    EXPECT_EQ(updated.removed, 3u);
+    EXPECT_EQ(updated.changed, 2u);
+    const auto drives = m_store->Drives();
+    ASSERT_EQ(drives.size(), 1u);
+    EXPECT_EQ(Exported(drives[0]), Listing(root));
+    EXPECT_EQ(drives[0].files, 34u);
+
+    CatalogSearch deep;
+    deep.text = "deep";
+    EXPECT_EQ(Search(deep), (std::set<std::string>{"Disk:" + root + "/renamed/inner/deep.txt"}));
+    CatalogSearch big;
+    big.minSize = 50;
+    big.folders = false;
+    EXPECT_EQ(Search(big), (std::set<std::string>{"Disk:" + root + "/grows.bin"}));
+
+    // Nothing changed: nothing is stored.
+    const CatalogResult again = UpdateDrive(*m_store, drives[0]);
+    ASSERT_TRUE(again.ok) << again.message;
+    EXPECT_EQ(again.added + again.removed + again.changed, 0u);
+}
+
+// Same size and name across drives are candidates; comparing contents
+// keeps the equal ones and drops a file of equal size and other bytes.
+TEST_P(CatalogTest, DupesAcrossDrives) {
+    const std::string a = m_tmp / "a";
+    const std::string b = m_tmp / "b";
+    MakeFile(a + "/same.dat", 100, kBase, 'x');
+    MakeFile(b + "/sub/SAME.dat", 100, kBase, 'x');
+    MakeFile(a + "/lookalike.dat", 100, kBase, 'x');
+    MakeFile(b + "/lookalike.dat", 100, kBase, 'y');
+    MakeFile(a + "/sizes.dat", 10, kBase);
+    MakeFile(b + "/sizes.dat", 11, kBase);
+    MakeFile(a + "/twice.dat", 10, kBase);
+    MakeFile(a + "/again/twice.dat", 10, kBase);  // one drive only: no dupe
+    Add(a, "A");
+    Add(b, "B");
+
+    const auto groups = [&](bool compare) {
+        std::map<std::string, std::set<std::string>> found;
+        const CatalogResult result =
+            FindDupes(*m_store, compare, [&](std::uint64_t, const std::vector<DupeFile>& files) {
+                for (const DupeFile& f : files)
+                    found[NameKey(files.front().file.hit.entry.name)].insert(f.file.path);
+            });
+        EXPECT_TRUE(result.ok) << result.message;
+        return found;
+    };
+    const std::map<std::string, std::set<std::string>> byName = {
+        {"same.dat", {a + "/same.dat", b + "/sub/SAME.dat"}},
+        {"lookalike.dat", {a + "/lookalike.dat", b + "/lookalike.dat"}},
+    };
+    EXPECT_EQ(groups(false), byName);
+    const std::map<std::string, std::set<std::string>> byContents = {
+        {"same.dat", {a + "/same.dat", b + "/sub/SAME.dat"}},
+    };
+    EXPECT_EQ(groups(true), byContents);
+}
+
+// An imported snapshot may name entries no walk stores: a ".." folder.
+// Comparing contents never opens a path outside the drive's folder
+// (guards against a path from a snapshot leading elsewhere).
+TEST_P(CatalogTest, DupesHashStaysInsideTheDrive) {
+    const std::string jail = m_tmp / "jail";
+    test::MakeFolder(jail);
+    MakeFile(m_tmp / "outside.dat", 100, kBase, 'z');
+    const std::string b = m_tmp / "b";
+    MakeFile(b + "/outside.dat", 100, kBase, 'z');
+    Add(b, "B");
+    std::string rootJson;
+    AppendJsonString(rootJson, jail);
+    const std::string snapshot = m_tmp / "crafted.json";
+    test::WriteFile(snapshot,
+                    "[{\"type\":\"directory\",\"name\":" + rootJson +
+                        ",\"contents\":[{\"type\":\"directory\",\"name\":\"..\",\"contents\":["
+                        "{\"type\":\"file\",\"name\":\"outside.dat\",\"size\":100}]}]},"
+                        "{\"type\":\"report\",\"directories\":1,\"files\":1}]\n");
+    const CatalogResult imported = ImportSnapshot(*m_store, snapshot);
+    ASSERT_TRUE(imported.ok) << imported.message;
+    // Drive label -> whether the file was read.
+    std::map<std::string, bool> read;
+    ASSERT_TRUE(FindDupes(*m_store, true, [&](std::uint64_t, const std::vector<DupeFile>& files) {
+                    for (const DupeFile& file : files) read[file.file.drive->label] = file.online;
+                }).ok);
+    EXPECT_EQ(read, (std::map<std::string, bool>{{"B", true}, {"jail", false}}));
+}
+
+// A snapshot of folvex-list imported is the same tree: its export equals
+// the listing, and removing the drive takes its entries with it.
+TEST_P(CatalogTest, ImportSnapshotAndRemove) {
+    const std::string root = m_tmp / "snap";
+    MakeFile(root + "/x/y.txt", 3, kBase);
+    MakeFile(root + "/z.txt", 4, kBase);
+    const std::string snapshot = m_tmp / "snap.json";
+    {
+        ListRequest request;
+        request.folders = {{root, root}};
+        request.output = ListDestination::File(snapshot);
+        request.kind = ListKind::json;
+        request.details.size = true;
+        request.details.time = true;
+        ASSERT_TRUE(WriteTreeList(request).Succeeded());
+    }
+    const CatalogResult imported = ImportSnapshot(*m_store, snapshot);
+    ASSERT_TRUE(imported.ok) << imported.message;
+    auto drives = m_store->Drives();
+    ASSERT_EQ(drives.size(), 1u);
+    EXPECT_EQ(drives[0].label, "snap");
+    EXPECT_EQ(Exported(drives[0]), Listing(root));
+    CatalogSearch search;
+    search.text = "y.t";
+    search.minSize = 3;
+    EXPECT_EQ(Search(search), (std::set<std::string>{"snap:" + root + "/x/y.txt"}));
+
+    ASSERT_TRUE(RemoveDrive(*m_store, drives[0]).ok);
+    EXPECT_TRUE(m_store->Drives().empty());
+    EXPECT_TRUE(Search(search).empty());
+}
+
+// A folder that cannot be listed is refused, and nothing is stored for it.
+TEST_P(CatalogTest, FailedAddLeavesCatalogAsBefore) {
+    const std::string root = m_tmp / "kept";
+    MakeFile(root + "/f.txt", 1, kBase);
+    Add(root, "Kept");
+    const CatalogResult missing =
+        AddFolder(*m_store, m_tmp / "no-such-folder", std::string("Gone"), CatalogWalk{});
+    EXPECT_FALSE(missing.ok);
+    const auto drives = m_store->Drives();
+    ASSERT_EQ(drives.size(), 1u);
+    EXPECT_EQ(drives[0].label, "Kept");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, CatalogTest, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<const char*>& engine) {
+                             return std::string(engine.param);
+                         });
+
+// Keys: distinct names keep distinct keys, case goes, bytes stay findable.
+TEST(NameKeyTest, Table) {
+    struct Row {
+        std::string name;
+        std::string key;
+    } rows[] = {
+        {"Photo.JPG", "photo.jpg"},
+        {"ÀÉÎ", "àéî"},
+        {"ΑΘΗΝΑ", "αθηνα"},
+        {"МОСКВА", "москва"},
+        {"全家福", "全家福"},
+        {"a\\b", "a\\\\b"},
+        {"a\xff", "a\\xff"},
+        {"\\xff", "\\\\xff"},                 // the text "\xff" differs from the byte 0xFF
+        {"\xc0\x80", "\\xc0\\x80"},           // an overlong form is not UTF-8
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},  // nor is a surrogate
+    };
+    for (const Row& row : rows) EXPECT_EQ(NameKey(row.name), row.key) << test::Hex(row.name);
+    EXPECT_EQ(ExtensionKey("a.b.JPG"), "jpg");
+    EXPECT_EQ(ExtensionKey(".bashrc"), "");
+    EXPECT_EQ(ExtensionKey("noext"), "");
+}
+
+// The walk options a drive keeps come back as they were given.
+TEST(CatalogWalkTest, TextRoundTrip) {
+    CatalogWalk walk;
+    walk.levels = 3;
+    walk.walk.followLinks = true;
+    walk.walk.oneFileSystem = true;
+    walk.walk.ignoreGlobs = "*.o|odd\\name\nline";
+    walk.walk.gitignore = true;
+    walk.walk.fileLimit = 100;
+    const auto back = CatalogWalk::FromText(walk.Text());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->Text(), walk.Text());
+    EXPECT_EQ(back->walk.ignoreGlobs, walk.walk.ignoreGlobs);
+    EXPECT_FALSE(CatalogWalk::FromText("levels x\n"));
+    EXPECT_FALSE(CatalogWalk::FromText("unknown 1\n"));
+}
+
+// Files that are not a catalog of ours are refused and left as they were.
+TEST(SqliteCatalogTest, ForeignFilesAreRefusedUnchanged) {
+    TempDir dir;
+    struct Row {
+        const char* what;
+        std::string bytes;
+        const char* message;
+    } rows[] = {
+        {"text file", "not a database at all, just some text\n", "not an SQLite database"},
+        {"damaged header", std::string("SQLite format 3\0", 16) + std::string(200, '\x7f'), "not"},
+    };
+    for (const Row& row : rows) {
+        const std::string path = dir / "foreign.db";
+        test::WriteFile(path, row.bytes);
+        try {
+            OpenCatalog(path, OpenMode::change);
+            ADD_FAILURE() << row.what << " was opened";
+        } catch (const CatalogError& error) {
+            EXPECT_NE(std::string(error.what()).find(row.message), std::string::npos)
+                << row.what << ": " << error.what();
+        }
+        EXPECT_EQ(test::ReadFile(path), row.bytes) << row.what;
+    }
+    // SQLite databases that are not a catalog of this version: another
+    // program's, and one of a newer schema. Their bytes stay as they were.
+    const struct {
+        const char* what;
+        const char* sql;
+        const char* message;
+    } databases[] = {
+        {"another program's", "CREATE TABLE notes(text TEXT); INSERT INTO notes VALUES ('mine');",
+         "another program"},
+        {"a newer schema",
+         "PRAGMA application_id = 1181513336; PRAGMA user_version = 2;"
+         "CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);",
+         "newer Folvex"},
+    };
+    for (const auto& row : databases) {
+        const std::string path = dir / (std::string(row.what) + ".db");
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, row.sql, nullptr, nullptr, nullptr), SQLITE_OK) << row.what;
+        sqlite3_close(db);
+        const std::string before = test::ReadFile(path);
+        for (const OpenMode mode : {OpenMode::read, OpenMode::change}) {
+            try {
+                OpenCatalog(path, mode);
+                ADD_FAILURE() << row.what << " was opened";
+            } catch (const CatalogError& error) {
+                EXPECT_NE(std::string(error.what()).find(row.message), std::string::npos)
+                    << row.what << ": " << error.what();
+            }
+        }
+        EXPECT_EQ(test::ReadFile(path), before) << row.what;
+    }
+    // A catalog that does not exist is not made by a command that only reads.
+    const std::string absent = dir / "absent.db";
+    EXPECT_THROW(OpenCatalog(absent, OpenMode::read), CatalogError);
+    EXPECT_FALSE(std::filesystem::exists(test::FsPath(absent)));
+}
+
+}  // namespace
+}  // namespace folvex
