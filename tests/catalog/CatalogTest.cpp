@@ -372,9 +372,10 @@ TEST_P(CatalogTest, DupesAcrossDrives) {
     EXPECT_EQ(groups(true), byContents);
 }
 
-// An imported snapshot may name entries no walk stores: a ".." folder.
-// Comparing contents never opens a path outside the drive's folder
-// (guards against a path from a snapshot leading elsewhere).
+// A snapshot that names entries no walk stores, a ".." folder, is refused
+// as it is imported, and the catalog holds nothing of it: comparing
+// contents can then never open a path outside a drive's folder (guards
+// against a path from a snapshot leading elsewhere).
 TEST_P(CatalogTest, DupesHashStaysInsideTheDrive) {
     const std::string jail = m_tmp / "jail";
     test::MakeFolder(jail);
@@ -391,13 +392,15 @@ TEST_P(CatalogTest, DupesHashStaysInsideTheDrive) {
                         "{\"type\":\"file\",\"name\":\"outside.dat\",\"size\":100}]}]},"
                         "{\"type\":\"report\",\"directories\":1,\"files\":1}]\n");
     const CatalogResult imported = ImportSnapshot(*m_store, snapshot);
-    ASSERT_TRUE(imported.ok) << imported.message;
-    // Drive label -> whether the file was read.
+    EXPECT_FALSE(imported.ok);
+    EXPECT_NE(imported.message.find("an entry named . or .."), std::string::npos)
+        << imported.message;
+    // Drive label -> whether the file was read: only B's, which has no twin.
     std::map<std::string, bool> read;
     ASSERT_TRUE(FindDupes(*m_store, true, [&](std::uint64_t, const std::vector<DupeFile>& files) {
                     for (const DupeFile& file : files) read[file.file.drive->label] = file.online;
                 }).ok);
-    EXPECT_EQ(read, (std::map<std::string, bool>{{"B", true}, {"jail", false}}));
+    EXPECT_TRUE(read.empty());
 }
 
 // A snapshot of folvex-list imported is the same tree: its export equals
