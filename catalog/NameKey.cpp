@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/Gb18030.h"
+
 namespace folvex {
 
 namespace {
@@ -49,24 +51,6 @@ std::uint32_t Lower(std::uint32_t code) {
     if (code >= 0x410 && code <= 0x42F) return code + 0x20;                   // Cyrillic
     if (code >= 0x400 && code <= 0x40F) return code + 0x50;
     return code;
-}
-
-void AppendUtf8(std::string& out, std::uint32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
 }
 
 }  // namespace

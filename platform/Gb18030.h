@@ -15,6 +15,9 @@ namespace folvex {
 // is `utf8.size()` for valid text.
 std::size_t AppendGb18030(std::string& out, std::string_view utf8);
 
+// Appends the UTF-8 bytes of one Unicode scalar value.
+void AppendUtf8(std::string& out, char32_t c);
+
 // The reverse: appends GB18030 text as UTF-8, by the same mapping. It stops
 // before the first byte that does not start a valid code (a byte 80 or FF,
 // a lead byte without a valid second byte, a four-byte code that names no

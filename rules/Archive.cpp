@@ -1,6 +1,7 @@
 #include "rules/Archive.h"
 
 #include "platform/Encoding.h"
+#include "platform/Gb18030.h"
 #include "platform/SettingsText.h"
 
 namespace folvex {
@@ -35,24 +36,6 @@ const char* CauseText(CArchiveException::Cause cause) {
             break;
     }
     return "archive: fault";
-}
-
-void AppendUtf8(std::string& out, std::uint32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
 }
 
 // UTF-16LE units to UTF-8, the program's text on every host; a surrogate
