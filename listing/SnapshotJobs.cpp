@@ -1,10 +1,17 @@
 #include "listing/SnapshotJobs.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <random>
+#include <thread>
+#include <vector>
 
 #include "listing/HtmlListWriter.h"
 #include "listing/SnapshotDiff.h"
@@ -228,95 +235,257 @@ SnapshotJobResult WriteSnapshotDiffJob(const ListRequest& request, const std::st
     return result;
 }
 
+namespace {
+
+// What every root of a catalog page shares.
+struct CatalogPage {
+    std::string title;
+    std::tm created{};
+};
+
+// How one snapshot's part of the page came out.
+struct CatalogPart {
+    bool hasRoot = false;  // it wrote at least one root
+    bool failed = false;   // `failure` says why
+    SnapshotJobResult failure;
+};
+
+// Writes the roots of the snapshot at `path` to `sink`: each listed folder
+// as a data block of the page, the first one opening the page when
+// `firstRoot`. Ends early, failed with no message, once `stop` is set.
+CatalogPart WriteCatalogPart(const std::string& path, const CatalogPage& page, bool firstRoot,
+                             const SnapshotSink& sink, const std::atomic<bool>& stop) {
+    CatalogPart part;
+    FilePointer input = OpenSnapshot(path, part.failure);
+    if (!input) {
+        part.failed = true;
+        return part;
+    }
+    const std::string fileName = std::filesystem::path(path).filename().string();
+    const EmptyFileFind find;  // an entry read back has no enumeration
+    ItemStatus status;
+    std::unique_ptr<HtmlListWriter> writer;
+    SnapshotReader reader(input.get());
+    SnapshotItem item;
+    WalkProgress counts;
+    std::string rootName;  // the root's view of it lives as long as the root
+    while (reader.Next(item)) {
+        if (stop.load(std::memory_order_relaxed)) {
+            part.failed = true;
+            return part;
+        }
+        switch (item.kind) {
+            case SnapshotItem::Kind::root: {
+                // Each root shows what its snapshot states: sizes in bytes
+                // and times where its entries have them.
+                const SnapshotItem* next = reader.Peek();
+                const SnapshotItem& probe =
+                    next != nullptr && next->kind != SnapshotItem::Kind::leave ? *next : item;
+                EntryDetailOptions details;
+                details.size = probe.sizeListed && probe.sizeIsNumber;
+                details.time = probe.timeListed;
+                writer = std::make_unique<HtmlListWriter>(sink, details, &status,
+                                                          SnapshotViewerPage());
+                ListRoot root;
+                root.path = item.name;
+                root.fullPath = item.name;
+                rootName = RootLineName(item.name, kPathSeparator);
+                root.name = rootName;
+                root.title = page.title;
+                root.created = page.created;
+                root.createdText = item.created;
+                root.driveLabel = item.driveLabel;
+                root.driveSize = item.driveSize;
+                root.snapshotFile = fileName;
+                root.firstList = firstRoot && !part.hasRoot;
+                root.lastList = false;
+                status.root = StatusOf(item);
+                writer->Begin(root);
+                part.hasRoot = true;
+                counts = {};
+                break;
+            }
+            case SnapshotItem::Kind::folder:
+            case SnapshotItem::Kind::file: {
+                const bool folder = item.kind == SnapshotItem::Kind::folder;
+                status.current = StatusOf(item);
+                writer->Entry(ListEntry{item.name, find, folder, item.depth, false, folder});
+                ++(folder ? counts.folders : counts.files);
+                break;
+            }
+            case SnapshotItem::Kind::leave:
+                if (item.depth < 0) {
+                    writer->End(counts);
+                } else {
+                    writer->LeaveFolder(item.depth);
+                }
+                break;
+            case SnapshotItem::Kind::report:
+            case SnapshotItem::Kind::end:
+                break;
+        }
+    }
+    if (!reader.Error().empty()) {
+        part.failed = true;
+        part.failure = Trouble(path, reader.Error());
+    }
+    return part;
+}
+
+// The parts of a catalog written ahead, each into a temporary file of its
+// own, on a few threads (each with the reader thread of its snapshot),
+// while the page is written in order. A part is a finished piece: the
+// thread that wrote it hands over the file and what came of it, and the
+// page's writer only copies it in its place. A part that could not be
+// written ahead (no temporary file) is left to the page's writer.
+class CatalogParts {
+  public:
+    struct Ahead {
+        FilePointer file;  // nullptr: not written ahead
+        CatalogPart part;
+    };
+
+    // Parts [1, snapshots.size()) on `threads` threads; part 0 is the page
+    // writer's own.
+    CatalogParts(const std::vector<std::string>& snapshots, const CatalogPage& page,
+                 std::string spoolFolder, unsigned threads)
+        : m_snapshots(snapshots), m_page(page), m_spoolFolder(std::move(spoolFolder)),
+          m_parts(snapshots.size()), m_done(snapshots.size()) {
+        for (unsigned i = 0; i < threads; ++i) m_threads.emplace_back([this] { Work(); });
+    }
+
+    ~CatalogParts() {
+        m_stop = true;
+        for (std::thread& thread : m_threads) thread.join();
+    }
+
+    CatalogParts(const CatalogParts&) = delete;
+    CatalogParts& operator=(const CatalogParts&) = delete;
+
+    // Part `index`, once it is finished.
+    Ahead& Wait(std::size_t index) {
+        std::unique_lock lock(m_mutex);
+        m_finished.wait(lock, [&] { return m_done[index] != 0; });
+        return m_parts[index];
+    }
+
+    const std::atomic<bool>& Stopping() const { return m_stop; }
+
+  private:
+    void Work() {
+        for (;;) {
+            const std::size_t index = m_next.fetch_add(1);
+            if (index >= m_snapshots.size()) return;
+            Ahead ahead;
+            if (!m_stop) ahead = WriteAhead(m_snapshots[index]);
+            std::lock_guard lock(m_mutex);
+            m_parts[index] = std::move(ahead);
+            m_done[index] = 1;
+            m_finished.notify_all();
+        }
+    }
+
+    // A part after the first never opens the page: the page's writer
+    // writes again the one part that must, when the parts before it list
+    // no folder.
+    Ahead WriteAhead(const std::string& path) {
+        Ahead ahead;
+        FilePointer file(hostfile::OpenTemporaryStream(m_spoolFolder));
+        if (!file) return ahead;
+        bool written = true;
+        const SnapshotSink sink = [&](std::string_view bytes) {
+            if (written && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
+                written = false;
+        };
+        ahead.part = WriteCatalogPart(path, m_page, false, sink, m_stop);
+        if (!ahead.part.failed && (!written || std::fflush(file.get()) != 0)) return Ahead{};
+        ahead.file = std::move(file);
+        return ahead;
+    }
+
+    const std::vector<std::string>& m_snapshots;
+    const CatalogPage& m_page;
+    const std::string m_spoolFolder;
+    std::vector<Ahead> m_parts;
+    std::vector<char> m_done;  // per part: finished
+    std::atomic<std::size_t> m_next{1};
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    std::condition_variable m_finished;
+    std::vector<std::thread> m_threads;
+};
+
+// Snapshots read at the same time: each takes a reader thread and a writing
+// thread.
+unsigned CatalogThreads(unsigned asked, std::size_t snapshots) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned wanted = asked != 0 ? asked : std::max(1u, cores / 2);
+    // The page's writer writes the first part itself.
+    return static_cast<unsigned>(
+        std::min<std::size_t>(wanted - 1, snapshots > 0 ? snapshots - 1 : 0));
+}
+
+// False when the part cannot be read back.
+bool CopyPart(std::FILE* part, CStdioFile& file) {
+    std::rewind(part);
+    std::vector<char> buffer(256 * 1024);
+    for (;;) {
+        const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), part);
+        if (got == 0) break;
+        file.WriteString(std::string_view(buffer.data(), got));
+    }
+    return std::ferror(part) == 0;
+}
+
+}  // namespace
+
 SnapshotJobResult WriteCatalogJob(const ListRequest& request,
                                   const std::vector<std::string>& snapshots,
                                   const ListJobHooks& hooks) {
     SnapshotJobResult result;
     CStdioFile file(false);
     if (!OpenOutput(request, ListKind::html, file, result)) return result;
-    const std::string title = Title(hooks);
-    const std::tm created = hooks.now ? hooks.now() : LocalTimeNow();
-    const auto sink = [&file](std::string_view bytes) { file.WriteString(bytes); };
-    const EmptyFileFind find;  // an entry read back has no enumeration
-    ItemStatus status;
-    std::unique_ptr<HtmlListWriter> writer;
-    bool first = true;
+    CatalogPage page;
+    page.title = Title(hooks);
+    page.created = hooks.now ? hooks.now() : LocalTimeNow();
+    const SnapshotSink sink = [&file](std::string_view bytes) { file.WriteString(bytes); };
     try {
-        for (const std::string& path : snapshots) {
-            FilePointer input = OpenSnapshot(path, result);
-            if (!input) {
-                file.Abort();
-                return result;
-            }
-            const std::string fileName = std::filesystem::path(path).filename().string();
-            SnapshotReader reader(input.get());
-            SnapshotItem item;
-            WalkProgress counts;
-            std::string rootName;
-            while (reader.Next(item)) {
-                switch (item.kind) {
-                    case SnapshotItem::Kind::root: {
-                        // Each root shows what its snapshot states: sizes in
-                        // bytes and times where its entries have them.
-                        const SnapshotItem* next = reader.Peek();
-                        const SnapshotItem& probe =
-                            next != nullptr && next->kind != SnapshotItem::Kind::leave ? *next
-                                                                                       : item;
-                        EntryDetailOptions details;
-                        details.size = probe.sizeListed && probe.sizeIsNumber;
-                        details.time = probe.timeListed;
-                        writer = std::make_unique<HtmlListWriter>(sink, details, &status,
-                                                                  SnapshotViewerPage());
-                        rootName = RootLineName(item.name, kPathSeparator);
-                        ListRoot root;
-                        root.path = item.name;
-                        root.fullPath = item.name;
-                        root.name = rootName;
-                        root.title = title;
-                        root.created = created;
-                        root.createdText = item.created;
-                        root.driveLabel = item.driveLabel;
-                        root.driveSize = item.driveSize;
-                        root.snapshotFile = fileName;
-                        root.firstList = first;
-                        root.lastList = false;
-                        status.root = StatusOf(item);
-                        writer->Begin(root);
-                        first = false;
-                        counts = {};
-                        break;
-                    }
-                    case SnapshotItem::Kind::folder:
-                    case SnapshotItem::Kind::file: {
-                        const bool folder = item.kind == SnapshotItem::Kind::folder;
-                        status.current = StatusOf(item);
-                        writer->Entry(
-                            ListEntry{item.name, find, folder, item.depth, false, folder});
-                        ++(folder ? counts.folders : counts.files);
-                        break;
-                    }
-                    case SnapshotItem::Kind::leave:
-                        if (item.depth < 0) {
-                            writer->End(counts);
-                        } else {
-                            writer->LeaveFolder(item.depth);
-                        }
-                        break;
-                    case SnapshotItem::Kind::report:
-                    case SnapshotItem::Kind::end:
-                        break;
+        std::optional<CatalogParts> ahead;
+        const std::string spoolFolder = hostfile::TemporaryFolder();
+        const unsigned threads = CatalogThreads(request.walk.threads, snapshots.size());
+        if (threads > 0) ahead.emplace(snapshots, page, spoolFolder, threads);
+        const std::atomic<bool> never{false};
+        bool rootWritten = false;
+        for (std::size_t i = 0; i < snapshots.size(); ++i) {
+            CatalogParts::Ahead* written = i > 0 && ahead ? &ahead->Wait(i) : nullptr;
+            CatalogPart part;
+            if (written != nullptr && written->file && (rootWritten || !written->part.hasRoot)) {
+                part = std::move(written->part);
+                if (!part.failed && !CopyPart(written->file.get(), file)) {
+                    ahead.reset();
+                    file.Abort();
+                    return Trouble({}, "a temporary file in " + TerminalText(spoolFolder) +
+                                           " could not be read back");
                 }
+            } else {
+                part = WriteCatalogPart(snapshots[i], page, !rootWritten, sink,
+                                        ahead ? ahead->Stopping() : never);
             }
-            if (!reader.Error().empty()) {
+            if (written != nullptr) written->file.reset();
+            if (part.failed) {
+                ahead.reset();
                 file.Abort();
-                return Trouble(path, reader.Error());
+                return part.failure;
             }
+            rootWritten = rootWritten || part.hasRoot;
         }
-        if (!writer) {
+        ahead.reset();
+        if (!rootWritten) {
             file.Abort();
             return Trouble({}, "the snapshots list no folder");
         }
-        writer->CloseRoots();
+        ItemStatus status;
+        HtmlListWriter(sink, {}, &status, SnapshotViewerPage()).CloseRoots();
         file.Close();
     } catch (const CFileException& failure) {
         file.Abort();

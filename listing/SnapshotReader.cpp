@@ -1,10 +1,10 @@
 #include "listing/SnapshotReader.h"
 
 #include <rapidjson/error/en.h>
-#include <rapidjson/filereadstream.h>
 #include <rapidjson/reader.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <limits>
@@ -62,33 +62,71 @@ const char* NameFault(const std::string& name, bool root) {
     return nullptr;
 }
 
-// A FileReadStream that ends (gives NUL, which no JSON text holds outside
-// a string's escapes) once one token has taken more than kMaxTokenBytes.
-class BoundedStream {
+// The document's bytes in blocks of 64 KiB, with Peek and Take inline for
+// the reader. A token (and the blanks before it) of more than kMaxTokenBytes
+// ends the stream (it gives NUL, which no JSON text holds outside a string's
+// escapes); that is judged at each refill, so a token is stopped within one
+// block of the bound, before it is held whole.
+class SnapshotStream {
   public:
     using Ch = char;
-    explicit BoundedStream(rapidjson::FileReadStream& in) : m_in(in) {}
-    Ch Peek() const { return m_over ? '\0' : m_in.Peek(); }
+    explicit SnapshotStream(std::FILE* file) : m_file(file) { Refill(); }
+    Ch Peek() const { return *m_current; }
     Ch Take() {
-        if (m_over) return '\0';
-        if (++m_taken > kMaxTokenBytes) {
-            m_over = true;
-            return '\0';
+        const Ch c = *m_current;
+        if (m_current < m_last) {
+            ++m_current;
+        } else {
+            Refill();
         }
-        return m_in.Take();
+        return c;
     }
-    std::size_t Tell() const { return m_in.Tell(); }
+    std::size_t Tell() const {
+        return m_consumed + static_cast<std::size_t>(m_current - m_buffer.data());
+    }
     Ch* PutBegin() { return nullptr; }
     void Put(Ch) {}
     void Flush() {}
     std::size_t PutEnd(Ch*) { return 0; }
 
-    void TokenDone() { m_taken = 0; }
+    void TokenDone() { m_tokenStart = Tell(); }
     bool Over() const { return m_over; }
 
   private:
-    rapidjson::FileReadStream& m_in;
-    std::size_t m_taken = 0;
+    static constexpr std::size_t kBlock = 64 * 1024;
+
+    void Refill() {
+        if (m_eof) return;
+        m_consumed += m_read;
+        m_current = m_buffer.data();
+        if (m_consumed - m_tokenStart > kMaxTokenBytes) {
+            m_over = true;
+            End(0);
+            return;
+        }
+        m_read = std::fread(m_buffer.data(), 1, kBlock, m_file);
+        if (m_read < kBlock) {
+            End(m_read);
+        } else {
+            m_last = m_buffer.data() + m_read - 1;
+        }
+    }
+
+    void End(std::size_t at) {
+        m_buffer[at] = '\0';
+        m_last = m_buffer.data() + at;
+        m_read = at;
+        m_eof = true;
+    }
+
+    std::FILE* m_file;
+    std::vector<char> m_buffer = std::vector<char>(kBlock + 1);
+    char* m_current = nullptr;
+    char* m_last = nullptr;
+    std::size_t m_read = 0;      // bytes in the buffer
+    std::size_t m_consumed = 0;  // bytes of the blocks before it
+    std::size_t m_tokenStart = 0;
+    bool m_eof = false;
     bool m_over = false;
 };
 
@@ -103,49 +141,87 @@ struct Frame {
     SnapshotItem details;  // node: size, time and report members so far
 };
 
-Frame MakeFrame(FrameKind kind, int depth = -1, int nesting = 0) {
-    Frame frame;
-    frame.kind = kind;
-    frame.depth = depth;
-    frame.nesting = nesting;
-    return frame;
+// Empties what a node's members said, keeping the strings' room.
+void ResetDetails(SnapshotItem& details) {
+    details.sizeListed = false;
+    details.size.clear();
+    details.sizeIsNumber = false;
+    details.partial = false;
+    details.timeListed = false;
+    details.time.clear();
+    details.directories = 0;
+    details.files = 0;
+    details.created.clear();
+    details.driveLabel.reset();
+    details.driveSize.reset();
 }
 
 }  // namespace
 
+// Items on their way from the reader's thread to Next: the batch and its
+// items are made on the reader's thread and go back to it to be filled
+// again, so the strings keep their room and are freed where they were made.
+struct SnapshotReader::Batch {
+    std::vector<SnapshotItem> items;
+    std::size_t count = 0;  // items[0, count) are this batch's
+    std::string error;
+
+    SnapshotItem& Add() {
+        if (count == items.size()) items.emplace_back();
+        return items[count++];
+    }
+};
+
 // The RapidJSON handler: turns tokens into items.
 struct SnapshotReader::State {
-    explicit State(std::FILE* file) : stream(file, buffer.data(), buffer.size()), bounded(stream) {}
+    explicit State(std::FILE* file) : stream(file) {}
 
-    std::vector<char> buffer = std::vector<char>(64 * 1024);
-    rapidjson::FileReadStream stream;
-    BoundedStream bounded;
+    SnapshotStream stream;
     rapidjson::Reader reader;
+    // frames[0, open) are the containers open; the others are kept for
+    // their strings' room.
     std::vector<Frame> frames;
-    std::vector<SnapshotItem>* ready = nullptr;
+    std::size_t open = 0;
+    Batch* ready = nullptr;
     std::string fault;  // the shape is not a snapshot's
+
+    void Push(FrameKind kind, int depth = -1, int nesting = 0) {
+        if (open == frames.size()) frames.emplace_back();
+        Frame& frame = frames[open++];
+        frame.kind = kind;
+        frame.depth = depth;
+        frame.nesting = nesting;
+        frame.key.clear();
+        frame.type.clear();
+        frame.name.clear();
+        frame.entered = false;
+        ResetDetails(frame.details);
+    }
 
     bool Refuse(const char* what) {
         if (fault.empty()) fault = what;
         return false;
     }
 
-    Frame* Top() { return frames.empty() ? nullptr : &frames.back(); }
+    Frame* Top() { return open == 0 ? nullptr : &frames[open - 1]; }
 
-    SnapshotItem ItemOf(const Frame& node, SnapshotItem::Kind kind) {
-        SnapshotItem item = node.details;
+    // The batch's next item, made from `node`.
+    SnapshotItem& ItemOf(const Frame& node, SnapshotItem::Kind kind) {
+        SnapshotItem& item = ready->Add();
+        item = node.details;
         item.kind = kind;
-        item.name = HostNameOfSnapshotText(node.name);
+        HostNameOfSnapshotText(node.name, item.name);
         item.depth = node.depth;
         return item;
     }
 
     // Hands a listed folder, a folder or a file on, when its name is one.
     bool Emit(const Frame& node, SnapshotItem::Kind kind) {
-        SnapshotItem item = ItemOf(node, kind);
-        if (const char* wrong = NameFault(item.name, kind == SnapshotItem::Kind::root))
+        const SnapshotItem& item = ItemOf(node, kind);
+        if (const char* wrong = NameFault(item.name, kind == SnapshotItem::Kind::root)) {
+            --ready->count;
             return Refuse(wrong);
-        ready->push_back(std::move(item));
+        }
         return true;
     }
 
@@ -155,7 +231,7 @@ struct SnapshotReader::State {
         Frame* top = Top();
         if (top == nullptr) {
             if (!isArray) return Refuse("a snapshot is an array");
-            frames.push_back(MakeFrame(FrameKind::document));
+            Push(FrameKind::document);
             return true;
         }
         switch (top->kind) {
@@ -165,10 +241,7 @@ struct SnapshotReader::State {
             case FrameKind::document:
             case FrameKind::contents: {
                 if (isArray) return Refuse("an entry is an object");
-                Frame node;
-                node.kind = FrameKind::node;
-                node.depth = top->kind == FrameKind::document ? -1 : top->depth;
-                frames.push_back(std::move(node));
+                Push(FrameKind::node, top->kind == FrameKind::document ? -1 : top->depth);
                 return true;
             }
             case FrameKind::node: {
@@ -193,20 +266,19 @@ struct SnapshotReader::State {
                     top->details.size.clear();
                     top->details.time.clear();
                     top->details.partial = false;
-                    const int depth = top->depth + 1;
-                    frames.push_back(MakeFrame(FrameKind::contents, depth));
+                    Push(FrameKind::contents, top->depth + 1);
                     return true;
                 }
                 if (!isArray && key == "drive") {
-                    frames.push_back(MakeFrame(FrameKind::drive));
+                    Push(FrameKind::drive);
                     return true;
                 }
-                frames.push_back(MakeFrame(FrameKind::skipped, 0, 1));
+                Push(FrameKind::skipped, 0, 1);
                 return true;
             }
             case FrameKind::drive:
                 top->key.clear();
-                frames.push_back(MakeFrame(FrameKind::skipped, 0, 1));
+                Push(FrameKind::skipped, 0, 1);
                 return true;
         }
         return true;
@@ -217,16 +289,16 @@ struct SnapshotReader::State {
         if (top == nullptr) return Refuse("unbalanced document");
         if (top->kind == FrameKind::skipped && --top->nesting > 0) return true;
         if (top->kind == FrameKind::node) {
-            const Frame node = std::move(*top);
-            frames.pop_back();
-            return EndNode(node);
+            // EndNode opens no frame: the node stays as it is until reused.
+            --open;
+            return EndNode(*top);
         }
-        if (top->kind == FrameKind::drive && frames.size() >= 2) {
-            SnapshotItem& owner = frames[frames.size() - 2].details;
-            owner.driveLabel = std::move(top->details.driveLabel);
+        if (top->kind == FrameKind::drive && open >= 2) {
+            SnapshotItem& owner = frames[open - 2].details;
+            owner.driveLabel = top->details.driveLabel;
             owner.driveSize = top->details.driveSize;
         }
-        frames.pop_back();
+        --open;
         return true;
     }
 
@@ -235,14 +307,13 @@ struct SnapshotReader::State {
         if (node.type == "directory") {
             if (!node.entered && !Emit(node, node.depth < 0 ? Kind::root : Kind::folder))
                 return false;
-            SnapshotItem leave = ItemOf(node, Kind::leave);
+            SnapshotItem& leave = ItemOf(node, Kind::leave);
             if (!node.entered) {
                 // Everything was said with the folder itself.
                 leave.sizeListed = leave.timeListed = leave.partial = false;
                 leave.size.clear();
                 leave.time.clear();
             }
-            ready->push_back(std::move(leave));
             return true;
         }
         if (node.type == "file") {
@@ -250,7 +321,7 @@ struct SnapshotReader::State {
             return Emit(node, Kind::file);
         }
         if (node.type == "report" && node.depth < 0) {
-            ready->push_back(ItemOf(node, Kind::report));
+            ItemOf(node, Kind::report);
             return true;
         }
         return Refuse("an object of unknown type");
@@ -279,7 +350,10 @@ struct SnapshotReader::State {
         return Value([&](Frame& frame, const std::string& key) {
             SnapshotItem& d = frame.details;
             if (frame.kind == FrameKind::drive) {
-                if (key == "label") d.driveLabel = HostNameOfSnapshotText(value);
+                if (key == "label") {
+                    if (!d.driveLabel) d.driveLabel.emplace();
+                    HostNameOfSnapshotText(value, *d.driveLabel);
+                }
                 return;
             }
             if (key == "type") {
@@ -354,7 +428,7 @@ struct TokenHandler {
     State& s;
     Pipe& pipe;
     bool Done(bool ok) {
-        s.bounded.TokenDone();
+        s.stream.TokenDone();
         return ok && pipe.TokenDone();
     }
     bool Null() { return Done(s.Null()); }
@@ -384,51 +458,65 @@ struct TokenHandler {
 
 // The reader runs on a thread of its own, RapidJSON's reader pushing
 // tokens into the state; the items go over to Next in batches, at most a
-// few batches ahead, so the memory held stays small.
+// few batches ahead, so the memory held stays small. Next gives each batch
+// back once it has copied its items out; the reader's thread fills it again
+// and, at the end, frees every batch itself.
 class SnapshotReader::Pipe {
   public:
-    explicit Pipe(std::FILE* file) : m_state(file) { m_state.ready = &m_batch; }
+    explicit Pipe(std::FILE* file) : m_state(file) { m_free.reserve(kBatches); }
 
     void Run() {
+        m_filling = std::make_unique<Batch>();
+        m_state.ready = m_filling.get();
         TokenHandler<State, Pipe> handler{m_state, *this};
         const rapidjson::ParseResult result =
-            m_state.reader.Parse<kParseFlags>(m_state.bounded, handler);
+            m_state.reader.Parse<kParseFlags>(m_state.stream, handler);
         std::string error;
         if (!result && !m_stopped) {
             const std::string cause =
                 !m_state.fault.empty() ? m_state.fault
-                : m_state.bounded.Over() ? "a text longer than any name or path"
-                                         : rapidjson::GetParseError_En(result.Code());
+                : m_state.stream.Over() ? "a text longer than any name or path"
+                                        : rapidjson::GetParseError_En(result.Code());
             error = "not a snapshot at byte " + std::to_string(result.Offset()) + ": " + cause;
-        } else if (result && !m_state.frames.empty()) {
+        } else if (result && m_state.open != 0) {
             error = "not a snapshot: the document ends early";
         }
-        SnapshotItem end;
+        SnapshotItem& end = m_filling->Add();
+        ResetDetails(end);
         end.kind = SnapshotItem::Kind::end;
-        m_batch.push_back(std::move(end));
+        end.name.clear();
+        end.depth = -1;
         HandOver(std::move(error), true);
+
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_stopped.load(); });
+        for (auto& batch : m_full) batch.reset();
+        m_free.clear();
+        m_filling.reset();
     }
 
     // Called by the handler after each token: hands a full batch over.
     bool TokenDone() {
-        if (m_batch.size() >= kBatch) HandOver({}, false);
+        if (m_filling->count >= kBatch) HandOver({}, false);
         return !m_stopped;
     }
 
-    // The next batch; waits for it.
-    bool Take(std::deque<SnapshotItem>& items, std::string& error) {
+    // Gives `done` back (when set) and waits for the next batch.
+    std::unique_ptr<Batch> Take(std::unique_ptr<Batch> done) {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return !m_batches.empty(); });
-        Batch batch = std::move(m_batches.front());
-        m_batches.pop_front();
+        if (done) m_free.push_back(std::move(done));
+        m_changed.wait(lock, [&] { return m_fullCount != 0; });
+        std::unique_ptr<Batch> batch = std::move(m_full[m_fullFirst]);
+        m_fullFirst = (m_fullFirst + 1) % m_full.size();
+        --m_fullCount;
         m_changed.notify_all();
-        for (SnapshotItem& item : batch.items) items.push_back(std::move(item));
-        if (!batch.error.empty()) error = std::move(batch.error);
-        return !items.empty();
+        return batch;
     }
 
-    void Stop() {
+    // Gives `held` back and lets the reader's thread end.
+    void Stop(std::unique_ptr<Batch> held) {
         std::lock_guard lock(m_mutex);
+        if (held) m_free.push_back(std::move(held));
         m_stopped = true;
         m_changed.notify_all();
     }
@@ -436,26 +524,43 @@ class SnapshotReader::Pipe {
   private:
     static constexpr std::size_t kBatch = 512;
     static constexpr std::size_t kBatchesAhead = 8;
-
-    struct Batch {
-        std::vector<SnapshotItem> items;
-        std::string error;
-    };
+    // Ahead, the one last handed over past them, the one being filled and
+    // the one Next reads.
+    static constexpr std::size_t kBatches = kBatchesAhead + 3;
 
     void HandOver(std::string error, bool last) {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_stopped || m_batches.size() < kBatchesAhead || last; });
-        if (m_stopped && !last) return;
-        m_batches.push_back(Batch{std::move(m_batch), std::move(error)});
-        m_batch.clear();
-        m_changed.notify_all();
+        m_filling->error = std::move(error);
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock,
+                           [&] { return m_stopped || m_fullCount < kBatchesAhead || last; });
+            if (m_stopped && !last) return;
+            m_full[(m_fullFirst + m_fullCount) % m_full.size()] = std::move(m_filling);
+            ++m_fullCount;
+            if (!m_free.empty()) {
+                m_filling = std::move(m_free.back());
+                m_free.pop_back();
+            }
+            m_changed.notify_all();
+        }
+        if (last) return;
+        if (!m_filling) m_filling = std::make_unique<Batch>();
+        m_filling->count = 0;
+        m_filling->error.clear();
+        m_state.ready = m_filling.get();
     }
 
     State m_state;
-    std::vector<SnapshotItem> m_batch;
+    std::unique_ptr<Batch> m_filling;  // the reader's thread's own
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<Batch> m_batches;
+    // A ring of the batches handed over, and the batches given back: their
+    // room is taken once, so nothing is allocated on one thread and freed
+    // on the other.
+    std::array<std::unique_ptr<Batch>, kBatchesAhead + 1> m_full;
+    std::size_t m_fullFirst = 0;
+    std::size_t m_fullCount = 0;
+    std::vector<std::unique_ptr<Batch>> m_free;
     std::atomic<bool> m_stopped{false};
 };
 
@@ -464,45 +569,50 @@ SnapshotReader::SnapshotReader(std::FILE* file) : m_pipe(std::make_unique<Pipe>(
 }
 
 SnapshotReader::~SnapshotReader() {
-    m_pipe->Stop();
+    m_pipe->Stop(std::move(m_batch));
     if (m_thread.joinable()) m_thread.join();
 }
 
 bool SnapshotReader::Fill() {
+    if (m_batch && m_at < m_batch->count) return true;
     if (m_done) return false;
-    m_pipe->Take(m_ready, m_error);
-    if (!m_error.empty()) {
+    m_batch = m_pipe->Take(std::move(m_batch));
+    m_at = 0;
+    if (!m_batch->error.empty()) {
+        m_error = m_batch->error;
         m_done = true;
-        m_ready.clear();
+        m_at = m_batch->count;
         return false;
     }
-    if (!m_ready.empty() && m_ready.back().kind == SnapshotItem::Kind::end) m_done = true;
-    return !m_ready.empty();
+    if (m_batch->count != 0 && m_batch->items[m_batch->count - 1].kind == SnapshotItem::Kind::end)
+        m_done = true;
+    return m_at < m_batch->count;
 }
 
 const SnapshotItem* SnapshotReader::Peek() {
-    if (m_ready.empty() && !Fill()) return nullptr;
-    const SnapshotItem& item = m_ready.front();
+    if (!Fill()) return nullptr;
+    const SnapshotItem& item = m_batch->items[m_at];
     return item.kind == SnapshotItem::Kind::end ? nullptr : &item;
 }
 
 bool SnapshotReader::Next(SnapshotItem& item) {
-    if (m_ready.empty() && !Fill()) {
+    if (!Fill()) {
         item = SnapshotItem{};
         return false;
     }
-    if (m_ready.front().kind == SnapshotItem::Kind::end) {
-        item = m_ready.front();  // the end stays the end
-        return false;
-    }
-    item = std::move(m_ready.front());
-    m_ready.pop_front();
+    // Copied, not moved: the batch's strings stay with the reader's thread.
+    item = m_batch->items[m_at];
+    if (item.kind == SnapshotItem::Kind::end) return false;  // the end stays the end
+    ++m_at;
     return true;
 }
 
-std::string HostNameOfSnapshotText(std::string_view text) {
-    std::string name;
-    name.reserve(text.size());
+void HostNameOfSnapshotText(std::string_view text, std::string& name) {
+    if (text.find('\\') == std::string_view::npos) {
+        name.assign(text);
+        return;
+    }
+    name.clear();
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '\\' && i + 1 < text.size()) {
@@ -523,6 +633,11 @@ std::string HostNameOfSnapshotText(std::string_view text) {
         }
         name += c;
     }
+}
+
+std::string HostNameOfSnapshotText(std::string_view text) {
+    std::string name;
+    HostNameOfSnapshotText(text, name);
     return name;
 }
 

@@ -90,14 +90,18 @@ class SnapshotReader final : public SnapshotItems {
     const std::string& Error() const override { return m_error; }
 
     struct State;
+    struct Batch;
 
   private:
     class Pipe;
+    // Whether an item is at m_batch->items[m_at], taking the next batch
+    // when this one is read.
     bool Fill();
 
     std::unique_ptr<Pipe> m_pipe;
     std::thread m_thread;
-    std::deque<SnapshotItem> m_ready;
+    std::unique_ptr<Batch> m_batch;
+    std::size_t m_at = 0;
     std::string m_error;
     bool m_done = false;
 };
@@ -168,6 +172,8 @@ class SortedSnapshot final : public SnapshotItems {
 // A name as the JSON writer's escapes give it back: "\\" is one backslash,
 // "\xHH" the byte HH; any other backslash stays as it is.
 std::string HostNameOfSnapshotText(std::string_view text);
+// The same into `name`, which keeps its room.
+void HostNameOfSnapshotText(std::string_view text, std::string& name);
 
 // Seconds since 1970-01-01 UTC of an ISO 8601 time with its offset, as the
 // writer puts it ("2024-03-05T09:07:00+01:00"); nothing for any other text.
