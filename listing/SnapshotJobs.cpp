@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "listing/HtmlListWriter.h"
+#include "listing/JsonListWriter.h"
 #include "listing/SnapshotDiff.h"
 #include "listing/SnapshotReader.h"
 #include "platform/Console.h"
@@ -123,6 +124,138 @@ class ItemStatus final : public EntryStatusSource {
     EntryStatus current;
 };
 
+// Bytes from one thread to another through a ring of fixed room: both
+// copy, neither allocates, and the writer waits while it is full.
+class ByteRing {
+  public:
+    explicit ByteRing(std::size_t size) : m_bytes(size) {}
+
+    // Drops the bytes once the reader has gone.
+    void Write(std::string_view bytes) {
+        std::unique_lock lock(m_mutex);
+        while (!bytes.empty()) {
+            m_changed.wait(lock, [&] { return m_abandoned || m_used < m_bytes.size(); });
+            if (m_abandoned) return;
+            const std::size_t end = (m_first + m_used) % m_bytes.size();
+            const std::size_t room =
+                std::min(m_bytes.size() - m_used, m_bytes.size() - end);
+            const std::size_t now = std::min(room, bytes.size());
+            std::memcpy(m_bytes.data() + end, bytes.data(), now);
+            m_used += now;
+            bytes.remove_prefix(now);
+            m_changed.notify_all();
+        }
+    }
+
+    // Fills `into` with `size` bytes, fewer only at the end.
+    std::size_t Read(char* into, std::size_t size) {
+        std::unique_lock lock(m_mutex);
+        std::size_t got = 0;
+        while (got < size) {
+            m_changed.wait(lock, [&] { return m_used != 0 || m_closed || m_abandoned; });
+            if (m_used == 0 || m_abandoned) break;
+            const std::size_t now =
+                std::min({m_used, m_bytes.size() - m_first, size - got});
+            std::memcpy(into + got, m_bytes.data() + m_first, now);
+            m_first = (m_first + now) % m_bytes.size();
+            m_used -= now;
+            got += now;
+            m_changed.notify_all();
+        }
+        return got;
+    }
+
+    // The writer's end: no more bytes.
+    void Close() {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+        m_changed.notify_all();
+    }
+
+    // The reader's end: nothing more is read.
+    void Abandon() {
+        std::lock_guard lock(m_mutex);
+        m_abandoned = true;
+        m_changed.notify_all();
+    }
+
+    bool Abandoned() const { return m_abandoned; }
+
+  private:
+    std::vector<char> m_bytes;
+    std::size_t m_first = 0;
+    std::size_t m_used = 0;
+    bool m_closed = false;
+    std::atomic<bool> m_abandoned{false};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+};
+
+// A folder walked into a JSON snapshot on a thread of its own while the
+// comparison reads that snapshot: the walk and the parse run side by side,
+// and the snapshot is never stored.
+class LiveSnapshot {
+  public:
+    // `request` walks the folder as a JSON snapshot (its output file is
+    // opened by the walk, and stays empty).
+    LiveSnapshot(const ListRequest& request, const ListJobHooks& hooks)
+        : m_request(request), m_hooks(hooks), m_status(request.changeTimes) {
+        m_hooks.makeWriter = [this](CStdioFile&) -> std::unique_ptr<ListOutput> {
+            return std::make_unique<JsonListWriter>(
+                [this](std::string_view bytes) { m_ring.Write(bytes); }, m_request.details,
+                &m_status,
+                JsonListStyle{m_request.nameStyle.fullPath, m_request.format.report});
+        };
+        m_hooks.stopRequested = [this, stop = hooks.stopRequested] {
+            return m_ring.Abandoned() || (stop && stop());
+        };
+        m_thread = std::thread([this] {
+            m_result = WriteTreeList(m_request, m_hooks);
+            m_ended = true;
+            m_ring.Close();
+        });
+    }
+
+    ~LiveSnapshot() { Stop(); }
+    LiveSnapshot(const LiveSnapshot&) = delete;
+    LiveSnapshot& operator=(const LiveSnapshot&) = delete;
+
+    SnapshotBytes Bytes() {
+        return [this](char* into, std::size_t size) { return m_ring.Read(into, size); };
+    }
+
+    // The walk's outcome once it has ended; false when it was given up
+    // here before its end.
+    bool Finish(ListJobResult& result) {
+        if (m_thread.joinable()) m_thread.join();
+        result = m_result;
+        return !m_givenUp;
+    }
+
+    // Gives the walk up, unless it has ended.
+    void Stop() {
+        if (!m_thread.joinable()) return;
+        m_givenUp = !m_ended;
+        m_ring.Abandon();
+        m_thread.join();
+    }
+
+  private:
+    ByteRing m_ring{1 << 20};
+    ListRequest m_request;
+    ListJobHooks m_hooks;
+    HostEntryStatus m_status;
+    ListJobResult m_result;
+    std::atomic<bool> m_ended{false};
+    bool m_givenUp = false;
+    std::thread m_thread;
+};
+
+SnapshotJobResult WalkTrouble(const ListJobResult& walked, const std::string& folder) {
+    return Trouble(walked.filePath.empty() ? folder : walked.filePath,
+                   walked.message.empty() ? std::string("could not be walked") : walked.message);
+}
+
 }  // namespace
 
 SnapshotJobResult WriteSnapshotDiffJob(const ListRequest& request, const std::string& older,
@@ -135,14 +268,14 @@ SnapshotJobResult WriteSnapshotDiffJob(const ListRequest& request, const std::st
     // The temporary files go where the user's TMPDIR says; a failure names
     // that folder.
     const std::string spoolFolder = hostfile::TemporaryFolder();
-    // A folder is walked into a snapshot of its own first, with sizes and
-    // times, in a temporary file: memory stays as small as the walk's.
+    // A folder is walked into a snapshot of its own, with sizes and times,
+    // read as it is written; memory stays as small as the walk's.
     RemoveOnExit liveSnapshot;
-    std::string newPath = newer;
     std::error_code error;
-    if (std::filesystem::is_directory(std::filesystem::path(newer), error)) {
+    const bool folder = std::filesystem::is_directory(std::filesystem::path(newer), error);
+    ListRequest live = request;
+    if (folder) {
         liveSnapshot.path = TemporaryPath(spoolFolder, "folvex-diff-");
-        ListRequest live = request;
         live.folders = {{newer, newer}};
         live.kind = ListKind::json;
         live.details = EntryDetailOptions{};
@@ -154,18 +287,25 @@ SnapshotJobResult WriteSnapshotDiffJob(const ListRequest& request, const std::st
         live.walk.reverse = false;
         live.walk.groups = EntryGroups::mixed;
         live.output = ListDestination::File(liveSnapshot.path.string());
+    }
+    FilePointer newFile;
+    if (!folder) {
+        newFile = OpenSnapshot(newer, result);
+        if (!newFile) return result;
+    }
+    // Walks the folder into the temporary file, for a comparison that reads
+    // it twice.
+    const auto walkToFile = [&]() {
         ListJobHooks liveHooks = hooks;
         liveHooks.makeWriter = nullptr;
         const ListJobResult walked = WriteTreeList(live, liveHooks);
         if (!walked.Succeeded()) {
-            return Trouble(
-                walked.filePath.empty() ? newer : walked.filePath,
-                walked.message.empty() ? std::string("could not be walked") : walked.message);
+            result = WalkTrouble(walked, newer);
+            return false;
         }
-        newPath = liveSnapshot.path.string();
-    }
-    FilePointer newFile = OpenSnapshot(newPath, result);
-    if (!newFile) return result;
+        newFile = OpenSnapshot(liveSnapshot.path.string(), result);
+        return newFile != nullptr;
+    };
     // The output is opened once the comparison is known, to write it: a
     // snapshot found broken leaves no file behind.
     CStdioFile file(request.kind == ListKind::list && request.format.crlf);
@@ -183,7 +323,7 @@ SnapshotJobResult WriteSnapshotDiffJob(const ListRequest& request, const std::st
     // order, folder by folder, through temporary files.
     const auto compare = [&](bool sorted) {
         std::rewind(oldFile.get());
-        std::rewind(newFile.get());
+        if (newFile) std::rewind(newFile.get());
         int madeError = 0;
         const auto temporary = [&spoolFolder, &madeError]() {
             errno = 0;
@@ -200,16 +340,40 @@ SnapshotJobResult WriteSnapshotDiffJob(const ListRequest& request, const std::st
                          TerminalText(spoolFolder) + ": " + std::strerror(madeError);
             return diff;
         }
-        // The readers' threads end before their files close.
+        // A folder compared once is read as it is walked; the walk ends
+        // before the output is opened, and is given up when the comparison
+        // fails or starts again.
+        std::optional<LiveSnapshot> walk;
+        if (!newFile) walk.emplace(live, hooks);
+        // The readers' threads end before their files close and the walk
+        // is given up.
         SnapshotReader oldReader(oldFile.get());
-        SnapshotReader newReader(newFile.get());
+        SnapshotReader newReader(walk ? walk->Bytes() : SnapshotFileBytes(newFile.get()));
         const auto makeWriter = [&](EntryStatusSource& status) {
+            ListJobResult walked;
+            if (walk && walk->Finish(walked) && !walked.Succeeded()) {
+                result = WalkTrouble(walked, newer);
+                throw NotOpened{};
+            }
             if (!OpenOutput(request, request.kind, file, result)) throw NotOpened{};
             opened = true;
             return MakeListWriter(request, file, status);
         };
-        if (!sorted)
-            return WriteSnapshotDiff(oldReader, newReader, spool.get(), options, makeWriter);
+        if (!sorted) {
+            SnapshotDiffResult merged =
+                WriteSnapshotDiff(oldReader, newReader, spool.get(), options, makeWriter);
+            // A walk that failed, rather than was given up, says why the
+            // comparison did.
+            ListJobResult walked;
+            if (walk && merged.outcome == SnapshotDiffResult::trouble && !merged.outOfOrder) {
+                walk->Stop();
+                if (walk->Finish(walked) && !walked.Succeeded()) {
+                    result = WalkTrouble(walked, newer);
+                    throw NotOpened{};
+                }
+            }
+            return merged;
+        }
         SortedSnapshot oldSorted(oldReader, files[0].get(), files[1].get(), spoolFolder);
         SortedSnapshot newSorted(newReader, files[2].get(), files[3].get(), spoolFolder);
         return WriteSnapshotDiff(oldSorted, newSorted, spool.get(), options, makeWriter);
@@ -217,7 +381,10 @@ SnapshotJobResult WriteSnapshotDiffJob(const ListRequest& request, const std::st
     SnapshotDiffResult diff;
     try {
         diff = compare(false);
-        if (diff.outOfOrder) diff = compare(true);
+        if (diff.outOfOrder) {
+            if (!newFile && !walkToFile()) return result;
+            diff = compare(true);
+        }
         if (diff.outcome == SnapshotDiffResult::trouble) {
             if (opened) file.Abort();
             return Trouble({}, diff.error);

@@ -70,7 +70,7 @@ const char* NameFault(const std::string& name, bool root) {
 class SnapshotStream {
   public:
     using Ch = char;
-    explicit SnapshotStream(std::FILE* file) : m_file(file) { Refill(); }
+    explicit SnapshotStream(SnapshotBytes read) : m_read(std::move(read)) { Refill(); }
     Ch Peek() const { return *m_current; }
     Ch Take() {
         const Ch c = *m_current;
@@ -97,33 +97,34 @@ class SnapshotStream {
 
     void Refill() {
         if (m_eof) return;
-        m_consumed += m_read;
+        m_consumed += m_held;
         m_current = m_buffer.data();
         if (m_consumed - m_tokenStart > kMaxTokenBytes) {
             m_over = true;
             End(0);
             return;
         }
-        m_read = std::fread(m_buffer.data(), 1, kBlock, m_file);
-        if (m_read < kBlock) {
-            End(m_read);
+        // Fewer bytes than asked for is the end.
+        m_held = m_read(m_buffer.data(), kBlock);
+        if (m_held < kBlock) {
+            End(m_held);
         } else {
-            m_last = m_buffer.data() + m_read - 1;
+            m_last = m_buffer.data() + m_held - 1;
         }
     }
 
     void End(std::size_t at) {
         m_buffer[at] = '\0';
         m_last = m_buffer.data() + at;
-        m_read = at;
+        m_held = at;
         m_eof = true;
     }
 
-    std::FILE* m_file;
+    SnapshotBytes m_read;
     std::vector<char> m_buffer = std::vector<char>(kBlock + 1);
     char* m_current = nullptr;
     char* m_last = nullptr;
-    std::size_t m_read = 0;      // bytes in the buffer
+    std::size_t m_held = 0;      // bytes in the buffer
     std::size_t m_consumed = 0;  // bytes of the blocks before it
     std::size_t m_tokenStart = 0;
     bool m_eof = false;
@@ -174,7 +175,7 @@ struct SnapshotReader::Batch {
 
 // The RapidJSON handler: turns tokens into items.
 struct SnapshotReader::State {
-    explicit State(std::FILE* file) : stream(file) {}
+    explicit State(SnapshotBytes read) : stream(std::move(read)) {}
 
     SnapshotStream stream;
     rapidjson::Reader reader;
@@ -463,7 +464,7 @@ struct TokenHandler {
 // and, at the end, frees every batch itself.
 class SnapshotReader::Pipe {
   public:
-    explicit Pipe(std::FILE* file) : m_state(file) { m_free.reserve(kBatches); }
+    explicit Pipe(SnapshotBytes read) : m_state(std::move(read)) { m_free.reserve(kBatches); }
 
     void Run() {
         m_filling = std::make_unique<Batch>();
@@ -564,7 +565,24 @@ class SnapshotReader::Pipe {
     std::atomic<bool> m_stopped{false};
 };
 
-SnapshotReader::SnapshotReader(std::FILE* file) : m_pipe(std::make_unique<Pipe>(file)) {
+SnapshotBytes SnapshotFileBytes(std::FILE* file) {
+    return [file](char* into, std::size_t size) {
+        // A short read is the end: fread gives one only at the end of the
+        // file or on an error.
+        std::size_t got = 0;
+        while (got < size) {
+            const std::size_t now = std::fread(into + got, 1, size - got, file);
+            if (now == 0) break;
+            got += now;
+        }
+        return got;
+    };
+}
+
+SnapshotReader::SnapshotReader(std::FILE* file) : SnapshotReader(SnapshotFileBytes(file)) {}
+
+SnapshotReader::SnapshotReader(SnapshotBytes read)
+    : m_pipe(std::make_unique<Pipe>(std::move(read))) {
     m_thread = std::thread([this] { m_pipe->Run(); });
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,6 +68,13 @@ class SnapshotItems {
     virtual const std::string& Error() const = 0;
 };
 
+// Where a reader takes a document's bytes from: fills `into` with up to
+// `size` bytes and says how many; fewer than `size` only at the end. Called
+// on the reader's thread.
+using SnapshotBytes = std::function<std::size_t(char* into, std::size_t size)>;
+// The bytes of `file` from where it stands.
+SnapshotBytes SnapshotFileBytes(std::FILE* file);
+
 // Reads a JSON snapshot as a stream of items with RapidJSON's streaming
 // (SAX) reader, which runs on a thread of its own a few hundred items ahead:
 // what is held is one record per open folder and those items, whatever the
@@ -75,6 +83,7 @@ class SnapshotReader final : public SnapshotItems {
   public:
     // Reads from `file`, which stays open and is not closed here.
     explicit SnapshotReader(std::FILE* file);
+    explicit SnapshotReader(SnapshotBytes read);
     ~SnapshotReader();
     SnapshotReader(const SnapshotReader&) = delete;
     SnapshotReader& operator=(const SnapshotReader&) = delete;
