@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <vector>
@@ -31,9 +32,45 @@ constexpr std::size_t kMaxRootPathBytes = 98304;
 constexpr std::size_t kMaxTokenBytes = std::size_t{1} << 20;
 
 // Iterative: the reader's own stack grows on the heap, not the call stack,
-// however deep the tree.
-constexpr unsigned kParseFlags =
-    rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag;
+// however deep the tree. The encoding is judged by the handler, a string at
+// a time (IsUtf8), so the reader can copy the plain runs of a string whole
+// (SnapshotStream::TakePlain) rather than a byte at a time.
+constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag;
+
+// Whether `text` is well-formed UTF-8: no stray continuation byte, no
+// overlong form, no surrogate, nothing above U+10FFFF.
+bool IsUtf8(const char* text, std::size_t length) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    const unsigned char* const end = p + length;
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        std::size_t extra = 0;
+        unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            if (c == 0xE0) low = 0xA0;
+            if (c == 0xED) high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            if (c == 0xF0) low = 0x90;
+            if (c == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        if (static_cast<std::size_t>(end - p) <= extra) return false;
+        if (p[1] < low || p[1] > high) return false;
+        for (std::size_t i = 2; i <= extra; ++i)
+            if (p[i] < 0x80 || p[i] > 0xBF) return false;
+        p += extra + 1;
+    }
+    return true;
+}
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -92,6 +129,21 @@ class SnapshotStream {
     void TokenDone() { m_tokenStart = Tell(); }
     bool Over() const { return m_over; }
 
+    // Copies the bytes of a string up to its next quote, backslash or
+    // control character to `out` at once, within this block; the last byte
+    // of the block is left to Take, which reads the next one.
+    template <class Out>
+    void TakePlain(Out& out) {
+        const char* end = m_current;
+        while (end < m_last && *end != '"' && *end != '\\' &&
+               static_cast<unsigned char>(*end) >= 0x20)
+            ++end;
+        const auto count = static_cast<rapidjson::SizeType>(end - m_current);
+        if (count == 0) return;
+        std::memcpy(out.Push(count), m_current, count);
+        m_current += count;
+    }
+
   private:
     static constexpr std::size_t kBlock = 64 * 1024;
 
@@ -131,12 +183,54 @@ class SnapshotStream {
     bool m_over = false;
 };
 
+}  // namespace
+}  // namespace folvex
+
+// The reader's hook for copying a string's plain runs, for our stream.
+template <>
+template <>
+inline void rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>>::ScanCopyUnescapedString<
+    folvex::SnapshotStream, rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>>::StackStream<char>>(
+    folvex::SnapshotStream& in, StackStream<char>& out) {
+    in.TakePlain(out);
+}
+
+namespace folvex {
+namespace {
+
+// The members this program writes, known by their key.
+enum class Member { none, type, name, size, time, created, partial, directories, files, contents,
+                    drive, label, other };
+
+Member MemberOf(std::string_view key) {
+    static constexpr std::pair<std::string_view, Member> kMembers[] = {
+        {"type", Member::type},         {"name", Member::name},
+        {"size", Member::size},         {"time", Member::time},
+        {"created", Member::created},   {"partial", Member::partial},
+        {"directories", Member::directories}, {"files", Member::files},
+        {"contents", Member::contents}, {"drive", Member::drive},
+        {"label", Member::label}};
+    for (const auto& [text, member] : kMembers)
+        if (key == text) return member;
+    return Member::other;
+}
+
+// The "type" of an entry or the report.
+enum class NodeType { none, directory, file, report, other };
+
+NodeType NodeTypeOf(std::string_view type) {
+    return type == "directory" ? NodeType::directory
+           : type == "file"    ? NodeType::file
+           : type == "report"  ? NodeType::report
+                               : NodeType::other;
+}
+
 struct Frame {
     FrameKind kind = FrameKind::skipped;
     int depth = -1;    // node: the entry's depth; contents: its entries'
     int nesting = 0;   // skipped: containers open inside it
-    std::string key;   // node, drive: the member whose value comes next
-    std::string type;  // node: "directory", "file", "report"
+    Member key = Member::none;  // node, drive: the member whose value comes next
+    NodeType type = NodeType::none;
     std::string name;  // node
     bool entered = false;
     SnapshotItem details;  // node: size, time and report members so far
@@ -192,8 +286,8 @@ struct SnapshotReader::State {
         frame.kind = kind;
         frame.depth = depth;
         frame.nesting = nesting;
-        frame.key.clear();
-        frame.type.clear();
+        frame.key = Member::none;
+        frame.type = NodeType::none;
         frame.name.clear();
         frame.entered = false;
         ResetDetails(frame.details);
@@ -246,10 +340,10 @@ struct SnapshotReader::State {
                 return true;
             }
             case FrameKind::node: {
-                const std::string key = std::move(top->key);
-                top->key.clear();
-                if (isArray && key == "contents") {
-                    if (top->type != "directory")
+                const Member key = top->key;
+                top->key = Member::none;
+                if (isArray && key == Member::contents) {
+                    if (top->type != NodeType::directory)
                         return Refuse("\"contents\" before the folder's type and name");
                     if (top->entered) return Refuse("two \"contents\" in one folder");
                     // A walk lists a folder at the last depth it reaches
@@ -270,7 +364,7 @@ struct SnapshotReader::State {
                     Push(FrameKind::contents, top->depth + 1);
                     return true;
                 }
-                if (!isArray && key == "drive") {
+                if (!isArray && key == Member::drive) {
                     Push(FrameKind::drive);
                     return true;
                 }
@@ -278,7 +372,7 @@ struct SnapshotReader::State {
                 return true;
             }
             case FrameKind::drive:
-                top->key.clear();
+                top->key = Member::none;
                 Push(FrameKind::skipped, 0, 1);
                 return true;
         }
@@ -305,7 +399,7 @@ struct SnapshotReader::State {
 
     bool EndNode(const Frame& node) {
         using Kind = SnapshotItem::Kind;
-        if (node.type == "directory") {
+        if (node.type == NodeType::directory) {
             if (!node.entered && !Emit(node, node.depth < 0 ? Kind::root : Kind::folder))
                 return false;
             SnapshotItem& leave = ItemOf(node, Kind::leave);
@@ -317,11 +411,11 @@ struct SnapshotReader::State {
             }
             return true;
         }
-        if (node.type == "file") {
+        if (node.type == NodeType::file) {
             if (node.depth < 0) return Refuse("a file at the top of a snapshot");
             return Emit(node, Kind::file);
         }
-        if (node.type == "report" && node.depth < 0) {
+        if (node.type == NodeType::report && node.depth < 0) {
             ItemOf(node, Kind::report);
             return true;
         }
@@ -337,7 +431,7 @@ struct SnapshotReader::State {
         if (top->kind == FrameKind::document || top->kind == FrameKind::contents)
             return Refuse("an entry is an object");
         set(*top, top->key);
-        top->key.clear();
+        top->key = Member::none;
         return true;
     }
 
@@ -346,61 +440,61 @@ struct SnapshotReader::State {
         // A name is judged once its escapes are undone; nothing else is
         // longer than a name.
         const Frame* top = Top();
-        if (value.size() > kMaxNameBytes && !(top != nullptr && top->key == "name"))
+        if (value.size() > kMaxNameBytes && !(top != nullptr && top->key == Member::name))
             return Refuse("a text longer than any name");
-        return Value([&](Frame& frame, const std::string& key) {
+        return Value([&](Frame& frame, Member key) {
             SnapshotItem& d = frame.details;
             if (frame.kind == FrameKind::drive) {
-                if (key == "label") {
+                if (key == Member::label) {
                     if (!d.driveLabel) d.driveLabel.emplace();
                     HostNameOfSnapshotText(value, *d.driveLabel);
                 }
                 return;
             }
-            if (key == "type") {
-                frame.type = value;
-            } else if (key == "name") {
+            if (key == Member::type) {
+                frame.type = NodeTypeOf(value);
+            } else if (key == Member::name) {
                 frame.name = value;
-            } else if (key == "size") {
+            } else if (key == Member::size) {
                 d.sizeListed = true;
                 d.size = value;
                 d.sizeIsNumber = false;
-            } else if (key == "time") {
+            } else if (key == Member::time) {
                 d.timeListed = true;
                 d.time = value;
-            } else if (key == "created") {
+            } else if (key == Member::created) {
                 d.created = value;
             }
         });
     }
 
     bool Number(std::uint64_t number) {
-        return Value([&](Frame& frame, const std::string& key) {
+        return Value([&](Frame& frame, Member key) {
             SnapshotItem& d = frame.details;
             if (frame.kind == FrameKind::drive) {
-                if (key == "size") d.driveSize = number;
+                if (key == Member::size) d.driveSize = number;
                 return;
             }
-            if (key == "size") {
+            if (key == Member::size) {
                 d.sizeListed = true;
                 d.size = std::to_string(number);
                 d.sizeIsNumber = true;
-            } else if (key == "directories") {
+            } else if (key == Member::directories) {
                 d.directories = number;
-            } else if (key == "files") {
+            } else if (key == Member::files) {
                 d.files = number;
             }
         });
     }
 
     bool Null() {
-        return Value([&](Frame& frame, const std::string& key) {
+        return Value([&](Frame& frame, Member key) {
             SnapshotItem& d = frame.details;
             if (frame.kind != FrameKind::node) return;
-            if (key == "size") {
+            if (key == Member::size) {
                 d.sizeListed = true;
                 d.size.clear();
-            } else if (key == "time") {
+            } else if (key == Member::time) {
                 d.timeListed = true;
                 d.time.clear();
             }
@@ -408,15 +502,15 @@ struct SnapshotReader::State {
     }
 
     bool Bool(bool value) {
-        return Value([&](Frame& frame, const std::string& key) {
-            if (frame.kind == FrameKind::node && key == "partial") frame.details.partial = value;
+        return Value([&](Frame& frame, Member key) {
+            if (frame.kind == FrameKind::node && key == Member::partial) frame.details.partial = value;
         });
     }
 
     bool Key(const char* text, rapidjson::SizeType length) {
         Frame* top = Top();
         if (top != nullptr && (top->kind == FrameKind::node || top->kind == FrameKind::drive))
-            top->key.assign(text, length);
+            top->key = MemberOf(std::string_view(text, length));
         return true;
     }
 };
@@ -444,10 +538,12 @@ struct TokenHandler {
     bool Double(double) { return s.Refuse("a number that is not a whole number"); }
     bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }
     bool String(const char* text, rapidjson::SizeType length, bool) {
+        if (!IsUtf8(text, length)) return s.Refuse("a text that is not UTF-8");
         return Done(s.Text(text, length));
     }
     bool StartObject() { return Done(s.Open(false)); }
     bool Key(const char* text, rapidjson::SizeType length, bool) {
+        if (!IsUtf8(text, length)) return s.Refuse("a text that is not UTF-8");
         return Done(s.Key(text, length));
     }
     bool EndObject(rapidjson::SizeType) { return Done(s.Close()); }
