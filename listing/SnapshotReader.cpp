@@ -43,6 +43,12 @@ bool IsUtf8(const char* text, std::size_t length) {
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     const unsigned char* const end = p + length;
     while (p < end) {
+        // Eight bytes of ASCII at a time.
+        std::uint64_t eight = 0;
+        if (end - p >= 8 && (std::memcpy(&eight, p, 8), (eight & 0x8080808080808080u) == 0)) {
+            p += 8;
+            continue;
+        }
         const unsigned char c = *p;
         if (c < 0x80) {
             ++p;
@@ -300,10 +306,26 @@ struct SnapshotReader::State {
 
     Frame* Top() { return open == 0 ? nullptr : &frames[open - 1]; }
 
-    // The batch's next item, made from `node`.
-    SnapshotItem& ItemOf(const Frame& node, SnapshotItem::Kind kind) {
+    // The batch's next item, made from `node`; a node that is `done` gives
+    // its texts over and takes the item's old ones for their room.
+    SnapshotItem& ItemOf(Frame& node, SnapshotItem::Kind kind, bool done = false) {
         SnapshotItem& item = ready->Add();
-        item = node.details;
+        if (done) {
+            SnapshotItem& details = node.details;
+            item.sizeListed = details.sizeListed;
+            item.size.swap(details.size);
+            item.sizeIsNumber = details.sizeIsNumber;
+            item.partial = details.partial;
+            item.timeListed = details.timeListed;
+            item.time.swap(details.time);
+            item.directories = details.directories;
+            item.files = details.files;
+            item.created.swap(details.created);
+            item.driveLabel.swap(details.driveLabel);
+            item.driveSize = details.driveSize;
+        } else {
+            item = node.details;
+        }
         item.kind = kind;
         HostNameOfSnapshotText(node.name, item.name);
         item.depth = node.depth;
@@ -311,8 +333,8 @@ struct SnapshotReader::State {
     }
 
     // Hands a listed folder, a folder or a file on, when its name is one.
-    bool Emit(const Frame& node, SnapshotItem::Kind kind) {
-        const SnapshotItem& item = ItemOf(node, kind);
+    bool Emit(Frame& node, SnapshotItem::Kind kind, bool done = false) {
+        const SnapshotItem& item = ItemOf(node, kind, done);
         if (const char* wrong = NameFault(item.name, kind == SnapshotItem::Kind::root)) {
             --ready->count;
             return Refuse(wrong);
@@ -397,7 +419,7 @@ struct SnapshotReader::State {
         return true;
     }
 
-    bool EndNode(const Frame& node) {
+    bool EndNode(Frame& node) {
         using Kind = SnapshotItem::Kind;
         if (node.type == NodeType::directory) {
             if (!node.entered && !Emit(node, node.depth < 0 ? Kind::root : Kind::folder))
@@ -413,7 +435,7 @@ struct SnapshotReader::State {
         }
         if (node.type == NodeType::file) {
             if (node.depth < 0) return Refuse("a file at the top of a snapshot");
-            return Emit(node, Kind::file);
+            return Emit(node, Kind::file, true);
         }
         if (node.type == NodeType::report && node.depth < 0) {
             ItemOf(node, Kind::report);
