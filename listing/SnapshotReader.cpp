@@ -135,6 +135,13 @@ class SnapshotStream {
     void TokenDone() { m_tokenStart = Tell(); }
     bool Over() const { return m_over; }
 
+    // Takes the blanks before a token at once, within this block.
+    void TakeBlanks() {
+        while (m_current < m_last &&
+               (*m_current == ' ' || *m_current == '\n' || *m_current == '\r' || *m_current == '\t'))
+            ++m_current;
+    }
+
     // Copies the bytes of a string up to its next quote, backslash or
     // control character to `out` at once, within this block; the last byte
     // of the block is left to Take, which reads the next one.
@@ -188,6 +195,13 @@ class SnapshotStream {
     bool m_eof = false;
     bool m_over = false;
 };
+
+// The reader's blanks for our stream: found by argument-dependent lookup, a
+// better match than the reader's own template.
+inline void SkipWhitespace(SnapshotStream& in) {
+    in.TakeBlanks();
+    rapidjson::SkipWhitespace<SnapshotStream>(in);
+}
 
 }  // namespace
 }  // namespace folvex
@@ -327,7 +341,11 @@ struct SnapshotReader::State {
             item = node.details;
         }
         item.kind = kind;
-        HostNameOfSnapshotText(node.name, item.name);
+        if (done && node.name.find('\\') == std::string::npos) {
+            item.name.swap(node.name);
+        } else {
+            HostNameOfSnapshotText(node.name, item.name);
+        }
         item.depth = node.depth;
         return item;
     }

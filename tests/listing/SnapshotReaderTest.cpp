@@ -235,8 +235,9 @@ TEST(SnapshotReaderTest, WhatIsNotASnapshotIsRefusedWithWhere) {
 }
 
 // Strings are copied in runs up to a quote, a backslash or a control
-// character, within one block of the document: a name cut by the end of a
-// block, or with an escape just before or after it, must come whole.
+// character, and blanks skipped in runs, within one block of the document:
+// a name cut by the end of a block, or with an escape or blanks just before
+// or after it, must come whole.
 TEST(SnapshotReaderTest, NamesAcrossTheReadersBlocksComeWhole) {
     constexpr std::size_t kBlock = 64 * 1024;
     const std::string head = "[{\"type\":\"directory\",\"name\":\"/x\",\"contents\":[";
@@ -266,10 +267,13 @@ TEST(SnapshotReaderTest, NamesAcrossTheReadersBlocksComeWhole) {
                 filler += "{\"type\":\"file\",\"name\":\"" + std::string(length - 26 - 6, 'f') +
                           number + "\"},";
             }
-            const std::string json = head + filler + entryHead + c.text + "\"}]}]";
-            const ReadBack back = ReadTree(json);
-            ASSERT_EQ(back.error, "") << c.what << ", shift " << shift;
-            ASSERT_EQ(back.items.count(c.name), 1u) << c.what << ", shift " << shift;
+            for (const char* blanks : {"", " \n\t\r  "}) {
+                const std::string json = head + filler + blanks + entryHead + c.text + "\"}" +
+                                         blanks + "]}]";
+                const ReadBack back = ReadTree(json);
+                ASSERT_EQ(back.error, "") << c.what << ", shift " << shift;
+                ASSERT_EQ(back.items.count(c.name), 1u) << c.what << ", shift " << shift;
+            }
         }
     }
 }
