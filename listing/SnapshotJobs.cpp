@@ -137,8 +137,7 @@ class ByteRing {
             m_changed.wait(lock, [&] { return m_abandoned || m_used < m_bytes.size(); });
             if (m_abandoned) return;
             const std::size_t end = (m_first + m_used) % m_bytes.size();
-            const std::size_t room =
-                std::min(m_bytes.size() - m_used, m_bytes.size() - end);
+            const std::size_t room = std::min(m_bytes.size() - m_used, m_bytes.size() - end);
             const std::size_t now = std::min(room, bytes.size());
             std::memcpy(m_bytes.data() + end, bytes.data(), now);
             m_used += now;
@@ -154,8 +153,7 @@ class ByteRing {
         while (got < size) {
             m_changed.wait(lock, [&] { return m_used != 0 || m_closed || m_abandoned; });
             if (m_used == 0 || m_abandoned) break;
-            const std::size_t now =
-                std::min({m_used, m_bytes.size() - m_first, size - got});
+            const std::size_t now = std::min({m_used, m_bytes.size() - m_first, size - got});
             std::memcpy(into + got, m_bytes.data() + m_first, now);
             m_first = (m_first + now) % m_bytes.size();
             m_used -= now;
@@ -203,8 +201,7 @@ class LiveSnapshot {
         m_hooks.makeWriter = [this](CStdioFile&) -> std::unique_ptr<ListOutput> {
             return std::make_unique<JsonListWriter>(
                 [this](std::string_view bytes) { m_ring.Write(bytes); }, m_request.details,
-                &m_status,
-                JsonListStyle{m_request.nameStyle.fullPath, m_request.format.report});
+                &m_status, JsonListStyle{m_request.nameStyle.fullPath, m_request.format.report});
         };
         m_hooks.stopRequested = [this, stop = hooks.stopRequested] {
             return m_ring.Abandoned() || (stop && stop());
@@ -451,8 +448,8 @@ CatalogPart WriteCatalogPart(const std::string& path, const CatalogPage& page, b
                 EntryDetailOptions details;
                 details.size = probe.sizeListed && probe.sizeIsNumber;
                 details.time = probe.timeListed;
-                writer = std::make_unique<HtmlListWriter>(sink, details, &status,
-                                                          SnapshotViewerPage());
+                writer =
+                    std::make_unique<HtmlListWriter>(sink, details, &status, SnapshotViewerPage());
                 ListRoot root;
                 root.path = item.name;
                 root.fullPath = item.name;
@@ -516,8 +513,11 @@ class CatalogParts {
     // writer's own.
     CatalogParts(const std::vector<std::string>& snapshots, const CatalogPage& page,
                  std::string spoolFolder, unsigned threads)
-        : m_snapshots(snapshots), m_page(page), m_spoolFolder(std::move(spoolFolder)),
-          m_parts(snapshots.size()), m_done(snapshots.size()) {
+        : m_snapshots(snapshots),
+          m_page(page),
+          m_spoolFolder(std::move(spoolFolder)),
+          m_parts(snapshots.size()),
+          m_done(snapshots.size()) {
         for (unsigned i = 0; i < threads; ++i) m_threads.emplace_back([this] { Work(); });
     }
 

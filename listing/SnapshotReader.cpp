@@ -137,8 +137,8 @@ class SnapshotStream {
 
     // Takes the blanks before a token at once, within this block.
     void TakeBlanks() {
-        while (m_current < m_last &&
-               (*m_current == ' ' || *m_current == '\n' || *m_current == '\r' || *m_current == '\t'))
+        while (m_current < m_last && (*m_current == ' ' || *m_current == '\n' ||
+                                      *m_current == '\r' || *m_current == '\t'))
             ++m_current;
     }
 
@@ -210,7 +210,8 @@ inline void SkipWhitespace(SnapshotStream& in) {
 template <>
 template <>
 inline void rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>>::ScanCopyUnescapedString<
-    folvex::SnapshotStream, rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>>::StackStream<char>>(
+    folvex::SnapshotStream,
+    rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>>::StackStream<char>>(
     folvex::SnapshotStream& in, StackStream<char>& out) {
     in.TakePlain(out);
 }
@@ -219,16 +220,34 @@ namespace folvex {
 namespace {
 
 // The members this program writes, known by their key.
-enum class Member { none, type, name, size, time, created, partial, directories, files, contents,
-                    drive, label, other };
+enum class Member {
+    none,
+    type,
+    name,
+    size,
+    time,
+    created,
+    partial,
+    directories,
+    files,
+    contents,
+    drive,
+    label,
+    other
+};
 
 Member MemberOf(std::string_view key) {
     static constexpr std::pair<std::string_view, Member> kMembers[] = {
-        {"type", Member::type},         {"name", Member::name},
-        {"size", Member::size},         {"time", Member::time},
-        {"created", Member::created},   {"partial", Member::partial},
-        {"directories", Member::directories}, {"files", Member::files},
-        {"contents", Member::contents}, {"drive", Member::drive},
+        {"type", Member::type},
+        {"name", Member::name},
+        {"size", Member::size},
+        {"time", Member::time},
+        {"created", Member::created},
+        {"partial", Member::partial},
+        {"directories", Member::directories},
+        {"files", Member::files},
+        {"contents", Member::contents},
+        {"drive", Member::drive},
         {"label", Member::label}};
     for (const auto& [text, member] : kMembers)
         if (key == text) return member;
@@ -543,7 +562,8 @@ struct SnapshotReader::State {
 
     bool Bool(bool value) {
         return Value([&](Frame& frame, Member key) {
-            if (frame.kind == FrameKind::node && key == Member::partial) frame.details.partial = value;
+            if (frame.kind == FrameKind::node && key == Member::partial)
+                frame.details.partial = value;
         });
     }
 
@@ -610,10 +630,10 @@ class SnapshotReader::Pipe {
             m_state.reader.Parse<kParseFlags>(m_state.stream, handler);
         std::string error;
         if (!result && !m_stopped) {
-            const std::string cause =
-                !m_state.fault.empty() ? m_state.fault
-                : m_state.stream.Over() ? "a text longer than any name or path"
-                                        : rapidjson::GetParseError_En(result.Code());
+            const std::string cause = !m_state.fault.empty() ? m_state.fault
+                                      : m_state.stream.Over()
+                                          ? "a text longer than any name or path"
+                                          : rapidjson::GetParseError_En(result.Code());
             error = "not a snapshot at byte " + std::to_string(result.Offset()) + ": " + cause;
         } else if (result && m_state.open != 0) {
             error = "not a snapshot: the document ends early";
@@ -669,8 +689,7 @@ class SnapshotReader::Pipe {
         m_filling->error = std::move(error);
         {
             std::unique_lock lock(m_mutex);
-            m_changed.wait(lock,
-                           [&] { return m_stopped || m_fullCount < kBatchesAhead || last; });
+            m_changed.wait(lock, [&] { return m_stopped || m_fullCount < kBatchesAhead || last; });
             if (m_stopped && !last) return;
             m_full[(m_fullFirst + m_fullCount) % m_full.size()] = std::move(m_filling);
             ++m_fullCount;

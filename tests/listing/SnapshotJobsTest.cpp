@@ -45,9 +45,8 @@ Node WideTree(const std::string& name, int folders, int files) {
     for (int f = 0; f < folders; ++f) {
         Node folder = Node::Folder("folder-with-a-long-name-" + std::to_string(1000 + f));
         for (int i = 0; i < files; ++i)
-            folder.children.push_back(
-                Node::File("file-with-a-long-name-" + std::to_string(f) + "-" +
-                           std::to_string(100000 + i) + ".txt"));
+            folder.children.push_back(Node::File("file-with-a-long-name-" + std::to_string(f) +
+                                                 "-" + std::to_string(100000 + i) + ".txt"));
         root.children.push_back(std::move(folder));
     }
     return root;

@@ -250,7 +250,9 @@ TEST(SnapshotReaderTest, NamesAcrossTheReadersBlocksComeWhole) {
     const std::vector<Case> cases = {
         {"plain", "abcdefghij", "abcdefghij"},
         {"escaped quote and backslash", "ab\\\"c\\\\\\\\d", "ab\"c\\d"},
-        {"the writer's byte escape", "a\\\\xFFb", "a\xff" "b"},
+        {"the writer's byte escape", "a\\\\xFFb",
+         "a\xff"
+         "b"},
         {"UTF-8 of two, three and four bytes", "\xc3\xa4\xe6\x97\xa5\xf0\x9f\x98\x80z",
          "\xc3\xa4\xe6\x97\xa5\xf0\x9f\x98\x80z"},
         {"a unicode escape", "x\\u003Cy", "x<y"},
@@ -262,14 +264,15 @@ TEST(SnapshotReaderTest, NamesAcrossTheReadersBlocksComeWhole) {
             // Entries of 100 bytes, the last one of what is left.
             std::string filler;
             for (int i = 0; filler.size() < before;) {
-                const std::size_t length = before - filler.size() > 200 ? 100 : before - filler.size();
+                const std::size_t length =
+                    before - filler.size() > 200 ? 100 : before - filler.size();
                 const std::string number = std::to_string(100000 + i++);
                 filler += "{\"type\":\"file\",\"name\":\"" + std::string(length - 26 - 6, 'f') +
                           number + "\"},";
             }
             for (const char* blanks : {"", " \n\t\r  "}) {
-                const std::string json = head + filler + blanks + entryHead + c.text + "\"}" +
-                                         blanks + "]}]";
+                const std::string json =
+                    head + filler + blanks + entryHead + c.text + "\"}" + blanks + "]}]";
                 const ReadBack back = ReadTree(json);
                 ASSERT_EQ(back.error, "") << c.what << ", shift " << shift;
                 ASSERT_EQ(back.items.count(c.name), 1u) << c.what << ", shift " << shift;
@@ -294,8 +297,10 @@ TEST(SnapshotReaderTest, TextThatIsNotUtf8IsRefused) {
         for (const bool key : {false, true}) {
             const std::string json =
                 key ? std::string("[{\"type\":\"directory\",\"") + text + "\":1,\"name\":\"/x\"}]"
-                    : std::string("[{\"type\":\"directory\",\"name\":\"/x\",\"contents\":[{"
-                                  "\"type\":\"file\",\"name\":\"a") + text + "b\"}]}]";
+                    : std::string(
+                          "[{\"type\":\"directory\",\"name\":\"/x\",\"contents\":[{"
+                          "\"type\":\"file\",\"name\":\"a") +
+                          text + "b\"}]}]";
             const ReadBack back = ReadTree(json);
             EXPECT_TRUE(back.error.starts_with("not a snapshot at byte "))
                 << test::Hex(text) << (key ? " in a key: " : ": ") << back.error;
