@@ -509,8 +509,8 @@ class CatalogParts {
         CatalogPart part;
     };
 
-    // Parts [1, snapshots.size()) on `threads` threads; part 0 is the page
-    // writer's own.
+    // The parts of every snapshot but the first, on `threads` threads; the
+    // first snapshot's part is the page writer's own.
     CatalogParts(const std::vector<std::string>& snapshots, const CatalogPage& page,
                  std::string spoolFolder, unsigned threads)
         : m_snapshots(snapshots),
