@@ -239,8 +239,9 @@ class Differ {
         return *item;
     }
 
-    static SnapshotItem Take(SnapshotItems& side) {
-        SnapshotItem item;
+    // The side's next item, in the room of the one taken before.
+    const SnapshotItem& Take(SnapshotItems& side) {
+        SnapshotItem& item = &side == &m_old ? m_takenOld : m_takenNew;
         side.Next(item);
         return item;
     }
@@ -262,10 +263,10 @@ class Differ {
 
     void MergeEntry(int depth, bool folder) {
         {
-            // Gone before the level below is merged: a deep tree holds one
-            // name per level here, not three.
-            const SnapshotItem a = Take(m_old);
-            SnapshotItem b = Take(m_new);
+            // Both are taken again below: a deep tree holds one name per
+            // level here (the pending folder's).
+            const SnapshotItem& a = Take(m_old);
+            const SnapshotItem& b = Take(m_new);
             const bool changed = Differs(a, b, folder);
             const EntryChange change = changed ? EntryChange::changed : EntryChange::same;
             if (changed) m_different = true;
@@ -273,7 +274,7 @@ class Differ {
                 if (changed || m_all) Write(RecordOf(b, change), b.name);
                 return;
             }
-            m_pending.push_back(Pending{RecordOf(b, change), std::move(b.name), false});
+            m_pending.push_back(Pending{RecordOf(b, change), b.name, false});
             if (changed || m_all) WritePending();
         }
         MergeLevel(depth + 1);
@@ -287,7 +288,7 @@ class Differ {
         m_different = true;
         int open = 0;
         do {
-            const SnapshotItem item = Take(side);
+            const SnapshotItem& item = Take(side);
             switch (item.kind) {
                 case SnapshotItem::Kind::file:
                     Write(RecordOf(item, change), item.name);
@@ -330,6 +331,8 @@ class Differ {
 
     SnapshotItems& m_old;
     SnapshotItems& m_new;
+    SnapshotItem m_takenOld;  // the items last taken from each side
+    SnapshotItem m_takenNew;
     Spool& m_spool;
     bool m_all;
     bool m_different = false;

@@ -1,12 +1,13 @@
 #include "listing/SnapshotReader.h"
 
 #include <rapidjson/error/en.h>
-#include <rapidjson/filereadstream.h>
 #include <rapidjson/reader.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <vector>
@@ -31,9 +32,51 @@ constexpr std::size_t kMaxRootPathBytes = 98304;
 constexpr std::size_t kMaxTokenBytes = std::size_t{1} << 20;
 
 // Iterative: the reader's own stack grows on the heap, not the call stack,
-// however deep the tree.
-constexpr unsigned kParseFlags =
-    rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag;
+// however deep the tree. The encoding is judged by the handler, a string at
+// a time (IsUtf8), so the reader can copy the plain runs of a string whole
+// (SnapshotStream::TakePlain) rather than a byte at a time.
+constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag;
+
+// Whether `text` is well-formed UTF-8: no stray continuation byte, no
+// overlong form, no surrogate, nothing above U+10FFFF.
+bool IsUtf8(const char* text, std::size_t length) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    const unsigned char* const end = p + length;
+    while (p < end) {
+        // Eight bytes of ASCII at a time.
+        std::uint64_t eight = 0;
+        if (end - p >= 8 && (std::memcpy(&eight, p, 8), (eight & 0x8080808080808080u) == 0)) {
+            p += 8;
+            continue;
+        }
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        std::size_t extra = 0;
+        unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            if (c == 0xE0) low = 0xA0;
+            if (c == 0xED) high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            if (c == 0xF0) low = 0x90;
+            if (c == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        if (static_cast<std::size_t>(end - p) <= extra) return false;
+        if (p[1] < low || p[1] > high) return false;
+        for (std::size_t i = 2; i <= extra; ++i)
+            if (p[i] < 0x80 || p[i] > 0xBF) return false;
+        p += extra + 1;
+    }
+    return true;
+}
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -62,90 +105,277 @@ const char* NameFault(const std::string& name, bool root) {
     return nullptr;
 }
 
-// A FileReadStream that ends (gives NUL, which no JSON text holds outside
-// a string's escapes) once one token has taken more than kMaxTokenBytes.
-class BoundedStream {
+// The document's bytes in blocks of 64 KiB, with Peek and Take inline for
+// the reader. A token (and the blanks before it) of more than kMaxTokenBytes
+// ends the stream (it gives NUL, which no JSON text holds outside a string's
+// escapes); that is judged at each refill, so a token is stopped within one
+// block of the bound, before it is held whole.
+class SnapshotStream {
   public:
     using Ch = char;
-    explicit BoundedStream(rapidjson::FileReadStream& in) : m_in(in) {}
-    Ch Peek() const { return m_over ? '\0' : m_in.Peek(); }
+    explicit SnapshotStream(SnapshotBytes read) : m_read(std::move(read)) { Refill(); }
+    Ch Peek() const { return *m_current; }
     Ch Take() {
-        if (m_over) return '\0';
-        if (++m_taken > kMaxTokenBytes) {
-            m_over = true;
-            return '\0';
+        const Ch c = *m_current;
+        if (m_current < m_last) {
+            ++m_current;
+        } else {
+            Refill();
         }
-        return m_in.Take();
+        return c;
     }
-    std::size_t Tell() const { return m_in.Tell(); }
+    std::size_t Tell() const {
+        return m_consumed + static_cast<std::size_t>(m_current - m_buffer.data());
+    }
     Ch* PutBegin() { return nullptr; }
     void Put(Ch) {}
     void Flush() {}
     std::size_t PutEnd(Ch*) { return 0; }
 
-    void TokenDone() { m_taken = 0; }
+    void TokenDone() { m_tokenStart = Tell(); }
     bool Over() const { return m_over; }
 
+    // Takes the blanks before a token at once, within this block.
+    void TakeBlanks() {
+        while (m_current < m_last && (*m_current == ' ' || *m_current == '\n' ||
+                                      *m_current == '\r' || *m_current == '\t'))
+            ++m_current;
+    }
+
+    // Copies the bytes of a string up to its next quote, backslash or
+    // control character to `out` at once, within this block; the last byte
+    // of the block is left to Take, which reads the next one.
+    template <class Out>
+    void TakePlain(Out& out) {
+        const char* end = m_current;
+        while (end < m_last && *end != '"' && *end != '\\' &&
+               static_cast<unsigned char>(*end) >= 0x20)
+            ++end;
+        const auto count = static_cast<rapidjson::SizeType>(end - m_current);
+        if (count == 0) return;
+        std::memcpy(out.Push(count), m_current, count);
+        m_current += count;
+    }
+
   private:
-    rapidjson::FileReadStream& m_in;
-    std::size_t m_taken = 0;
+    static constexpr std::size_t kBlock = 64 * 1024;
+
+    void Refill() {
+        if (m_eof) return;
+        m_consumed += m_held;
+        m_current = m_buffer.data();
+        if (m_consumed - m_tokenStart > kMaxTokenBytes) {
+            m_over = true;
+            End(0);
+            return;
+        }
+        // Fewer bytes than asked for is the end.
+        m_held = m_read(m_buffer.data(), kBlock);
+        if (m_held < kBlock) {
+            End(m_held);
+        } else {
+            m_last = m_buffer.data() + m_held - 1;
+        }
+    }
+
+    void End(std::size_t at) {
+        m_buffer[at] = '\0';
+        m_last = m_buffer.data() + at;
+        m_held = at;
+        m_eof = true;
+    }
+
+    SnapshotBytes m_read;
+    std::vector<char> m_buffer = std::vector<char>(kBlock + 1);
+    char* m_current = nullptr;
+    char* m_last = nullptr;
+    std::size_t m_held = 0;      // bytes in the buffer
+    std::size_t m_consumed = 0;  // bytes of the blocks before it
+    std::size_t m_tokenStart = 0;
+    bool m_eof = false;
     bool m_over = false;
 };
+
+// The reader's blanks for our stream: found by argument-dependent lookup, a
+// better match than the reader's own template.
+inline void SkipWhitespace(SnapshotStream& in) {
+    in.TakeBlanks();
+    rapidjson::SkipWhitespace<SnapshotStream>(in);
+}
+
+}  // namespace
+}  // namespace folvex
+
+// The reader's hook for copying a string's plain runs, for our stream.
+template <>
+template <>
+inline void rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>>::ScanCopyUnescapedString<
+    folvex::SnapshotStream,
+    rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>>::StackStream<char>>(
+    folvex::SnapshotStream& in, StackStream<char>& out) {
+    in.TakePlain(out);
+}
+
+namespace folvex {
+namespace {
+
+// The members this program writes, known by their key.
+enum class Member {
+    none,
+    type,
+    name,
+    size,
+    time,
+    created,
+    partial,
+    directories,
+    files,
+    contents,
+    drive,
+    label,
+    other
+};
+
+Member MemberOf(std::string_view key) {
+    static constexpr std::pair<std::string_view, Member> kMembers[] = {
+        {"type", Member::type},
+        {"name", Member::name},
+        {"size", Member::size},
+        {"time", Member::time},
+        {"created", Member::created},
+        {"partial", Member::partial},
+        {"directories", Member::directories},
+        {"files", Member::files},
+        {"contents", Member::contents},
+        {"drive", Member::drive},
+        {"label", Member::label}};
+    for (const auto& [text, member] : kMembers)
+        if (key == text) return member;
+    return Member::other;
+}
+
+// The "type" of an entry or the report.
+enum class NodeType { none, directory, file, report, other };
+
+NodeType NodeTypeOf(std::string_view type) {
+    return type == "directory" ? NodeType::directory
+           : type == "file"    ? NodeType::file
+           : type == "report"  ? NodeType::report
+                               : NodeType::other;
+}
 
 struct Frame {
     FrameKind kind = FrameKind::skipped;
     int depth = -1;    // node: the entry's depth; contents: its entries'
     int nesting = 0;   // skipped: containers open inside it
-    std::string key;   // node, drive: the member whose value comes next
-    std::string type;  // node: "directory", "file", "report"
+    Member key = Member::none;  // node, drive: the member whose value comes next
+    NodeType type = NodeType::none;
     std::string name;  // node
     bool entered = false;
     SnapshotItem details;  // node: size, time and report members so far
 };
 
-Frame MakeFrame(FrameKind kind, int depth = -1, int nesting = 0) {
-    Frame frame;
-    frame.kind = kind;
-    frame.depth = depth;
-    frame.nesting = nesting;
-    return frame;
+// Empties what a node's members said, keeping the strings' room.
+void ResetDetails(SnapshotItem& details) {
+    details.sizeListed = false;
+    details.size.clear();
+    details.sizeIsNumber = false;
+    details.partial = false;
+    details.timeListed = false;
+    details.time.clear();
+    details.directories = 0;
+    details.files = 0;
+    details.created.clear();
+    details.driveLabel.reset();
+    details.driveSize.reset();
 }
 
 }  // namespace
 
+// Items on their way from the reader's thread to Next: the batch and its
+// items are made on the reader's thread and go back to it to be filled
+// again, so the strings keep their room and are freed where they were made.
+struct SnapshotReader::Batch {
+    std::vector<SnapshotItem> items;
+    std::size_t count = 0;  // items[0, count) are this batch's
+    std::string error;
+
+    SnapshotItem& Add() {
+        if (count == items.size()) items.emplace_back();
+        return items[count++];
+    }
+};
+
 // The RapidJSON handler: turns tokens into items.
 struct SnapshotReader::State {
-    explicit State(std::FILE* file) : stream(file, buffer.data(), buffer.size()), bounded(stream) {}
+    explicit State(SnapshotBytes read) : stream(std::move(read)) {}
 
-    std::vector<char> buffer = std::vector<char>(64 * 1024);
-    rapidjson::FileReadStream stream;
-    BoundedStream bounded;
+    SnapshotStream stream;
     rapidjson::Reader reader;
+    // frames[0, open) are the containers open; the others are kept for
+    // their strings' room.
     std::vector<Frame> frames;
-    std::vector<SnapshotItem>* ready = nullptr;
+    std::size_t open = 0;
+    Batch* ready = nullptr;
     std::string fault;  // the shape is not a snapshot's
+
+    void Push(FrameKind kind, int depth = -1, int nesting = 0) {
+        if (open == frames.size()) frames.emplace_back();
+        Frame& frame = frames[open++];
+        frame.kind = kind;
+        frame.depth = depth;
+        frame.nesting = nesting;
+        frame.key = Member::none;
+        frame.type = NodeType::none;
+        frame.name.clear();
+        frame.entered = false;
+        ResetDetails(frame.details);
+    }
 
     bool Refuse(const char* what) {
         if (fault.empty()) fault = what;
         return false;
     }
 
-    Frame* Top() { return frames.empty() ? nullptr : &frames.back(); }
+    Frame* Top() { return open == 0 ? nullptr : &frames[open - 1]; }
 
-    SnapshotItem ItemOf(const Frame& node, SnapshotItem::Kind kind) {
-        SnapshotItem item = node.details;
+    // The batch's next item, made from `node`; a node that is `done` gives
+    // its texts over and takes the item's old ones for their room.
+    SnapshotItem& ItemOf(Frame& node, SnapshotItem::Kind kind, bool done = false) {
+        SnapshotItem& item = ready->Add();
+        if (done) {
+            SnapshotItem& details = node.details;
+            item.sizeListed = details.sizeListed;
+            item.size.swap(details.size);
+            item.sizeIsNumber = details.sizeIsNumber;
+            item.partial = details.partial;
+            item.timeListed = details.timeListed;
+            item.time.swap(details.time);
+            item.directories = details.directories;
+            item.files = details.files;
+            item.created.swap(details.created);
+            item.driveLabel.swap(details.driveLabel);
+            item.driveSize = details.driveSize;
+        } else {
+            item = node.details;
+        }
         item.kind = kind;
-        item.name = HostNameOfSnapshotText(node.name);
+        if (done && node.name.find('\\') == std::string::npos) {
+            item.name.swap(node.name);
+        } else {
+            HostNameOfSnapshotText(node.name, item.name);
+        }
         item.depth = node.depth;
         return item;
     }
 
     // Hands a listed folder, a folder or a file on, when its name is one.
-    bool Emit(const Frame& node, SnapshotItem::Kind kind) {
-        SnapshotItem item = ItemOf(node, kind);
-        if (const char* wrong = NameFault(item.name, kind == SnapshotItem::Kind::root))
+    bool Emit(Frame& node, SnapshotItem::Kind kind, bool done = false) {
+        const SnapshotItem& item = ItemOf(node, kind, done);
+        if (const char* wrong = NameFault(item.name, kind == SnapshotItem::Kind::root)) {
+            --ready->count;
             return Refuse(wrong);
-        ready->push_back(std::move(item));
+        }
         return true;
     }
 
@@ -155,7 +385,7 @@ struct SnapshotReader::State {
         Frame* top = Top();
         if (top == nullptr) {
             if (!isArray) return Refuse("a snapshot is an array");
-            frames.push_back(MakeFrame(FrameKind::document));
+            Push(FrameKind::document);
             return true;
         }
         switch (top->kind) {
@@ -165,17 +395,14 @@ struct SnapshotReader::State {
             case FrameKind::document:
             case FrameKind::contents: {
                 if (isArray) return Refuse("an entry is an object");
-                Frame node;
-                node.kind = FrameKind::node;
-                node.depth = top->kind == FrameKind::document ? -1 : top->depth;
-                frames.push_back(std::move(node));
+                Push(FrameKind::node, top->kind == FrameKind::document ? -1 : top->depth);
                 return true;
             }
             case FrameKind::node: {
-                const std::string key = std::move(top->key);
-                top->key.clear();
-                if (isArray && key == "contents") {
-                    if (top->type != "directory")
+                const Member key = top->key;
+                top->key = Member::none;
+                if (isArray && key == Member::contents) {
+                    if (top->type != NodeType::directory)
                         return Refuse("\"contents\" before the folder's type and name");
                     if (top->entered) return Refuse("two \"contents\" in one folder");
                     // A walk lists a folder at the last depth it reaches
@@ -193,20 +420,19 @@ struct SnapshotReader::State {
                     top->details.size.clear();
                     top->details.time.clear();
                     top->details.partial = false;
-                    const int depth = top->depth + 1;
-                    frames.push_back(MakeFrame(FrameKind::contents, depth));
+                    Push(FrameKind::contents, top->depth + 1);
                     return true;
                 }
-                if (!isArray && key == "drive") {
-                    frames.push_back(MakeFrame(FrameKind::drive));
+                if (!isArray && key == Member::drive) {
+                    Push(FrameKind::drive);
                     return true;
                 }
-                frames.push_back(MakeFrame(FrameKind::skipped, 0, 1));
+                Push(FrameKind::skipped, 0, 1);
                 return true;
             }
             case FrameKind::drive:
-                top->key.clear();
-                frames.push_back(MakeFrame(FrameKind::skipped, 0, 1));
+                top->key = Member::none;
+                Push(FrameKind::skipped, 0, 1);
                 return true;
         }
         return true;
@@ -217,40 +443,39 @@ struct SnapshotReader::State {
         if (top == nullptr) return Refuse("unbalanced document");
         if (top->kind == FrameKind::skipped && --top->nesting > 0) return true;
         if (top->kind == FrameKind::node) {
-            const Frame node = std::move(*top);
-            frames.pop_back();
-            return EndNode(node);
+            // EndNode opens no frame: the node stays as it is until reused.
+            --open;
+            return EndNode(*top);
         }
-        if (top->kind == FrameKind::drive && frames.size() >= 2) {
-            SnapshotItem& owner = frames[frames.size() - 2].details;
-            owner.driveLabel = std::move(top->details.driveLabel);
+        if (top->kind == FrameKind::drive && open >= 2) {
+            SnapshotItem& owner = frames[open - 2].details;
+            owner.driveLabel = top->details.driveLabel;
             owner.driveSize = top->details.driveSize;
         }
-        frames.pop_back();
+        --open;
         return true;
     }
 
-    bool EndNode(const Frame& node) {
+    bool EndNode(Frame& node) {
         using Kind = SnapshotItem::Kind;
-        if (node.type == "directory") {
+        if (node.type == NodeType::directory) {
             if (!node.entered && !Emit(node, node.depth < 0 ? Kind::root : Kind::folder))
                 return false;
-            SnapshotItem leave = ItemOf(node, Kind::leave);
+            SnapshotItem& leave = ItemOf(node, Kind::leave);
             if (!node.entered) {
                 // Everything was said with the folder itself.
                 leave.sizeListed = leave.timeListed = leave.partial = false;
                 leave.size.clear();
                 leave.time.clear();
             }
-            ready->push_back(std::move(leave));
             return true;
         }
-        if (node.type == "file") {
+        if (node.type == NodeType::file) {
             if (node.depth < 0) return Refuse("a file at the top of a snapshot");
-            return Emit(node, Kind::file);
+            return Emit(node, Kind::file, true);
         }
-        if (node.type == "report" && node.depth < 0) {
-            ready->push_back(ItemOf(node, Kind::report));
+        if (node.type == NodeType::report && node.depth < 0) {
+            ItemOf(node, Kind::report);
             return true;
         }
         return Refuse("an object of unknown type");
@@ -265,7 +490,7 @@ struct SnapshotReader::State {
         if (top->kind == FrameKind::document || top->kind == FrameKind::contents)
             return Refuse("an entry is an object");
         set(*top, top->key);
-        top->key.clear();
+        top->key = Member::none;
         return true;
     }
 
@@ -274,58 +499,61 @@ struct SnapshotReader::State {
         // A name is judged once its escapes are undone; nothing else is
         // longer than a name.
         const Frame* top = Top();
-        if (value.size() > kMaxNameBytes && !(top != nullptr && top->key == "name"))
+        if (value.size() > kMaxNameBytes && !(top != nullptr && top->key == Member::name))
             return Refuse("a text longer than any name");
-        return Value([&](Frame& frame, const std::string& key) {
+        return Value([&](Frame& frame, Member key) {
             SnapshotItem& d = frame.details;
             if (frame.kind == FrameKind::drive) {
-                if (key == "label") d.driveLabel = HostNameOfSnapshotText(value);
+                if (key == Member::label) {
+                    if (!d.driveLabel) d.driveLabel.emplace();
+                    HostNameOfSnapshotText(value, *d.driveLabel);
+                }
                 return;
             }
-            if (key == "type") {
-                frame.type = value;
-            } else if (key == "name") {
+            if (key == Member::type) {
+                frame.type = NodeTypeOf(value);
+            } else if (key == Member::name) {
                 frame.name = value;
-            } else if (key == "size") {
+            } else if (key == Member::size) {
                 d.sizeListed = true;
                 d.size = value;
                 d.sizeIsNumber = false;
-            } else if (key == "time") {
+            } else if (key == Member::time) {
                 d.timeListed = true;
                 d.time = value;
-            } else if (key == "created") {
+            } else if (key == Member::created) {
                 d.created = value;
             }
         });
     }
 
     bool Number(std::uint64_t number) {
-        return Value([&](Frame& frame, const std::string& key) {
+        return Value([&](Frame& frame, Member key) {
             SnapshotItem& d = frame.details;
             if (frame.kind == FrameKind::drive) {
-                if (key == "size") d.driveSize = number;
+                if (key == Member::size) d.driveSize = number;
                 return;
             }
-            if (key == "size") {
+            if (key == Member::size) {
                 d.sizeListed = true;
                 d.size = std::to_string(number);
                 d.sizeIsNumber = true;
-            } else if (key == "directories") {
+            } else if (key == Member::directories) {
                 d.directories = number;
-            } else if (key == "files") {
+            } else if (key == Member::files) {
                 d.files = number;
             }
         });
     }
 
     bool Null() {
-        return Value([&](Frame& frame, const std::string& key) {
+        return Value([&](Frame& frame, Member key) {
             SnapshotItem& d = frame.details;
             if (frame.kind != FrameKind::node) return;
-            if (key == "size") {
+            if (key == Member::size) {
                 d.sizeListed = true;
                 d.size.clear();
-            } else if (key == "time") {
+            } else if (key == Member::time) {
                 d.timeListed = true;
                 d.time.clear();
             }
@@ -333,15 +561,16 @@ struct SnapshotReader::State {
     }
 
     bool Bool(bool value) {
-        return Value([&](Frame& frame, const std::string& key) {
-            if (frame.kind == FrameKind::node && key == "partial") frame.details.partial = value;
+        return Value([&](Frame& frame, Member key) {
+            if (frame.kind == FrameKind::node && key == Member::partial)
+                frame.details.partial = value;
         });
     }
 
     bool Key(const char* text, rapidjson::SizeType length) {
         Frame* top = Top();
         if (top != nullptr && (top->kind == FrameKind::node || top->kind == FrameKind::drive))
-            top->key.assign(text, length);
+            top->key = MemberOf(std::string_view(text, length));
         return true;
     }
 };
@@ -354,7 +583,7 @@ struct TokenHandler {
     State& s;
     Pipe& pipe;
     bool Done(bool ok) {
-        s.bounded.TokenDone();
+        s.stream.TokenDone();
         return ok && pipe.TokenDone();
     }
     bool Null() { return Done(s.Null()); }
@@ -369,10 +598,12 @@ struct TokenHandler {
     bool Double(double) { return s.Refuse("a number that is not a whole number"); }
     bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }
     bool String(const char* text, rapidjson::SizeType length, bool) {
+        if (!IsUtf8(text, length)) return s.Refuse("a text that is not UTF-8");
         return Done(s.Text(text, length));
     }
     bool StartObject() { return Done(s.Open(false)); }
     bool Key(const char* text, rapidjson::SizeType length, bool) {
+        if (!IsUtf8(text, length)) return s.Refuse("a text that is not UTF-8");
         return Done(s.Key(text, length));
     }
     bool EndObject(rapidjson::SizeType) { return Done(s.Close()); }
@@ -384,51 +615,65 @@ struct TokenHandler {
 
 // The reader runs on a thread of its own, RapidJSON's reader pushing
 // tokens into the state; the items go over to Next in batches, at most a
-// few batches ahead, so the memory held stays small.
+// few batches ahead, so the memory held stays small. Next gives each batch
+// back once it has copied its items out; the reader's thread fills it again
+// and, at the end, frees every batch itself.
 class SnapshotReader::Pipe {
   public:
-    explicit Pipe(std::FILE* file) : m_state(file) { m_state.ready = &m_batch; }
+    explicit Pipe(SnapshotBytes read) : m_state(std::move(read)) { m_free.reserve(kBatches); }
 
     void Run() {
+        m_filling = std::make_unique<Batch>();
+        m_state.ready = m_filling.get();
         TokenHandler<State, Pipe> handler{m_state, *this};
         const rapidjson::ParseResult result =
-            m_state.reader.Parse<kParseFlags>(m_state.bounded, handler);
+            m_state.reader.Parse<kParseFlags>(m_state.stream, handler);
         std::string error;
         if (!result && !m_stopped) {
-            const std::string cause =
-                !m_state.fault.empty() ? m_state.fault
-                : m_state.bounded.Over() ? "a text longer than any name or path"
-                                         : rapidjson::GetParseError_En(result.Code());
+            const std::string cause = !m_state.fault.empty() ? m_state.fault
+                                      : m_state.stream.Over()
+                                          ? "a text longer than any name or path"
+                                          : rapidjson::GetParseError_En(result.Code());
             error = "not a snapshot at byte " + std::to_string(result.Offset()) + ": " + cause;
-        } else if (result && !m_state.frames.empty()) {
+        } else if (result && m_state.open != 0) {
             error = "not a snapshot: the document ends early";
         }
-        SnapshotItem end;
+        SnapshotItem& end = m_filling->Add();
+        ResetDetails(end);
         end.kind = SnapshotItem::Kind::end;
-        m_batch.push_back(std::move(end));
+        end.name.clear();
+        end.depth = -1;
         HandOver(std::move(error), true);
+
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_stopped.load(); });
+        for (auto& batch : m_full) batch.reset();
+        m_free.clear();
+        m_filling.reset();
     }
 
     // Called by the handler after each token: hands a full batch over.
     bool TokenDone() {
-        if (m_batch.size() >= kBatch) HandOver({}, false);
+        if (m_filling->count >= kBatch) HandOver({}, false);
         return !m_stopped;
     }
 
-    // The next batch; waits for it.
-    bool Take(std::deque<SnapshotItem>& items, std::string& error) {
+    // Gives `done` back (when set) and waits for the next batch.
+    std::unique_ptr<Batch> Take(std::unique_ptr<Batch> done) {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return !m_batches.empty(); });
-        Batch batch = std::move(m_batches.front());
-        m_batches.pop_front();
+        if (done) m_free.push_back(std::move(done));
+        m_changed.wait(lock, [&] { return m_fullCount != 0; });
+        std::unique_ptr<Batch> batch = std::move(m_full[m_fullFirst]);
+        m_fullFirst = (m_fullFirst + 1) % m_full.size();
+        --m_fullCount;
         m_changed.notify_all();
-        for (SnapshotItem& item : batch.items) items.push_back(std::move(item));
-        if (!batch.error.empty()) error = std::move(batch.error);
-        return !items.empty();
+        return batch;
     }
 
-    void Stop() {
+    // Gives `held` back and lets the reader's thread end.
+    void Stop(std::unique_ptr<Batch> held) {
         std::lock_guard lock(m_mutex);
+        if (held) m_free.push_back(std::move(held));
         m_stopped = true;
         m_changed.notify_all();
     }
@@ -436,73 +681,111 @@ class SnapshotReader::Pipe {
   private:
     static constexpr std::size_t kBatch = 512;
     static constexpr std::size_t kBatchesAhead = 8;
-
-    struct Batch {
-        std::vector<SnapshotItem> items;
-        std::string error;
-    };
+    // Ahead, the one last handed over past them, the one being filled and
+    // the one Next reads.
+    static constexpr std::size_t kBatches = kBatchesAhead + 3;
 
     void HandOver(std::string error, bool last) {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_stopped || m_batches.size() < kBatchesAhead || last; });
-        if (m_stopped && !last) return;
-        m_batches.push_back(Batch{std::move(m_batch), std::move(error)});
-        m_batch.clear();
-        m_changed.notify_all();
+        m_filling->error = std::move(error);
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [&] { return m_stopped || m_fullCount < kBatchesAhead || last; });
+            if (m_stopped && !last) return;
+            m_full[(m_fullFirst + m_fullCount) % m_full.size()] = std::move(m_filling);
+            ++m_fullCount;
+            if (!m_free.empty()) {
+                m_filling = std::move(m_free.back());
+                m_free.pop_back();
+            }
+            m_changed.notify_all();
+        }
+        if (last) return;
+        if (!m_filling) m_filling = std::make_unique<Batch>();
+        m_filling->count = 0;
+        m_filling->error.clear();
+        m_state.ready = m_filling.get();
     }
 
     State m_state;
-    std::vector<SnapshotItem> m_batch;
+    std::unique_ptr<Batch> m_filling;  // the reader's thread's own
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<Batch> m_batches;
+    // A ring of the batches handed over, and the batches given back: their
+    // room is taken once, so nothing is allocated on one thread and freed
+    // on the other.
+    std::array<std::unique_ptr<Batch>, kBatchesAhead + 1> m_full;
+    std::size_t m_fullFirst = 0;
+    std::size_t m_fullCount = 0;
+    std::vector<std::unique_ptr<Batch>> m_free;
     std::atomic<bool> m_stopped{false};
 };
 
-SnapshotReader::SnapshotReader(std::FILE* file) : m_pipe(std::make_unique<Pipe>(file)) {
+SnapshotBytes SnapshotFileBytes(std::FILE* file) {
+    return [file](char* into, std::size_t size) {
+        // A short read is the end: fread gives one only at the end of the
+        // file or on an error.
+        std::size_t got = 0;
+        while (got < size) {
+            const std::size_t now = std::fread(into + got, 1, size - got, file);
+            if (now == 0) break;
+            got += now;
+        }
+        return got;
+    };
+}
+
+SnapshotReader::SnapshotReader(std::FILE* file) : SnapshotReader(SnapshotFileBytes(file)) {}
+
+SnapshotReader::SnapshotReader(SnapshotBytes read)
+    : m_pipe(std::make_unique<Pipe>(std::move(read))) {
     m_thread = std::thread([this] { m_pipe->Run(); });
 }
 
 SnapshotReader::~SnapshotReader() {
-    m_pipe->Stop();
+    m_pipe->Stop(std::move(m_batch));
     if (m_thread.joinable()) m_thread.join();
 }
 
 bool SnapshotReader::Fill() {
+    if (m_batch && m_at < m_batch->count) return true;
     if (m_done) return false;
-    m_pipe->Take(m_ready, m_error);
-    if (!m_error.empty()) {
+    m_batch = m_pipe->Take(std::move(m_batch));
+    m_at = 0;
+    if (!m_batch->error.empty()) {
+        m_error = m_batch->error;
         m_done = true;
-        m_ready.clear();
+        m_at = m_batch->count;
         return false;
     }
-    if (!m_ready.empty() && m_ready.back().kind == SnapshotItem::Kind::end) m_done = true;
-    return !m_ready.empty();
+    if (m_batch->count != 0 && m_batch->items[m_batch->count - 1].kind == SnapshotItem::Kind::end)
+        m_done = true;
+    return m_at < m_batch->count;
 }
 
 const SnapshotItem* SnapshotReader::Peek() {
-    if (m_ready.empty() && !Fill()) return nullptr;
-    const SnapshotItem& item = m_ready.front();
+    if (!Fill()) return nullptr;
+    const SnapshotItem& item = m_batch->items[m_at];
     return item.kind == SnapshotItem::Kind::end ? nullptr : &item;
 }
 
 bool SnapshotReader::Next(SnapshotItem& item) {
-    if (m_ready.empty() && !Fill()) {
+    if (!Fill()) {
         item = SnapshotItem{};
         return false;
     }
-    if (m_ready.front().kind == SnapshotItem::Kind::end) {
-        item = m_ready.front();  // the end stays the end
-        return false;
-    }
-    item = std::move(m_ready.front());
-    m_ready.pop_front();
+    // Copied, not moved: the batch's strings stay with the reader's thread.
+    item = m_batch->items[m_at];
+    if (item.kind == SnapshotItem::Kind::end) return false;  // the end stays the end
+    ++m_at;
     return true;
 }
 
-std::string HostNameOfSnapshotText(std::string_view text, BackslashRule backslash) {
-    std::string name;
-    name.reserve(text.size());
+void HostNameOfSnapshotText(std::string_view text, std::string& name, BackslashRule backslash) {
+    if (text.find('\\') == std::string_view::npos) {
+        name.assign(text);
+        return;
+    }
+    name.clear();
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '\\' && i + 1 < text.size()) {
@@ -523,6 +806,11 @@ std::string HostNameOfSnapshotText(std::string_view text, BackslashRule backslas
         }
         name += c;
     }
+}
+
+std::string HostNameOfSnapshotText(std::string_view text, BackslashRule backslash) {
+    std::string name;
+    HostNameOfSnapshotText(text, name, backslash);
     return name;
 }
 

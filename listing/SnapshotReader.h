@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,6 +69,13 @@ class SnapshotItems {
     virtual const std::string& Error() const = 0;
 };
 
+// Where a reader takes a document's bytes from: fills `into` with up to
+// `size` bytes and says how many; fewer than `size` only at the end. Called
+// on the reader's thread.
+using SnapshotBytes = std::function<std::size_t(char* into, std::size_t size)>;
+// The bytes of `file` from where it stands.
+SnapshotBytes SnapshotFileBytes(std::FILE* file);
+
 // Reads a JSON snapshot as a stream of items with RapidJSON's streaming
 // (SAX) reader, which runs on a thread of its own a few hundred items ahead:
 // what is held is one record per open folder and those items, whatever the
@@ -76,6 +84,7 @@ class SnapshotReader final : public SnapshotItems {
   public:
     // Reads from `file`, which stays open and is not closed here.
     explicit SnapshotReader(std::FILE* file);
+    explicit SnapshotReader(SnapshotBytes read);
     ~SnapshotReader();
     SnapshotReader(const SnapshotReader&) = delete;
     SnapshotReader& operator=(const SnapshotReader&) = delete;
@@ -91,14 +100,18 @@ class SnapshotReader final : public SnapshotItems {
     const std::string& Error() const override { return m_error; }
 
     struct State;
+    struct Batch;
 
   private:
     class Pipe;
+    // Whether an item is at m_batch->items[m_at], taking the next batch
+    // when this one is read.
     bool Fill();
 
     std::unique_ptr<Pipe> m_pipe;
     std::thread m_thread;
-    std::deque<SnapshotItem> m_ready;
+    std::unique_ptr<Batch> m_batch;
+    std::size_t m_at = 0;
     std::string m_error;
     bool m_done = false;
 };
@@ -171,6 +184,9 @@ class SortedSnapshot final : public SnapshotItems {
 // backslash stays as it is.
 std::string HostNameOfSnapshotText(std::string_view text,
                                    BackslashRule backslash = HostBackslashRule());
+// The same into `name`, which keeps its room.
+void HostNameOfSnapshotText(std::string_view text, std::string& name,
+                            BackslashRule backslash = HostBackslashRule());
 
 // Seconds since 1970-01-01 UTC of an ISO 8601 time with its offset, as the
 // writer puts it ("2024-03-05T09:07:00+01:00"); nothing for any other text.

@@ -2,7 +2,7 @@
 """folvex-list --diff on generated pairs of trees, against a comparison worked
 out here from Python's own walk of both trees.
 
-usage: diff_cli_test.py FOLVEX_LIST
+usage: diff_cli_test.py FOLVEX_LIST [TEST...]   (TEST: a class or Class.test_name)
 """
 
 import json
@@ -385,6 +385,75 @@ class CatalogCliTest(unittest.TestCase):
             self.assertEqual(block["created"], snapshot[0]["created"][:16].replace("T", " "))
             self.assertEqual(entries(block["tree"]), objects(snapshot[0]["contents"]))
 
+    def test_pages_are_spliced_in_the_order_of_the_snapshots(self):
+        # The snapshots are read at the same time: a part spliced out of
+        # its place, or the page opened by a part other than the first
+        # root's, would show here. Each page must be the blocks of the
+        # one-snapshot pages, one after the other, in the order given.
+        def snapshot(name, *args, roots=1):
+            folders = []
+            for i in range(roots):
+                folder = os.path.join(self.work, "%s-%d" % (name, i))
+                make_tree(folder, random.Random(hash(name) % 1000 + i))
+                folders.append(folder)
+            path = os.path.join(self.work, name + ".json")
+            folvex("--quiet", "-J", *args, *folders, "-o", path)
+            return path
+
+        big = os.path.join(self.work, "big")
+        for i in range(60):
+            folder = os.path.join(big, "f%02d" % i)
+            os.makedirs(folder)
+            for j in range(200):
+                open(os.path.join(folder, "n%03d" % j), "w").close()
+        big_json = os.path.join(self.work, "big.json")
+        folvex("--quiet", "-J", "-s", "-D", big, "-o", big_json)
+        no_folder = os.path.join(self.work, "no-folder.json")
+        with open(no_folder, "w") as f:
+            f.write("[\n]\n")
+        small = snapshot("small", "-s")
+        timed = snapshot("timed", "-D")
+        several = snapshot("several", "-s", "-D", roots=3)
+
+        page_of = {}
+
+        def page(snapshots, threads):
+            out = os.path.join(self.work, "page.html")
+            args = ["--quiet"] + (["--threads", str(threads)] if threads else [])
+            run = folvex(*args, "--catalog", *snapshots, "-o", out)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            with open(out, "rb") as f:
+                return f.read()
+
+        opening = b'<script id="snapshot-data" type="application/json">'
+        between = b'</script>\n<script type="application/json">'
+
+        def blocks(text):
+            head, body = text.split(opening, 1)
+            head += opening
+            parts = body.split(between)
+            last, tail = parts[-1].split(b"</script>", 1)
+            return head, parts[:-1] + [last], b"</script>" + tail
+
+        for snapshot_file in (big_json, small, timed, several):
+            page_of[snapshot_file] = blocks(page([snapshot_file], 1))
+        head, _, tail = page_of[small]
+        self.assertEqual(len(page_of[several][1]), 3)
+
+        orders = {
+            "the largest first": [big_json, small, several, timed],
+            "the first lists no folder": [no_folder, timed, big_json, several],
+            "the same snapshot twice": [small, big_json, small, no_folder, small],
+            "the largest last": [timed, several, small, big_json],
+        }
+        for label, snapshots in orders.items():
+            expected = head + between.join(
+                b for s in snapshots if s != no_folder for b in page_of[s][1]) + tail
+            for threads in (1, 2, 3, 8, None):
+                with self.subTest(order=label, threads=threads):
+                    written = page(snapshots, threads)
+                    self.assertEqual(written, expected)
+
     def test_unreadable_snapshots_fail_the_catalog(self):
         page = os.path.join(self.work, "catalog.html")
         bad = os.path.join(self.work, "bad.json")
@@ -593,4 +662,4 @@ class ReplacedOutputTest(unittest.TestCase):
 
 if __name__ == "__main__":
     FOLVEX_LIST = sys.argv[1]
-    unittest.main(argv=[sys.argv[0], "-v"])
+    unittest.main(argv=[sys.argv[0], "-v", *sys.argv[2:]])

@@ -12,6 +12,7 @@
 #include "listing/TextListWriter.h"
 #include "support/FakeHome.h"
 #include "support/SnapshotWalk.h"
+#include "support/TempDir.h"
 #include "support/TreeGen.h"
 
 namespace folvex {
@@ -230,6 +231,81 @@ TEST(SnapshotReaderTest, WhatIsNotASnapshotIsRefusedWithWhere) {
         while (reader.Next(item)) {
         }
         EXPECT_TRUE(reader.Error().starts_with("not a snapshot")) << text << ": " << reader.Error();
+    }
+}
+
+// Strings are copied in runs up to a quote, a backslash or a control
+// character, and blanks skipped in runs, within one block of the document:
+// a name cut by the end of a block, or with an escape or blanks just before
+// or after it, must come whole.
+TEST(SnapshotReaderTest, NamesAcrossTheReadersBlocksComeWhole) {
+    constexpr std::size_t kBlock = 64 * 1024;
+    const std::string head = "[{\"type\":\"directory\",\"name\":\"/x\",\"contents\":[";
+    const std::string entryHead = "{\"type\":\"file\",\"name\":\"";
+    struct Case {
+        const char* what;
+        std::string text;  // as written in the document
+        std::string name;  // as read back
+    };
+    const std::vector<Case> cases = {
+        {"plain", "abcdefghij", "abcdefghij"},
+        {"escaped quote and backslash", "ab\\\"c\\\\\\\\d", "ab\"c\\d"},
+        {"the writer's byte escape", "a\\\\xFFb",
+         "a\xff"
+         "b"},
+        {"UTF-8 of two, three and four bytes", "\xc3\xa4\xe6\x97\xa5\xf0\x9f\x98\x80z",
+         "\xc3\xa4\xe6\x97\xa5\xf0\x9f\x98\x80z"},
+        {"a unicode escape", "x\\u003Cy", "x<y"},
+    };
+    for (const Case& c : cases) {
+        // The name starts at every offset around the end of the first block.
+        for (std::size_t shift = 0; shift < c.text.size() + 2; ++shift) {
+            const std::size_t before = kBlock - head.size() - entryHead.size() - shift;
+            // Entries of 100 bytes, the last one of what is left.
+            std::string filler;
+            for (int i = 0; filler.size() < before;) {
+                const std::size_t length =
+                    before - filler.size() > 200 ? 100 : before - filler.size();
+                const std::string number = std::to_string(100000 + i++);
+                filler += "{\"type\":\"file\",\"name\":\"" + std::string(length - 26 - 6, 'f') +
+                          number + "\"},";
+            }
+            for (const char* blanks : {"", " \n\t\r  "}) {
+                const std::string json =
+                    head + filler + blanks + entryHead + c.text + "\"}" + blanks + "]}]";
+                const ReadBack back = ReadTree(json);
+                ASSERT_EQ(back.error, "") << c.what << ", shift " << shift;
+                ASSERT_EQ(back.items.count(c.name), 1u) << c.what << ", shift " << shift;
+            }
+        }
+    }
+}
+
+// The encoding is judged a string at a time, also across the blocks: what
+// is not well-formed UTF-8 is refused, in a name and in a key.
+TEST(SnapshotReaderTest, TextThatIsNotUtf8IsRefused) {
+    const char* const bad[] = {
+        "\x80",              // a continuation byte alone
+        "\xc0\x80",          // an overlong NUL
+        "\xe0\x80\xaf",      // an overlong slash
+        "\xed\xa0\x80",      // a surrogate
+        "\xf4\x90\x80\x80",  // beyond U+10FFFF
+        "\xf5\x80\x80\x80",  // no such lead byte
+        "\xe6\x97",          // cut short
+    };
+    for (const char* text : bad) {
+        for (const bool key : {false, true}) {
+            const std::string json =
+                key ? std::string("[{\"type\":\"directory\",\"") + text + "\":1,\"name\":\"/x\"}]"
+                    : std::string(
+                          "[{\"type\":\"directory\",\"name\":\"/x\",\"contents\":[{"
+                          "\"type\":\"file\",\"name\":\"a") +
+                          text + "b\"}]}]";
+            const ReadBack back = ReadTree(json);
+            EXPECT_TRUE(back.error.starts_with("not a snapshot at byte "))
+                << test::Hex(text) << (key ? " in a key: " : ": ") << back.error;
+            EXPECT_NE(back.error.find("not UTF-8"), std::string::npos) << back.error;
+        }
     }
 }
 
