@@ -10,6 +10,7 @@
 #include "listing/SnapshotDiff.h"
 #include "listing/SnapshotReader.h"
 #include "listing/TextListWriter.h"
+#include "platform/HostPath.h"
 #include "support/FakeHome.h"
 #include "support/SnapshotWalk.h"
 #include "support/TempDir.h"
@@ -249,7 +250,10 @@ TEST(SnapshotReaderTest, NamesAcrossTheReadersBlocksComeWhole) {
     };
     const std::vector<Case> cases = {
         {"plain", "abcdefghij", "abcdefghij"},
-        {"escaped quote and backslash", "ab\\\"c\\\\\\\\d", "ab\"c\\d"},
+        // Where the backslash is the separator (Windows) the writer keeps
+        // it single, and a doubled one reads back as two.
+        {"escaped quote and backslash", "ab\\\"c\\\\\\\\d",
+         kPathSeparator == '\\' ? "ab\"c\\\\d" : "ab\"c\\d"},
         {"the writer's byte escape", "a\\\\xFFb",
          "a\xff"
          "b"},
