@@ -7,7 +7,6 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -18,6 +17,7 @@
 #include "listing/NameGlob.h"
 #include "listing/SnapshotDiff.h"
 #include "listing/SnapshotReader.h"
+#include "listing/TemporaryFile.h"
 #include "platform/Console.h"
 #include "platform/DriveIdentity.h"
 #include "platform/DriveSource.h"
@@ -102,27 +102,6 @@ std::string Title() {
     std::string title;
     return LoadString(IDS_TITLE, title) ? title : std::string("Folvex");
 }
-
-// A name for a temporary file that does not exist yet.
-std::filesystem::path TemporaryPath(const char* stem) {
-    std::error_code error;
-    std::filesystem::path folder = std::filesystem::temp_directory_path(error);
-    if (error) folder = ".";
-    std::random_device random;
-    for (;;) {
-        const auto candidate = folder / (std::string(stem) + std::to_string(random()) +
-                                         std::to_string(random()) + ".json");
-        if (!std::filesystem::exists(candidate, error)) return candidate;
-    }
-}
-
-struct RemoveOnExit {
-    std::filesystem::path path;
-    ~RemoveOnExit() {
-        std::error_code error;
-        if (!path.empty()) std::filesystem::remove(path, error);
-    }
-};
 
 // A store's transaction that is undone unless committed.
 class WriteTransaction {
@@ -646,7 +625,7 @@ CatalogResult UpdateDrive(CatalogStore& store, const DriveRecord& stored,
     try {
         // The new walk goes into a snapshot first (sizes and times, the walk's
         // order); the comparison then merges it with the stored tree.
-        RemoveOnExit live{TemporaryPath("folvex-catalog-")};
+        RemoveOnExit live{TemporaryPath(hostfile::TemporaryFolder(), "folvex-catalog-")};
         ListRequest request = WalkRequest(*root, *walk);
         request.kind = ListKind::json;
         request.output = ListDestination::File(Utf8Of(live.path));

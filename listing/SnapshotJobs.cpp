@@ -9,7 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <thread>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "listing/JsonListWriter.h"
 #include "listing/SnapshotDiff.h"
 #include "listing/SnapshotReader.h"
+#include "listing/TemporaryFile.h"
 #include "platform/Console.h"
 #include "platform/Encoding.h"
 #include "platform/FileException.h"
@@ -79,27 +79,6 @@ std::string Title(const ListJobHooks& hooks) {
     const bool haveTitle = hooks.loadTitle ? hooks.loadTitle(title) : LoadString(IDS_TITLE, title);
     return haveTitle ? title : std::string("Folvex");
 }
-
-// A name for a temporary file that does not exist yet.
-std::filesystem::path TemporaryPath(const std::string& folderName, const char* stem) {
-    std::error_code error;
-    const std::filesystem::path folder = hostfile::FsPath(folderName);
-    std::random_device random;
-    for (;;) {
-        const auto candidate = folder / (std::string(stem) + std::to_string(random()) +
-                                         std::to_string(random()) + ".json");
-        if (!std::filesystem::exists(candidate, error)) return candidate;
-    }
-}
-
-// Removes a temporary file when it goes.
-struct RemoveOnExit {
-    std::filesystem::path path;
-    ~RemoveOnExit() {
-        std::error_code error;
-        if (!path.empty()) std::filesystem::remove(path, error);
-    }
-};
 
 EntryStatus StatusOf(const SnapshotItem& item) {
     EntryStatus status;

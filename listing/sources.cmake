@@ -21,6 +21,7 @@ target_sources(folvex_core PRIVATE
   listing/SnapshotDiff.cpp
   listing/SnapshotReader.cpp
   listing/StatusLineModel.cpp
+  listing/TemporaryFile.cpp
   listing/TextDetailsWriter.cpp
   listing/TextFileRead.cpp
   listing/TextListWriter.cpp
