@@ -19,6 +19,7 @@
 #include "platform/Console.h"
 #include "platform/Encoding.h"
 #include "platform/FileFind.h"
+#include "platform/HostFile.h"
 #include "res/StringTable.h"
 
 namespace {
@@ -31,19 +32,22 @@ constexpr int kExitUsage = 2;
 // Done, but folders that could not be read were left empty; each was named.
 constexpr int kExitUnreadable = 3;
 
+// Every message and every line of output goes out here: on a Windows
+// console through the console's own call, so that Chinese names show.
+void Say(const std::string& text) { WriteStandard(StandardStream::error, text); }
+void Print(const std::string& text) { WriteStandard(StandardStream::output, text); }
+
 int Usage(const std::string& error) {
-    std::fprintf(stderr, "folvex-catalog: %s\nTry 'folvex-catalog --help'.\n",
-                 TerminalText(error).c_str());
+    Say("folvex-catalog: " + TerminalText(error) + "\nTry 'folvex-catalog --help'.\n");
     return kExitUsage;
 }
 
 // "folvex-catalog: PATH: text", or without the path.
 int Fail(const std::string& path, const std::string& text) {
     if (path.empty()) {
-        std::fprintf(stderr, "folvex-catalog: %s\n", TerminalText(text).c_str());
+        Say("folvex-catalog: " + TerminalText(text) + "\n");
     } else {
-        std::fprintf(stderr, "folvex-catalog: %s: %s\n", TerminalText(path).c_str(),
-                     TerminalText(text).c_str());
+        Say("folvex-catalog: " + TerminalText(path) + ": " + TerminalText(text) + "\n");
     }
     return kExitFailed;
 }
@@ -54,15 +58,13 @@ int StandardOutputWritten() {
     errno = 0;
     if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return kExitDone;
     const int error = errno != 0 ? errno : EIO;
-    std::fprintf(stderr, "folvex-catalog: standard output could not be written: %s\n",
-                 std::strerror(error));
+    Say(std::string("folvex-catalog: standard output could not be written: ") +
+        std::strerror(error) + "\n");
     return kExitFailed;
 }
 
 std::string Absolute(const std::string& path) {
-    std::error_code error;
-    const auto cwd = std::filesystem::current_path(error);
-    return MakeAbsolutePath(path, error ? std::string() : cwd.string());
+    return MakeAbsolutePath(path, hostfile::CurrentFolder());
 }
 
 // The progress line of a walk on the terminal, a few times a second.
@@ -74,12 +76,11 @@ class Progress {
         const double now = MonotonicSeconds();
         if (now < m_next) return;
         m_next = now + 0.1;
-        std::fprintf(stderr, "\r%llu entries walked",
-                     static_cast<unsigned long long>(progress.folders + progress.files));
+        Say("\r" + std::to_string(progress.folders + progress.files) + " entries walked");
         m_shown = true;
     }
     void Clear() {
-        if (m_shown) std::fputs("\r\033[K", stderr);
+        if (m_shown) Say("\r\033[K");
         m_shown = false;
     }
 
@@ -102,9 +103,7 @@ std::unique_ptr<CatalogStore> Open(const CatalogOptions& options, OpenMode mode,
     try {
         const bool terminal = StderrIsTerminal() && !options.quiet;
         return OpenCatalog(options.db, mode, [terminal] {
-            if (terminal)
-                std::fputs("folvex-catalog: waiting for another program to finish its change\n",
-                           stderr);
+            if (terminal) Say("folvex-catalog: waiting for another program to finish its change\n");
         });
     } catch (const CatalogError& error) {
         status = Fail({}, error.what());
@@ -136,10 +135,9 @@ CatalogHooks WalkHooks(Progress& progress) {
 
 void Summary(const CatalogOptions& options, const char* verb, const CatalogResult& result) {
     if (options.quiet) return;
-    std::fprintf(stderr, "%s drive %lld (%s): %llu folders, %llu files\n", verb,
-                 static_cast<long long>(result.drive.id), TerminalText(result.drive.label).c_str(),
-                 static_cast<unsigned long long>(result.counts.folders),
-                 static_cast<unsigned long long>(result.counts.files));
+    Say(std::string(verb) + " drive " + std::to_string(result.drive.id) + " (" +
+        TerminalText(result.drive.label) + "): " + std::to_string(result.counts.folders) +
+        " folders, " + std::to_string(result.counts.files) + " files\n");
 }
 
 int Add(const CatalogOptions& options) {
@@ -184,12 +182,10 @@ int Update(const CatalogOptions& options) {
     progress.Clear();
     if (!result.ok) return Fail(result);
     if (!options.quiet) {
-        std::fprintf(
-            stderr, "updated drive %lld (%s) at %s: %llu added, %llu removed, %llu changed\n",
-            static_cast<long long>(result.drive.id), TerminalText(result.drive.label).c_str(),
-            TerminalText(result.drive.root).c_str(), static_cast<unsigned long long>(result.added),
-            static_cast<unsigned long long>(result.removed),
-            static_cast<unsigned long long>(result.changed));
+        Say("updated drive " + std::to_string(result.drive.id) + " (" +
+            TerminalText(result.drive.label) + ") at " + TerminalText(result.drive.root) + ": " +
+            std::to_string(result.added) + " added, " + std::to_string(result.removed) +
+            " removed, " + std::to_string(result.changed) + " changed\n");
     }
     return result.unreadable > 0 ? kExitUnreadable : kExitDone;
 }
@@ -206,8 +202,7 @@ bool ResolveDrives(CatalogStore& store, const CatalogOptions& options, CatalogSe
 
 void PrintHit(const CatalogHit& hit, bool json) {
     if (!json) {
-        std::printf("%s\t%s\n", TerminalText(hit.drive->label).c_str(),
-                    TerminalText(hit.path).c_str());
+        Print(TerminalText(hit.drive->label) + "\t" + TerminalText(hit.path) + "\n");
         return;
     }
     std::string line = "{\"drive\":";
@@ -220,7 +215,7 @@ void PrintHit(const CatalogHit& hit, bool json) {
     line += ",\"size\":" + (hit.hit.entry.size ? std::to_string(*hit.hit.entry.size) : "null");
     line += ",\"mtime\":" + (hit.hit.entry.mtime ? std::to_string(*hit.hit.entry.mtime) : "null");
     line += "}\n";
-    std::fputs(line.c_str(), stdout);
+    Print(line);
 }
 
 int Search(const CatalogOptions& options) {
@@ -241,13 +236,12 @@ int Drives(const CatalogOptions& options) {
     if (!store) return status;
     try {
         for (const DriveRecord& d : store->Drives()) {
-            std::printf("%lld\t%s\t%llu folders, %llu files\t%s\t%s\t%s\t%s\n",
-                        static_cast<long long>(d.id), TerminalText(d.label).c_str(),
-                        static_cast<unsigned long long>(d.folders),
-                        static_cast<unsigned long long>(d.files), LocalTimeText(d.scanned).c_str(),
-                        d.fileSystem.empty() ? "-" : TerminalText(d.fileSystem).c_str(),
-                        d.serial.empty() ? "-" : TerminalText(d.serial).c_str(),
-                        TerminalText(d.root).c_str());
+            Print(std::to_string(d.id) + "\t" + TerminalText(d.label) + "\t" +
+                  std::to_string(d.folders) + " folders, " + std::to_string(d.files) +
+                  " files\t" + LocalTimeText(d.scanned) + "\t" +
+                  (d.fileSystem.empty() ? "-" : TerminalText(d.fileSystem)) + "\t" +
+                  (d.serial.empty() ? "-" : TerminalText(d.serial)) + "\t" +
+                  TerminalText(d.root) + "\n");
         }
     } catch (const CatalogError& error) {
         return Fail({}, error.what());
@@ -264,8 +258,8 @@ int Remove(const CatalogOptions& options) {
     const CatalogResult result = RemoveDrive(*store, *drive);
     if (!result.ok) return Fail(result);
     if (!options.quiet)
-        std::fprintf(stderr, "removed drive %lld (%s)\n", static_cast<long long>(drive->id),
-                     TerminalText(drive->label).c_str());
+        Say("removed drive " + std::to_string(drive->id) + " (" + TerminalText(drive->label) +
+            ")\n");
     return kExitDone;
 }
 
@@ -275,12 +269,12 @@ int Dupes(const CatalogOptions& options) {
     if (!store) return status;
     const CatalogResult result =
         FindDupes(*store, options.hash, [](std::uint64_t size, const std::vector<DupeFile>& files) {
-            std::printf("%llu bytes\t%s\n", static_cast<unsigned long long>(size),
-                        TerminalText(files.front().file.hit.entry.name).c_str());
+            Print(std::to_string(size) + " bytes\t" +
+                  TerminalText(files.front().file.hit.entry.name) + "\n");
             for (const DupeFile& file : files) {
-                std::printf("\t%s\t%s%s\n", TerminalText(file.file.drive->label).c_str(),
-                            TerminalText(file.file.path).c_str(),
-                            file.online ? "" : "\t(not compared: cannot be read now)");
+                Print("\t" + TerminalText(file.file.drive->label) + "\t" +
+                      TerminalText(file.file.path) +
+                      (file.online ? "" : "\t(not compared: cannot be read now)") + "\n");
             }
         });
     if (!result.ok) return Fail(result);
@@ -330,10 +324,9 @@ int Import(const CatalogOptions& options) {
         const CatalogResult result = ImportSnapshot(*store, snapshot);
         if (!result.ok) return Fail(result);
         if (!options.quiet)
-            std::fprintf(stderr, "imported %s: %llu folders, %llu files\n",
-                         TerminalText(snapshot).c_str(),
-                         static_cast<unsigned long long>(result.counts.folders),
-                         static_cast<unsigned long long>(result.counts.files));
+            Say("imported " + TerminalText(snapshot) + ": " +
+                std::to_string(result.counts.folders) + " folders, " +
+                std::to_string(result.counts.files) + " files\n");
     }
     return kExitDone;
 }
@@ -347,14 +340,14 @@ int main(int argc, char** argv) {
     const auto options = ParseCatalogOptions(ProgramArguments(argc, argv), error);
     if (!options) return Usage(error);
     if (options->help) {
-        std::fputs(kCatalogUsage, stdout);
+        Print(kCatalogUsage);
         return StandardOutputWritten();
     }
     if (options->version) {
         std::string title;
         if (!LoadString(IDS_TITLE, title)) title = "Folvex";
         const std::string version = title.starts_with("Folvex") ? title.substr(6) : title;
-        std::printf("folvex-catalog (Folvex) %s\n", version.c_str());
+        Print("folvex-catalog (Folvex) " + version + "\n");
         return StandardOutputWritten();
     }
     const std::string& command = options->command;

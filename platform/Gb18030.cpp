@@ -53,37 +53,6 @@ void AppendCharacter(std::string& out, char32_t c) {
     AppendFourByte(out, run->number + (c - run->first));
 }
 
-// The scalar value of the multi-byte UTF-8 sequence that starts `text`, its
-// length in `length`; 0 (never the value of such a sequence) when the text
-// does not start with a valid one.
-char32_t Decode(std::string_view text, std::size_t& length) {
-    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = at(0);
-    char32_t c = 0;
-    char32_t least = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        c = lead & 0x1Fu;
-        least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        c = lead & 0x0Fu;
-        least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        c = lead & 0x07u;
-        least = 0x10000;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((at(i) & 0xC0u) != 0x80u) return 0;
-        c = (c << 6) | (at(i) & 0x3Fu);
-    }
-    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-    return c;
-}
 
 
 // The code points of the Basic Multilingual Plane by their code: two-byte
@@ -122,6 +91,35 @@ const ReverseTables& Reverse() {
 }
 
 }  // namespace
+
+char32_t DecodeUtf8(std::string_view text, std::size_t& length) {
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = at(0);
+    char32_t c = 0;
+    char32_t least = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        c = lead & 0x1Fu;
+        least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        c = lead & 0x0Fu;
+        least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        c = lead & 0x07u;
+        least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (text.size() < length) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((at(i) & 0xC0u) != 0x80u) return 0;
+        c = (c << 6) | (at(i) & 0x3Fu);
+    }
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+    return c;
+}
 
 void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -192,7 +190,7 @@ std::size_t AppendGb18030(std::string& out, std::string_view utf8) {
             continue;
         }
         std::size_t length = 0;
-        const char32_t c = Decode(utf8.substr(i), length);
+        const char32_t c = DecodeUtf8(utf8.substr(i), length);
         if (c == 0) break;
         AppendCharacter(out, c);
         i += length;

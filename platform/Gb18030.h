@@ -15,6 +15,12 @@ namespace folvex {
 // is `utf8.size()` for valid text.
 std::size_t AppendGb18030(std::string& out, std::string_view utf8);
 
+// The scalar value of the multi-byte UTF-8 sequence that starts `text`, its
+// length in `length`; 0 (never the value of such a sequence) when the text
+// does not start with a valid one: overlong forms, surrogates and values
+// past U+10FFFF are not.
+char32_t DecodeUtf8(std::string_view text, std::size_t& length);
+
 // Appends the UTF-8 bytes of one Unicode scalar value.
 void AppendUtf8(std::string& out, char32_t c);
 

@@ -46,6 +46,21 @@ void CollectFolders(Node& folder, const std::string& path, std::size_t& line,
     }
 }
 
+// The first seeded tree of this shape with at least `count` folders, and
+// its folders below `root`.
+Node FirstTreeWithFolders(std::size_t count, const test::TreeShape& shape,
+                          const std::string& root, std::vector<FolderAt>& folders) {
+    Node tree;
+    folders.clear();
+    for (std::uint32_t seed = 1; folders.size() < count; ++seed) {
+        tree = test::GenerateTree(seed, shape);
+        folders.clear();
+        std::size_t line = 0;
+        CollectFolders(tree, root, line, folders);
+    }
+    return tree;
+}
+
 std::string CutAfterLines(const std::string& text, std::size_t lines) {
     std::size_t at = 0;
     for (std::size_t i = 0; i < lines; ++i) at = text.find('\n', at) + 1;
@@ -76,14 +91,9 @@ TEST(WalkErrorTest, EachFailureOfAFolderHasItsOutcome) {
         {"its process ended", ESRCH, false, 0},
     };
     // The first seeded tree with a few folders at several depths.
-    Node clean;
     std::vector<FolderAt> folders;
-    for (std::uint32_t seed = 1; folders.size() < 8; ++seed) {
-        clean = test::GenerateTree(seed, {5, 9, 0.45, {"txt"}});
-        folders.clear();
-        std::size_t line = 0;
-        CollectFolders(clean, test::HostPath("/tree"), line, folders);
-    }
+    const Node clean =
+        FirstTreeWithFolders(8, {5, 9, 0.45, {"txt"}}, test::HostPath("/tree"), folders);
     // The first folder, one in the middle and the last one.
     const std::size_t picks[] = {0, folders.size() / 2, folders.size() - 1};
     for (const Case& c : cases) {
@@ -165,14 +175,8 @@ TEST(WalkErrorTest, FoldersThatCannotBeReadAreCountedAndTheFirstFewNamed) {
         {"as many as are named", {0, 3, 5}},
         {"more than are named", {0, 1, 3, 4, 6}},
     };
-    Node clean;
     std::vector<FolderAt> folders;
-    for (std::uint32_t seed = 1; folders.size() < 8; ++seed) {
-        clean = test::GenerateTree(seed, {4, 8, 0.5, {"txt"}});
-        folders.clear();
-        std::size_t line = 0;
-        CollectFolders(clean, test::HostPath("/r"), line, folders);
-    }
+    const Node clean = FirstTreeWithFolders(8, {4, 8, 0.5, {"txt"}}, test::HostPath("/r"), folders);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Node tree = clean;
@@ -265,14 +269,9 @@ class ExhaustedSource : public FolderSource {
 // abort and no word; now the job fails with its cause, as the window's status
 // line tells it, and the list keeps what was written.
 TEST(WalkErrorTest, RunningOutOfMemoryEndsTheJobWithItsCause) {
-    Node tree;
     std::vector<FolderAt> folders;
-    for (std::uint32_t seed = 1; folders.size() < 4; ++seed) {
-        tree = test::GenerateTree(seed, {5, 9, 0.45, {"txt"}});
-        folders.clear();
-        std::size_t line = 0;
-        CollectFolders(tree, test::HostPath("/tree"), line, folders);
-    }
+    const Node tree =
+        FirstTreeWithFolders(4, {5, 9, 0.45, {"txt"}}, test::HostPath("/tree"), folders);
     ExhaustedSource source(test::HostPath("/tree"), tree, 3);
     ListJobHooks environment;
     environment.source = &source;
