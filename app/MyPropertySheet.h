@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "listing/ListEncodingChoice.h"
 #include "pages/PageAbout.h"
 #include "rules/SettingsFile.h"
 #include "rules/SheetData.h"
+#include "sheet/ListEncodingChoice.h"
 
 class QPushButton;
 class QTabWidget;

@@ -14,7 +14,7 @@
 #include "catalog-cli/CatalogOptions.h"
 #include "catalog/Catalog.h"
 #include "catalog/OpenCatalog.h"
-#include "listing/PathCheck.h"
+#include "job/PathCheck.h"
 #include "listing/SnapshotFormat.h"
 #include "platform/Console.h"
 #include "platform/Encoding.h"

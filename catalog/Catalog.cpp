@@ -12,12 +12,8 @@
 #include <unordered_set>
 
 #include "catalog/NameKey.h"
-#include "listing/EntryDetails.h"
-#include "listing/ListJob.h"
-#include "listing/NameGlob.h"
-#include "listing/SnapshotDiff.h"
-#include "listing/SnapshotReader.h"
-#include "listing/TemporaryFile.h"
+#include "job/ListJob.h"
+#include "job/TemporaryFile.h"
 #include "platform/Console.h"
 #include "platform/DriveIdentity.h"
 #include "platform/DriveSource.h"
@@ -28,6 +24,10 @@
 #include "platform/NameOrder.h"
 #include "platform/StdioFile.h"
 #include "res/StringTable.h"
+#include "snapshot/SnapshotDiff.h"
+#include "snapshot/SnapshotReader.h"
+#include "walk/NameGlob.h"
+#include "writers/EntryDetails.h"
 
 namespace folvex {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "listing/StatusLineModel.h"
+#include "sheet/StatusLineModel.h"
 
 class QLabel;
 class QPushButton;

@@ -1,31 +1,6 @@
+# The request of a listing, its entry records and the output they go to, the
+# list's charset and the fields' text forms.
 target_sources(folvex_core PRIVATE
-  listing/DefaultListPath.cpp
-  listing/EntryDetails.cpp
-  listing/GitIgnore.cpp
-  listing/FromFileSource.cpp
-  listing/HtmlListWriter.cpp
-  listing/InfoFiles.cpp
-  listing/JsonListWriter.cpp
-  listing/LinkedHtmlWriter.cpp
-  listing/ListJob.cpp
-  listing/ListEncodingChoice.cpp
-  listing/ListJobRunner.cpp
   listing/ListRequest.cpp
-  listing/MakeListCheck.cpp
-  listing/MakePageModel.cpp
-  listing/NameColors.cpp
-  listing/NameGlob.cpp
-  listing/PathCheck.cpp
   listing/SnapshotFormat.cpp
-  listing/SnapshotJobs.cpp
-  listing/SnapshotDiff.cpp
-  listing/SnapshotReader.cpp
-  listing/StatusLineModel.cpp
-  listing/TemporaryFile.cpp
-  listing/TextDetailsWriter.cpp
-  listing/TextFileRead.cpp
-  listing/TextListWriter.cpp
-  listing/TreeWalk.cpp
-  listing/XmlListWriter.cpp
 )
-include(res/snapshot_viewer.cmake)

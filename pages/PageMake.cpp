@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "controls/FilterEdit.h"
-#include "listing/ListJob.h"
+#include "job/ListJob.h"
 #include "listing/ListRequest.h"
 #include "pages/FolderBrowser.h"
 #include "pages/PageMessageBox.h"

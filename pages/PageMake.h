@@ -8,9 +8,9 @@
 #include <string>
 
 #include "controls/AnimatedIcon.h"
-#include "listing/ListJobRunner.h"
-#include "listing/MakePageModel.h"
-#include "listing/StatusLineModel.h"
+#include "job/ListJobRunner.h"
+#include "sheet/MakePageModel.h"
+#include "sheet/StatusLineModel.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rules/PageModel.h"
+#include "sheet/PageModel.h"
 
 class QWidget;
 

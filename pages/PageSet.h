@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "rules/RulesPageModel.h"
+#include "sheet/RulesPageModel.h"
 
 class QGroupBox;
 class QListWidget;

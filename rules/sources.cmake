@@ -3,9 +3,7 @@
 # save.
 target_sources(folvex_core PRIVATE
   rules/Archive.cpp
-  rules/PageModel.cpp
   rules/Rule.cpp
-  rules/RulesPageModel.cpp
   rules/SaveFailure.cpp
   rules/SettingsFile.cpp
   rules/SheetData.cpp

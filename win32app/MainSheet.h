@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "listing/StatusLineModel.h"
 #include "platform/DriveSource.h"
 #include "rules/SettingsFile.h"
 #include "rules/SheetData.h"
+#include "sheet/StatusLineModel.h"
 #include "win32app/WinApi.h"
 
 namespace folvex {

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "listing/ListJob.h"
-#include "listing/ListJobRunner.h"
-#include "listing/MakePageModel.h"
-#include "listing/StatusLineModel.h"
+#include "job/ListJob.h"
+#include "job/ListJobRunner.h"
 #include "platform/win32/WinText.h"
 #include "rules/SheetData.h"
+#include "sheet/MakePageModel.h"
+#include "sheet/StatusLineModel.h"
 #include "win32app/AnimatedIcon.h"
 #include "win32app/DialogSeam.h"
 #include "win32app/FilterEdit.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "rules/PageModel.h"
+#include "sheet/PageModel.h"
 #include "win32app/WinApi.h"
 
 namespace folvex::win32 {

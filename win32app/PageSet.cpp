@@ -8,7 +8,7 @@
 
 #include "platform/win32/WinText.h"
 #include "rules/ForbiddenChars.h"
-#include "rules/RulesPageModel.h"
+#include "sheet/RulesPageModel.h"
 #include "win32app/CloneDlg.h"
 #include "win32app/FilterEdit.h"
 #include "win32app/MainSheet.h"

@@ -10,10 +10,10 @@
 #include <fstream>
 #include <string>
 
-#include "listing/HtmlListWriter.h"
-#include "listing/JsonListWriter.h"
 #include "res/SnapshotViewer.h"
 #include "support/SnapshotWalk.h"
+#include "writers/HtmlListWriter.h"
+#include "writers/JsonListWriter.h"
 
 namespace {
 

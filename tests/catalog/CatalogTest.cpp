@@ -16,7 +16,7 @@
 #include "catalog/Catalog.h"
 #include "catalog/NameKey.h"
 #include "catalog/OpenCatalog.h"
-#include "listing/ListJob.h"
+#include "job/ListJob.h"
 #include "listing/SnapshotFormat.h"
 #include "support/TempDir.h"
 

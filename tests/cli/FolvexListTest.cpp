@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "listing/ListJob.h"
+#include "job/ListJob.h"
 #include "platform/HostPath.h"
 #ifndef _WIN32
 #include "support/MountNamespace.h"

@@ -13,7 +13,7 @@
 #include <cctype>
 #include <filesystem>
 
-#include "listing/ListJob.h"
+#include "job/ListJob.h"
 #include "platform/HostPath.h"
 #include "rules/SettingsFile.h"
 #include "rules/SettingsSamples.h"

@@ -21,7 +21,7 @@
 #include "app/MyPropertySheet.h"
 #include "gui/ModalDriver.h"
 #include "gui/RecordingSeam.h"
-#include "listing/ListJob.h"
+#include "job/ListJob.h"
 #include "pages/PageSet.h"
 #include "rules/Rule.h"
 #include "rules/SettingsFile.h"

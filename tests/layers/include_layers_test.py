@@ -5,9 +5,13 @@ Folders form layers, from low to high:
 
     platform (with its host halves platform/posix and platform/win32)
     rules (the rules and the settings file; settings, should it exist)
-    listing
-    catalog, controls, pages
-    app, cli, catalog-cli (side by side on top)
+    listing (the request, the entry records, the fields' text forms)
+    walk, writers
+    job (the list job and the checks of its paths)
+    snapshot
+    sheet (the page models), catalog
+    controls, pages
+    app, cli, catalog-cli, win32app (side by side on top)
 
 and res, which is data: anyone may include it, it includes only itself.
 
@@ -37,13 +41,18 @@ LAYERS = {
     "rules": 1,
     "settings": 1,
     "listing": 2,
-    "catalog": 3,
-    "controls": 3,
-    "pages": 3,
-    "app": 4,
-    "cli": 4,
-    "catalog-cli": 4,
-    "win32app": 4,
+    "walk": 3,
+    "writers": 3,
+    "job": 4,
+    "snapshot": 5,
+    "sheet": 6,
+    "catalog": 6,
+    "controls": 7,
+    "pages": 7,
+    "app": 8,
+    "cli": 8,
+    "catalog-cli": 8,
+    "win32app": 8,
 }
 # A front that exists on one host only may use that host's half.
 HOST_FRONTS = {"win32app/": "platform/win32/"}

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "listing/PathCheck.h"
+#include "job/PathCheck.h"
 #include "support/TempDir.h"
 
 namespace folvex {

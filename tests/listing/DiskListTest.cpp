@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "listing/ListJob.h"
+#include "job/ListJob.h"
 #include "platform/Encoding.h"
 #include "platform/FileFind.h"
 #include "platform/HostPath.h"

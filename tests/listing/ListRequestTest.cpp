@@ -3,7 +3,7 @@
 #include <climits>
 #include <memory>
 
-#include "listing/ListJob.h"
+#include "job/ListJob.h"
 #include "rules/Rule.h"
 #include "rules/SheetData.h"
 #include "support/TempDir.h"

@@ -6,11 +6,11 @@
 #include <clocale>
 #include <set>
 
-#include "listing/ListJob.h"
-#include "listing/TextListWriter.h"
+#include "job/ListJob.h"
 #include "platform/Encoding.h"
 #include "support/TempDir.h"
 #include "support/TreeGen.h"
+#include "writers/TextListWriter.h"
 
 namespace folvex {
 namespace {

@@ -15,14 +15,14 @@
 #include <filesystem>
 #include <thread>
 
-#include "listing/ListJob.h"
-#include "listing/NameGlob.h"
+#include "job/ListJob.h"
 #include "platform/FileException.h"
 #include "platform/FileFind.h"
 #include "platform/posix/DiskFolder.h"
 #include "platform/posix/PosixFileCalls.h"
 #include "support/TempDir.h"
 #include "support/TreeGen.h"
+#include "walk/NameGlob.h"
 
 namespace folvex {
 namespace {

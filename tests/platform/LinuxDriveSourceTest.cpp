@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "listing/DefaultListPath.h"
-#include "listing/PathCheck.h"
+#include "job/DefaultListPath.h"
+#include "job/PathCheck.h"
 #include "platform/MountTable.h"
 #include "platform/posix/LinuxDriveSource.h"
 #include "support/MountNamespace.h"

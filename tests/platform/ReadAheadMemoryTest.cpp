@@ -12,7 +12,7 @@
 #include <new>
 #include <thread>
 
-#include "listing/ListJob.h"
+#include "job/ListJob.h"
 #include "platform/FileFind.h"
 #include "support/TempDir.h"
 #include "support/TreeGen.h"

@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <string>
 
-#include "listing/ListJob.h"
+#include "job/ListJob.h"
 #include "platform/HostPath.h"
 #include "rules/SettingsFile.h"
 #include "rules/SettingsSamples.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "rules/RulesPageModel.h"
+#include "sheet/RulesPageModel.h"
 
 namespace folvex::test {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "listing/TreeWalk.h"
+#include "walk/TreeWalk.h"
 
 namespace folvex::test {
 

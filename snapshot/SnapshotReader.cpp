@@ -1,0 +1,1061 @@
+#include "snapshot/SnapshotReader.h"
+
+#include <rapidjson/error/en.h>
+#include <rapidjson/reader.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <vector>
+
+#include "platform/Encoding.h"
+#include "platform/NameOrder.h"
+#include "walk/TreeWalk.h"
+
+namespace folvex {
+
+namespace {
+
+// No file system takes a name of more bytes than this (most stop at 255);
+// a longer one is a damaged snapshot, as are the other texts beyond it.
+constexpr std::size_t kMaxNameBytes = 4096;
+// A listed folder's path: the longest a host takes (Windows: 32,767 UTF-16
+// units, three UTF-8 bytes each at most).
+constexpr std::size_t kMaxRootPathBytes = 98304;
+// The bytes the reader takes for one token (and the blanks before it): a
+// longer string would be held whole before it could be looked at. Room for
+// the longest path with every byte escaped.
+constexpr std::size_t kMaxTokenBytes = std::size_t{1} << 20;
+
+// Iterative: the reader's own stack grows on the heap, not the call stack,
+// however deep the tree. The encoding is judged by the handler, a string at
+// a time (IsUtf8), so the reader can copy the plain runs of a string whole
+// (SnapshotStream::TakePlain) rather than a byte at a time.
+constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag;
+
+// Whether `text` is well-formed UTF-8: no stray continuation byte, no
+// overlong form, no surrogate, nothing above U+10FFFF.
+bool IsUtf8(const char* text, std::size_t length) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    const unsigned char* const end = p + length;
+    while (p < end) {
+        // Eight bytes of ASCII at a time.
+        std::uint64_t eight = 0;
+        if (end - p >= 8 && (std::memcpy(&eight, p, 8), (eight & 0x8080808080808080u) == 0)) {
+            p += 8;
+            continue;
+        }
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        std::size_t extra = 0;
+        unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            if (c == 0xE0) low = 0xA0;
+            if (c == 0xED) high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            if (c == 0xF0) low = 0x90;
+            if (c == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        if (static_cast<std::size_t>(end - p) <= extra) return false;
+        if (p[1] < low || p[1] > high) return false;
+        for (std::size_t i = 2; i <= extra; ++i)
+            if (p[i] < 0x80 || p[i] > 0xBF) return false;
+        p += extra + 1;
+    }
+    return true;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// What the reader is inside of.
+enum class FrameKind { document, contents, node, drive, skipped };
+
+// What is wrong with the name of an entry read back (a root's is a full
+// path), or nothing: a name no host gives to an entry, or one that would
+// name another place than an entry of its folder.
+const char* NameFault(const std::string& name, bool root) {
+    if (name.find('\0') != std::string::npos) return "a name that holds a NUL byte";
+    if (root) {
+        if (name.empty()) return "a listed folder without a name";
+        if (name.size() > kMaxRootPathBytes) return "a listed folder's path longer than any host takes";
+        return nullptr;
+    }
+    if (name.empty()) return "an entry without a name";
+    if (name == "." || name == "..") return "an entry named . or ..";
+    if (name.find('/') != std::string::npos) return "an entry name that holds a /";
+    if (name.size() > kMaxNameBytes) return "a name longer than any file system allows";
+    return nullptr;
+}
+
+// The document's bytes in blocks of 64 KiB, with Peek and Take inline for
+// the reader. A token (and the blanks before it) of more than kMaxTokenBytes
+// ends the stream (it gives NUL, which no JSON text holds outside a string's
+// escapes); that is judged at each refill, so a token is stopped within one
+// block of the bound, before it is held whole.
+class SnapshotStream {
+  public:
+    using Ch = char;
+    explicit SnapshotStream(SnapshotBytes read) : m_read(std::move(read)) { Refill(); }
+    Ch Peek() const { return *m_current; }
+    Ch Take() {
+        const Ch c = *m_current;
+        if (m_current < m_last) {
+            ++m_current;
+        } else {
+            Refill();
+        }
+        return c;
+    }
+    std::size_t Tell() const {
+        return m_consumed + static_cast<std::size_t>(m_current - m_buffer.data());
+    }
+    Ch* PutBegin() { return nullptr; }
+    void Put(Ch) {}
+    void Flush() {}
+    std::size_t PutEnd(Ch*) { return 0; }
+
+    void TokenDone() { m_tokenStart = Tell(); }
+    bool Over() const { return m_over; }
+
+    // Takes the blanks before a token at once, within this block.
+    void TakeBlanks() {
+        while (m_current < m_last && (*m_current == ' ' || *m_current == '\n' ||
+                                      *m_current == '\r' || *m_current == '\t'))
+            ++m_current;
+    }
+
+    // Copies the bytes of a string up to its next quote, backslash or
+    // control character to `out` at once, within this block; the last byte
+    // of the block is left to Take, which reads the next one.
+    template <class Out>
+    void TakePlain(Out& out) {
+        const char* end = m_current;
+        while (end < m_last && *end != '"' && *end != '\\' &&
+               static_cast<unsigned char>(*end) >= 0x20)
+            ++end;
+        const auto count = static_cast<rapidjson::SizeType>(end - m_current);
+        if (count == 0) return;
+        std::memcpy(out.Push(count), m_current, count);
+        m_current += count;
+    }
+
+  private:
+    static constexpr std::size_t kBlock = 64 * 1024;
+
+    void Refill() {
+        if (m_eof) return;
+        m_consumed += m_held;
+        m_current = m_buffer.data();
+        if (m_consumed - m_tokenStart > kMaxTokenBytes) {
+            m_over = true;
+            End(0);
+            return;
+        }
+        // Fewer bytes than asked for is the end.
+        m_held = m_read(m_buffer.data(), kBlock);
+        if (m_held < kBlock) {
+            End(m_held);
+        } else {
+            m_last = m_buffer.data() + m_held - 1;
+        }
+    }
+
+    void End(std::size_t at) {
+        m_buffer[at] = '\0';
+        m_last = m_buffer.data() + at;
+        m_held = at;
+        m_eof = true;
+    }
+
+    SnapshotBytes m_read;
+    std::vector<char> m_buffer = std::vector<char>(kBlock + 1);
+    char* m_current = nullptr;
+    char* m_last = nullptr;
+    std::size_t m_held = 0;      // bytes in the buffer
+    std::size_t m_consumed = 0;  // bytes of the blocks before it
+    std::size_t m_tokenStart = 0;
+    bool m_eof = false;
+    bool m_over = false;
+};
+
+// The reader's blanks for our stream: found by argument-dependent lookup, a
+// better match than the reader's own template.
+inline void SkipWhitespace(SnapshotStream& in) {
+    in.TakeBlanks();
+    rapidjson::SkipWhitespace<SnapshotStream>(in);
+}
+
+}  // namespace
+}  // namespace folvex
+
+// The reader's hook for copying a string's plain runs, for our stream.
+template <>
+template <>
+inline void rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>>::ScanCopyUnescapedString<
+    folvex::SnapshotStream,
+    rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>>::StackStream<char>>(
+    folvex::SnapshotStream& in, StackStream<char>& out) {
+    in.TakePlain(out);
+}
+
+namespace folvex {
+namespace {
+
+// The members this program writes, known by their key.
+enum class Member {
+    none,
+    type,
+    name,
+    size,
+    time,
+    created,
+    partial,
+    directories,
+    files,
+    contents,
+    drive,
+    label,
+    other
+};
+
+Member MemberOf(std::string_view key) {
+    static constexpr std::pair<std::string_view, Member> kMembers[] = {
+        {"type", Member::type},
+        {"name", Member::name},
+        {"size", Member::size},
+        {"time", Member::time},
+        {"created", Member::created},
+        {"partial", Member::partial},
+        {"directories", Member::directories},
+        {"files", Member::files},
+        {"contents", Member::contents},
+        {"drive", Member::drive},
+        {"label", Member::label}};
+    for (const auto& [text, member] : kMembers)
+        if (key == text) return member;
+    return Member::other;
+}
+
+// The "type" of an entry or the report.
+enum class NodeType { none, directory, file, report, other };
+
+NodeType NodeTypeOf(std::string_view type) {
+    return type == "directory" ? NodeType::directory
+           : type == "file"    ? NodeType::file
+           : type == "report"  ? NodeType::report
+                               : NodeType::other;
+}
+
+struct Frame {
+    FrameKind kind = FrameKind::skipped;
+    int depth = -1;    // node: the entry's depth; contents: its entries'
+    int nesting = 0;   // skipped: containers open inside it
+    Member key = Member::none;  // node, drive: the member whose value comes next
+    NodeType type = NodeType::none;
+    std::string name;  // node
+    bool entered = false;
+    SnapshotItem details;  // node: size, time and report members so far
+};
+
+// Empties what a node's members said, keeping the strings' room.
+void ResetDetails(SnapshotItem& details) {
+    details.sizeListed = false;
+    details.size.clear();
+    details.sizeIsNumber = false;
+    details.partial = false;
+    details.timeListed = false;
+    details.time.clear();
+    details.directories = 0;
+    details.files = 0;
+    details.created.clear();
+    details.driveLabel.reset();
+    details.driveSize.reset();
+}
+
+}  // namespace
+
+// Items on their way from the reader's thread to Next: the batch and its
+// items are made on the reader's thread and go back to it to be filled
+// again, so the strings keep their room and are freed where they were made.
+struct SnapshotReader::Batch {
+    std::vector<SnapshotItem> items;
+    std::size_t count = 0;  // items[0, count) are this batch's
+    std::string error;
+
+    SnapshotItem& Add() {
+        if (count == items.size()) items.emplace_back();
+        return items[count++];
+    }
+};
+
+// The RapidJSON handler: turns tokens into items.
+struct SnapshotReader::State {
+    explicit State(SnapshotBytes read) : stream(std::move(read)) {}
+
+    SnapshotStream stream;
+    rapidjson::Reader reader;
+    // frames[0, open) are the containers open; the others are kept for
+    // their strings' room.
+    std::vector<Frame> frames;
+    std::size_t open = 0;
+    Batch* ready = nullptr;
+    std::string fault;  // the shape is not a snapshot's
+
+    void Push(FrameKind kind, int depth = -1, int nesting = 0) {
+        if (open == frames.size()) frames.emplace_back();
+        Frame& frame = frames[open++];
+        frame.kind = kind;
+        frame.depth = depth;
+        frame.nesting = nesting;
+        frame.key = Member::none;
+        frame.type = NodeType::none;
+        frame.name.clear();
+        frame.entered = false;
+        ResetDetails(frame.details);
+    }
+
+    bool Refuse(const char* what) {
+        if (fault.empty()) fault = what;
+        return false;
+    }
+
+    Frame* Top() { return open == 0 ? nullptr : &frames[open - 1]; }
+
+    // The batch's next item, made from `node`; a node that is `done` gives
+    // its texts over and takes the item's old ones for their room.
+    SnapshotItem& ItemOf(Frame& node, SnapshotItem::Kind kind, bool done = false) {
+        SnapshotItem& item = ready->Add();
+        if (done) {
+            SnapshotItem& details = node.details;
+            item.sizeListed = details.sizeListed;
+            item.size.swap(details.size);
+            item.sizeIsNumber = details.sizeIsNumber;
+            item.partial = details.partial;
+            item.timeListed = details.timeListed;
+            item.time.swap(details.time);
+            item.directories = details.directories;
+            item.files = details.files;
+            item.created.swap(details.created);
+            item.driveLabel.swap(details.driveLabel);
+            item.driveSize = details.driveSize;
+        } else {
+            item = node.details;
+        }
+        item.kind = kind;
+        if (done && node.name.find('\\') == std::string::npos) {
+            item.name.swap(node.name);
+        } else {
+            HostNameOfSnapshotText(node.name, item.name);
+        }
+        item.depth = node.depth;
+        return item;
+    }
+
+    // Hands a listed folder, a folder or a file on, when its name is one.
+    bool Emit(Frame& node, SnapshotItem::Kind kind, bool done = false) {
+        const SnapshotItem& item = ItemOf(node, kind, done);
+        if (const char* wrong = NameFault(item.name, kind == SnapshotItem::Kind::root)) {
+            --ready->count;
+            return Refuse(wrong);
+        }
+        return true;
+    }
+
+    // A container starts: the document's array, a folder's contents, an
+    // entry, the report's drive, or something skipped.
+    bool Open(bool isArray) {
+        Frame* top = Top();
+        if (top == nullptr) {
+            if (!isArray) return Refuse("a snapshot is an array");
+            Push(FrameKind::document);
+            return true;
+        }
+        switch (top->kind) {
+            case FrameKind::skipped:
+                ++top->nesting;
+                return true;
+            case FrameKind::document:
+            case FrameKind::contents: {
+                if (isArray) return Refuse("an entry is an object");
+                Push(FrameKind::node, top->kind == FrameKind::document ? -1 : top->depth);
+                return true;
+            }
+            case FrameKind::node: {
+                const Member key = top->key;
+                top->key = Member::none;
+                if (isArray && key == Member::contents) {
+                    if (top->type != NodeType::directory)
+                        return Refuse("\"contents\" before the folder's type and name");
+                    if (top->entered) return Refuse("two \"contents\" in one folder");
+                    // A walk lists a folder at the last depth it reaches
+                    // without its entries; deeper ones are no walk's.
+                    if (top->depth + 1 >= kMaxDepth)
+                        return Refuse("folders nested deeper than a walk goes (4096 levels)");
+                    top->entered = true;
+                    if (!Emit(*top, top->depth < 0 ? SnapshotItem::Kind::root
+                                                   : SnapshotItem::Kind::folder))
+                        return false;
+                    // What came before the contents was reported with them;
+                    // the leave carries what follows.
+                    top->details.sizeListed = false;
+                    top->details.timeListed = false;
+                    top->details.size.clear();
+                    top->details.time.clear();
+                    top->details.partial = false;
+                    Push(FrameKind::contents, top->depth + 1);
+                    return true;
+                }
+                if (!isArray && key == Member::drive) {
+                    Push(FrameKind::drive);
+                    return true;
+                }
+                Push(FrameKind::skipped, 0, 1);
+                return true;
+            }
+            case FrameKind::drive:
+                top->key = Member::none;
+                Push(FrameKind::skipped, 0, 1);
+                return true;
+        }
+        return true;
+    }
+
+    bool Close() {
+        Frame* top = Top();
+        if (top == nullptr) return Refuse("unbalanced document");
+        if (top->kind == FrameKind::skipped && --top->nesting > 0) return true;
+        if (top->kind == FrameKind::node) {
+            // EndNode opens no frame: the node stays as it is until reused.
+            --open;
+            return EndNode(*top);
+        }
+        if (top->kind == FrameKind::drive && open >= 2) {
+            SnapshotItem& owner = frames[open - 2].details;
+            owner.driveLabel = top->details.driveLabel;
+            owner.driveSize = top->details.driveSize;
+        }
+        --open;
+        return true;
+    }
+
+    bool EndNode(Frame& node) {
+        using Kind = SnapshotItem::Kind;
+        if (node.type == NodeType::directory) {
+            if (!node.entered && !Emit(node, node.depth < 0 ? Kind::root : Kind::folder))
+                return false;
+            SnapshotItem& leave = ItemOf(node, Kind::leave);
+            if (!node.entered) {
+                // Everything was said with the folder itself.
+                leave.sizeListed = leave.timeListed = leave.partial = false;
+                leave.size.clear();
+                leave.time.clear();
+            }
+            return true;
+        }
+        if (node.type == NodeType::file) {
+            if (node.depth < 0) return Refuse("a file at the top of a snapshot");
+            return Emit(node, Kind::file, true);
+        }
+        if (node.type == NodeType::report && node.depth < 0) {
+            ItemOf(node, Kind::report);
+            return true;
+        }
+        return Refuse("an object of unknown type");
+    }
+
+    // A scalar value: a member of an entry, the report or its drive.
+    template <class Set>
+    bool Value(Set set) {
+        Frame* top = Top();
+        if (top == nullptr) return Refuse("a snapshot is an array");
+        if (top->kind == FrameKind::skipped) return true;
+        if (top->kind == FrameKind::document || top->kind == FrameKind::contents)
+            return Refuse("an entry is an object");
+        set(*top, top->key);
+        top->key = Member::none;
+        return true;
+    }
+
+    bool Text(const char* text, rapidjson::SizeType length) {
+        const std::string_view value(text, length);
+        // A name is judged once its escapes are undone; nothing else is
+        // longer than a name.
+        const Frame* top = Top();
+        if (value.size() > kMaxNameBytes && !(top != nullptr && top->key == Member::name))
+            return Refuse("a text longer than any name");
+        return Value([&](Frame& frame, Member key) {
+            SnapshotItem& d = frame.details;
+            if (frame.kind == FrameKind::drive) {
+                if (key == Member::label) {
+                    if (!d.driveLabel) d.driveLabel.emplace();
+                    HostNameOfSnapshotText(value, *d.driveLabel);
+                }
+                return;
+            }
+            if (key == Member::type) {
+                frame.type = NodeTypeOf(value);
+            } else if (key == Member::name) {
+                frame.name = value;
+            } else if (key == Member::size) {
+                d.sizeListed = true;
+                d.size = value;
+                d.sizeIsNumber = false;
+            } else if (key == Member::time) {
+                d.timeListed = true;
+                d.time = value;
+            } else if (key == Member::created) {
+                d.created = value;
+            }
+        });
+    }
+
+    bool Number(std::uint64_t number) {
+        return Value([&](Frame& frame, Member key) {
+            SnapshotItem& d = frame.details;
+            if (frame.kind == FrameKind::drive) {
+                if (key == Member::size) d.driveSize = number;
+                return;
+            }
+            if (key == Member::size) {
+                d.sizeListed = true;
+                d.size = std::to_string(number);
+                d.sizeIsNumber = true;
+            } else if (key == Member::directories) {
+                d.directories = number;
+            } else if (key == Member::files) {
+                d.files = number;
+            }
+        });
+    }
+
+    bool Null() {
+        return Value([&](Frame& frame, Member key) {
+            SnapshotItem& d = frame.details;
+            if (frame.kind != FrameKind::node) return;
+            if (key == Member::size) {
+                d.sizeListed = true;
+                d.size.clear();
+            } else if (key == Member::time) {
+                d.timeListed = true;
+                d.time.clear();
+            }
+        });
+    }
+
+    bool Bool(bool value) {
+        return Value([&](Frame& frame, Member key) {
+            if (frame.kind == FrameKind::node && key == Member::partial)
+                frame.details.partial = value;
+        });
+    }
+
+    bool Key(const char* text, rapidjson::SizeType length) {
+        Frame* top = Top();
+        if (top != nullptr && (top->kind == FrameKind::node || top->kind == FrameKind::drive))
+            top->key = MemberOf(std::string_view(text, length));
+        return true;
+    }
+};
+
+namespace {
+
+// RapidJSON's handler interface, passed on to the state.
+template <class State, class Pipe>
+struct TokenHandler {
+    State& s;
+    Pipe& pipe;
+    bool Done(bool ok) {
+        s.stream.TokenDone();
+        return ok && pipe.TokenDone();
+    }
+    bool Null() { return Done(s.Null()); }
+    bool Bool(bool b) { return Done(s.Bool(b)); }
+    bool Int(int i) { return Int64(i); }
+    bool Uint(unsigned u) { return Done(s.Number(u)); }
+    bool Int64(std::int64_t i) {
+        return i < 0 ? s.Refuse("a negative number")
+                     : Done(s.Number(static_cast<std::uint64_t>(i)));
+    }
+    bool Uint64(std::uint64_t u) { return Done(s.Number(u)); }
+    bool Double(double) { return s.Refuse("a number that is not a whole number"); }
+    bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }
+    bool String(const char* text, rapidjson::SizeType length, bool) {
+        if (!IsUtf8(text, length)) return s.Refuse("a text that is not UTF-8");
+        return Done(s.Text(text, length));
+    }
+    bool StartObject() { return Done(s.Open(false)); }
+    bool Key(const char* text, rapidjson::SizeType length, bool) {
+        if (!IsUtf8(text, length)) return s.Refuse("a text that is not UTF-8");
+        return Done(s.Key(text, length));
+    }
+    bool EndObject(rapidjson::SizeType) { return Done(s.Close()); }
+    bool StartArray() { return Done(s.Open(true)); }
+    bool EndArray(rapidjson::SizeType) { return Done(s.Close()); }
+};
+
+}  // namespace
+
+// The reader runs on a thread of its own, RapidJSON's reader pushing
+// tokens into the state; the items go over to Next in batches, at most a
+// few batches ahead, so the memory held stays small. Next gives each batch
+// back once it has copied its items out; the reader's thread fills it again
+// and, at the end, frees every batch itself.
+class SnapshotReader::Pipe {
+  public:
+    explicit Pipe(SnapshotBytes read) : m_state(std::move(read)) { m_free.reserve(kBatches); }
+
+    void Run() {
+        m_filling = std::make_unique<Batch>();
+        m_state.ready = m_filling.get();
+        TokenHandler<State, Pipe> handler{m_state, *this};
+        const rapidjson::ParseResult result =
+            m_state.reader.Parse<kParseFlags>(m_state.stream, handler);
+        std::string error;
+        if (!result && !m_stopped) {
+            const std::string cause = !m_state.fault.empty() ? m_state.fault
+                                      : m_state.stream.Over()
+                                          ? "a text longer than any name or path"
+                                          : rapidjson::GetParseError_En(result.Code());
+            error = "not a snapshot at byte " + std::to_string(result.Offset()) + ": " + cause;
+        } else if (result && m_state.open != 0) {
+            error = "not a snapshot: the document ends early";
+        }
+        SnapshotItem& end = m_filling->Add();
+        ResetDetails(end);
+        end.kind = SnapshotItem::Kind::end;
+        end.name.clear();
+        end.depth = -1;
+        HandOver(std::move(error), true);
+
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_stopped.load(); });
+        for (auto& batch : m_full) batch.reset();
+        m_free.clear();
+        m_filling.reset();
+    }
+
+    // Called by the handler after each token: hands a full batch over.
+    bool TokenDone() {
+        if (m_filling->count >= kBatch) HandOver({}, false);
+        return !m_stopped;
+    }
+
+    // Gives `done` back (when set) and waits for the next batch.
+    std::unique_ptr<Batch> Take(std::unique_ptr<Batch> done) {
+        std::unique_lock lock(m_mutex);
+        if (done) m_free.push_back(std::move(done));
+        m_changed.wait(lock, [&] { return m_fullCount != 0; });
+        std::unique_ptr<Batch> batch = std::move(m_full[m_fullFirst]);
+        m_fullFirst = (m_fullFirst + 1) % m_full.size();
+        --m_fullCount;
+        m_changed.notify_all();
+        return batch;
+    }
+
+    // Gives `held` back and lets the reader's thread end.
+    void Stop(std::unique_ptr<Batch> held) {
+        std::lock_guard lock(m_mutex);
+        if (held) m_free.push_back(std::move(held));
+        m_stopped = true;
+        m_changed.notify_all();
+    }
+
+  private:
+    static constexpr std::size_t kBatch = 512;
+    static constexpr std::size_t kBatchesAhead = 8;
+    // Ahead, the one last handed over past them, the one being filled and
+    // the one Next reads.
+    static constexpr std::size_t kBatches = kBatchesAhead + 3;
+
+    void HandOver(std::string error, bool last) {
+        m_filling->error = std::move(error);
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [&] { return m_stopped || m_fullCount < kBatchesAhead || last; });
+            if (m_stopped && !last) return;
+            m_full[(m_fullFirst + m_fullCount) % m_full.size()] = std::move(m_filling);
+            ++m_fullCount;
+            if (!m_free.empty()) {
+                m_filling = std::move(m_free.back());
+                m_free.pop_back();
+            }
+            m_changed.notify_all();
+        }
+        if (last) return;
+        if (!m_filling) m_filling = std::make_unique<Batch>();
+        m_filling->count = 0;
+        m_filling->error.clear();
+        m_state.ready = m_filling.get();
+    }
+
+    State m_state;
+    std::unique_ptr<Batch> m_filling;  // the reader's thread's own
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    // A ring of the batches handed over, and the batches given back: their
+    // room is taken once, so nothing is allocated on one thread and freed
+    // on the other.
+    std::array<std::unique_ptr<Batch>, kBatchesAhead + 1> m_full;
+    std::size_t m_fullFirst = 0;
+    std::size_t m_fullCount = 0;
+    std::vector<std::unique_ptr<Batch>> m_free;
+    std::atomic<bool> m_stopped{false};
+};
+
+SnapshotBytes SnapshotFileBytes(std::FILE* file) {
+    return [file](char* into, std::size_t size) {
+        // A short read is the end: fread gives one only at the end of the
+        // file or on an error.
+        std::size_t got = 0;
+        while (got < size) {
+            const std::size_t now = std::fread(into + got, 1, size - got, file);
+            if (now == 0) break;
+            got += now;
+        }
+        return got;
+    };
+}
+
+SnapshotReader::SnapshotReader(std::FILE* file) : SnapshotReader(SnapshotFileBytes(file)) {}
+
+SnapshotReader::SnapshotReader(SnapshotBytes read)
+    : m_pipe(std::make_unique<Pipe>(std::move(read))) {
+    m_thread = std::thread([this] { m_pipe->Run(); });
+}
+
+SnapshotReader::~SnapshotReader() {
+    m_pipe->Stop(std::move(m_batch));
+    if (m_thread.joinable()) m_thread.join();
+}
+
+bool SnapshotReader::Fill() {
+    if (m_batch && m_at < m_batch->count) return true;
+    if (m_done) return false;
+    m_batch = m_pipe->Take(std::move(m_batch));
+    m_at = 0;
+    if (!m_batch->error.empty()) {
+        m_error = m_batch->error;
+        m_done = true;
+        m_at = m_batch->count;
+        return false;
+    }
+    if (m_batch->count != 0 && m_batch->items[m_batch->count - 1].kind == SnapshotItem::Kind::end)
+        m_done = true;
+    return m_at < m_batch->count;
+}
+
+const SnapshotItem* SnapshotReader::Peek() {
+    if (!Fill()) return nullptr;
+    const SnapshotItem& item = m_batch->items[m_at];
+    return item.kind == SnapshotItem::Kind::end ? nullptr : &item;
+}
+
+bool SnapshotReader::Next(SnapshotItem& item) {
+    if (!Fill()) {
+        item = SnapshotItem{};
+        return false;
+    }
+    // Copied, not moved: the batch's strings stay with the reader's thread.
+    item = m_batch->items[m_at];
+    if (item.kind == SnapshotItem::Kind::end) return false;  // the end stays the end
+    ++m_at;
+    return true;
+}
+
+void HostNameOfSnapshotText(std::string_view text, std::string& name, BackslashRule backslash) {
+    if (text.find('\\') == std::string_view::npos) {
+        name.assign(text);
+        return;
+    }
+    name.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\' && i + 1 < text.size()) {
+            if (text[i + 1] == '\\' && backslash == BackslashRule::doubled) {
+                name += '\\';
+                ++i;
+                continue;
+            }
+            if (text[i + 1] == 'x' && i + 3 < text.size()) {
+                const int high = HexValue(text[i + 2]);
+                const int low = HexValue(text[i + 3]);
+                if (high >= 0 && low >= 0) {
+                    name += static_cast<char>(high * 16 + low);
+                    i += 3;
+                    continue;
+                }
+            }
+        }
+        name += c;
+    }
+}
+
+std::string HostNameOfSnapshotText(std::string_view text, BackslashRule backslash) {
+    std::string name;
+    HostNameOfSnapshotText(text, name, backslash);
+    return name;
+}
+
+std::optional<std::int64_t> ParseSnapshotTime(std::string_view text) {
+    // YYYY-MM-DDTHH:MM:SS+hh:mm
+    if (text.size() != 25) return std::nullopt;
+    const auto digits = [&](std::size_t at, std::size_t count, int& value) {
+        value = 0;
+        for (std::size_t i = at; i < at + count; ++i) {
+            if (text[i] < '0' || text[i] > '9') return false;
+            value = value * 10 + (text[i] - '0');
+        }
+        return true;
+    };
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, offH = 0, offM = 0;
+    if (!digits(0, 4, year) || text[4] != '-' || !digits(5, 2, month) || text[7] != '-' ||
+        !digits(8, 2, day) || text[10] != 'T' || !digits(11, 2, hour) || text[13] != ':' ||
+        !digits(14, 2, minute) || text[16] != ':' || !digits(17, 2, second) ||
+        (text[19] != '+' && text[19] != '-') || !digits(20, 2, offH) || text[22] != ':' ||
+        !digits(23, 2, offM))
+        return std::nullopt;
+    if (month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
+    // Days since 1970-01-01 of a date in the proleptic Gregorian calendar.
+    const int y = year - (month <= 2 ? 1 : 0);
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const std::int64_t days = static_cast<std::int64_t>(era) * 146097 + doe - 719468;
+    const std::int64_t offset = (offH * 3600 + offM * 60) * (text[19] == '-' ? -1 : 1);
+    return days * 86400 + hour * 3600 + minute * 60 + second - offset;
+}
+
+namespace {
+
+void PutNumber(std::string& out, std::uint64_t value) {
+    for (int i = 0; i < 8; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+void PutText(std::string& out, const std::string& text) {
+    PutNumber(out, text.size());
+    out += text;
+}
+
+bool GetNumber(std::FILE* file, std::uint64_t& value) {
+    unsigned char bytes[8];
+    if (std::fread(bytes, 1, 8, file) != 8) return false;
+    value = 0;
+    for (int i = 7; i >= 0; --i) value = (value << 8) | bytes[i];
+    return true;
+}
+
+bool GetText(std::FILE* file, std::string& text) {
+    std::uint64_t length = 0;
+    if (!GetNumber(file, length) || length > (std::uint64_t{1} << 32)) return false;
+    text.resize(static_cast<std::size_t>(length));
+    return length == 0 || std::fread(text.data(), 1, text.size(), file) == text.size();
+}
+
+// Offsets go through fseek's long: a spool beyond its range is refused.
+bool SeekTo(std::FILE* file, std::uint64_t at) {
+    if (at > static_cast<std::uint64_t>(std::numeric_limits<long>::max())) return false;
+    return std::fseek(file, static_cast<long>(at), SEEK_SET) == 0;
+}
+
+}  // namespace
+
+SortedSnapshot::SortedSnapshot(SnapshotItems& source, std::FILE* items, std::FILE* index,
+                               const std::string& spoolFolder)
+    : m_items(items), m_index(index), m_spoolFolder(spoolFolder) {
+    if (!Build(source) && m_error.empty()) SpoolFailed("written");
+}
+
+void SortedSnapshot::SpoolFailed(const char* what) {
+    if (!m_error.empty()) return;
+    m_error = std::string("a temporary file") +
+              (m_spoolFolder.empty() ? std::string() : " in " + TerminalText(m_spoolFolder)) +
+              " could not be " + what;
+}
+
+std::uint64_t SortedSnapshot::WriteItem(const SnapshotItem& item) {
+    std::string record;
+    record += static_cast<char>(item.kind);
+    PutNumber(record, static_cast<std::uint64_t>(static_cast<std::int64_t>(item.depth)));
+    record += static_cast<char>((item.sizeListed ? 1 : 0) | (item.sizeIsNumber ? 2 : 0) |
+                                (item.partial ? 4 : 0) | (item.timeListed ? 8 : 0));
+    PutText(record, item.name);
+    PutText(record, item.size);
+    PutText(record, item.time);
+    const std::uint64_t at = m_itemsEnd;
+    if (std::fwrite(record.data(), 1, record.size(), m_items) != record.size())
+        SpoolFailed("written");
+    m_itemsEnd += record.size();
+    return at;
+}
+
+bool SortedSnapshot::ReadItem(std::uint64_t at, SnapshotItem& item) {
+    item = SnapshotItem{};
+    unsigned char kind = 0;
+    std::uint64_t depth = 0;
+    unsigned char flags = 0;
+    if (!SeekTo(m_items, at) || std::fread(&kind, 1, 1, m_items) != 1 ||
+        !GetNumber(m_items, depth) || std::fread(&flags, 1, 1, m_items) != 1 ||
+        !GetText(m_items, item.name) || !GetText(m_items, item.size) ||
+        !GetText(m_items, item.time))
+        return false;
+    item.kind = static_cast<SnapshotItem::Kind>(kind);
+    item.depth = static_cast<int>(static_cast<std::int64_t>(depth));
+    item.sizeListed = (flags & 1) != 0;
+    item.sizeIsNumber = (flags & 2) != 0;
+    item.partial = (flags & 4) != 0;
+    item.timeListed = (flags & 8) != 0;
+    return true;
+}
+
+std::uint64_t SortedSnapshot::WriteBlock(std::vector<Child>& children) {
+    std::sort(children.begin(), children.end(),
+              [](const Child& a, const Child& b) { return NameOrderLess(a.name, b.name); });
+    std::string block;
+    PutNumber(block, children.size());
+    for (const Child& child : children) {
+        PutNumber(block, child.item);
+        PutNumber(block, child.block);
+        block += child.folder ? '\1' : '\0';
+    }
+    const std::uint64_t at = m_indexEnd;
+    if (std::fwrite(block.data(), 1, block.size(), m_index) != block.size())
+        SpoolFailed("written");
+    m_indexEnd += block.size();
+    return at;
+}
+
+bool SortedSnapshot::ReadBlock(std::uint64_t at, Frame& frame) {
+    std::uint64_t count = 0;
+    if (!SeekTo(m_index, at) || !GetNumber(m_index, count)) return false;
+    frame.items.resize(static_cast<std::size_t>(count));
+    frame.blocks.resize(static_cast<std::size_t>(count));
+    frame.folders.resize(static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        char folder = 0;
+        if (!GetNumber(m_index, frame.items[i]) || !GetNumber(m_index, frame.blocks[i]) ||
+            std::fread(&folder, 1, 1, m_index) != 1)
+            return false;
+        frame.folders[i] = folder;
+    }
+    frame.next = 0;
+    return true;
+}
+
+bool SortedSnapshot::Build(SnapshotItems& source) {
+    SnapshotItem item;
+    if (!source.Next(item) || item.kind != SnapshotItem::Kind::root) {
+        m_error = source.Error().empty() ? std::string("lists no folder") : source.Error();
+        return true;
+    }
+    m_root = item;
+    std::vector<std::vector<Child>> open(1);
+    while (source.Next(item)) {
+        switch (item.kind) {
+            case SnapshotItem::Kind::folder:
+                open.back().push_back(Child{item.name, WriteItem(item), 0, true});
+                open.emplace_back();
+                break;
+            case SnapshotItem::Kind::file:
+                open.back().push_back(Child{item.name, WriteItem(item), 0, false});
+                break;
+            case SnapshotItem::Kind::leave: {
+                const std::uint64_t block = WriteBlock(open.back());
+                open.pop_back();
+                if (open.empty()) {
+                    m_rootBlock = block;
+                    if (AnotherRootFollows(source)) m_error = kSnapshotOfSeveralFolders;
+                    return std::fflush(m_items) == 0 && std::fflush(m_index) == 0;
+                }
+                open.back().back().block = block;
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    m_error = source.Error().empty() ? std::string("ends inside a folder") : source.Error();
+    return true;
+}
+
+bool SortedSnapshot::Fill() {
+    if (!m_error.empty() || m_done) return false;
+    if (!m_started) {
+        m_started = true;
+        m_ready.push_back(m_root);
+        m_frames.emplace_back();
+        m_frames.back().depth = 0;
+        if (!ReadBlock(m_rootBlock, m_frames.back()))
+            SpoolFailed("read");
+        return m_error.empty();
+    }
+    if (m_frames.empty()) {
+        m_done = true;
+        return false;
+    }
+    Frame& frame = m_frames.back();
+    if (frame.next < frame.items.size()) {
+        const std::size_t i = frame.next++;
+        SnapshotItem item;
+        if (!ReadItem(frame.items[i], item)) {
+            SpoolFailed("read");
+            return false;
+        }
+        const bool folder = frame.folders[i] != 0;
+        const std::uint64_t block = frame.blocks[i];
+        const int depth = frame.depth;
+        m_ready.push_back(std::move(item));
+        if (folder) {
+            Frame inner;
+            inner.depth = depth + 1;
+            if (!ReadBlock(block, inner)) {
+                SpoolFailed("read");
+                return false;
+            }
+            m_frames.push_back(std::move(inner));
+        }
+        return true;
+    }
+    SnapshotItem leave;
+    leave.kind = SnapshotItem::Kind::leave;
+    leave.depth = frame.depth - 1;
+    if (leave.depth < 0) leave.name = m_root.name;
+    m_frames.pop_back();
+    m_ready.push_back(std::move(leave));
+    return true;
+}
+
+const SnapshotItem* SortedSnapshot::Peek() {
+    if (m_ready.empty() && !Fill()) return nullptr;
+    return &m_ready.front();
+}
+
+bool SortedSnapshot::Next(SnapshotItem& item) {
+    if (m_ready.empty() && !Fill()) {
+        item = SnapshotItem{};
+        return false;
+    }
+    item = std::move(m_ready.front());
+    m_ready.pop_front();
+    return true;
+}
+
+}  // namespace folvex

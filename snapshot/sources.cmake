@@ -1,0 +1,6 @@
+# Snapshots read back, compared and gathered into a catalog page.
+target_sources(folvex_core PRIVATE
+  snapshot/SnapshotDiff.cpp
+  snapshot/SnapshotJobs.cpp
+  snapshot/SnapshotReader.cpp
+)

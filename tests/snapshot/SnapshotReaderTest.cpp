@@ -1,0 +1,413 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/HostPath.h"
+#include "snapshot/SnapshotDiff.h"
+#include "snapshot/SnapshotReader.h"
+#include "support/FakeHome.h"
+#include "support/SnapshotWalk.h"
+#include "support/TempDir.h"
+#include "support/TreeGen.h"
+#include "writers/JsonListWriter.h"
+#include "writers/TextListWriter.h"
+
+namespace folvex {
+namespace {
+
+using test::Node;
+
+struct CloseFile {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePointer = std::unique_ptr<std::FILE, CloseFile>;
+
+// A temporary stream holding `text`, read from its start.
+FilePointer StreamOf(const std::string& text) {
+    FilePointer file(std::tmpfile());
+    EXPECT_TRUE(file);
+    std::fwrite(text.data(), 1, text.size(), file.get());
+    std::rewind(file.get());
+    return file;
+}
+
+// Sizes and times by name: each entry gets its own, from the length of its
+// name, so a mix-up between entries shows.
+class NameStatus final : public EntryStatusSource {
+  public:
+    EntryStatus RootStatus(const ListRoot&) override { return {4096, 1700000000, true}; }
+    EntryStatus Status(const ListEntry& entry) override {
+        if (entry.name.find("vanished") != std::string_view::npos) return {};
+        return {entry.name.size() * 1000 + 7,
+                1700000000 + static_cast<std::int64_t>(entry.name.size()) * 3601, true};
+    }
+};
+
+std::string Json(const Node& root, EntryDetailOptions options, EntryStatusSource* status) {
+    std::string out;
+    JsonListWriter writer([&out](std::string_view bytes) { out += bytes; }, options, status);
+    test::ReportSnapshot(root, writer, 0);
+    return out;
+}
+
+// Names a disk may hold that JSON has to escape: quotes, backslashes (also
+// ones that look like the writer's own escapes), control characters, bytes
+// that are not UTF-8, C1 and bidirectional controls, markup (without a
+// slash, which no name holds).
+Node HostileTree() {
+    return Node::Folder(
+        "root",
+        {Node::File("plain.txt"), Node::File("quote\"d"), Node::File("back\\slash"),
+         Node::File("looks\\x41escaped"), Node::File("two\\\\back"), Node::File("tab\tnew\nline"),
+         Node::File(std::string("ctl\x01\x1f\x7f", 6)), Node::File("bad\xff\xfe bytes"),
+         Node::File("c1\xc2\x85 bidi\xe2\x80\xae"), Node::File("<!--<script><b>x"),
+         Node::File("\xe6\x97\xa5\xe6\x9c\xac"), Node::File("vanished"), Node::Folder("empty"),
+         Node::Folder("deep", {Node::Folder("er", {Node::Folder("est", {Node::File("x")})})})});
+}
+
+// The tree read back: what the items say, in their order.
+struct ReadBack {
+    Node root;
+    std::map<std::string, SnapshotItem> items;  // by path below the root
+    std::string error;
+};
+
+ReadBack ReadTree(const std::string& json) {
+    ReadBack back;
+    const FilePointer file = StreamOf(json);
+    SnapshotReader reader(file.get());
+    SnapshotItem item;
+    std::vector<Node*> open;
+    std::vector<std::string> paths;
+    while (reader.Next(item)) {
+        switch (item.kind) {
+            case SnapshotItem::Kind::root:
+                back.root = Node::Folder(item.name);
+                open = {&back.root};
+                paths = {""};
+                break;
+            case SnapshotItem::Kind::folder:
+            case SnapshotItem::Kind::file: {
+                const bool folder = item.kind == SnapshotItem::Kind::folder;
+                EXPECT_EQ(item.depth + 1, static_cast<int>(open.size())) << item.name;
+                open.back()->children.push_back(folder ? Node::Folder(item.name)
+                                                       : Node::File(item.name));
+                const std::string path = paths.back() + item.name;
+                back.items[path] = item;
+                if (folder) {
+                    open.push_back(&open.back()->children.back());
+                    paths.push_back(path + "/");
+                }
+                break;
+            }
+            case SnapshotItem::Kind::leave:
+                EXPECT_EQ(item.depth + 2, static_cast<int>(open.size()));
+                open.pop_back();
+                paths.pop_back();
+                break;
+            default:
+                break;
+        }
+    }
+    back.error = reader.Error();
+    EXPECT_TRUE(open.empty());
+    return back;
+}
+
+void ExpectSameTree(const Node& written, const Node& read, const std::string& path) {
+    ASSERT_EQ(read.children.size(), written.children.size()) << path;
+    for (std::size_t i = 0; i < written.children.size(); ++i) {
+        const Node& a = written.children[i];
+        const Node& b = read.children[i];
+        EXPECT_EQ(b.name, a.name) << path;
+        EXPECT_EQ(b.folder, a.folder) << path << a.name;
+        ExpectSameTree(a, b, path + a.name + "/");
+    }
+}
+
+TEST(SnapshotReaderTest, WrittenAndReadBackGivesTheSameTree) {
+    test::SetTimeZone("UTC0");
+    Node tree = HostileTree();
+    test::SortLikeDisk(tree);
+    NameStatus status;
+    struct Case {
+        const char* name;
+        EntryDetailOptions options;
+    };
+    const Case cases[] = {
+        {"names only", {}},
+        {"bytes and times", {true, false, false, true, {}}},
+        {"du sums after the contents", {false, false, true, true, {}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string json = Json(tree, c.options, &status);
+        const ReadBack back = ReadTree(json);
+        EXPECT_EQ(back.error, "");
+        EXPECT_EQ(back.root.name, "/demo/root");
+        ExpectSameTree(tree, back.root, "");
+        const SnapshotItem& plain = back.items.at("plain.txt");
+        EXPECT_EQ(plain.sizeListed, c.options.Sizes());
+        EXPECT_EQ(plain.timeListed, c.options.time);
+        if (c.options.Sizes()) {
+            EXPECT_EQ(plain.size, "9007");
+            EXPECT_TRUE(plain.sizeIsNumber);
+            // A status the host did not give is null, not 0.
+            EXPECT_TRUE(back.items.at("vanished").sizeListed);
+            EXPECT_EQ(back.items.at("vanished").size, "");
+        }
+        if (c.options.time) {
+            EXPECT_EQ(ParseSnapshotTime(plain.time), 1700000000 + 9 * 3601);
+            EXPECT_EQ(back.items.at("vanished").time, "");
+        }
+    }
+}
+
+TEST(SnapshotReaderTest, ADuSumComesWithTheFoldersLeave) {
+    Node tree = Node::Folder("root", {Node::Folder("d", {Node::File("ab"), Node::File("abc")})});
+    NameStatus status;
+    const std::string json = Json(tree, {false, false, true, false, {}}, &status);
+    const FilePointer file = StreamOf(json);
+    SnapshotReader reader(file.get());
+    SnapshotItem item;
+    std::vector<std::string> seen;
+    while (reader.Next(item)) {
+        std::string line = std::to_string(static_cast<int>(item.kind)) + " " + item.name;
+        if (item.sizeListed) line += " size " + item.size;
+        seen.push_back(line);
+    }
+    // root, folder d, file ab, file abc, leave d with 1007 + 2007 + 3007,
+    // leave root with that and its own 4096, the report with the total.
+    EXPECT_EQ(seen, (std::vector<std::string>{"0 /demo/root", "1 d", "2 ab size 2007",
+                                              "2 abc size 3007", "3 d size 6021",
+                                              "3 /demo/root size 10117", "4  size 10117"}));
+}
+
+TEST(SnapshotReaderTest, TheReportAndTheDriveAreRead) {
+    const std::string json =
+        "[{\"type\":\"directory\",\"name\":\"/mnt/disk\",\"created\":\"2024-03-05T09:07:00\","
+        "\"drive\":{\"label\":\"Backup \\\\x01\",\"size\":1000204886016},\"future\":[{\"a\":1}],"
+        "\"contents\":[{\"type\":\"file\",\"name\":\"a\",\"extra\":{\"x\":[1,2]}}]},\n"
+        "{\"type\":\"report\",\"directories\":1,\"files\":1,\"created\":\"2024-03-05T09:07:00\"}]";
+    const FilePointer file = StreamOf(json);
+    SnapshotReader reader(file.get());
+    SnapshotItem item;
+    ASSERT_TRUE(reader.Next(item));
+    EXPECT_EQ(item.kind, SnapshotItem::Kind::root);
+    EXPECT_EQ(item.created, "2024-03-05T09:07:00");
+    EXPECT_EQ(item.driveLabel, std::optional<std::string>("Backup \x01"));
+    EXPECT_EQ(item.driveSize, std::optional<std::uint64_t>(1000204886016));
+    ASSERT_TRUE(reader.Next(item));
+    EXPECT_EQ(item.name, "a");  // members it does not know are skipped
+    ASSERT_TRUE(reader.Next(item));
+    EXPECT_EQ(item.kind, SnapshotItem::Kind::leave);
+    ASSERT_TRUE(reader.Next(item));
+    EXPECT_EQ(item.kind, SnapshotItem::Kind::report);
+    EXPECT_EQ(item.files, 1u);
+    EXPECT_EQ(item.directories, 1u);
+    EXPECT_FALSE(reader.Next(item));
+    EXPECT_EQ(reader.Error(), "");
+}
+
+TEST(SnapshotReaderTest, WhatIsNotASnapshotIsRefusedWithWhere) {
+    const char* const cases[] = {
+        "",
+        "{}",
+        "[{\"type\":\"directory\",\"name\":\"/x\",\"contents\":[",
+        "[{\"type\":\"file\",\"name\":\"x\"}]",
+        "[{\"type\":\"directory\",\"name\":\"/"
+        "x\",\"contents\":[{\"type\":\"file\",\"name\":\"\xff\"}]}]",
+        "[{\"type\":\"directory\",\"name\":\"/x\",\"contents\":[7]}]",
+        "[{\"type\":\"directory\",\"name\":\"/x\",\"size\":-1}]",
+        "[{\"type\":\"thing\",\"name\":\"/x\"}]",
+    };
+    for (const char* text : cases) {
+        const FilePointer file = StreamOf(text);
+        SnapshotReader reader(file.get());
+        SnapshotItem item;
+        while (reader.Next(item)) {
+        }
+        EXPECT_TRUE(reader.Error().starts_with("not a snapshot")) << text << ": " << reader.Error();
+    }
+}
+
+// Strings are copied in runs up to a quote, a backslash or a control
+// character, and blanks skipped in runs, within one block of the document:
+// a name cut by the end of a block, or with an escape or blanks just before
+// or after it, must come whole.
+TEST(SnapshotReaderTest, NamesAcrossTheReadersBlocksComeWhole) {
+    constexpr std::size_t kBlock = 64 * 1024;
+    const std::string head = "[{\"type\":\"directory\",\"name\":\"/x\",\"contents\":[";
+    const std::string entryHead = "{\"type\":\"file\",\"name\":\"";
+    struct Case {
+        const char* what;
+        std::string text;  // as written in the document
+        std::string name;  // as read back
+    };
+    const std::vector<Case> cases = {
+        {"plain", "abcdefghij", "abcdefghij"},
+        // Where the backslash is the separator (Windows) the writer keeps
+        // it single, and a doubled one reads back as two.
+        {"escaped quote and backslash", "ab\\\"c\\\\\\\\d",
+         kPathSeparator == '\\' ? "ab\"c\\\\d" : "ab\"c\\d"},
+        {"the writer's byte escape", "a\\\\xFFb",
+         "a\xff"
+         "b"},
+        {"UTF-8 of two, three and four bytes", "\xc3\xa4\xe6\x97\xa5\xf0\x9f\x98\x80z",
+         "\xc3\xa4\xe6\x97\xa5\xf0\x9f\x98\x80z"},
+        {"a unicode escape", "x\\u003Cy", "x<y"},
+    };
+    for (const Case& c : cases) {
+        // The name starts at every offset around the end of the first block.
+        for (std::size_t shift = 0; shift < c.text.size() + 2; ++shift) {
+            const std::size_t before = kBlock - head.size() - entryHead.size() - shift;
+            // Entries of 100 bytes, the last one of what is left.
+            std::string filler;
+            for (int i = 0; filler.size() < before;) {
+                const std::size_t length =
+                    before - filler.size() > 200 ? 100 : before - filler.size();
+                const std::string number = std::to_string(100000 + i++);
+                filler += "{\"type\":\"file\",\"name\":\"" + std::string(length - 26 - 6, 'f') +
+                          number + "\"},";
+            }
+            for (const char* blanks : {"", " \n\t\r  "}) {
+                const std::string json =
+                    head + filler + blanks + entryHead + c.text + "\"}" + blanks + "]}]";
+                const ReadBack back = ReadTree(json);
+                ASSERT_EQ(back.error, "") << c.what << ", shift " << shift;
+                ASSERT_EQ(back.items.count(c.name), 1u) << c.what << ", shift " << shift;
+            }
+        }
+    }
+}
+
+// The encoding is judged a string at a time, also across the blocks: what
+// is not well-formed UTF-8 is refused, in a name and in a key.
+TEST(SnapshotReaderTest, TextThatIsNotUtf8IsRefused) {
+    const char* const bad[] = {
+        "\x80",              // a continuation byte alone
+        "\xc0\x80",          // an overlong NUL
+        "\xe0\x80\xaf",      // an overlong slash
+        "\xed\xa0\x80",      // a surrogate
+        "\xf4\x90\x80\x80",  // beyond U+10FFFF
+        "\xf5\x80\x80\x80",  // no such lead byte
+        "\xe6\x97",          // cut short
+    };
+    for (const char* text : bad) {
+        for (const bool key : {false, true}) {
+            const std::string json =
+                key ? std::string("[{\"type\":\"directory\",\"") + text + "\":1,\"name\":\"/x\"}]"
+                    : std::string(
+                          "[{\"type\":\"directory\",\"name\":\"/x\",\"contents\":[{"
+                          "\"type\":\"file\",\"name\":\"a") +
+                          text + "b\"}]}]";
+            const ReadBack back = ReadTree(json);
+            EXPECT_TRUE(back.error.starts_with("not a snapshot at byte "))
+                << test::Hex(text) << (key ? " in a key: " : ": ") << back.error;
+            EXPECT_NE(back.error.find("not UTF-8"), std::string::npos) << back.error;
+        }
+    }
+}
+
+TEST(SnapshotReaderTest, ALargeSnapshotStreamsThroughAndCanBeLeftEarly) {
+    Node big = Node::Folder("root");
+    for (int f = 0; f < 50; ++f) {
+        Node folder = Node::Folder("f" + std::to_string(1000 + f));
+        for (int i = 0; i < 400; ++i)
+            folder.children.push_back(Node::File("n" + std::to_string(10000 + i)));
+        big.children.push_back(std::move(folder));
+    }
+    const std::string json = Json(big, {}, nullptr);
+    {
+        const FilePointer file = StreamOf(json);
+        SnapshotReader reader(file.get());
+        SnapshotItem item;
+        std::size_t files = 0;
+        while (reader.Next(item)) files += item.kind == SnapshotItem::Kind::file ? 1 : 0;
+        EXPECT_EQ(files, 20000u);
+    }
+    // A reader given up half way stops its thread and frees what it held.
+    const FilePointer file = StreamOf(json);
+    SnapshotReader reader(file.get());
+    SnapshotItem item;
+    for (int i = 0; i < 5000; ++i) ASSERT_TRUE(reader.Next(item));
+}
+
+// Items as lines: kind, depth, name (not of a leave), size.
+std::vector<std::string> ItemLines(SnapshotItems& items) {
+    std::vector<std::string> lines;
+    SnapshotItem item;
+    while (items.Next(item)) {
+        const bool leave = item.kind == SnapshotItem::Kind::leave;
+        lines.push_back(std::to_string(static_cast<int>(item.kind)) + " " +
+                        std::to_string(item.depth) + " " + (leave ? "" : item.name) + " " +
+                        item.size);
+        if (item.kind == SnapshotItem::Kind::leave && item.depth < 0) break;
+    }
+    return lines;
+}
+
+TEST(SortedSnapshotTest, EntriesComeInTheWalksOrderWithTheirSubtrees) {
+    // A snapshot in an order of its own (as a sort option writes it).
+    const Node unsorted = Node::Folder(
+        "root", {Node::File("zeta"), Node::Folder("Beta", {Node::File("y"), Node::File("X")}),
+                 Node::File("alpha"), Node::Folder("empty"), Node::File("B")});
+    Node sorted = unsorted;
+    test::SortLikeDisk(sorted);
+    NameStatus status;
+    const EntryDetailOptions bytes{true, false, false, false, {}};
+    const FilePointer unsortedFile = StreamOf(Json(unsorted, bytes, &status));
+    const FilePointer sortedFile = StreamOf(Json(sorted, bytes, &status));
+    SnapshotReader unsortedReader(unsortedFile.get());
+    SnapshotReader sortedReader(sortedFile.get());
+    const FilePointer items(std::tmpfile());
+    const FilePointer index(std::tmpfile());
+    SortedSnapshot put(unsortedReader, items.get(), index.get());
+    EXPECT_EQ(put.Error(), "");
+    // The same items, sizes included, as a snapshot written in that order,
+    // up to the root's end.
+    const std::vector<std::string> want = ItemLines(sortedReader);
+    EXPECT_EQ(ItemLines(put), want);
+    // Letters without case: alpha, B, Beta, empty, zeta.
+    EXPECT_EQ(want[1], "2 0 alpha 5007");
+    EXPECT_EQ(want[2], "2 0 B 1007");
+    SnapshotItem item;
+    EXPECT_FALSE(put.Next(item));
+}
+
+TEST(SortedSnapshotTest, ABrokenSnapshotIsAFault) {
+    const FilePointer file = StreamOf("[{\"type\":\"directory\",\"name\":\"/x\",\"contents\":[");
+    SnapshotReader reader(file.get());
+    const FilePointer items(std::tmpfile());
+    const FilePointer index(std::tmpfile());
+    SortedSnapshot put(reader, items.get(), index.get());
+    EXPECT_TRUE(put.Error().starts_with("not a snapshot")) << put.Error();
+    SnapshotItem item;
+    EXPECT_FALSE(put.Next(item));
+}
+
+TEST(SnapshotReaderTest, NamesLoseOnlyTheWritersEscapes) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"plain", "plain"}, {"a\\\\b", "a\\b"}, {"\\xFF\\xfe", "\xff\xfe"},
+        {"\\x4", "\\x4"},   {"\\xZZ", "\\xZZ"}, {"end\\", "end\\"},
+    };
+    for (const auto& [text, name] : cases)
+        EXPECT_EQ(HostNameOfSnapshotText(text, BackslashRule::doubled), name) << text;
+}
+
+TEST(SnapshotReaderTest, TimesWithTheirOffsetAreInstants) {
+    EXPECT_EQ(ParseSnapshotTime("1970-01-01T00:00:00+00:00"), 0);
+    EXPECT_EQ(ParseSnapshotTime("2024-03-05T09:07:00+01:00"), 1709626020);
+    EXPECT_EQ(ParseSnapshotTime("2024-03-05T08:07:00+00:00"),
+              ParseSnapshotTime("2024-03-05T03:07:00-05:00"));
+    EXPECT_EQ(ParseSnapshotTime("1969-12-31T23:59:59+00:00"), -1);
+    EXPECT_EQ(ParseSnapshotTime("2024-03-05 09:07"), std::nullopt);
+    EXPECT_EQ(ParseSnapshotTime("2024-13-05T09:07:00+01:00"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace folvex

@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/StdioFile.h"
+#include "rules/Rule.h"
+#include "support/TempDir.h"
+#include "support/TreeGen.h"
+#include "walk/TreeWalk.h"
+#include "writers/TextListWriter.h"
+
+namespace folvex {
+namespace {
+
+using test::FakeFolderSource;
+using test::Hex;
+using test::Node;
+using test::ReadFile;
+using test::TempDir;
+
+// Runs the walk over `root` through the text list writer into a file and
+// returns the tree lines (what follows the root line "root").
+std::string Walk(const Node& root, int mode, const std::vector<std::string>& extensions = {},
+                 int levelMode = 0, int levels = 0, const ListFormat& format = {}) {
+    TempDir dir;
+    CStdioFile file(format.crlf);
+    EXPECT_TRUE(file.Open(dir / "list.txt", nullptr));
+    ListFormat noHeader = format;
+    noHeader.header = false;
+    TextListWriter writer(file, noHeader);
+    ListRoot listRoot;
+    listRoot.name = "root";
+    writer.Begin(listRoot);
+    FakeFolderSource source("/root", root);
+    WalkContext context;
+    context.source = &source;
+    ListFolder(mode, writer, extensions.data(), static_cast<int>(extensions.size()), "/root",
+               levelMode, levels, context);
+    writer.End(context.progress);
+    file.Close();
+    const std::string rootLine = format.crlf ? "root\r\n" : "root\n";
+    const std::string bytes = ReadFile(dir / "list.txt");
+    EXPECT_TRUE(bytes.starts_with(rootLine)) << Hex(bytes);
+    return bytes.substr(rootLine.size());
+}
+
+#define BAR "\xA9\xA6\t"
+#define SPACE "  \t"
+#define BRANCH "\xA9\xC0"
+#define LAST "\xA9\xB8"
+
+TEST(TreeWalkTest, WorkedExampleInEveryMode) {
+    struct Case {
+        const char* name;
+        int mode;
+        std::vector<std::string> extensions;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"all dirs and files",
+         0,
+         {},
+         BRANCH "<Docs>\r\n" BAR LAST "a.txt\r\n" BRANCH "<Src>\r\n" BAR BRANCH
+                "<lib>\r\n" BAR BAR LAST "x.h\r\n" BAR LAST "main.c\r\n" LAST "readme.txt\r\n"},
+        {"dirs only", 1, {}, BRANCH "<Docs>\r\n" LAST "<Src>\r\n" SPACE LAST "<lib>\r\n"},
+        {"extension h",
+         2,
+         {"h"},
+         BRANCH "<Docs>\r\n" LAST "<Src>\r\n" SPACE LAST "<lib>\r\n" SPACE SPACE LAST "x.h\r\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string got = Walk(test::WorkedExampleTree(), c.mode, c.extensions);
+        EXPECT_EQ(got, c.expected)
+            << c.name << "\n got:      " << Hex(got) << "\n expected: " << Hex(c.expected);
+    }
+}
+
+TEST(TreeWalkTest, EdgeCasesOfModesAndLevels) {
+    const Node folderEndsWithFile =
+        Node::Folder("r", {Node::Folder("a", {Node::File("1")}),
+                           Node::Folder("b", {Node::Folder("c")}), Node::File("z")});
+    const Node headerThenSource = Node::Folder("r", {Node::File("a.h"), Node::File("b.c")});
+    struct Case {
+        const char* name;
+        Node root;
+        int mode;
+        std::vector<std::string> extensions;
+        int levelMode, levels;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"levels 1 lists only the folder's own entries",
+         test::WorkedExampleTree(),
+         0,
+         {},
+         1,
+         1,
+         BRANCH "<Docs>\r\n" BRANCH "<Src>\r\n" LAST "readme.txt\r\n"},
+        {"levels 0 lists nothing", test::WorkedExampleTree(), 0, {}, 1, 0, ""},
+        {"levels 2",
+         test::WorkedExampleTree(),
+         1,
+         {},
+         1,
+         2,
+         BRANCH "<Docs>\r\n" LAST "<Src>\r\n" SPACE LAST "<lib>\r\n"},
+        {"a level mode other than 1 lists all levels",
+         test::WorkedExampleTree(),
+         1,
+         {},
+         7,
+         1,
+         BRANCH "<Docs>\r\n" LAST "<Src>\r\n" SPACE LAST "<lib>\r\n"},
+        {"empty folder", Node::Folder("r"), 0, {}, 0, 0, ""},
+        {"empty subfolder stands alone",
+         Node::Folder("r", {Node::Folder("e")}),
+         1,
+         {},
+         0,
+         0,
+         LAST "<e>\r\n"},
+        {"dirs only, last entry a file",
+         folderEndsWithFile,
+         1,
+         {},
+         0,
+         0,
+         BRANCH "<a>\r\n" LAST "<b>\r\n" SPACE LAST "<c>\r\n"},
+        {"extension rule with no extensions",
+         test::WorkedExampleTree(),
+         2,
+         {},
+         0,
+         0,
+         BRANCH "<Docs>\r\n" LAST "<Src>\r\n" SPACE LAST "<lib>\r\n"},
+        {"a.h written as branch ends as last", headerThenSource, 2, {"h"}, 0, 0, LAST "a.h\r\n"},
+        {"unreadable folder keeps its line",
+         Node::Folder("r", {[] {
+                                Node n = Node::Folder("locked", {Node::File("secret")});
+                                n.unreadable = true;
+                                return n;
+                            }(),
+                            Node::File("after")}),
+         0,
+         {},
+         0,
+         0,
+         BRANCH "<locked>\r\n" LAST "after\r\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string got = Walk(c.root, c.mode, c.extensions, c.levelMode, c.levels);
+        EXPECT_EQ(got, c.expected)
+            << c.name << "\n got:      " << Hex(got) << "\n expected: " << Hex(c.expected);
+    }
+}
+
+TEST(TreeWalkTest, ExtensionMatching) {
+    struct Case {
+        const char* file;
+        std::vector<std::string> extensions;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"Photo.JPG", {"jpg"}, true},
+        {"IMG_0001.JPG", {"png", "jpg"}, true},
+        {"Photo.jpg", {"JPG"}, true},
+        {"Photo.jpeg", {"jpg"}, false},
+        {"notes.Txt", {"tXT"}, true},
+        {"archive.tar.gz", {"tar.gz"}, false},
+        {"archive.tar.gz", {"gz"}, true},
+        {"txt", {"txt"}, true},
+        {"name.", {""}, true},
+        {"name.", {"name"}, false},
+        {"a.c", {"h", "x", "c"}, true},
+    };
+    for (const Case& c : cases) {
+        const std::string got = Walk(Node::Folder("r", {Node::File(c.file)}), 2, c.extensions);
+        EXPECT_EQ(got, c.listed ? std::string(LAST) + c.file + "\r\n" : "") << c.file;
+    }
+}
+
+TEST(TreeWalkTest, ExtensionsAreComparedWithoutCase) {
+    struct Case {
+        const char* file;
+        std::vector<std::string> extensions;
+        bool admitted;
+    };
+    const Case cases[] = {
+        {"IMG_0001.JPG", {"jpg"}, true},
+        {"a.Tar.GZ", {"gz"}, true},
+        {"a.tar.gz", {"tar.gz"}, false},
+        {"README", {"readme"}, true},
+        {"x.", {""}, true},
+        {"x.c", {}, false},
+        {"x.\xC3\x89", {"\xC3\xA9"}, false},  // only ASCII letters fold
+        {"x.[", {"{"}, false},                // '[' and '{' differ by 0x20 but are no letters
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AdmittedByExtensions(c.file, c.extensions.data(),
+                                       static_cast<int>(c.extensions.size())),
+                  c.admitted)
+            << c.file;
+    }
+}
+
+// What other output formats rely on: the order of calls, `entered` exactly
+// when LeaveFolder follows, depth and last-ness on every entry.
+TEST(TreeWalkTest, TheOutputHearsEveryEntryOnceInWalkOrder) {
+    class Recorder : public ListOutput {
+      public:
+        std::string log;
+        void Begin(const ListRoot&) override { log += "begin\n"; }
+        void Entry(const ListEntry& e) override {
+            log += std::string(static_cast<std::size_t>(e.depth), ' ') + std::string(e.name) +
+                   (e.isFolder ? "/" : "") + (e.isLast ? " last" : "") +
+                   (e.entered ? " entered" : "") + " " + e.find.GetFilePath() + "\n";
+        }
+        void LeaveFolder(int depth) override { log += "leave " + std::to_string(depth) + "\n"; }
+        void End(const WalkProgress& counts) override {
+            log +=
+                "end " + std::to_string(counts.folders) + " " + std::to_string(counts.files) + "\n";
+        }
+    };
+    const Node tree =
+        Node::Folder("r", {Node::Folder("a", {Node::File("x.h"), Node::Folder("empty")}),
+                           [] {
+                               Node n = Node::Folder("closed", {Node::File("y")});
+                               n.unreadable = true;
+                               return n;
+                           }(),
+                           Node::Folder("skip", {Node::File("z.h")}), Node::File("w.c")});
+    class SkipMatcher : public NameMatcher {
+      public:
+        bool Matches(std::string_view name) const override { return name == "skip"; }
+    } skip;
+    FakeFolderSource source(test::HostPath("/r"), tree);
+    Recorder recorder;
+    WalkContext context;
+    context.source = &source;
+    context.ignore = &skip;
+    int pumps = 0;
+    context.pump = [&pumps](const WalkProgress&) { ++pumps; };
+    const std::string extensions[] = {"h"};
+    recorder.Begin({});
+    ListFolder(2, recorder, extensions, 1, test::HostPath("/r"), 0, 0, context);
+    recorder.End(context.progress);
+    const auto path = [](const char* posixPath) { return test::HostPath(posixPath); };
+    EXPECT_EQ(recorder.log,
+              "begin\n"
+              "a/ entered " +
+                  path("/r/a") + "\n" + " x.h " + path("/r/a/x.h") + "\n" +
+                  " empty/ last entered " + path("/r/a/empty") + "\n" +
+                  "leave 1\n"
+                  "leave 0\n"
+                  "closed/ last " +
+                  path("/r/closed") + "\n" + "end 3 1\n");
+    // The listed folder, a, empty and closed: one call each time the walk
+    // opens a folder.
+    EXPECT_EQ(pumps, 4);
+}
+
+// The glyph rules, checked on many generated trees against an independent
+// rendering: "└" exactly for the last listed entry of its folder, "│" in
+// column d exactly when the ancestor at depth d has a later listed sibling.
+TEST(TreeWalkTest, GeneratedTreesFollowTheGlyphRules) {
+    const std::vector<std::vector<std::string>> extensionSets = {
+        {}, {"h"}, {"txt", "c"}, {"TXT", ""}, {"Txt"}};
+    for (std::uint32_t seed = 1; seed <= 120; ++seed) {
+        test::TreeShape shape;
+        shape.maxDepth = 2 + static_cast<int>(seed % 5);
+        shape.maxEntries = 1 + static_cast<int>(seed % 7);
+        shape.folderShare = 0.2 + 0.1 * (seed % 5);
+        const Node root = test::GenerateTree(seed, shape);
+        for (int mode = 0; mode <= 2; ++mode) {
+            const auto& extensions = extensionSets[seed % extensionSets.size()];
+            const int levelMode = seed % 3 == 0 ? 1 : 0;
+            const int levels = 1 + static_cast<int>(seed % 4);
+            const std::string expected =
+                test::ExpectedTreeLines(root, mode, extensions, levelMode, levels);
+            const std::string got = Walk(root, mode, extensions, levelMode, levels);
+            ASSERT_EQ(got, expected) << "seed " << seed << " mode " << mode;
+        }
+    }
+}
+
+TEST(TreeWalkTest, FoldersBeyondTheDepthTableAreListedButNotEntered) {
+    // 5000 nested folders: depths 0 .. 4095 are listed, the rest are not.
+    Node root = Node::Folder("r");
+    Node* at = &root;
+    for (int i = 0; i < 5000; ++i) {
+        at->children.push_back(Node::Folder("d"));
+        at = &at->children.back();
+    }
+    at->children.push_back(Node::File("bottom"));
+    const std::string got = Walk(root, 1);
+    const auto lines = std::count(got.begin(), got.end(), '\n');
+    EXPECT_EQ(lines, kMaxDepth);
+    EXPECT_EQ(got.find("bottom"), std::string::npos);
+    EXPECT_EQ(got, test::ExpectedTreeLines(root, 1, {}, 0, 0));
+}
+
+}  // namespace
+}  // namespace folvex

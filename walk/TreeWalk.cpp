@@ -1,0 +1,478 @@
+#include "walk/TreeWalk.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/FileFind.h"
+#include "rules/Rule.h"
+#include "walk/GitIgnore.h"
+#include "walk/NameGlob.h"
+
+namespace folvex {
+
+namespace {
+
+// Whether the walk goes below a folder whose line is at `depth`.
+bool MayEnterBelow(std::optional<int> levels, int depth) {
+    return depth + 1 < kMaxDepth && !(levels && depth + 1 >= *levels);
+}
+
+// Which files a rule admits, in the form the walk asks it for every file.
+class FileAdmission {
+  public:
+    explicit FileAdmission(const ListRule& rule) {
+        if (std::holds_alternative<AllEntriesRule>(rule)) {
+            m_all = true;
+        } else if (const auto* byExtension = std::get_if<ExtensionRule>(&rule)) {
+            m_extensions = &byExtension->extensions;
+        } else if (const auto* byGlob = std::get_if<GlobRule>(&rule)) {
+            m_globs.emplace(byGlob->globs, byGlob->ignoreCase);
+        }
+    }
+
+    bool Admits(std::string_view fileName) const {
+        if (m_all) return true;
+        if (m_extensions != nullptr) {
+            return AdmittedByExtensions(fileName, m_extensions->data(),
+                                        static_cast<int>(m_extensions->size()));
+        }
+        return m_globs && m_globs->Matches(fileName);
+    }
+
+    // --matchdirs: whether -P's globs match this folder's name.
+    bool MatchesFolder(std::string_view folderName) const {
+        return m_globs && m_globs->Matches(folderName);
+    }
+
+  private:
+    bool m_all = false;
+    const std::vector<std::string>* m_extensions = nullptr;
+    std::optional<GlobList> m_globs;
+};
+
+// glibc's strverscmp, which tree's version order uses, for every host:
+// digit runs compare by value, runs with leading zeros as fractions.
+int VersionCompare(const std::string& left, const std::string& right) {
+    enum : int { normal = 0, integral = 3, fractional = 6, zeros = 9, cmp = 2, len = 3 };
+    static constexpr int kNextState[] = {normal, integral,   zeros,      normal, integral, integral,
+                                         normal, fractional, fractional, normal, fractional, zeros};
+    static constexpr int kResult[] = {cmp, cmp, cmp, cmp, len, cmp, cmp, cmp, cmp,
+                                      cmp, -1,  -1,  +1,  len, len, +1,  len, len,
+                                      cmp, cmp, cmp, cmp, cmp, cmp, cmp, cmp, cmp,
+                                      cmp, +1,  +1,  -1,  cmp, cmp, -1,  cmp, cmp};
+    const auto* p1 = reinterpret_cast<const unsigned char*>(left.c_str());
+    const auto* p2 = reinterpret_cast<const unsigned char*>(right.c_str());
+    const auto digit = [](unsigned char c) { return c >= '0' && c <= '9'; };
+    const auto kind = [&digit](unsigned char c) { return (c == '0' ? 1 : 0) + (digit(c) ? 1 : 0); };
+    unsigned char c1 = *p1++;
+    unsigned char c2 = *p2++;
+    int state = normal + kind(c1);
+    int diff = 0;
+    while ((diff = c1 - c2) == 0) {
+        if (c1 == '\0') return 0;
+        state = kNextState[state];
+        c1 = *p1++;
+        c2 = *p2++;
+        state += kind(c1);
+    }
+    state = kResult[state * 3 + kind(c2)];
+    if (state == cmp) return diff;
+    if (state != len) return state;
+    while (digit(*p1++)) {
+        if (!digit(*p2++)) return 1;
+    }
+    return digit(*p2) ? -1 : diff;
+}
+
+// One listed entry of a folder, with what its order needs.
+struct OrderKey {
+    std::size_t index;
+    std::string name;
+    FileStatus status;
+    bool isFolder;
+};
+
+// A folder's size as the order by size takes it, when it is not the
+// folder's own: by the index of its entry.
+using FolderSize = std::function<std::uint64_t(std::size_t index)>;
+
+// The listed entries' indexes in the order the options ask for.
+void OrderEntries(const CFileFind& find, const WalkOptions& walk, std::vector<std::size_t>& order,
+                  const FolderSize& folderSize = {}) {
+    const EntryOrder by = walk.order;
+    if (by != EntryOrder::window) {
+        std::vector<OrderKey> keys;
+        keys.reserve(order.size());
+        const bool statuses = by == EntryOrder::size || by == EntryOrder::mtime || by == EntryOrder::ctime;
+        for (const std::size_t i : order) {
+            OrderKey key{i, std::string(find.GetFileNameAt(i)), {}, find.IsDirectoryAt(i)};
+            if (statuses) find.GetStatusAt(i, key.status);
+            if (folderSize && key.isFolder) key.status.size = folderSize(i);
+            keys.push_back(std::move(key));
+        }
+        const auto byName = [](const OrderKey& a, const OrderKey& b) {
+            return std::strcoll(a.name.c_str(), b.name.c_str()) < 0;
+        };
+        switch (by) {
+            case EntryOrder::name:
+                std::stable_sort(keys.begin(), keys.end(), byName);
+                break;
+            case EntryOrder::version:
+                std::stable_sort(keys.begin(), keys.end(), [](const OrderKey& a, const OrderKey& b) {
+                    return VersionCompare(a.name, b.name) < 0;
+                });
+                break;
+            case EntryOrder::size:
+                std::stable_sort(keys.begin(), keys.end(), [&byName](const OrderKey& a, const OrderKey& b) {
+                    if (a.status.size != b.status.size) return a.status.size > b.status.size;
+                    return byName(a, b);
+                });
+                break;
+            case EntryOrder::mtime:
+            case EntryOrder::ctime: {
+                const bool change = by == EntryOrder::ctime;
+                std::stable_sort(keys.begin(), keys.end(), [&byName, change](const OrderKey& a, const OrderKey& b) {
+                    const std::int64_t ta = change ? a.status.ctime : a.status.mtime;
+                    const std::int64_t tb = change ? b.status.ctime : b.status.mtime;
+                    if (ta != tb) return ta < tb;
+                    return byName(a, b);
+                });
+                break;
+            }
+            case EntryOrder::none:
+                std::stable_sort(keys.begin(), keys.end(), [&find](const OrderKey& a, const OrderKey& b) {
+                    return find.ReadPositionAt(a.index) < find.ReadPositionAt(b.index);
+                });
+                break;
+            case EntryOrder::window:
+                break;
+        }
+        for (std::size_t k = 0; k < keys.size(); ++k) order[k] = keys[k].index;
+    }
+    if (walk.reverse && by != EntryOrder::none) std::reverse(order.begin(), order.end());
+    if (walk.groups != EntryGroups::mixed) {
+        const bool foldersFirst = walk.groups == EntryGroups::foldersFirst;
+        std::stable_partition(order.begin(), order.end(), [&find, foldersFirst](std::size_t i) {
+            return find.IsDirectoryAt(i) == foldersFirst;
+        });
+    }
+}
+
+bool HoldsIgnoreFile(const CFileFind& find) {
+    for (std::size_t i = 0; i < find.GetCount(); ++i) {
+        if (find.GetFileNameAt(i) == ".gitignore" && !find.IsDirectoryAt(i)) return true;
+    }
+    return false;
+}
+
+struct Walker {
+    const FileAdmission& files;
+    std::optional<int> levels;
+    ListOutput& output;
+    WalkContext& context;
+    const WalkOptions& walk;
+    GitIgnoreStack* git = nullptr;
+    // --prune, unless the rule lists no file at all: then it would leave
+    // out every folder, and keeps them all instead, as tree does with -d.
+    bool prune = false;
+    // The current folder's path from the repository's top, "" or ending in
+    // '/', while git's rules are asked.
+    std::string relative{};
+    mutable std::string entryPath{};
+    // Inside a folder whose name -P matches (--matchdirs): every file is
+    // listed.
+    bool admitAll = false;
+
+    // Whether the walk only follows the enumeration: no order, no look
+    // below a folder before its line.
+    bool Plain() const {
+        return walk.order == EntryOrder::window && !walk.reverse &&
+               walk.groups == EntryGroups::mixed && !prune && !walk.fileLimit && git == nullptr;
+    }
+
+    bool Listed(std::string_view name, bool isFolder) const {
+        if (name == "." || name == "..") return false;
+        if (!isFolder && name == context.hiddenName) return false;
+        if (context.ignore != nullptr && context.ignore->Matches(name)) return false;
+        if (git != nullptr) {
+            entryPath.assign(relative);
+            entryPath += name;
+            if (git->Ignored(entryPath, name, isFolder)) return false;
+        }
+        return isFolder || admitAll || files.Admits(name);
+    }
+
+    std::unique_ptr<CFileFind> Open(const CFileFind* parent, const std::string* path) {
+        if (context.pump) context.pump(context.progress);
+        if (context.stopRequested && context.stopRequested()) context.stopped = true;
+        if (context.stopped) return nullptr;
+        std::unique_ptr<CFileFind> find = parent != nullptr ? context.source->FindFileBelow(*parent)
+                                                            : context.source->FindFile(*path);
+        if (!find) {
+            for (const RefusedFolder& folder : context.source->TakeRefused()) {
+                ++context.progress.unreadable;
+                if (context.refused) context.refused(folder);
+            }
+        }
+        return find;
+    }
+
+    // Git's rules of the folder `find` lists join while it is walked.
+    void EnterFolder(const CFileFind& find, const std::string& diskPath, std::string_view name) {
+        if (git == nullptr) return;
+        if (!name.empty()) {
+            relative += name;
+            relative += '/';
+        }
+        git->Enter(diskPath, relative, HoldsIgnoreFile(find));
+    }
+    void LeaveFolder(std::string_view name) {
+        if (git == nullptr) return;
+        git->Leave();
+        relative.resize(relative.size() - name.size() - 1);
+    }
+
+    std::vector<std::size_t> ListedEntries(const CFileFind& find) const {
+        std::vector<std::size_t> order;
+        for (std::size_t i = 0; i < find.GetCount(); ++i) {
+            if (Listed(find.GetFileNameAt(i), find.IsDirectoryAt(i))) order.push_back(i);
+        }
+        return order;
+    }
+
+    // What the walk lists below a folder, as far as --prune and --du ask.
+    struct Below {
+        bool kept = false;      // --prune keeps the folder
+        std::uint64_t sum = 0;  // the sizes of all listed below it
+    };
+
+    // The --du sums of the folders below the one being ordered, by path,
+    // each taken when that folder is ordered in its turn.
+    std::unordered_map<std::string, std::uint64_t> sums{};
+
+    // The current entry of `find`, a folder whose line is at `depth`, read
+    // aside as HoldsListedFile reads: whether --prune keeps it, and the sum
+    // of the sizes of everything listed below it, which --sort=size --du
+    // orders folders by.
+    Below SumBelow(CFileFind& find, int depth) {
+        Below result;
+        if (!MayEnterBelow(levels, depth) || context.stopped) return result;
+        std::unique_ptr<CFileFind> below = context.source->FindFileAside(find);
+        if (!below) {
+            context.source->TakeRefused();
+            result.kept = context.source->LeadsElsewhere();
+            return result;
+        }
+        const std::string name(find.GetFileName());
+        const bool outerAdmitAll = std::exchange(admitAll, admitAll || MatchedFolder(name));
+        result.kept = admitAll && !outerAdmitAll;
+        EnterFolder(*below, git != nullptr ? find.GetFilePath() : std::string(), name);
+        std::vector<std::size_t> listed = ListedEntries(*below);
+        if (walk.fileLimit && listed.size() > *walk.fileLimit) listed.clear();
+        for (const std::size_t i : listed) {
+            FileStatus status;
+            const bool known = below->GetStatusAt(i, status);
+            if (!below->IsDirectoryAt(i)) {
+                result.kept = true;
+                if (known) result.sum += status.size;
+                continue;
+            }
+            below->SeekTo(i);
+            const Below inner = SumBelow(*below, depth + 1);
+            if (prune && !inner.kept) continue;
+            result.kept = result.kept || inner.kept;
+            sums[below->GetFilePath()] = inner.sum;
+            result.sum += inner.sum + (known ? status.size : 0);
+        }
+        LeaveFolder(name);
+        admitAll = outerAdmitAll;
+        return result;
+    }
+
+    // The size --sort=size --du orders entry `index` of `find` by, a folder.
+    std::uint64_t FolderSum(CFileFind& find, std::size_t index, int depth) {
+        FileStatus status;
+        const std::uint64_t own = find.GetStatusAt(index, status) ? status.size : 0;
+        find.SeekTo(index);
+        const auto known = sums.find(find.GetFilePath());
+        if (known != sums.end()) {
+            const std::uint64_t sum = known->second;
+            sums.erase(known);
+            return own + sum;
+        }
+        return own + SumBelow(find, depth).sum;
+    }
+
+    // Whether --prune keeps the current entry of `find`, a folder whose line
+    // is at `depth`: a listed file lies somewhere below it, as far as the
+    // walk goes. A folder the walk lists nothing below (empty, holding no
+    // listed file, over the file limit, at the last level, a link not
+    // followed, unreadable) goes; one whose contents are not read for where
+    // it leads (another file system, a loop) stays, as what it holds is not
+    // known. The look below reads aside: the walk reads these folders again
+    // in its order when it lists them.
+    bool HoldsListedFile(CFileFind& find, int depth) {
+        // A folder that --matchdirs matches stays, empty or not, as in tree.
+        if (!admitAll && MatchedFolder(find.GetFileName())) return true;
+        if (!MayEnterBelow(levels, depth) || context.stopped) return false;
+        std::unique_ptr<CFileFind> below = context.source->FindFileAside(find);
+        // A folder that cannot be read is pruned, not listed, so its
+        // refusal is not told.
+        if (!below) {
+            context.source->TakeRefused();
+            return context.source->LeadsElsewhere();
+        }
+        const std::string name(find.GetFileName());
+        EnterFolder(*below, git != nullptr ? find.GetFilePath() : std::string(), name);
+        bool found = false;
+        std::vector<std::size_t> listed = ListedEntries(*below);
+        if (walk.fileLimit && listed.size() > *walk.fileLimit) listed.clear();
+        for (const std::size_t i : listed) {
+            if (!below->IsDirectoryAt(i)) {
+                found = true;
+                break;
+            }
+        }
+        for (std::size_t k = 0; !found && k < listed.size(); ++k) {
+            below->SeekTo(listed[k]);
+            found = HoldsListedFile(*below, depth + 1);
+        }
+        LeaveFolder(name);
+        return found;
+    }
+
+    void List(CFileFind& find, int depth) {
+        if (!Plain()) {
+            ListInOrder(find, depth);
+            return;
+        }
+        // The last listed entry first: it is the one that gets the last
+        // branch, whatever is skipped after it.
+        std::size_t end = find.GetCount();
+        while (end > 0 && !Listed(find.GetFileNameAt(end - 1), find.IsDirectoryAt(end - 1))) --end;
+        for (std::size_t i = 0; i < end && !context.stopped; ++i) {
+            find.FindNextFile();
+            const std::string_view name = find.GetFileName();
+            const bool isFolder = find.IsDirectory();
+            if (!Listed(name, isFolder)) continue;
+            ListEntryAt(find, depth, i + 1 == end);
+        }
+    }
+
+    void ListInOrder(CFileFind& find, int depth) {
+        std::vector<std::size_t> order;
+        if (const std::uint32_t* ordered = find.WalkOrder()) {
+            // Put in order as the folder was read (on a read-ahead thread):
+            // the listed entries keep their places in it.
+            for (std::size_t k = 0; k < find.GetCount(); ++k) {
+                if (Listed(find.GetFileNameAt(ordered[k]), find.IsDirectoryAt(ordered[k])))
+                    order.push_back(ordered[k]);
+            }
+        } else {
+            order = ListedEntries(find);
+            FolderSize folderSize;
+            if (walk.sizeIsSum && walk.order == EntryOrder::size) {
+                folderSize = [this, &find, depth](std::size_t i) { return FolderSum(find, i, depth); };
+            }
+            OrderEntries(find, walk, order, folderSize);
+        }
+        if (prune) {
+            std::erase_if(order, [this, &find, depth](std::size_t i) {
+                if (!find.IsDirectoryAt(i)) return false;
+                find.SeekTo(i);
+                return !HoldsListedFile(find, depth);
+            });
+        }
+        for (std::size_t k = 0; k < order.size() && !context.stopped; ++k) {
+            find.SeekTo(order[k]);
+            ListEntryAt(find, depth, k + 1 == order.size());
+        }
+    }
+
+    // Reports the current entry of `find`, and what is below it.
+    void ListEntryAt(CFileFind& find, int depth, bool isLast) {
+        const std::string_view name = find.GetFileName();
+        if (!find.IsDirectory()) {
+            ++context.progress.files;
+            output.Entry({name, find, false, depth, isLast, false});
+            return;
+        }
+        ++context.progress.folders;
+        const bool outerAdmitAll = std::exchange(admitAll, admitAll || MatchedFolder(name));
+        std::unique_ptr<CFileFind> below =
+            MayEnterBelow(levels, depth) ? Open(&find, nullptr) : nullptr;
+        const std::string folderName(git != nullptr ? name : std::string_view());
+        if (below) EnterFolder(*below, git != nullptr ? find.GetFilePath() : std::string(), name);
+        if (below && walk.fileLimit && ListedEntries(*below).size() > *walk.fileLimit) {
+            LeaveFolder(name);
+            below.reset();
+        }
+        output.Entry({name, find, true, depth, isLast, below != nullptr});
+        if (below) {
+            List(*below, depth + 1);
+            LeaveFolder(folderName);
+            output.LeaveFolder(depth);
+        }
+        admitAll = outerAdmitAll;
+    }
+
+    bool MatchedFolder(std::string_view name) const {
+        return walk.matchDirs && files.MatchesFolder(name);
+    }
+};
+
+}  // namespace
+
+void ListFolder(const ListRule& rule, std::optional<int> levels, ListOutput& output,
+                const std::string& path, WalkContext& context) {
+    if (levels && *levels < 1) return;
+    const FileAdmission files(rule);
+    std::optional<GitIgnoreStack> git;
+    if (context.walk.gitignore) git.emplace(path, context.skippedIgnoreFile);
+    Walker walker{files, levels, output, context, context.walk, git ? &*git : nullptr,
+                  context.walk.prune && !std::holds_alternative<FoldersOnlyRule>(rule)};
+    if (git) walker.relative = git->RootPrefix();
+    if (git) {
+        for (const std::string& text : context.walk.gitFiles) git->AddGivenFile(text);
+    }
+    // The same test as Listed and MayEnterBelow for a folder, on copies: a
+    // source that reads ahead calls it from its own threads.
+    context.source->SetWalkFilter(
+        [ignore = context.ignore, levels](std::string_view name, int depth) {
+            if (name == "." || name == "..") return false;
+            if (ignore != nullptr && ignore->Matches(name)) return false;
+            return MayEnterBelow(levels, depth);
+        });
+    // The walk's order, for a source that reads ahead in it; on a copy of
+    // the options, as the filter.
+    const WalkOptions& walk = context.walk;
+    // Folders ordered by their --du sums are ordered on the walk's thread,
+    // which reads below them first.
+    const bool sorted =
+        (walk.order != EntryOrder::window || walk.reverse || walk.groups != EntryGroups::mixed) &&
+        !(walk.sizeIsSum && walk.order == EntryOrder::size);
+    context.source->SetWalkOrder(
+        sorted ? FolderSource::WalkOrder([walk](const CFileFind& find, std::vector<std::size_t>& order) {
+            OrderEntries(find, walk, order);
+        })
+               : FolderSource::WalkOrder());
+    if (std::unique_ptr<CFileFind> find = walker.Open(nullptr, &path)) {
+        if (git) git->Enter(path, walker.relative, HoldsIgnoreFile(*find));
+        // The file limit holds for the listed folder too, as in tree.
+        const bool overLimit = context.walk.fileLimit &&
+                               walker.ListedEntries(*find).size() > *context.walk.fileLimit;
+        if (!overLimit) walker.List(*find, 0);
+    }
+}
+
+void ListFolder(int mode, ListOutput& output, const std::string* extensions, int count,
+                const std::string& path, int levelMode, int levels, WalkContext& context) {
+    const ListRule rule =
+        RuleOfListMode(mode, {}, std::vector<std::string>(extensions, extensions + count));
+    ListFolder(rule, levelMode == 1 ? std::optional<int>(levels) : std::nullopt, output, path,
+               context);
+}
+
+}  // namespace folvex

@@ -1,0 +1,233 @@
+#include "writers/HtmlListWriter.h"
+
+#include <cstdio>
+
+namespace folvex {
+
+namespace {
+
+void AppendKey(std::string& out, const char* key) {
+    out += ",\"";
+    out += key;
+    out += "\":";
+}
+
+}  // namespace
+
+HtmlListWriter::HtmlListWriter(SnapshotSink sink, EntryDetailOptions options,
+                               EntryStatusSource* statusSource, std::string_view page)
+    : m_out(std::move(sink)), m_details(std::move(options), statusSource) {
+    const std::size_t marker = page.find(kDataMarker);
+    // A page without the marker would lose the data: it is a build fault,
+    // and the data goes at the end rather than nowhere.
+    m_pageHead = marker == std::string_view::npos ? page : page.substr(0, marker);
+    m_pageTail = marker == std::string_view::npos ? std::string_view{}
+                                                  : page.substr(marker + kDataMarker.size());
+}
+
+void HtmlListWriter::AppendDetails() {
+    const EntryDetailOptions& options = m_details.Options();
+    if (options.Sizes()) {
+        m_buffer += ',';
+        m_details.AppendJsonSize(m_buffer, true);
+    }
+    if (options.time) {
+        m_buffer += ',';
+        if (m_details.Known()) {
+            AppendJsonString(m_buffer, m_details.Time(), JsonFlavor::html);
+        } else {
+            m_buffer += "null";
+        }
+    }
+    AppendFacts(m_buffer);
+}
+
+void HtmlListWriter::AppendFacts(std::string& out) {
+    if (!m_details.Options().Facts()) return;
+    // The members of tree -J, without the comma before the first.
+    m_facts.clear();
+    m_details.AppendJsonFacts(m_facts, JsonFlavor::html);
+    out += ",{";
+    out.append(m_facts, 1);
+    out += '}';
+}
+
+void HtmlListWriter::AppendChange(EntryChange change) {
+    if (!m_changes) return;
+    m_buffer += ",\"";
+    m_buffer += ChangeCode(change);
+    m_buffer += '"';
+}
+
+void HtmlListWriter::Separate() {
+    if (m_needComma) m_buffer += ',';
+    m_needComma = true;
+}
+
+void HtmlListWriter::Begin(const ListRoot& root) {
+    const EntryDetailOptions& options = m_details.Options();
+    m_details.Begin(root);
+    m_open.clear();
+    m_changes = root.changes;
+    m_lastRoot = root.lastList;
+    if (root.firstList) {
+        m_buffer.append(m_pageHead);
+        m_countsBefore = {};
+        m_several = !root.lastList;
+    } else {
+        // Each further root is a data block of its own, which the page
+        // takes as soon as the browser has read it.
+        m_several = true;
+        m_buffer += "</script>\n<script type=\"application/json\">";
+    }
+    m_buffer += "{\"title\":";
+    AppendJsonString(m_buffer, root.title, JsonFlavor::html);
+    AppendKey(m_buffer, "folder");
+    AppendJsonString(m_buffer, root.fullPath, JsonFlavor::html);
+    AppendKey(m_buffer, "root");
+    AppendJsonString(m_buffer, root.name, JsonFlavor::html);
+    AppendKey(m_buffer, "rule");
+    AppendJsonString(m_buffer, root.ruleName, JsonFlavor::html);
+    AppendKey(m_buffer, "levels");
+    m_buffer += std::to_string(root.levels.value_or(0));
+    // The date: a snapshot's own, or the job's in the page's short form.
+    m_created = root.createdText;
+    if (m_created.size() >= 16 && m_created[10] == 'T') {
+        m_created = m_created.substr(0, 16);
+        m_created[10] = ' ';
+    } else if (m_created.empty()) {
+        char created[64];
+        std::snprintf(created, sizeof created, "%04d-%02d-%02d %02d:%02d",
+                      root.created.tm_year + 1900, root.created.tm_mon + 1, root.created.tm_mday,
+                      root.created.tm_hour, root.created.tm_min);
+        m_created = created;
+    }
+    AppendKey(m_buffer, "created");
+    AppendJsonString(m_buffer, m_created, JsonFlavor::html);
+    if (!root.snapshotFile.empty()) {
+        AppendKey(m_buffer, "snapshot");
+        AppendJsonString(m_buffer, root.snapshotFile, JsonFlavor::html);
+    }
+    if (root.driveLabel) {
+        AppendKey(m_buffer, "driveLabel");
+        AppendJsonString(m_buffer, *root.driveLabel, JsonFlavor::html);
+    }
+    if (root.driveSize) {
+        AppendKey(m_buffer, "driveSize");
+        m_buffer += std::to_string(*root.driveSize);
+    }
+    if (m_several) {
+        AppendKey(m_buffer, "several");
+        m_buffer += "true";
+    }
+    if (root.changes) {
+        AppendKey(m_buffer, "changes");
+        m_buffer += "true";
+        AppendKey(m_buffer, "against");
+        AppendJsonString(m_buffer, root.comparedWith, JsonFlavor::html);
+    }
+    AppendKey(m_buffer, "sizes");
+    m_buffer += !options.Sizes() ? "null" : options.human ? "\"human\"" : "\"bytes\"";
+    AppendKey(m_buffer, "du");
+    m_buffer += options.du ? "true" : "false";
+    AppendKey(m_buffer, "times");
+    m_buffer += options.time ? "true" : "false";
+    if (options.Facts()) {
+        // The members each entry's facts object holds, in the order of the
+        // list's brackets.
+        AppendKey(m_buffer, "facts");
+        m_buffer += '[';
+        std::string_view comma;
+        for (const auto& [asked, name] :
+             {std::pair{options.inode, "inode"}, std::pair{options.device, "dev"},
+              std::pair{options.permissions, "prot"}, std::pair{options.user, "user"},
+              std::pair{options.group, "group"}}) {
+            if (!asked) continue;
+            m_buffer += comma;
+            m_buffer += '"';
+            m_buffer += name;
+            m_buffer += '"';
+            comma = ",";
+        }
+        m_buffer += ']';
+    }
+    AppendKey(m_buffer, "tree");
+    m_buffer += '[';
+    m_needComma = false;
+}
+
+void HtmlListWriter::Entry(const ListEntry& entry) {
+    m_details.Entry(entry);
+    Separate();
+    m_buffer += '[';
+    AppendJsonString(m_buffer, entry.name, JsonFlavor::html);
+    if (entry.isFolder && entry.entered) {
+        m_buffer += ",[";
+        m_open.resize(static_cast<std::size_t>(entry.depth) + 1);
+        m_open.back() = entry.change;
+        m_needComma = false;
+    } else {
+        if (entry.isFolder) m_buffer += ",[]";
+        AppendDetails();
+        AppendChange(entry.change);
+        m_buffer += ']';
+    }
+    m_out.Flush(false);
+}
+
+void HtmlListWriter::LeaveFolder(int depth) {
+    const auto level = static_cast<std::size_t>(depth);
+    if (level >= m_open.size()) return;
+    m_details.LeaveFolder();
+    m_buffer += ']';
+    AppendDetails();
+    AppendChange(m_open[level]);
+    m_buffer += ']';
+    m_open.resize(level);
+    m_needComma = true;
+}
+
+void HtmlListWriter::End(const WalkProgress& counts) {
+    m_details.End();
+    m_buffer += ']';
+    if (m_details.Options().Sizes()) {
+        AppendKey(m_buffer, "rootSize");
+        m_details.AppendJsonSize(m_buffer, true);
+    }
+    if (m_details.Options().time) {
+        AppendKey(m_buffer, "rootTime");
+        if (m_details.Known()) {
+            AppendJsonString(m_buffer, m_details.Time(), JsonFlavor::html);
+        } else {
+            m_buffer += "null";
+        }
+    }
+    if (m_details.Options().Facts()) {
+        m_buffer += ",\"rootFacts\":";
+        std::string facts;
+        AppendFacts(facts);
+        m_buffer.append(facts, 1);
+    }
+    // The walk counts on over the folders of one output: each root gets its
+    // own part.
+    AppendKey(m_buffer, "report");
+    m_buffer += "{\"folders\":";
+    m_buffer += std::to_string(counts.folders - m_countsBefore.folders);
+    m_buffer += ",\"files\":";
+    m_buffer += std::to_string(counts.files - m_countsBefore.files);
+    m_buffer += "}}";
+    m_countsBefore = counts;
+    if (!m_several || m_lastRoot) {
+        CloseRoots();
+    } else {
+        // The next root may come from another writer.
+        m_out.Flush(true);
+    }
+}
+
+void HtmlListWriter::CloseRoots() {
+    m_buffer.append(m_pageTail);
+    m_out.Flush(true);
+}
+
+}  // namespace folvex

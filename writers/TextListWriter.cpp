@@ -1,0 +1,272 @@
+#include "writers/TextListWriter.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <utility>
+
+#include "listing/SnapshotFormat.h"
+#include "platform/Encoding.h"
+#include "platform/HostPath.h"
+#include "platform/StdioFile.h"
+#include "writers/NameColors.h"
+
+namespace folvex {
+
+namespace {
+
+struct Glyphs {
+    std::string_view branch;
+    std::string_view lastBranch;
+    std::string_view barGroup;
+    // What goes before and after a line's glyphs: the switch to the
+    // terminal's line-drawing set and back.
+    std::string_view open = {};
+    std::string_view close = {};
+};
+
+constexpr std::string_view kSpaceGroup = "  \t";
+
+constexpr Glyphs kGlyphs[] = {
+    {"\xA9\xC0", "\xA9\xB8", "\xA9\xA6\t"},              // gb18030
+    {"\xE2\x94\x9C", "\xE2\x94\x94", "\xE2\x94\x82\t"},  // utf8
+    {"|-", "`-", "| \t"},                                // ascii
+    // vt100: 't', 'm', 'q' and 'x' are the tee, the corner, the line and
+    // the bar of the DEC special graphics set that ESC ( 0 selects.
+    {"tq", "mq", "x \t", "\x1B(0", "\x1B(B"},
+    {"\xC3\xC4", "\xC0\xC4", "\xB3 \t"},  // cp437
+};
+
+const Glyphs& GlyphsOf(ListCharset charset) { return kGlyphs[static_cast<std::size_t>(charset)]; }
+
+std::string DepthText(const ListRoot& root) {
+    if (root.levels) return std::to_string(*root.levels) + " level(s).";
+    return root.unknownLevelMode ? "unknown error." : "all levels.";
+}
+
+}  // namespace
+
+std::optional<ListCharset> ParseListCharset(std::string_view name) {
+    if (EqualNoCase(name, "gb18030")) return ListCharset::gb18030;
+    if (EqualNoCase(name, "utf-8") || EqualNoCase(name, "utf8")) return ListCharset::utf8;
+    if (EqualNoCase(name, "ascii")) return ListCharset::ascii;
+    if (EqualNoCase(name, "cp437") || EqualNoCase(name, "ibm437")) return ListCharset::cp437;
+    return std::nullopt;
+}
+
+std::string FileUrl(std::string_view host, std::string_view fullPath, char separator) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string url = "file://";
+    url += host;
+    // C:\x is /C:/x in a URL.
+    if (separator == '\\' && !fullPath.empty() && fullPath.front() != '\\') url += '/';
+    for (const char c : fullPath) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == separator || c == '/') {
+            url += '/';
+        } else if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                   (byte >= '0' && byte <= '9') || c == '-' || c == '.' || c == '_' || c == '~' ||
+                   (c == ':' && separator == '\\')) {
+            url += c;
+        } else {
+            url += '%';
+            url += kHex[byte >> 4];
+            url += kHex[byte & 0xF];
+        }
+    }
+    return url;
+}
+
+std::string CreationLine(const std::tm& t) {
+    static constexpr std::array<const char*, 12> kMonths = {
+        "January", "February", "March",     "April",   "May",      "June",
+        "July",    "August",   "September", "October", "November", "December"};
+    const int month = t.tm_mon >= 0 && t.tm_mon < 12 ? t.tm_mon : 0;
+    char text[128];
+    std::snprintf(text, sizeof text, "This file was created on %s %02d, %d, %02d:%02d,\n",
+                  kMonths[static_cast<std::size_t>(month)], t.tm_mday, t.tm_year + 1900, t.tm_hour,
+                  t.tm_min);
+    return text;
+}
+
+TextListWriter::TextListWriter(CStdioFile& file, const ListFormat& format, ListNameStyle style)
+    : m_file(file), m_format(format), m_style(std::move(style)) {}
+
+void TextListWriter::AppendText(std::string& out, std::string_view hostText) const {
+    const TextTarget target = m_format.terminal ? TextTarget::terminal : TextTarget::file;
+    if (m_format.charset == ListCharset::gb18030) {
+        AppendListText(out, hostText, target, HostBackslashRule(), m_format.nonPrintable);
+    } else {
+        AppendUtf8ListText(out, hostText, target, HostBackslashRule(), m_format.nonPrintable);
+    }
+}
+
+void TextListWriter::AppendName(std::string& out, std::string_view hostText) const {
+    if (!m_style.quote) {
+        AppendText(out, hostText);
+        return;
+    }
+    m_quoted.clear();
+    AppendText(m_quoted, hostText);
+    for (const char c : m_quoted) {
+        if (c == '"') out += '\\';
+        out += c;
+    }
+}
+
+void TextListWriter::Begin(const ListRoot& root) {
+    m_prefix.clear();
+    m_prefixLengths.clear();
+    m_line.clear();
+    m_path.clear();
+    m_linkPath.clear();
+    m_linkPathLengths.clear();
+    if (m_style.linkHost) {
+        m_linkPath = root.fullPath;
+        if (m_linkPath.empty() || m_linkPath.back() != kPathSeparator) m_linkPath += kPathSeparator;
+    }
+    if (m_style.fullPath) {
+        // Joined with the host's separator, as the listed folder's path is.
+        m_path = root.path;
+        if (m_path.empty() || m_path.back() != kPathSeparator) m_path += kPathSeparator;
+    }
+    if (m_format.header) {
+        m_line = CreationLine(root.created);
+        m_line += "by ";
+        m_line += root.title;
+        m_line += ", using the rule [";
+        AppendText(m_line, root.ruleName);
+        m_line += "].\nDirectory depth: ";
+        m_line += DepthText(root);
+        m_line += "\n\n";
+    }
+    AppendText(m_line, root.name);
+    m_line += '\n';
+    m_file.WriteString(m_line);
+}
+
+void TextListWriter::Entry(const ListEntry& entry) {
+    const Glyphs& glyphs = GlyphsOf(m_format.charset);
+    m_line.clear();
+    // A comparison's mark comes first, so the marks stand in one column;
+    // the details come after the glyphs, or with --metafirst before them.
+    const auto appendDetails = [this, &entry] {
+        if (entry.change != EntryChange::none) m_line += ChangeMark(entry.change);
+        if (!entry.details.empty()) AppendText(m_line, entry.details);
+    };
+    if (m_style.metaFirst) appendDetails();
+    if (m_style.indent) {
+        m_line += glyphs.open;
+        m_line += m_prefix;
+        m_line += entry.isLast ? glyphs.lastBranch : glyphs.branch;
+        m_line += glyphs.close;
+    }
+    if (!m_style.metaFirst) appendDetails();
+    if (entry.isFolder) m_line += '<';
+    if (m_style.linkHost) {
+        // OSC 8 as ls writes it: ESC ] 8 ; ; URL BEL, the name, ESC ] 8 ; ; BEL.
+        const std::size_t folderPath = m_linkPath.size();
+        m_linkPath += entry.name;
+        m_line += "\x1B]8;;";
+        m_line += FileUrl(*m_style.linkHost, m_linkPath, kPathSeparator);
+        m_line += '\a';
+        m_linkPath.resize(folderPath);
+    }
+    const std::string_view color =
+        m_style.colors ? m_style.colors->For(entry.name, entry.isFolder) : std::string_view();
+    if (!color.empty()) {
+        m_line += "\033[";
+        m_line += color;
+        m_line += 'm';
+    }
+    if (m_style.quote) m_line += '"';
+    if (m_style.fullPath) AppendName(m_line, m_path);
+    AppendName(m_line, entry.name);
+    if (m_style.quote) m_line += '"';
+    if (!color.empty()) m_line += m_style.colors->Reset();
+    if (m_style.linkHost) m_line += "\x1B]8;;\a";
+    if (entry.mark != '\0') m_line += entry.mark;
+    if (entry.isFolder) m_line += '>';
+    if (m_format.nonPrintable == NonPrintable::asIs) {
+        // A name as it is may hold a line feed, which the file's text mode
+        // turns into its line end as any other.
+        m_line += '\n';
+        m_file.WriteString(m_line);
+    } else {
+        m_file.WriteLine(m_line);
+    }
+    if (entry.entered) {
+        m_prefixLengths.push_back(m_prefix.size());
+        m_prefix += entry.isLast ? kSpaceGroup : glyphs.barGroup;
+        if (m_style.fullPath) {
+            m_pathLengths.push_back(m_path.size());
+            m_path += entry.name;
+            m_path += kPathSeparator;
+        }
+        if (m_style.linkHost) {
+            m_linkPathLengths.push_back(m_linkPath.size());
+            m_linkPath += entry.name;
+            m_linkPath += kPathSeparator;
+        }
+    }
+    // Below the line, in the column of what the folder holds.
+    if (!entry.info.empty()) WriteInfoLines(entry);
+}
+
+// tree's braces around a .info comment, on lines of their own below the
+// entry, in the column of what is below it: m_prefix is already that of an
+// entered folder's entries.
+void TextListWriter::WriteInfoLines(const ListEntry& entry) {
+    const Glyphs& glyphs = GlyphsOf(m_format.charset);
+    const bool ascii = m_format.charset == ListCharset::ascii;
+    std::string prefix;
+    if (m_style.indent) {
+        prefix = m_prefix;
+        if (!entry.entered) prefix += entry.isLast ? kSpaceGroup : glyphs.barGroup;
+    }
+    const std::string_view info = entry.info;
+    const std::size_t lines = static_cast<std::size_t>(std::count(info.begin(), info.end(), '\n')) + 1;
+    std::string text;
+    std::size_t at = 0;
+    for (std::size_t n = 0; n < lines; ++n) {
+        auto end = info.find('\n', at);
+        if (end == std::string_view::npos) end = info.size();
+        text += prefix;
+        // "{" alone, else U+23A7, U+23AA and U+23A9 (/, | and \ in ascii),
+        // which the charset's conversion writes as every other text.
+        const std::string_view brace = lines == 1 ? "{"
+                                       : n == 0   ? (ascii ? "/" : "\xE2\x8E\xA7")
+                                       : n + 1 == lines ? (ascii ? "\\" : "\xE2\x8E\xA9")
+                                                        : (ascii ? "|" : "\xE2\x8E\xAA");
+        if (brace.size() == 1) {
+            text += brace;
+        } else {
+            AppendText(text, brace);
+        }
+        text += ' ';
+        AppendText(text, info.substr(at, end - at));
+        text += '\n';
+        at = end + 1;
+    }
+    m_file.WriteString(text);
+}
+
+void TextListWriter::LeaveFolder(int depth) {
+    const auto level = static_cast<std::size_t>(depth);
+    if (level < m_prefixLengths.size()) {
+        m_prefix.resize(m_prefixLengths[level]);
+        m_prefixLengths.resize(level);
+    }
+    if (level < m_pathLengths.size()) {
+        m_path.resize(m_pathLengths[level]);
+        m_pathLengths.resize(level);
+    }
+    if (level < m_linkPathLengths.size()) {
+        m_linkPath.resize(m_linkPathLengths[level]);
+        m_linkPathLengths.resize(level);
+    }
+}
+
+void TextListWriter::End(const WalkProgress&) {}
+
+}  // namespace folvex
