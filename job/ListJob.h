@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "job/JobFrame.h"
 #include "listing/ListCharset.h"
 #include "listing/ListRequest.h"
 #include "walk/TreeWalk.h"
@@ -91,9 +92,6 @@ ListJobResult WriteTreeList(const std::string& folder, const std::string& listPa
 // sizes and times from `status`.
 std::unique_ptr<ListOutput> MakeListWriter(const ListRequest& request, CStdioFile& file,
                                            EntryStatusSource& status);
-
-// The message for a failed open with this cause.
-std::string OpenFailureMessage(int cause);
 
 // The header's root line text: the folder's last path component, "/" for
 // the root of a POSIX tree, "C:" for a drive root.

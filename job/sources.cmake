@@ -2,6 +2,7 @@
 # the checks of the paths it is given.
 target_sources(folvex_core PRIVATE
   job/DefaultListPath.cpp
+  job/JobFrame.cpp
   job/ListJob.cpp
   job/ListJobRunner.cpp
   job/MakeListCheck.cpp

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "job/JobFrame.h"
 #include "job/TemporaryFile.h"
-#include "platform/Console.h"
 #include "platform/Encoding.h"
 #include "platform/FileException.h"
 #include "platform/HostFile.h"
@@ -52,32 +52,11 @@ FilePointer OpenSnapshot(const std::string& path, SnapshotJobResult& failure) {
     return file;
 }
 
-// Opens the request's output as the list job opens it: a text list in
-// place, a JSON or HTML file (a catalog is one) to be replaced once whole.
-bool OpenOutput(const ListRequest& request, ListKind kind, CStdioFile& file,
-                SnapshotJobResult& failure) {
-    if (request.output.kind == ListDestination::Kind::standardOutput) {
-        file.OpenStandardOutput("standard output");
-        return true;
-    }
-    CFileException error;
-    if (request.output.kind == ListDestination::Kind::file &&
-        (kind == ListKind::list ? file.Open(request.output.path, &error)
-                                : file.OpenReplacing(request.output.path, &error)))
-        return true;
-    failure = Trouble(request.output.path, OpenFailureMessage(error.m_cause));
-    return false;
-}
-
-std::string OutputName(const ListRequest& request) {
-    return request.output.kind == ListDestination::Kind::standardOutput ? "standard output"
-                                                                        : request.output.path;
-}
-
-std::string Title(const ListJobHooks& hooks) {
-    std::string title;
-    const bool haveTitle = hooks.loadTitle ? hooks.loadTitle(title) : LoadString(IDS_TITLE, title);
-    return haveTitle ? title : std::string("Folvex");
+// What a snapshot job tells when its frame, not its body, ended it: the
+// output could not be opened or written.
+SnapshotJobResult OutputTrouble(const JobOutcome& outcome, const JobFrame& frame) {
+    if (outcome.kind == JobOutcome::openFailed) return Trouble(frame.OutputName(), outcome.message);
+    return Trouble({}, FileErrorText(outcome.cause, frame.OutputName()));
 }
 
 EntryStatus StatusOf(const SnapshotItem& item) {
@@ -284,15 +263,15 @@ SnapshotJobResult WriteSnapshotDiffJob(const ListRequest& request, const std::st
     };
     // The output is opened once the comparison is known, to write it: a
     // snapshot found broken leaves no file behind.
-    CStdioFile file(request.kind == ListKind::list && request.format.crlf);
-    bool opened = false;
+    JobFrame frame(request, request.kind, hooks.now, hooks.loadTitle);
     struct NotOpened {};
 
     SnapshotDiffOptions options;
     options.all = all;
-    options.title = Title(hooks);
-    options.ruleName = HeaderRuleName(request.rule);
-    options.created = hooks.now ? hooks.now() : LocalTimeNow();
+    const ListRoot& header = frame.Header();
+    options.title = header.title;
+    options.ruleName = header.ruleName;
+    options.created = header.created;
     options.spoolFolder = spoolFolder;
     // Snapshots in the walk's order merge as they are read; a snapshot in
     // another order makes the comparison start again with both sides put in
@@ -331,9 +310,8 @@ SnapshotJobResult WriteSnapshotDiffJob(const ListRequest& request, const std::st
                 result = WalkTrouble(walked, newer);
                 throw NotOpened{};
             }
-            if (!OpenOutput(request, request.kind, file, result)) throw NotOpened{};
-            opened = true;
-            return MakeListWriter(request, file, status);
+            if (!frame.Open()) throw NotOpened{};
+            return MakeListWriter(request, frame.File(), status);
         };
         if (!sorted) {
             SnapshotDiffResult merged =
@@ -355,22 +333,33 @@ SnapshotJobResult WriteSnapshotDiffJob(const ListRequest& request, const std::st
         return WriteSnapshotDiff(oldSorted, newSorted, spool.get(), options, makeWriter);
     };
     SnapshotDiffResult diff;
-    try {
-        diff = compare(false);
-        if (diff.outOfOrder) {
-            if (!newFile && !walkToFile()) return result;
-            diff = compare(true);
-        }
-        if (diff.outcome == SnapshotDiffResult::trouble) {
-            if (opened) file.Abort();
-            return Trouble({}, diff.error);
-        }
-        file.Close();
-    } catch (const NotOpened&) {
-        return result;
-    } catch (const CFileException& failure) {
-        file.Abort();
-        return Trouble({}, FileErrorText(failure.m_cause, OutputName(request)));
+    const JobOutcome outcome = frame.Run(
+        [&] {
+            try {
+                diff = compare(false);
+                if (diff.outOfOrder) {
+                    if (!newFile && !walkToFile()) return JobBodyEnd::refused;
+                    diff = compare(true);
+                }
+            } catch (const NotOpened&) {
+                return JobBodyEnd::refused;
+            }
+            if (diff.outcome == SnapshotDiffResult::trouble) {
+                result = Trouble({}, diff.error);
+                return JobBodyEnd::refused;
+            }
+            return JobBodyEnd::whole;
+        },
+        false);
+    switch (outcome.kind) {
+        case JobOutcome::written:
+        case JobOutcome::stopped:
+            break;
+        case JobOutcome::refused:
+            return result;
+        case JobOutcome::openFailed:
+        case JobOutcome::failedAfterOpen:
+            return OutputTrouble(outcome, frame);
     }
     result.outcome = diff.outcome == SnapshotDiffResult::same ? SnapshotJobResult::same
                                                               : SnapshotJobResult::different;
@@ -589,13 +578,14 @@ SnapshotJobResult WriteCatalogJob(const ListRequest& request,
                                   const std::vector<std::string>& snapshots,
                                   const ListJobHooks& hooks) {
     SnapshotJobResult result;
-    CStdioFile file(false);
-    if (!OpenOutput(request, ListKind::html, file, result)) return result;
-    CatalogPage page;
-    page.title = Title(hooks);
-    page.created = hooks.now ? hooks.now() : LocalTimeNow();
-    const SnapshotSink sink = [&file](std::string_view bytes) { file.WriteString(bytes); };
-    try {
+    JobFrame frame(request, ListKind::html, hooks.now, hooks.loadTitle);
+    const JobOutcome outcome = frame.Run([&] {
+        CatalogPage page;
+        const ListRoot& header = frame.Header();
+        page.title = header.title;
+        page.created = header.created;
+        CStdioFile& file = frame.File();
+        const SnapshotSink sink = [&file](std::string_view bytes) { file.WriteString(bytes); };
         std::optional<CatalogParts> ahead;
         const std::string spoolFolder = hostfile::TemporaryFolder();
         const unsigned threads = CatalogThreads(request.walk.threads, snapshots.size());
@@ -609,9 +599,9 @@ SnapshotJobResult WriteCatalogJob(const ListRequest& request,
                 part = std::move(written->part);
                 if (!part.failed && !CopyPart(written->file.get(), file)) {
                     ahead.reset();
-                    file.Abort();
-                    return Trouble({}, "a temporary file in " + TerminalText(spoolFolder) +
-                                           " could not be read back");
+                    result = Trouble({}, "a temporary file in " + TerminalText(spoolFolder) +
+                                             " could not be read back");
+                    return JobBodyEnd::refused;
                 }
             } else {
                 part = WriteCatalogPart(snapshots[i], page, !rootWritten, sink,
@@ -620,22 +610,29 @@ SnapshotJobResult WriteCatalogJob(const ListRequest& request,
             if (written != nullptr) written->file.reset();
             if (part.failed) {
                 ahead.reset();
-                file.Abort();
-                return part.failure;
+                result = std::move(part.failure);
+                return JobBodyEnd::refused;
             }
             rootWritten = rootWritten || part.hasRoot;
         }
         ahead.reset();
         if (!rootWritten) {
-            file.Abort();
-            return Trouble({}, "the snapshots list no folder");
+            result = Trouble({}, "the snapshots list no folder");
+            return JobBodyEnd::refused;
         }
         ItemStatus status;
         HtmlListWriter(sink, {}, &status, SnapshotViewerPage()).CloseRoots();
-        file.Close();
-    } catch (const CFileException& failure) {
-        file.Abort();
-        return Trouble({}, FileErrorText(failure.m_cause, OutputName(request)));
+        return JobBodyEnd::whole;
+    });
+    switch (outcome.kind) {
+        case JobOutcome::written:
+        case JobOutcome::stopped:
+            break;
+        case JobOutcome::refused:
+            return result;
+        case JobOutcome::openFailed:
+        case JobOutcome::failedAfterOpen:
+            return OutputTrouble(outcome, frame);
     }
     result.outcome = SnapshotJobResult::same;
     return result;
