@@ -23,6 +23,17 @@ struct WalkProgress {
 // comparison; `none` in a plain listing.
 enum class EntryChange : unsigned char { none, same, added, removed, changed };
 
+// One side of a comparison as the comparison's page names it.
+struct ComparedSide {
+    std::string_view folder;        // its listed folder's full path
+    std::string_view snapshotFile;  // the snapshot's file name; empty: the folder, walked
+    // Its total size in bytes where it tells one (see SnapshotDiffOptions);
+    // partial: a sum that misses entries whose size it does not tell.
+    std::optional<std::uint64_t> size;
+    bool sizePartial = false;
+    std::string_view created;  // its date as its snapshot states it; empty: not known
+};
+
 // The job's request as a list shows it in its header. Host texts are the
 // host's bytes (UTF-8 on Linux); a writer encodes them.
 struct ListRoot {
@@ -42,6 +53,9 @@ struct ListRoot {
     // side it was compared with (its full path).
     bool changes = false;
     std::string_view comparedWith{};
+    // A comparison's two sides, each named once.
+    ComparedSide older{};
+    ComparedSide newer{};
     // The listing's date as a snapshot states it ("2024-03-05T09:07:00"),
     // for a listing read back from one; empty: `created`.
     std::string_view createdText{};

@@ -134,14 +134,23 @@ class Spool {
     bool m_failed = false;
 };
 
+// The size in bytes an item states, if it states one.
+std::optional<std::uint64_t> StatedBytes(const SnapshotItem& item) {
+    if (!item.sizeListed || !item.sizeIsNumber || item.size.empty()) return std::nullopt;
+    std::uint64_t bytes = 0;
+    const char* end = item.size.data() + item.size.size();
+    if (std::from_chars(item.size.data(), end, bytes).ptr != end) return std::nullopt;
+    return bytes;
+}
+
 Record RecordOf(const SnapshotItem& item, EntryChange change) {
     Record record;
     record.kind = item.kind == SnapshotItem::Kind::file ? RecordKind::file : RecordKind::folder;
     record.change = change;
     record.depth = item.depth;
-    if (item.sizeListed && item.sizeIsNumber && !item.size.empty()) {
-        const char* end = item.size.data() + item.size.size();
-        record.sizeKnown = std::from_chars(item.size.data(), end, record.size).ptr == end;
+    if (const auto bytes = StatedBytes(item)) {
+        record.sizeKnown = true;
+        record.size = *bytes;
     }
     if (item.timeListed) {
         if (const auto seconds = ParseSnapshotTime(item.time)) {
@@ -166,6 +175,46 @@ bool Differs(const SnapshotItem& a, const SnapshotItem& b, bool folder) {
     }
     return false;
 }
+
+// The total size of one side, from the items taken from it: the listed
+// folder's --du sum where the side states one (on the folder's leave),
+// else the sum of what the folder and every entry state.
+class SideTotal {
+  public:
+    void Count(const SnapshotItem& item) {
+        if (item.kind == SnapshotItem::Kind::leave) {
+            if (item.depth < 0) {
+                m_stated = StatedBytes(item);
+                m_statedPartial = item.partial;
+            }
+            return;
+        }
+        if (!item.IsFolderLike() && item.kind != SnapshotItem::Kind::file) return;
+        if (const auto bytes = StatedBytes(item)) {
+            m_sum += *bytes;
+            m_any = true;
+        } else {
+            m_missing = true;
+        }
+    }
+
+    void Fill(ComparedSide& side) const {
+        if (m_stated) {
+            side.size = m_stated;
+            side.sizePartial = m_statedPartial;
+        } else if (m_any) {
+            side.size = m_sum;
+            side.sizePartial = m_missing;
+        }
+    }
+
+  private:
+    std::optional<std::uint64_t> m_stated;
+    bool m_statedPartial = false;
+    std::uint64_t m_sum = 0;
+    bool m_any = false;
+    bool m_missing = false;
+};
 
 struct Trouble {
     std::string text;
@@ -220,6 +269,13 @@ class Differ {
 
     bool Different() const { return m_different; }
     const WalkProgress& Counts() const { return m_counts; }
+    const SideTotal& OlderTotal() const { return m_oldTotal; }
+    const SideTotal& NewerTotal() const { return m_newTotal; }
+    // The listed folders, taken before the merge.
+    void CountRoots(const SnapshotItem& older, const SnapshotItem& newer) {
+        m_oldTotal.Count(older);
+        m_newTotal.Count(newer);
+    }
 
   private:
     struct Pending {
@@ -241,8 +297,10 @@ class Differ {
 
     // The side's next item, in the room of the one taken before.
     const SnapshotItem& Take(SnapshotItems& side) {
-        SnapshotItem& item = &side == &m_old ? m_takenOld : m_takenNew;
+        const bool older = &side == &m_old;
+        SnapshotItem& item = older ? m_takenOld : m_takenNew;
         side.Next(item);
+        (older ? m_oldTotal : m_newTotal).Count(item);
         return item;
     }
 
@@ -336,6 +394,8 @@ class Differ {
     Spool& m_spool;
     bool m_all;
     bool m_different = false;
+    SideTotal m_oldTotal;
+    SideTotal m_newTotal;
     std::vector<Pending> m_pending;
     std::size_t m_written = 0;  // m_pending's first entries that are written
     WalkProgress m_counts;
@@ -377,6 +437,7 @@ SnapshotDiffResult WriteSnapshotDiff(SnapshotItems& older, SnapshotItems& newer,
     try {
         oldRoot = TakeRoot(older, "the older snapshot");
         newRoot = TakeRoot(newer, "the newer snapshot");
+        differ.CountRoots(oldRoot, newRoot);
         differ.MergeLevel(0);
         CheckOneRoot(older, "the older snapshot");
         CheckOneRoot(newer, "the newer snapshot");
@@ -405,6 +466,14 @@ SnapshotDiffResult WriteSnapshotDiff(SnapshotItems& older, SnapshotItems& newer,
     root.createdText = created;
     root.changes = true;
     root.comparedWith = oldRoot.name;
+    root.older.folder = oldRoot.name;
+    root.older.snapshotFile = options.olderFile;
+    root.older.created = oldRoot.created;
+    differ.OlderTotal().Fill(root.older);
+    root.newer.folder = newRoot.name;
+    root.newer.snapshotFile = options.newerFile;
+    root.newer.created = newRoot.created;
+    differ.NewerTotal().Fill(root.newer);
     root.driveLabel = newRoot.driveLabel;
     root.driveSize = newRoot.driveSize;
     writer->Begin(root);

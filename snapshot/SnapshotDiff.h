@@ -32,6 +32,10 @@ struct SnapshotDiffOptions {
     std::tm created{};
     // The folder of the spool, for a failure's message.
     std::string spoolFolder;
+    // The file names of the two snapshots, as the header names each side;
+    // empty for a folder walked for the comparison.
+    std::string olderFile;
+    std::string newerFile;
 };
 
 // Builds the writer of the comparison; its sizes and times come from
@@ -54,6 +58,11 @@ using DiffWriterFactory = std::function<std::unique_ptr<ListOutput>(EntryStatusS
 // another order (written with a sort option) is trouble with outOfOrder set,
 // before anything is written: the caller may compare again with both sides
 // put in order by SortedSnapshot.
+//
+// The header names both sides with their dates, as their snapshots state
+// them, and their total sizes: the --du sum of the listed folder where a
+// snapshot states one, else the sum of the sizes in bytes that its folder
+// and entries state (the same figure), partial when some entry states none.
 //
 // The tree is first written to `spool` (a file open for reading and
 // writing, empty), where each entry learns whether a sibling follows it,

@@ -273,6 +273,8 @@ SnapshotJobResult WriteSnapshotDiffJob(const ListRequest& request, const std::st
     options.ruleName = header.ruleName;
     options.created = header.created;
     options.spoolFolder = spoolFolder;
+    options.olderFile = hostfile::FsName(hostfile::LexicalPath(older));
+    if (!folder) options.newerFile = hostfile::FsName(hostfile::LexicalPath(newer));
     // Snapshots in the walk's order merge as they are read; a snapshot in
     // another order makes the comparison start again with both sides put in
     // order, folder by folder, through temporary files.

@@ -982,6 +982,7 @@ bool SortedSnapshot::Build(SnapshotItems& source) {
                 open.pop_back();
                 if (open.empty()) {
                     m_rootBlock = block;
+                    m_rootLeave = item;
                     if (AnotherRootFollows(source)) m_error = kSnapshotOfSeveralFolders;
                     return std::fflush(m_items) == 0 && std::fflush(m_index) == 0;
                 }
@@ -1035,9 +1036,14 @@ bool SortedSnapshot::Fill() {
         return true;
     }
     SnapshotItem leave;
+    if (frame.depth == 0) {
+        // The listed folder's end carries what its snapshot states after
+        // its contents: a --du sum.
+        leave = m_rootLeave;
+        leave.name = m_root.name;
+    }
     leave.kind = SnapshotItem::Kind::leave;
     leave.depth = frame.depth - 1;
-    if (leave.depth < 0) leave.name = m_root.name;
     m_frames.pop_back();
     m_ready.push_back(std::move(leave));
     return true;

@@ -171,6 +171,7 @@ class SortedSnapshot final : public SnapshotItems {
     std::uint64_t m_itemsEnd = 0;
     std::uint64_t m_indexEnd = 0;
     SnapshotItem m_root;
+    SnapshotItem m_rootLeave;  // the end of the listed folder, as the source gave it
     std::uint64_t m_rootBlock = 0;
     std::vector<Frame> m_frames;
     std::deque<SnapshotItem> m_ready;

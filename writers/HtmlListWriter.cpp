@@ -12,6 +12,41 @@ void AppendKey(std::string& out, const char* key) {
     out += "\":";
 }
 
+// A date as a snapshot states it ("2024-03-05T09:07:00") in the page's
+// short form, "2024-03-05 09:07"; any other text as it is.
+std::string PageDate(std::string_view stated) {
+    std::string date(stated);
+    if (date.size() >= 16 && date[10] == 'T') {
+        date.resize(16);
+        date[10] = ' ';
+    }
+    return date;
+}
+
+// One side of a comparison: {"folder":..,"snapshot":..,"created":..,
+// "size":N,"partial":true}, each but the folder only where known.
+void AppendSide(std::string& out, const ComparedSide& side) {
+    out += "{\"folder\":";
+    AppendJsonString(out, side.folder, JsonFlavor::html);
+    if (!side.snapshotFile.empty()) {
+        AppendKey(out, "snapshot");
+        AppendJsonString(out, side.snapshotFile, JsonFlavor::html);
+    }
+    if (!side.created.empty()) {
+        AppendKey(out, "created");
+        AppendJsonString(out, PageDate(side.created), JsonFlavor::html);
+    }
+    if (side.size) {
+        AppendKey(out, "size");
+        out += std::to_string(*side.size);
+        if (side.sizePartial) {
+            AppendKey(out, "partial");
+            out += "true";
+        }
+    }
+    out += '}';
+}
+
 }  // namespace
 
 HtmlListWriter::HtmlListWriter(SnapshotSink sink, EntryDetailOptions options,
@@ -91,11 +126,8 @@ void HtmlListWriter::Begin(const ListRoot& root) {
     AppendKey(m_buffer, "levels");
     m_buffer += std::to_string(root.levels.value_or(0));
     // The date: a snapshot's own, or the job's in the page's short form.
-    m_created = root.createdText;
-    if (m_created.size() >= 16 && m_created[10] == 'T') {
-        m_created = m_created.substr(0, 16);
-        m_created[10] = ' ';
-    } else if (m_created.empty()) {
+    m_created = PageDate(root.createdText);
+    if (m_created.empty()) {
         char created[64];
         std::snprintf(created, sizeof created, "%04d-%02d-%02d %02d:%02d",
                       root.created.tm_year + 1900, root.created.tm_mon + 1, root.created.tm_mday,
@@ -125,6 +157,10 @@ void HtmlListWriter::Begin(const ListRoot& root) {
         m_buffer += "true";
         AppendKey(m_buffer, "against");
         AppendJsonString(m_buffer, root.comparedWith, JsonFlavor::html);
+        AppendKey(m_buffer, "older");
+        AppendSide(m_buffer, root.older);
+        AppendKey(m_buffer, "newer");
+        AppendSide(m_buffer, root.newer);
     }
     AppendKey(m_buffer, "sizes");
     m_buffer += !options.Sizes() ? "null" : options.human ? "\"human\"" : "\"bytes\"";

@@ -24,8 +24,11 @@ namespace folvex {
 // object of the facts asked for (--inodes, --device, -p, -u, -g: tree -J's
 // members "inode", "dev", "mode", "prot", "user", "group") when "facts"
 // names them, and
-// in a comparison ("changes":true, "against": the older side) the change:
-// "+", "-", "~" or "" for unchanged. The block also has "driveLabel" and
+// in a comparison ("changes":true, "against": the older side's folder) the
+// change: "+", "-", "~" or "" for unchanged. A comparison's block also
+// names its sides, "older" and "newer", each {"folder":..,"snapshot":..,
+// "created":"YYYY-MM-DD HH:MM","size":N,"partial":true} with all but the
+// folder only where known. The block also has "driveLabel" and
 // "driveSize" where known, and in a catalog "snapshot", the file it was read
 // from.
 //

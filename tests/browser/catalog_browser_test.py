@@ -8,6 +8,7 @@ usage: catalog_browser_test.py FOLVEX_LIST
 
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -172,6 +173,57 @@ class CatalogBrowserTest(unittest.TestCase):
         self.driver.find_element(By.CSS_SELECTOR, "#kinds input[data-kind='']").click()
         self.driver.find_element(By.CSS_SELECTOR, "#kinds input[data-kind='+']").click()
         self.assertEqual(marked(), ["+new " + HOSTILE_A])
+
+    def test_comparison_names_both_sides_once_with_size_and_date(self):
+        # Guards against a header that repeats the folder and tells neither
+        # side's size nor date.
+        folder = self.path("Sides")
+        write(os.path.join(folder, "a.txt"), b"12345")
+        write(os.path.join(folder, "sub", "b.txt"), b"x" * 3000)
+        before = self.path("sides-before.json")
+        self.assertEqual(folvex("-J", "-s", folder, "-o", before).returncode, 0)
+        write(os.path.join(folder, "c.txt"), b"new")
+        after = self.path("sides-after.json")
+        self.assertEqual(folvex("-J", "-s", folder, "-o", after).returncode, 0)
+        path = self.path("sides.html")
+        run = folvex("--diff", before, folder, "--format", "html", "-o", path)
+        self.assertEqual(run.returncode, 1, run.stderr)
+        self.open(path)
+
+        def stated(snapshot):
+            """The snapshot's date in the page's form and its sizes summed."""
+            with open(snapshot, encoding="utf-8") as f:
+                root = json.load(f)[0]
+            total = 0
+            stack = [root]
+            while stack:
+                entry = stack.pop()
+                total += entry["size"]
+                stack.extend(entry.get("contents", []))
+            return root["created"][:16].replace("T", " "), total
+
+        def size_text(n):
+            # As the page writes it: 1024-based, one decimal, and the bytes.
+            units, value, i = ["bytes", "KiB", "MiB"], float(n), 0
+            while value >= 1024 and i < len(units) - 1:
+                value, i = value / 1024, i + 1
+            shown = "%.1f %s" % (value, units[i]) if i else "%d bytes" % n
+            return shown + (" (%d bytes)" % n if n >= 1024 else "")
+
+        facts = dict(self.driver.execute_script(
+            "return Array.from(document.querySelectorAll('#facts div')).map(function (d) {"
+            " return [d.querySelector('dt').textContent, d.querySelector('dd').textContent]; })"))
+        self.assertEqual(self.driver.find_element(By.ID, "heading").text, folder)
+        header = self.driver.find_element(By.TAG_NAME, "header").text
+        self.assertEqual(header.count(folder), 1, header)
+        older_date, older_size = stated(before)
+        self.assertEqual(facts["Older"],
+                         "sides-before.json, %s, %s" % (older_date, size_text(older_size)))
+        _, newer_size = stated(after)
+        self.assertRegex(facts["Newer"], r"^the folder, walked, \d{4}-\d\d-\d\d \d\d:\d\d, " +
+                         re.escape(size_text(newer_size)) + "$")
+        self.assertIn("Compared", facts)
+        self.assertNotIn("Compared with", facts)
 
     def test_entries_order_by_clicking_a_column(self):
         folder = self.path("Sizes")

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "job/ListJob.h"
+#include "platform/HostFile.h"
+#include "platform/HostPath.h"
 #include "snapshot/SnapshotJobs.h"
 #include "snapshot/SnapshotReader.h"
 #include "support/SnapshotWalk.h"
@@ -27,6 +29,13 @@ class NameStatus final : public EntryStatusSource {
                 1700000000 + static_cast<std::int64_t>(entry.name.size()) * 3601, true};
     }
 };
+
+// A text as the HTML block writes it.
+std::string JsonString(const std::string& text) {
+    std::string out;
+    AppendJsonString(out, text, JsonFlavor::html);
+    return out;
+}
 
 std::string Json(const Node& root, bool details) {
     std::string out;
@@ -84,8 +93,37 @@ class SnapshotJobsTest : public ::testing::Test {
         return WriteCatalogJob(request, snapshots, hooks);
     }
 
+    // The HTML page of the comparison of `older` with `newer`.
+    std::string DiffPage(const std::string& older, const std::string& newer) {
+        ListRequest request;
+        request.kind = ListKind::html;
+        request.output = ListDestination::File(m_dir / "变化.html");
+        ListJobHooks hooks;
+        hooks.now = [] {
+            std::tm created{};
+            created.tm_year = 103;
+            created.tm_mon = 2;
+            created.tm_mday = 5;
+            created.tm_hour = 9;
+            created.tm_min = 7;
+            return created;
+        };
+        const SnapshotJobResult result = WriteSnapshotDiffJob(request, older, newer, false, hooks);
+        EXPECT_NE(result.outcome, SnapshotJobResult::trouble) << result.message;
+        return test::ReadFile(request.output.path);
+    }
+
     test::TempDir m_dir;
 };
+
+// The page's text of both sides of a comparison: from "older" up to the
+// sizes' member after them.
+std::string SidesOf(const std::string& page) {
+    const std::size_t from = page.find("\"older\":");
+    const std::size_t to = page.find(",\"sizes\":", from);
+    if (from == std::string::npos || to == std::string::npos) return "(no sides) " + page;
+    return page.substr(from, to - from);
+}
 
 // Parts read at the same time finish out of order (the large one last);
 // each thread count must write the page of one snapshot after another.
@@ -150,6 +188,144 @@ TEST_F(SnapshotJobsTest, TheFirstFailingSnapshotIsNamedAndThePageStays) {
             EXPECT_EQ(test::ReadFile(page), "old page") << c.what;
         }
     }
+}
+
+// Guards against a comparison's page that names one side twice and tells
+// neither side's size nor date: each side once, with the date its snapshot
+// states and its total, the stated --du sum or the sum of what its entries
+// state (partial when some entry states no size). Most fixtures list b.txt
+// after 文档, out of the walk's order, so the sides are put in order first,
+// which must keep the stated sum too.
+TEST_F(SnapshotJobsTest, AComparisonsPageNamesBothSidesWithTheirSizesAndDates) {
+    const std::string folder = test::HostPath("/data/演示");
+    const auto snapshot = [&](const char* created, const char* root, const char* contents,
+                              const char* after) {
+        std::string json = "[{\"type\":\"directory\",\"name\":";
+        json += JsonString(folder);
+        if (created[0] != '\0') json += std::string(",\"created\":\"") + created + "\"";
+        json += root;
+        json += ",\"contents\":[";
+        json += contents;
+        json += "]";
+        json += after;
+        json += "},{\"type\":\"report\",\"directories\":2,\"files\":2}]";
+        return json;
+    };
+    const char* sized =
+        "{\"type\":\"directory\",\"name\":\"文档\",\"size\":4096,\"contents\":["
+        "{\"type\":\"file\",\"name\":\"a.txt\",\"size\":10}]},"
+        "{\"type\":\"file\",\"name\":\"b.txt\",\"size\":20}";
+    struct Case {
+        const char* name;
+        std::string older;
+        std::string newer;
+        std::string sides;
+    };
+    const std::vector<Case> cases = {
+        {"sizes of -s summed",
+         snapshot("2024-03-05T09:07:00", ",\"size\":4096", sized, ""),
+         snapshot("2024-04-02T18:10:41", ",\"size\":4096",
+                  "{\"type\":\"directory\",\"name\":\"文档\",\"size\":4096,\"contents\":["
+                  "{\"type\":\"file\",\"name\":\"a.txt\",\"size\":15}]},"
+                  "{\"type\":\"file\",\"name\":\"b.txt\",\"size\":20}",
+                  ""),
+         "\"older\":{\"folder\":" + JsonString(folder) +
+             ",\"snapshot\":\"旧.json\",\"created\":\"2024-03-05 09:07\",\"size\":8222},"
+             "\"newer\":{\"folder\":" + JsonString(folder) +
+             ",\"snapshot\":\"新.json\",\"created\":\"2024-04-02 18:10\",\"size\":8227}"},
+        {"a --du total as stated, also when partial",
+         snapshot("2024-03-05T09:07:00", "",
+                  "{\"type\":\"directory\",\"name\":\"文档\",\"contents\":["
+                  "{\"type\":\"file\",\"name\":\"a.txt\",\"size\":10}],\"size\":4106},"
+                  "{\"type\":\"file\",\"name\":\"b.txt\",\"size\":20}",
+                  ",\"size\":9000"),
+         snapshot("2024-04-02T18:10:41", "",
+                  "{\"type\":\"directory\",\"name\":\"文档\",\"contents\":["
+                  "{\"type\":\"file\",\"name\":\"a.txt\",\"size\":null}],"
+                  "\"size\":4096,\"partial\":true},"
+                  "{\"type\":\"file\",\"name\":\"b.txt\",\"size\":20}",
+                  ",\"size\":8212,\"partial\":true"),
+         "\"older\":{\"folder\":" + JsonString(folder) +
+             ",\"snapshot\":\"旧.json\",\"created\":\"2024-03-05 09:07\",\"size\":9000},"
+             "\"newer\":{\"folder\":" + JsonString(folder) +
+             ",\"snapshot\":\"新.json\",\"created\":\"2024-04-02 18:10\",\"size\":8212,"
+             "\"partial\":true}"},
+        {"a --du total in the walk's order",
+         snapshot("2024-03-05T09:07:00", "",
+                  "{\"type\":\"file\",\"name\":\"b.txt\",\"size\":20},"
+                  "{\"type\":\"directory\",\"name\":\"文档\",\"contents\":["
+                  "{\"type\":\"file\",\"name\":\"a.txt\",\"size\":10}],\"size\":4106}",
+                  ",\"size\":9000"),
+         snapshot("2024-04-02T18:10:41", "",
+                  "{\"type\":\"file\",\"name\":\"b.txt\",\"size\":20}",
+                  ",\"size\":4116"),
+         "\"older\":{\"folder\":" + JsonString(folder) +
+             ",\"snapshot\":\"旧.json\",\"created\":\"2024-03-05 09:07\",\"size\":9000},"
+             "\"newer\":{\"folder\":" + JsonString(folder) +
+             ",\"snapshot\":\"新.json\",\"created\":\"2024-04-02 18:10\",\"size\":4116}"},
+        {"an entry without its size makes the sum partial; no sizes, no size",
+         snapshot("2024-03-05T09:07:00", ",\"size\":4096",
+                  "{\"type\":\"directory\",\"name\":\"文档\",\"size\":4096,\"contents\":["
+                  "{\"type\":\"file\",\"name\":\"a.txt\",\"size\":null}]},"
+                  "{\"type\":\"file\",\"name\":\"b.txt\",\"size\":20}",
+                  ""),
+         snapshot("",  "",
+                  "{\"type\":\"directory\",\"name\":\"文档\",\"contents\":["
+                  "{\"type\":\"file\",\"name\":\"a.txt\"}]},"
+                  "{\"type\":\"file\",\"name\":\"b.txt\"}",
+                  ""),
+         "\"older\":{\"folder\":" + JsonString(folder) +
+             ",\"snapshot\":\"旧.json\",\"created\":\"2024-03-05 09:07\",\"size\":8212,"
+             "\"partial\":true},"
+             "\"newer\":{\"folder\":" + JsonString(folder) + ",\"snapshot\":\"新.json\"}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string older = Write("旧.json", c.older);
+        const std::string newer = Write("新.json", c.newer);
+        EXPECT_EQ(SidesOf(DiffPage(older, newer)), c.sides);
+    }
+}
+
+// Guards against a folder side without its size or its date: the folder
+// walked for the comparison is named as such, dated by its walk, and its
+// total is what a snapshot of it states.
+TEST_F(SnapshotJobsTest, AFolderSideOfAComparisonHasItsWalksDateAndSize) {
+    const std::string folder = m_dir / "照片";
+    test::MakeFolder(folder);
+    test::MakeFolder(folder + kPathSeparator + "二月");
+    test::WriteFile(folder + kPathSeparator + "二月" + kPathSeparator + "一.jpg", "12345");
+    test::WriteFile(folder + kPathSeparator + "二.jpg", std::string(3000, 'x'));
+    const std::string older = m_dir / "照片.json";
+    ListRequest walk;
+    walk.folders = {{folder, {}}};
+    walk.kind = ListKind::json;
+    walk.details.size = true;
+    walk.output = ListDestination::File(older);
+    ASSERT_TRUE(WriteTreeList(walk).Succeeded());
+    // What the snapshot states, summed here.
+    std::uint64_t stated = 0;
+    {
+        std::FILE* file = hostfile::OpenReadStream(older);
+        ASSERT_NE(file, nullptr);
+        SnapshotReader reader(file);
+        SnapshotItem item;
+        while (reader.Next(item)) {
+            if (item.kind != SnapshotItem::Kind::leave && item.sizeIsNumber)
+                stated += std::stoull(item.size);
+        }
+        EXPECT_TRUE(reader.Error().empty()) << reader.Error();
+        std::fclose(file);
+    }
+    EXPECT_GE(stated, 3005u);
+
+    const std::string sides = SidesOf(DiffPage(older, folder));
+    const std::string newer = sides.substr(sides.find("\"newer\":"));
+    EXPECT_EQ(newer, "\"newer\":{\"folder\":" + JsonString(FullPathText(folder)) +
+                         ",\"created\":\"2003-03-05 09:07\",\"size\":" +
+                         std::to_string(stated) + "}");
+    EXPECT_NE(sides.find("\"snapshot\":\"照片.json\""), std::string::npos) << sides;
+    EXPECT_NE(sides.find(",\"size\":" + std::to_string(stated) + "},"), std::string::npos) << sides;
 }
 
 // Two readers at once, as a comparison reads its sides: every item of many
