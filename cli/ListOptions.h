@@ -94,6 +94,4 @@ std::optional<ListOptions> ParseListOptions(const std::vector<std::string>& args
 // "." are dropped, empty items skipped.
 std::vector<std::string> SplitExtensionList(const std::string& list);
 
-extern const char* const kListUsage;
-
 }  // namespace folvex

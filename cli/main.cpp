@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/ListOptionTable.h"
 #include "cli/ListOptions.h"
 #include "job/DefaultListPath.h"
 #include "job/ListJob.h"
@@ -590,7 +591,7 @@ int Run(int argc, char** argv) {
     const auto options = ParseListOptions(ProgramArguments(argc, argv), error);
     if (!options) return Usage(error);
     if (options->help) {
-        WriteStandard(StandardStream::output, kListUsage);
+        WriteStandard(StandardStream::output, ListUsage());
         return StandardOutputWritten();
     }
     if (options->version) {
