@@ -83,7 +83,7 @@ constexpr OptionSpec kExportOptions[] = {
     {'o', nullptr, OptionValue::required, "FILE",
      "write to FILE (a list file in the window's format)\n"},
     {kNoHeader, "no-header", OptionValue::none, "", "only the root line and the entries\n"},
-    {kSearch, "search", OptionValue::none, "",
+    {kSearch, "search", OptionValue::none, "TEXT",
      "the hits of a search for TEXT instead of a DRIVE\n"},
 };
 constexpr OptionSpec kCommonOptions[] = {
@@ -290,7 +290,7 @@ bool TakeOption(int c, const std::string& value, CatalogOptions& options, std::s
             options.version = true;
             return true;
         default:
-            error = "unknown option";
+            error = "unknown option " + CatalogOptionTable().Name(c);
             return false;
     }
 }

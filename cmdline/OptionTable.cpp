@@ -157,7 +157,11 @@ bool ReadOptions(
             getopt_long(argc, argv.data(), shortOptions.c_str(), table.LongOptions(), &longIndex);
         if (c == -1) break;
         if (c == ':') {
-            error = "option " + table.Name(optopt) + " needs a value";
+            // Some getopt_long (mingw-w64's) answer ':' for --quiet=1 too.
+            const OptionSpec* spec = table.Find(optopt);
+            error = spec != nullptr && spec->value == OptionValue::none && spec->longName != nullptr
+                        ? std::string("option --") + spec->longName + " takes no value"
+                        : "option " + table.Name(optopt) + " needs a value";
             return false;
         }
         if (c == '?') {

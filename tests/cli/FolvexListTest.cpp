@@ -351,6 +351,14 @@ TEST_F(FolvexListTest, BadUsageGivesOneLineAndAHint) {
         {{"--eol=cr", dir / "Demo"}, "unknown line end 'cr' (crlf or lf)"},
         {{"--bogus", dir / "Demo", "-o", dir / "l"}, "unknown option --bogus"},
         {{"-dz", dir / "Demo", "-o", dir / "l"}, "unknown option -z"},
+        // A letter not at the end of its bundle, after a long option.
+        {{"--quiet", "-zd", dir / "Demo"}, "unknown option -z"},
+        // These read "unknown option -" and a byte, "unknown option -d",
+        // and "unknown option --in".
+        {{"--quiet=1", dir / "Demo"}, "option --quiet takes no value"},
+        {{"--dirs-only=x", dir / "Demo"}, "option --dirs-only takes no value"},
+        {{"--in", dir / "Demo"}, "option --in is ambiguous (--inodes, --info, --infofile)"},
+        {{"--bogus=1", dir / "Demo"}, "unknown option --bogus=1"},
         {{"--default-name", dir / "Demo", "-o", dir / "l"},
          "--default-name and -o exclude each other"},
         {{"--default-name", dir / "Demo", dir / "Demo"},
