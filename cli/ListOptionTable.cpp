@@ -41,6 +41,9 @@ constexpr OptionSpec kOutputOptions[] = {
      "always (no WHEN), auto (on a terminal) or never\n"
      "(the default); list only, never in a file unless\n"
      "always\n"},
+    {optAuthority, "authority", OptionValue::required, "HOST",
+     "the host that --hyperlink's links name (default:\n"
+     "this one's name; empty: none, file:///PATH)\n"},
     {optColor, "color", OptionValue::required, "WHEN",
      "auto (on a terminal, the default), always or never;\n"
      "never in a list file, and not when NO_COLOR is set\n"},

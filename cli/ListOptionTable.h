@@ -41,6 +41,7 @@ enum ListOptionId : int {
     optDevice,
     optMetaFirst,
     optHyperlink,
+    optAuthority,
     // tree's XML and linked HTML, input and .info options.
     optNoLinks,
     optHtmlIntro,

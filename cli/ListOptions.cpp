@@ -48,6 +48,16 @@ bool ParseWhen(const std::string& value, ColorWhen& when) {
     return true;
 }
 
+// A URL's host, with a port, user or IPv6 address: no byte that could end
+// a terminal's escape sequence or the URL's authority.
+bool IsUrlAuthority(const std::string& value) {
+    return std::all_of(value.begin(), value.end(), [](char c) {
+        const bool letterOrDigit =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        return letterOrDigit || (c != '\0' && std::strchr("-._~:@[]%", c) != nullptr);
+    });
+}
+
 // More threads than this only queue on the disk and hold descriptors.
 constexpr int kMaxThreads = 64;
 
@@ -325,6 +335,14 @@ bool TakeOption(int c, const std::string& value, ListOptions& options,
                 return false;
             }
             break;
+        case optAuthority:
+            // It goes into the link's escape sequence as it is.
+            if (!IsUrlAuthority(value)) {
+                error = "--authority takes a host name: letters, digits and -._~:@[]% only";
+                return false;
+            }
+            options.linkAuthority = value;
+            break;
         // tree's XML and linked HTML, input and .info options.
         case 'X':
             options.kind = ListKind::xml;
@@ -500,6 +518,10 @@ bool TakeOperands(const std::vector<std::string>& positional,
     if (options.kind != ListKind::list) options.charset.reset();
     if (options.kind != ListKind::list && (options.crlf || options.noHeader)) {
         error = "--eol and --no-header go with --format list";
+        return false;
+    }
+    if (options.linkAuthority && options.hyperlink == ColorWhen::never) {
+        error = "--authority goes with --hyperlink";
         return false;
     }
     // Snapshots hold names, not a terminal's escape sequences.

@@ -61,6 +61,7 @@ struct ListOptions {
     bool metaFirst = false;                             // --metafirst
     std::optional<ListCharset> lineSet;                 // -A (vt100), -S (cp437)
     ColorWhen hyperlink = ColorWhen::never;             // --hyperlink
+    std::optional<std::string> linkAuthority;           // --authority HOST
     bool help = false;
     bool version = false;
     // tree's XML and linked HTML, input from a file of paths, and the

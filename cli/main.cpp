@@ -210,7 +210,7 @@ std::optional<std::string> ChooseLinkHost(const ListOptions& options, bool toSta
         return std::nullopt;
     if (options.hyperlink == ColorWhen::automatic && !(toStandardOutput && StdoutIsTerminal()))
         return std::nullopt;
-    return HostName();
+    return options.linkAuthority.value_or(HostName());
 }
 
 ListFormat OutputFormat(const ListOptions& options, bool toStandardOutput) {

@@ -349,6 +349,11 @@ TEST_F(FolvexListTest, BadUsageGivesOneLineAndAHint) {
         {{"--diff", "--hyperlink=always", dir / "old.json", dir / "Demo"},
          "--diff makes no links: --hyperlink goes with a folder's list"},
         {{"--eol=cr", dir / "Demo"}, "unknown line end 'cr' (crlf or lf)"},
+        {{"--authority", "nas", dir / "Demo"}, "--authority goes with --hyperlink"},
+        {{"--hyperlink", "--authority=nas\x1b]8;;x", dir / "Demo"},
+         "--authority takes a host name: letters, digits and -._~:@[]% only"},
+        {{"--hyperlink", "--authority", "nas/share", dir / "Demo"},
+         "--authority takes a host name: letters, digits and -._~:@[]% only"},
         {{"--bogus", dir / "Demo", "-o", dir / "l"}, "unknown option --bogus"},
         {{"-dz", dir / "Demo", "-o", dir / "l"}, "unknown option -z"},
         // A letter not at the end of its bundle, after a long option.
