@@ -24,8 +24,8 @@ struct OptionSpec {
     // --help's name of the value (FILE, N); an option without a value may
     // name the operands it goes with (--diff OLD NEW).
     const char* valueName = "";
-    // --help's text, lines ending in '\n', each at most 54 characters so
-    // that with the option column a line fits 80.
+    // --help's text, lines ending in '\n', each short enough that with the
+    // option column (25 characters) a line fits 80.
     const char* help = "";
 
     bool HasLetter() const { return id > 0 && id < 256; }

@@ -61,8 +61,10 @@ TEST(OptionTableTest, GetoptTablesFollowTheRows) {
         int id;
     };
     const Expected expected[] = {
-        {"level", required_argument, 'L'},         {"one-file-system", no_argument, kOnlyLong},
-        {"hyperlink", optional_argument, kOptional}, {"catalog", no_argument, kOperands},
+        {"level", required_argument, 'L'},
+        {"one-file-system", no_argument, kOnlyLong},
+        {"hyperlink", optional_argument, kOptional},
+        {"catalog", no_argument, kOperands},
         {"quiet", no_argument, 'q'},
     };
     const option* longOptions = table.LongOptions();
@@ -342,11 +344,11 @@ TEST(OptionTableTest, ManualPagesDescribeTheOptionsOfTheTable) {
     for (const Documented& d : kDocumented) {
         std::set<std::string> table;
         for (const auto& [spelling, value] : TableSpellings(d.table())) table.insert(spelling);
-        ExpectSameOptions(table, ManualOptions(ReadSource(d.manual)),
-                          std::string(d.manual) + " has no item under OPTIONS for " + d.program +
-                              "'s option ",
-                          std::string(d.manual) + " has an item under OPTIONS for an option " +
-                              d.program + "'s table does not have: ");
+        ExpectSameOptions(
+            table, ManualOptions(ReadSource(d.manual)),
+            std::string(d.manual) + " has no item under OPTIONS for " + d.program + "'s option ",
+            std::string(d.manual) + " has an item under OPTIONS for an option " + d.program +
+                "'s table does not have: ");
     }
 }
 
@@ -363,14 +365,12 @@ TEST(OptionTableTest, CompletionsOfferTheOptionsOfTheTable) {
             if (value == OptionValue::required) takingValues.insert(spelling);
         }
         ExpectSameOptions(table, CompletionOffers(script),
-                          std::string(d.completion) + " does not offer " + d.program +
-                              "'s option ",
+                          std::string(d.completion) + " does not offer " + d.program + "'s option ",
                           std::string(d.completion) + " offers an option " + d.program +
                               "'s table does not have: ");
         ExpectSameOptions(takingValues, CompletionValueOptions(script),
-                          std::string(d.completion) +
-                              " completes an operand, not a value, after " + d.program +
-                              "'s option ",
+                          std::string(d.completion) + " completes an operand, not a value, after " +
+                              d.program + "'s option ",
                           std::string(d.completion) + " completes a value after an option of " +
                               d.program + " that takes none (or is not in its table): ");
     }
