@@ -1,7 +1,7 @@
 // The option tables of folvex-list and folvex-catalog: what getopt_long
-// and --help make of a table, the usage faults, and the manual pages and
-// bash completions, which are written by hand and held here to name the
-// options of the table, no more and no fewer.
+// and --help make of a table, the usage faults, and the manual pages, bash
+// completions and the README's summary, which are written by hand and held
+// here to name the options of the table, no more and no fewer.
 
 #include <gtest/gtest.h>
 
@@ -350,6 +350,23 @@ TEST(OptionTableTest, ManualPagesDescribeTheOptionsOfTheTable) {
             std::string(d.manual) + " has an item under OPTIONS for an option " + d.program +
                 "'s table does not have: ");
     }
+}
+
+// The README's summary of folvex-list's options: the first block of its
+// section.
+TEST(OptionTableTest, ReadmeSummaryNamesTheOptionsOfFolvexList) {
+    const std::string readme = ReadSource("README.md");
+    const std::size_t section = readme.find("\n## folvex-list\n");
+    ASSERT_NE(section, std::string::npos);
+    const std::size_t start = readme.find("```\n", section);
+    const std::size_t end = readme.find("```\n", start + 4);
+    ASSERT_NE(end, std::string::npos);
+    std::set<std::string> table;
+    for (const auto& [spelling, value] : TableSpellings(ListOptionTable())) table.insert(spelling);
+    ExpectSameOptions(table, OptionWords(std::string_view(readme).substr(start, end - start)),
+                      "README.md's summary of folvex-list's options lacks ",
+                      "README.md's summary of folvex-list's options names an option the table "
+                      "does not have: ");
 }
 
 TEST(OptionTableTest, CompletionsOfferTheOptionsOfTheTable) {
