@@ -6,8 +6,8 @@ namespace folvex {
 
 namespace {
 
-// --help's text starts in this column; a longer option column is followed
-// by two blanks.
+// --help's text starts in this column, a blank or more after the option;
+// an option column that reaches it is followed by two blanks instead.
 constexpr std::size_t kHelpColumn = 25;
 
 int HasArgument(OptionValue value) {
