@@ -1,77 +1,9 @@
 #include "catalog-cli/CatalogOptions.h"
 
-#include <getopt.h>
-
 #include <charconv>
 #include <ctime>
 
 namespace folvex {
-
-const char* const kCatalogUsage =
-    "Usage: folvex-catalog [--db DB] COMMAND [OPTION]... [ARGUMENT]...\n"
-    "Keep a catalog of drives (backup disks, discs, cards, shares) in a database\n"
-    "and find files on them while they are not at hand.\n"
-    "\n"
-    "Commands:\n"
-    "  add FOLDER...          walk each FOLDER and store it as a drive\n"
-    "  update DRIVE           walk the drive again, where it is mounted now, and\n"
-    "                         store what changed\n"
-    "  search TEXT            entries whose name holds TEXT (without case)\n"
-    "  drives                 the drives of the catalog\n"
-    "  remove DRIVE           forget a drive\n"
-    "  dupes                  files of the same size and name on several drives\n"
-    "  export DRIVE           the drive's tree as folvex-list writes it\n"
-    "  export --search TEXT   the hits of a search, with the folders on their way\n"
-    "  import SNAPSHOT.json...  the folders of folvex-list snapshots as drives\n"
-    "DRIVE is a drive's number or its label (see 'drives').\n"
-    "\n"
-    "Catalog:\n"
-    "      --db DB            an SQLite file, or a PostgreSQL server as\n"
-    "                         postgresql://[user@]host[:port]/database; default\n"
-    "                         $XDG_DATA_HOME/folvex/catalog.db\n"
-    "\n"
-    "add, update (the walk of folvex-list):\n"
-    "      --label LABEL      the drive's label (default: the file system's, else\n"
-    "                         the folder's name)\n"
-    "  -L, --level N          at most N levels deep\n"
-    "  -l, --follow           enter links to folders\n"
-    "  -x, --one-file-system  stay on the folder's file system\n"
-    "  -I, --ignore GLOBS     leave out entries matching one of the globs (a|b)\n"
-    "      --ignore-case      globs match without regard to ASCII case\n"
-    "      --gitignore        leave out what git ignores\n"
-    "      --prune            leave out folders with no file below them\n"
-    "      --filelimit N      do not enter folders of more than N entries\n"
-    "      --threads N        read folders ahead on N threads\n"
-    "  -a                     accepted: every entry is catalogued\n"
-    "\n"
-    "search, export --search:\n"
-    "      --glob             TEXT is a shell glob (* ? [...]) for the whole name\n"
-    "      --size SIZE        +N at least, -N at most, N exactly N bytes; K, M, G, T\n"
-    "                         are powers of 1024 (+10M)\n"
-    "      --newer DATE       modified at or after DATE (2024-03-05[THH:MM[:SS]],\n"
-    "                         local time)\n"
-    "      --older DATE       modified before DATE\n"
-    "      --ext LIST         extensions (jpg,png), without case\n"
-    "      --type f|d         files or folders only\n"
-    "      --drive DRIVE      on this drive only (repeatable)\n"
-    "      --limit N          at most N hits\n"
-    "      --json             each hit as one line of JSON\n"
-    "\n"
-    "dupes:\n"
-    "      --hash             compare the contents of the files that can be read\n"
-    "                         now; keep only files equal to one on another drive\n"
-    "\n"
-    "export:\n"
-    "      --format FORMAT    list (default), json or html, as folvex-list writes\n"
-    "  -o FILE                write to FILE (a list file in the window's format)\n"
-    "      --no-header        only the root line and the entries\n"
-    "\n"
-    "  -q, --quiet            no progress line and no summary\n"
-    "      --help             show this help and exit\n"
-    "      --version          show the version and exit\n"
-    "\n"
-    "Exit status: 0 done, 1 the command failed (the message says why), 2 bad\n"
-    "usage, 3 done but some folders could not be read (each was named).\n";
 
 namespace {
 
@@ -100,47 +32,97 @@ enum LongOnly : int {
     kVersion,
 };
 
-// The options before the command stop at the command ('+'); after it,
-// options and operands mix.
-const char kLeadingOptions[] = "+:L:lxI:aqo:";
-const char kShortOptions[] = ":L:lxI:aqo:";
-const option kLongOptions[] = {
-    {"db", required_argument, nullptr, kDb},
-    {"label", required_argument, nullptr, kLabel},
-    {"level", required_argument, nullptr, 'L'},
-    {"follow", no_argument, nullptr, 'l'},
-    {"one-file-system", no_argument, nullptr, 'x'},
-    {"ignore", required_argument, nullptr, 'I'},
-    {"ignore-case", no_argument, nullptr, kIgnoreCase},
-    {"gitignore", no_argument, nullptr, kGitignore},
-    {"prune", no_argument, nullptr, kPrune},
-    {"filelimit", required_argument, nullptr, kFileLimit},
-    {"threads", required_argument, nullptr, kThreads},
-    {"glob", no_argument, nullptr, kGlob},
-    {"size", required_argument, nullptr, kSize},
-    {"newer", required_argument, nullptr, kNewer},
-    {"older", required_argument, nullptr, kOlder},
-    {"ext", required_argument, nullptr, kExt},
-    {"type", required_argument, nullptr, kType},
-    {"drive", required_argument, nullptr, kDrive},
-    {"limit", required_argument, nullptr, kLimit},
-    {"json", no_argument, nullptr, kJson},
-    {"hash", no_argument, nullptr, kHash},
-    {"format", required_argument, nullptr, kFormat},
-    {"no-header", no_argument, nullptr, kNoHeader},
-    {"search", no_argument, nullptr, kSearch},
-    {"quiet", no_argument, nullptr, 'q'},
-    {"help", no_argument, nullptr, kHelp},
-    {"version", no_argument, nullptr, kVersion},
-    {nullptr, 0, nullptr, 0},
+// The options in --help's order; getopt_long's tables follow from them too.
+constexpr OptionSpec kDatabaseOptions[] = {
+    {kDb, "db", OptionValue::required, "DB",
+     "an SQLite file, or a PostgreSQL server as\n"
+     "postgresql://[user@]host[:port]/database; default\n"
+     "$XDG_DATA_HOME/folvex/catalog.db\n"},
+};
+constexpr OptionSpec kAddOptions[] = {
+    {kLabel, "label", OptionValue::required, "LABEL",
+     "the drive's label (default: the file system's, else\n"
+     "the folder's name)\n"},
+    {'L', "level", OptionValue::required, "N", "at most N levels deep\n"},
+    {'l', "follow", OptionValue::none, "", "enter links to folders\n"},
+    {'x', "one-file-system", OptionValue::none, "", "stay on the folder's file system\n"},
+    {'I', "ignore", OptionValue::required, "GLOBS",
+     "leave out entries matching one of the globs (a|b)\n"},
+    {kIgnoreCase, "ignore-case", OptionValue::none, "",
+     "globs match without regard to ASCII case\n"},
+    {kGitignore, "gitignore", OptionValue::none, "", "leave out what git ignores\n"},
+    {kPrune, "prune", OptionValue::none, "", "leave out folders with no file below them\n"},
+    {kFileLimit, "filelimit", OptionValue::required, "N",
+     "do not enter folders of more than N entries\n"},
+    {kThreads, "threads", OptionValue::required, "N", "read folders ahead on N threads\n"},
+    {'a', nullptr, OptionValue::none, "", "accepted: every entry is catalogued\n"},
+};
+constexpr OptionSpec kSearchOptions[] = {
+    {kGlob, "glob", OptionValue::none, "", "TEXT is a shell glob (* ? [...]) for the whole name\n"},
+    {kSize, "size", OptionValue::required, "SIZE",
+     "+N at least, -N at most, N exactly N bytes; K, M, G, T\n"
+     "are powers of 1024 (+10M)\n"},
+    {kNewer, "newer", OptionValue::required, "DATE",
+     "modified at or after DATE (2024-03-05[THH:MM[:SS]],\n"
+     "local time)\n"},
+    {kOlder, "older", OptionValue::required, "DATE", "modified before DATE\n"},
+    {kExt, "ext", OptionValue::required, "LIST", "extensions (jpg,png), without case\n"},
+    {kType, "type", OptionValue::required, "f|d", "files or folders only\n"},
+    {kDrive, "drive", OptionValue::required, "DRIVE", "on this drive only (repeatable)\n"},
+    {kLimit, "limit", OptionValue::required, "N", "at most N hits\n"},
+    {kJson, "json", OptionValue::none, "", "each hit as one line of JSON\n"},
+};
+constexpr OptionSpec kDupesOptions[] = {
+    {kHash, "hash", OptionValue::none, "",
+     "compare the contents of the files that can be read\n"
+     "now; keep only files equal to one on another drive\n"},
+};
+constexpr OptionSpec kExportOptions[] = {
+    {kFormat, "format", OptionValue::required, "FORMAT",
+     "list (default), json or html, as folvex-list writes\n"},
+    {'o', nullptr, OptionValue::required, "FILE",
+     "write to FILE (a list file in the window's format)\n"},
+    {kNoHeader, "no-header", OptionValue::none, "", "only the root line and the entries\n"},
+    {kSearch, "search", OptionValue::none, "TEXT",
+     "the hits of a search for TEXT instead of a DRIVE\n"},
+};
+constexpr OptionSpec kCommonOptions[] = {
+    {'q', "quiet", OptionValue::none, "", "no progress line and no summary\n"},
+    {kHelp, "help", OptionValue::none, "", "show this help and exit\n"},
+    {kVersion, "version", OptionValue::none, "", "show the version and exit\n"},
+};
+constexpr OptionGroup kCatalogOptionGroups[] = {
+    {"Catalog:", kDatabaseOptions},
+    {"add, update (the walk of folvex-list):", kAddOptions},
+    {"search, export --search:", kSearchOptions},
+    {"dupes:", kDupesOptions},
+    {"export:", kExportOptions},
+    {"", kCommonOptions},
 };
 
-std::string OptionName(int c) {
-    for (const option& o : kLongOptions) {
-        if (o.name != nullptr && o.val == c) return std::string("--") + o.name;
-    }
-    return std::string("-") + static_cast<char>(c);
-}
+constexpr const char* kUsageIntro =
+    "Usage: folvex-catalog [--db DB] COMMAND [OPTION]... [ARGUMENT]...\n"
+    "Keep a catalog of drives (backup disks, discs, cards, shares) in a database\n"
+    "and find files on them while they are not at hand.\n"
+    "\n"
+    "Commands:\n"
+    "  add FOLDER...          walk each FOLDER and store it as a drive\n"
+    "  update DRIVE           walk the drive again, where it is mounted now, and\n"
+    "                         store what changed\n"
+    "  search TEXT            entries whose name holds TEXT (without case)\n"
+    "  drives                 the drives of the catalog\n"
+    "  remove DRIVE           forget a drive\n"
+    "  dupes                  files of the same size and name on several drives\n"
+    "  export DRIVE           the drive's tree as folvex-list writes it\n"
+    "  export --search TEXT   the hits of a search, with the folders on their way\n"
+    "  import SNAPSHOT.json...  the folders of folvex-list snapshots as drives\n"
+    "DRIVE is a drive's number or its label (see 'drives').\n"
+    "\n";
+
+constexpr const char* kUsageOutro =
+    "\n"
+    "Exit status: 0 done, 1 the command failed (the message says why), 2 bad\n"
+    "usage, 3 done but some folders could not be read (each was named).\n";
 
 bool ParseCount(const std::string& text, std::uint64_t& value) {
     const char* end = text.data() + text.size();
@@ -308,7 +290,7 @@ bool TakeOption(int c, const std::string& value, CatalogOptions& options, std::s
             options.version = true;
             return true;
         default:
-            error = "unknown option";
+            error = "unknown option " + CatalogOptionTable().Name(c);
             return false;
     }
 }
@@ -334,6 +316,13 @@ bool CheckOperands(CatalogOptions& options, std::string& error) {
 }
 
 }  // namespace
+
+const OptionTable& CatalogOptionTable() {
+    static const OptionTable table(kCatalogOptionGroups);
+    return table;
+}
+
+const std::string kCatalogUsage = kUsageIntro + CatalogOptionTable().Help() + kUsageOutro;
 
 bool ParseSizeFilter(const std::string& text, std::optional<std::uint64_t>& minSize,
                      std::optional<std::uint64_t>& maxSize) {
@@ -429,43 +418,22 @@ std::optional<CatalogOptions> ParseCatalogOptions(const std::vector<std::string>
         argv.push_back(storage[0].data());
         for (std::size_t i = start + 1; i < storage.size(); ++i) argv.push_back(storage[i].data());
         argv.push_back(nullptr);
-        const int argc = static_cast<int>(argv.size() - 1);
-        optind = 0;
-        opterr = 0;
-        std::vector<std::string> rest;
-        for (;;) {
-            int longIndex = -1;
-            const int c =
-                getopt_long(argc, argv.data(), pass == 0 ? kLeadingOptions : kShortOptions,
-                            kLongOptions, &longIndex);
-            if (c == -1) {
-                const std::size_t first = static_cast<std::size_t>(optind);
-                for (std::size_t i = first; i < static_cast<std::size_t>(argc); ++i)
-                    rest.emplace_back(argv[i]);
-                break;
+        const OptionTable& table = CatalogOptionTable();
+        const auto take = [&](int id, const std::string& value, std::string& problem) {
+            if (pass == 1 && !Allowed(options.command, id)) {
+                problem = options.command + " takes no option " + table.Name(id);
+                return false;
             }
-            const std::string value = optarg != nullptr ? optarg : "";
-            if (c == ':') {
-                error = "option " + OptionName(optopt) + " needs a value";
-                return std::nullopt;
+            if (pass == 0 && id != kDb && id != 'q' && id != kHelp && id != kVersion) {
+                problem = "option " + table.Name(id) + " goes after the command";
+                return false;
             }
-            if (c == '?') {
-                const char* arg =
-                    optind > 0 && optind <= argc ? argv[static_cast<std::size_t>(optind - 1)] : "";
-                error = optopt != 0 ? std::string("unknown option -") + static_cast<char>(optopt)
-                                    : std::string("unknown option ") + arg;
-                return std::nullopt;
-            }
-            if (pass == 1 && !Allowed(options.command, c)) {
-                error = options.command + " takes no option " + OptionName(c);
-                return std::nullopt;
-            }
-            if (pass == 0 && c != kDb && c != 'q' && c != kHelp && c != kVersion) {
-                error = "option " + OptionName(c) + " goes after the command";
-                return std::nullopt;
-            }
-            if (!TakeOption(c, value, options, error)) return std::nullopt;
-        }
+            return TakeOption(id, value, options, problem);
+        };
+        std::size_t operandsAt = 0;
+        if (!ReadOptions(table, argv, pass == 0, take, operandsAt, error)) return std::nullopt;
+        const std::vector<std::string> rest(argv.begin() + static_cast<std::ptrdiff_t>(operandsAt),
+                                            argv.end() - 1);
         if (options.help || options.version) return options;
         if (pass == 0) {
             if (rest.empty()) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "catalog/Catalog.h"
+#include "cmdline/OptionTable.h"
 #include "listing/ListRequest.h"
 
 namespace folvex {
@@ -43,6 +44,8 @@ bool ParseSizeFilter(const std::string& text, std::optional<std::uint64_t>& minS
 // as seconds since 1970 UTC; nothing for any other text.
 std::optional<std::int64_t> ParseLocalDate(const std::string& text);
 
-extern const char* const kCatalogUsage;
+// folvex-catalog's options, in --help's order, and --help itself.
+const OptionTable& CatalogOptionTable();
+extern const std::string kCatalogUsage;
 
 }  // namespace folvex

@@ -1,167 +1,12 @@
 #include "cli/ListOptions.h"
 
-#include <getopt.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 
-namespace folvex {
+#include "cli/ListOptionTable.h"
 
-const char* const kListUsage =
-    "Usage: folvex-list [OPTION]... [FOLDER]...\n"
-    "  or:  folvex-list --catalog SNAPSHOT.json... -o FILE\n"
-    "  or:  folvex-list --diff [OPTION]... OLD.json NEW\n"
-    "Draw the folder structure of each FOLDER (default: the current folder) as a\n"
-    "tree list: one line per folder or file, with box-drawing glyphs in front of\n"
-    "each name, below a header with the date, the title, the rule and the depth.\n"
-    "Several folders make one output, one list after another, and one summary.\n"
-    "\n"
-    "The list goes to standard output (UTF-8, LF line ends) unless -o or\n"
-    "--default-name is given. A list file is written in the window's format\n"
-    "(GB18030, CR LF line ends) and replaced without a question.\n"
-    "\n"
-    "Output:\n"
-    "  -o FILE                write the list to FILE (- is standard output)\n"
-    "      --default-name     write it where the window's \"Use default \" would:\n"
-    "                         beside FOLDER as FOLDER_List[RULE].txt, or on the\n"
-    "                         desktop for a read-only drive; the path is named on\n"
-    "                         standard error (one FOLDER only)\n"
-    "      --charset NAME     gb18030, utf-8, ascii or cp437\n"
-    "      --eol crlf|lf      line ends\n"
-    "      --no-header        only the root line and the entries\n"
-    "  -i                     no glyphs in front of the names\n"
-    "  -f                     each name with its path from FOLDER as given\n"
-    "      --format FORMAT    list (the tree list file, the default), json (one\n"
-    "                         document shaped as tree -J) or html (one page that\n"
-    "                         folds, unfolds and searches, offline; one root\n"
-    "                         per FOLDER);\n"
-    "                         json and html are UTF-8 with LF line ends\n"
-    "  -J                     --format json\n"
-    "  -C                     colour names from LS_COLORS, also in a pipe\n"
-    "  -n                     no colours\n"
-    "  -Q                     each name in double quotes, a quote in it as \\\"\n"
-    "  -A                     the terminal's line-drawing glyphs (VT100)\n"
-    "  -S                     code page 437 glyphs (--charset cp437); with -A\n"
-    "                         or -S names are UTF-8 whatever --charset says\n"
-    "      --hyperlink[=WHEN] each name a link (OSC 8) to its file:// URL:\n"
-    "                         always (no WHEN), auto (on a terminal) or never\n"
-    "                         (the default); list only, never in a file unless\n"
-    "                         always\n"
-    "      --color WHEN       auto (on a terminal, the default), always or never;\n"
-    "                         never in a list file, and not when NO_COLOR is set\n"
-    "\n"
-    "Sizes and dates (in brackets before each name in the list, as tree prints\n"
-    "them; members of each entry in json and html):\n"
-    "  -s                     the size in bytes\n"
-    "  -h                     the size in human form, 1024-based (2.9K, 10M)\n"
-    "      --du               a folder's size is its own and all listed below it\n"
-    "  -D                     the modification time, ISO 8601 local time with\n"
-    "                         the offset from UTC\n"
-    "      --timefmt FORMAT   the modification time in this strftime format\n"
-    "      --si               sizes in human form, 1000-based (2.9k, 10M)\n"
-    "  -p                     kind and permissions (drwxr-xr-x; json: mode, prot)\n"
-    "  -u                     the owner's user name (or number)\n"
-    "  -g                     the owner's group name (or number)\n"
-    "      --inodes           the inode number\n"
-    "      --device           the device number\n"
-    "      --metafirst        the brackets before the glyphs, not after\n"
-    "  -F                     after each name '/' (folder), '@' (link), '|'\n"
-    "                         (fifo), '=' (socket) or '*' (executable), as ls -F\n"
-    "                         (list only)\n"
-    "\n"
-    "Rule (one of them; default \"All Dirs and Files\"):\n"
-    "  -d, --dirs-only        rule \"Dirs Only\"\n"
-    "      --rule NAME        a user rule from the settings file (or one of the\n"
-    "                         two built-in names), matched without case\n"
-    "  -e, --ext LIST         an ad-hoc rule of these extensions (txt,h,c),\n"
-    "                         compared without case\n"
-    "  -P, --pattern GLOBS    list only files matching one of the globs (a|b|c);\n"
-    "                         folders are always listed, as with a rule\n"
-    "      --rule-name NAME   the header's rule name for -e or -P (default: the\n"
-    "                         list or the globs as given)\n"
-    "      --list-rules       print the rule names, one a line, and exit\n"
-    "\n"
-    "Walk:\n"
-    "  -I, --ignore GLOBS     leave out entries matching one of the globs, and\n"
-    "                         what is below them\n"
-    "      --ignore-case      globs match without regard to case\n"
-    "      --gitignore        leave out what git ignores (.gitignore files,\n"
-    "                         .git/info/exclude, core.excludesFile) and .git\n"
-    "      --prune            leave out folders with no listed file below them\n"
-    "      --filelimit N      do not enter folders of more than N listed entries\n"
-    "  -L, --level N          limit to N levels (N >= 1); default all levels\n"
-    "  -l, --follow           enter links to folders (loops are detected)\n"
-    "  -x, --one-file-system  stay on the listed folder's file system\n"
-    "      --threads N        read folders ahead on N threads (default: 4 per\n"
-    "                         core, at most 8, of which 3 read while folders\n"
-    "                         come from memory and more while they wait for\n"
-    "                         the disk: the fastest on 2 cores and on 15);\n"
-    "                         1 reads each folder when the walk gets there.\n"
-    "                         The list is the same. With --catalog: how many\n"
-    "                         snapshots are read at once\n"
-    "  -a                     accepted for habit: every entry is listed anyway\n"
-    "\n"
-    "Order (default: the window's, names with letters compared without case):\n"
-    "  -v                     version order: numbers in names by value\n"
-    "  -t                     by modification time, oldest first\n"
-    "  -c                     by status change time, oldest first\n"
-    "  -U                     unsorted: the order of the directory\n"
-    "  -r                     the order reversed\n"
-    "      --sort KEY         name (in the locale's order), version, size\n"
-    "                         (largest first), mtime, ctime or none\n"
-    "      --dirsfirst        folders before files\n"
-    "      --filesfirst       files before folders\n"
-    "\n"
-    "tree's XML and HTML, input from a file, .info comments:\n"
-    "  -X                     XML in the shape of tree -X (UTF-8, LF)\n"
-    "  -H BASEHREF            a plain HTML page of links to BASEHREF/PATH, as\n"
-    "                         tree -H writes it (beside --format html's page)\n"
-    "  -T TITLE               the page's title and heading (with -H)\n"
-    "      --nolinks          names without links (with -H)\n"
-    "      --hintro FILE      FILE's text instead of the page's intro (with -H)\n"
-    "      --houtro FILE      FILE's text instead of the page's outro (with -H)\n"
-    "  -R                     with -H, -L N and -o FILE: a page 00Tree.html of N\n"
-    "                         levels in each folder at the level limit, and so on\n"
-    "                         down (one that -R did not write is kept)\n"
-    "      --fromfile         each operand is a file of paths, one a line (- or .\n"
-    "                         is standard input, the default), drawn as a tree\n"
-    "      --fflinks          with --fromfile, \"NAME -> TARGET\" lines are NAME\n"
-    "      --matchdirs        -P's globs match folders' names too: a folder that\n"
-    "                         matches lists everything below it\n"
-    "      --gitfile FILE     FILE as an ignore file of git's syntax for FOLDER\n"
-    "                         (implies --gitignore)\n"
-    "      --info             show the comments of tree's .info files below the\n"
-    "                         entries they name (list, -J, -X, -H)\n"
-    "      --infofile FILE    FILE as the .info file of FOLDER (implies --info)\n"
-    "\n"
-    "Snapshots read back:\n"
-    "      --catalog SNAPSHOT...  one HTML page (-o FILE) of every folder in the\n"
-    "                         JSON snapshots, each a root of its own, searched\n"
-    "                         together\n"
-    "      --diff OLD NEW     what changed from the JSON snapshot OLD to NEW, a\n"
-    "                         snapshot or a folder (walked with the options\n"
-    "                         given): added (+), removed (-), changed (~, size or\n"
-    "                         time) entries as a tree, in any --format; exit\n"
-    "                         status 0 same, 1 different, 2 trouble\n"
-    "      --all              with --diff, unchanged entries too\n"
-    "\n"
-    "Messages:\n"
-    "      --noreport         no summary line at the end\n"
-    "  -q                     show control characters and bytes that are not\n"
-    "                         UTF-8 in names as '?' (tree's -q)\n"
-    "  -N                     show them as they are (tree's -N); by default each\n"
-    "                         is written as \\xHH and a backslash is doubled\n"
-    "      --quiet            no progress line and no summary\n"
-    "      --config FILE      the settings file to read rules from\n"
-    "      --help             display this help and exit\n"
-    "      --version          output version information and exit\n"
-    "\n"
-    "Links to folders are listed as folders and, without -l, not entered.\n"
-    "\n"
-    "Exit status: 0 written, 1 the job failed (the message says why), 2 bad\n"
-    "usage, 3 written, but some folders could not be read (each is named on\n"
-    "standard error and listed with nothing below it).\n";
+namespace folvex {
 
 namespace {
 
@@ -189,124 +34,32 @@ bool ParseOrder(const std::string& key, EntryOrder& order) {
     return false;
 }
 
+// --color's and --hyperlink's WHEN, in the words ls takes.
+bool ParseWhen(const std::string& value, ColorWhen& when) {
+    if (value == "auto" || value == "tty" || value == "if-tty") {
+        when = ColorWhen::automatic;
+    } else if (value == "always" || value == "yes" || value == "force") {
+        when = ColorWhen::always;
+    } else if (value == "never" || value == "no" || value == "none") {
+        when = ColorWhen::never;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// A URL's host, with a port, user or IPv6 address: no byte that could end
+// a terminal's escape sequence or the URL's authority.
+bool IsUrlAuthority(const std::string& value) {
+    return std::all_of(value.begin(), value.end(), [](char c) {
+        const bool letterOrDigit =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        return letterOrDigit || (c != '\0' && std::strchr("-._~:@[]%", c) != nullptr);
+    });
+}
+
 // More threads than this only queue on the disk and hold descriptors.
 constexpr int kMaxThreads = 64;
-
-// Values of the long options without a short form.
-enum LongOnly : int {
-    optRuleName = 256,
-    optCharset,
-    optEol,
-    optNoHeader,
-    optNoReport,
-    optDefaultName,
-    optIgnoreCase,
-    optConfig,
-    optVersion,
-    optThreads,
-    optFormat,
-    optDu,
-    optTimeFormat,
-    optHelp,
-    optSort,
-    optDirsFirst,
-    optFilesFirst,
-    optPrune,
-    optFileLimit,
-    optGitignore,
-    optColor,
-    optListRules,
-    optRule,
-    optCatalog,
-    optDiff,
-    optAll,
-    optQuiet,
-    optSi,
-    optInodes,
-    optDevice,
-    optMetaFirst,
-    optHyperlink,
-    // tree's XML and linked HTML, input and .info options.
-    optNoLinks = 400,
-    optHtmlIntro,
-    optHtmlOutro,
-    optFromFile,
-    optFromFileLinks,
-    optMatchDirs,
-    optGitFile,
-    optInfo,
-    optInfoFile,
-};
-
-const option kLongOptions[] = {
-    {"dirs-only", no_argument, nullptr, 'd'},
-    {"rule", required_argument, nullptr, optRule},
-    {"ext", required_argument, nullptr, 'e'},
-    {"pattern", required_argument, nullptr, 'P'},
-    {"ignore", required_argument, nullptr, 'I'},
-    {"ignore-case", no_argument, nullptr, optIgnoreCase},
-    {"rule-name", required_argument, nullptr, optRuleName},
-    {"level", required_argument, nullptr, 'L'},
-    {"follow", no_argument, nullptr, 'l'},
-    {"one-file-system", no_argument, nullptr, 'x'},
-    {"threads", required_argument, nullptr, optThreads},
-    {"charset", required_argument, nullptr, optCharset},
-    {"eol", required_argument, nullptr, optEol},
-    {"no-header", no_argument, nullptr, optNoHeader},
-    {"noreport", no_argument, nullptr, optNoReport},
-    {"default-name", no_argument, nullptr, optDefaultName},
-    {"quiet", no_argument, nullptr, optQuiet},
-    {"config", required_argument, nullptr, optConfig},
-    {"format", required_argument, nullptr, optFormat},
-    {"du", no_argument, nullptr, optDu},
-    {"timefmt", required_argument, nullptr, optTimeFormat},
-    {"help", no_argument, nullptr, optHelp},
-    {"version", no_argument, nullptr, optVersion},
-    {"sort", required_argument, nullptr, optSort},
-    {"dirsfirst", no_argument, nullptr, optDirsFirst},
-    {"filesfirst", no_argument, nullptr, optFilesFirst},
-    {"prune", no_argument, nullptr, optPrune},
-    {"filelimit", required_argument, nullptr, optFileLimit},
-    {"gitignore", no_argument, nullptr, optGitignore},
-    {"color", required_argument, nullptr, optColor},
-    {"list-rules", no_argument, nullptr, optListRules},
-    {"catalog", no_argument, nullptr, optCatalog},
-    {"diff", no_argument, nullptr, optDiff},
-    {"all", no_argument, nullptr, optAll},
-    {"si", no_argument, nullptr, optSi},
-    {"inodes", no_argument, nullptr, optInodes},
-    {"device", no_argument, nullptr, optDevice},
-    {"metafirst", no_argument, nullptr, optMetaFirst},
-    {"hyperlink", optional_argument, nullptr, optHyperlink},
-    // tree's XML and linked HTML, input and .info options.
-    {"nolinks", no_argument, nullptr, optNoLinks},
-    {"hintro", required_argument, nullptr, optHtmlIntro},
-    {"houtro", required_argument, nullptr, optHtmlOutro},
-    {"fromfile", no_argument, nullptr, optFromFile},
-    {"fflinks", no_argument, nullptr, optFromFileLinks},
-    {"matchdirs", no_argument, nullptr, optMatchDirs},
-    {"gitfile", required_argument, nullptr, optGitFile},
-    {"info", no_argument, nullptr, optInfo},
-    {"infofile", required_argument, nullptr, optInfoFile},
-    {nullptr, 0, nullptr, 0},
-};
-
-// Leading ':' makes a missing value its own answer; '+' is not used, so
-// options may follow FOLDER as they may with tree.
-constexpr const char* kShortOptions =
-    ":de:P:I:L:lxo:aqNshDrtcvUJifCn"
-    "pugFQAS"  // details, marks and line sets
-    "XH:T:R";  // tree's -X, -H, -T, -R
-
-std::string OptionName(int value) {
-    for (const option& o : kLongOptions) {
-        if (o.name != nullptr && o.val == value) {
-            return value < 256 ? std::string("-") + static_cast<char>(value) + " (--" + o.name + ")"
-                               : std::string("--") + o.name;
-        }
-    }
-    return std::string("-") + static_cast<char>(value);
-}
 
 }  // namespace
 
@@ -333,8 +86,9 @@ std::vector<std::string> SplitExtensionList(const std::string& list) {
 
 namespace {
 
-// Takes one option that getopt_long recognised into `options`; false, with
-// `error` set, when its value is not one the option takes.
+// What each option of the table (cli/ListOptionTable.cpp) does to
+// `options`; false, with `error` set, when its value is not one the option
+// takes.
 bool TakeOption(int c, const std::string& value, ListOptions& options,
                 std::optional<std::string>& outputFile, std::string& error) {
     switch (c) {
@@ -405,13 +159,7 @@ bool TakeOption(int c, const std::string& value, ListOptions& options,
             options.color = ColorWhen::never;
             break;
         case optColor:
-            if (value == "auto" || value == "tty" || value == "if-tty") {
-                options.color = ColorWhen::automatic;
-            } else if (value == "always" || value == "yes" || value == "force") {
-                options.color = ColorWhen::always;
-            } else if (value == "never" || value == "no" || value == "none") {
-                options.color = ColorWhen::never;
-            } else {
+            if (!ParseWhen(value, options.color)) {
                 error = "unknown colour choice '" + value + "' (auto, always or never)";
                 return false;
             }
@@ -582,16 +330,18 @@ bool TakeOption(int c, const std::string& value, ListOptions& options,
             break;
         case optHyperlink:
             // As ls: no value is "always".
-            if (value.empty() || value == "always" || value == "yes" || value == "force") {
-                options.hyperlink = ColorWhen::always;
-            } else if (value == "auto" || value == "tty" || value == "if-tty") {
-                options.hyperlink = ColorWhen::automatic;
-            } else if (value == "never" || value == "no" || value == "none") {
-                options.hyperlink = ColorWhen::never;
-            } else {
+            if (!ParseWhen(value.empty() ? "always" : value, options.hyperlink)) {
                 error = "unknown hyperlink choice '" + value + "' (auto, always or never)";
                 return false;
             }
+            break;
+        case optAuthority:
+            // It goes into the link's escape sequence as it is.
+            if (!IsUrlAuthority(value)) {
+                error = "--authority takes a host name: letters, digits and -._~:@[]% only";
+                return false;
+            }
+            options.linkAuthority = value;
             break;
         // tree's XML and linked HTML, input and .info options.
         case 'X':
@@ -636,7 +386,7 @@ bool TakeOption(int c, const std::string& value, ListOptions& options,
             options.info = true;
             break;
         default:
-            error = "unknown option " + OptionName(c);
+            error = "unknown option " + ListOptionTable().Name(c);
             return false;
     }
     return true;
@@ -770,6 +520,10 @@ bool TakeOperands(const std::vector<std::string>& positional,
         error = "--eol and --no-header go with --format list";
         return false;
     }
+    if (options.linkAuthority && options.hyperlink == ColorWhen::never) {
+        error = "--authority goes with --hyperlink";
+        return false;
+    }
     // Snapshots hold names, not a terminal's escape sequences.
     if (options.kind != ListKind::list && options.hyperlink == ColorWhen::always) {
         error = "--hyperlink goes with --format list";
@@ -799,33 +553,18 @@ std::optional<ListOptions> ParseListOptions(const std::vector<std::string>& args
     std::vector<char*> argv;
     for (std::string& arg : storage) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    const int argc = static_cast<int>(storage.size());
 
     ListOptions options;
     std::optional<std::string> outputFile;
-    optind = 0;  // start afresh, also after an earlier parse
-    opterr = 0;
-    for (;;) {
-        int longIndex = -1;
-        const int c = getopt_long(argc, argv.data(), kShortOptions, kLongOptions, &longIndex);
-        if (c == -1) break;
-        const std::string value = optarg != nullptr ? optarg : "";
-        if (c == ':') {
-            error = "option " + OptionName(optopt) + " needs a value";
-            return std::nullopt;
-        }
-        if (c == '?') {
-            const char* arg =
-                optind > 0 && optind <= argc ? argv[static_cast<std::size_t>(optind - 1)] : "";
-            error = optopt != 0 ? std::string("unknown option -") + static_cast<char>(optopt)
-                                : std::string("unknown option ") + arg;
-            return std::nullopt;
-        }
-        if (!TakeOption(c, value, options, outputFile, error)) return std::nullopt;
-    }
+    std::size_t operandsAt = 0;
+    const auto take = [&](int id, const std::string& value, std::string& problem) {
+        return TakeOption(id, value, options, outputFile, problem);
+    };
+    if (!ReadOptions(ListOptionTable(), argv, false, take, operandsAt, error)) return std::nullopt;
     if (options.help || options.version || options.listRules) return options;
 
-    const std::vector<std::string> positional(argv.begin() + optind, argv.begin() + argc);
+    const std::vector<std::string> positional(
+        argv.begin() + static_cast<std::ptrdiff_t>(operandsAt), argv.end() - 1);
     if (!TakeOperands(positional, outputFile, options, error)) return std::nullopt;
     return options;
 }

@@ -61,6 +61,7 @@ struct ListOptions {
     bool metaFirst = false;                             // --metafirst
     std::optional<ListCharset> lineSet;                 // -A (vt100), -S (cp437)
     ColorWhen hyperlink = ColorWhen::never;             // --hyperlink
+    std::optional<std::string> linkAuthority;           // --authority HOST
     bool help = false;
     bool version = false;
     // tree's XML and linked HTML, input from a file of paths, and the
@@ -93,7 +94,5 @@ std::optional<ListOptions> ParseListOptions(const std::vector<std::string>& args
 // Splits "txt, h,.c" into {"txt", "h", "c"}: blanks and a leading "*." or
 // "." are dropped, empty items skipped.
 std::vector<std::string> SplitExtensionList(const std::string& list);
-
-extern const char* const kListUsage;
 
 }  // namespace folvex

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/ListOptionTable.h"
 #include "cli/ListOptions.h"
 #include "job/DefaultListPath.h"
 #include "job/ListJob.h"
@@ -209,7 +210,7 @@ std::optional<std::string> ChooseLinkHost(const ListOptions& options, bool toSta
         return std::nullopt;
     if (options.hyperlink == ColorWhen::automatic && !(toStandardOutput && StdoutIsTerminal()))
         return std::nullopt;
-    return HostName();
+    return options.linkAuthority.value_or(HostName());
 }
 
 ListFormat OutputFormat(const ListOptions& options, bool toStandardOutput) {
@@ -590,7 +591,7 @@ int Run(int argc, char** argv) {
     const auto options = ParseListOptions(ProgramArguments(argc, argv), error);
     if (!options) return Usage(error);
     if (options->help) {
-        WriteStandard(StandardStream::output, kListUsage);
+        WriteStandard(StandardStream::output, ListUsage());
         return StandardOutputWritten();
     }
     if (options->version) {

@@ -72,6 +72,7 @@ OTHER_SETS = [
     ["-p", "-u", "-g", "--inodes", "--device", "-s", "--du", "--sort=size"],
     ["--si", "-F", "-Q", "--metafirst", "-D", "-l"],
     ["-A", "--hyperlink=always", "-f", "--prune", "-F"],
+    ["--hyperlink=always", "--authority", "nas:8080", "-Q", "-l", "--dirsfirst"],
     ["-S", "-pug", "--dirsfirst", "-r", "-Q", "-P", "*.c|*.txt"],
     ["-J", "-p", "-u", "-g", "--inodes", "--device", "--du", "-F", "-Q"],
     ["--format", "html", "-pug", "--inodes", "--device", "-h", "--si", "-x"],

@@ -475,6 +475,22 @@ class HostileNamesTest(unittest.TestCase):
         self.assertEqual(targets, {root + b"/" + os.fsencode(n)
                                    for n in self.NAMES + ['di"r\x1b[31m']})
 
+    def test_authority_is_the_host_of_every_link(self):
+        from urllib.parse import unquote_to_bytes
+        link = re.compile(rb"^<?\x1b\]8;;file://([^/\x07]*)(/[A-Za-z0-9._~/%-]*)\x07")
+        root = os.fsencode(self.root)
+        expected = {root + b"/" + os.fsencode(n) for n in self.NAMES + ['di"r\x1b[31m']}
+        for authority in ("nas.local:8080", "ann@[::1]", ""):
+            with self.subTest(authority=authority):
+                lines = self.lines("--hyperlink=always", "--authority", authority)
+                targets = set()
+                for line in lines[1:]:
+                    found = link.match(line)
+                    self.assertIsNotNone(found, line)
+                    self.assertEqual(found.group(1), authority.encode())
+                    targets.add(unquote_to_bytes(found.group(2)))
+                self.assertEqual(targets, expected)
+
     def test_links_only_where_asked(self):
         # auto: standard output is a pipe here, so no links; never: none; a
         # file gets them only with always; snapshots refuse always.

@@ -10,7 +10,7 @@ Folders form layers, from low to high:
     job (the list job and the checks of its paths)
     snapshot
     sheet (the page models), catalog
-    controls, pages
+    controls, pages, cmdline (what the command lines share)
     app, cli, catalog-cli, win32app (side by side on top)
 
 and res, which is data: anyone may include it, it includes only itself.
@@ -49,6 +49,7 @@ LAYERS = {
     "catalog": 6,
     "controls": 7,
     "pages": 7,
+    "cmdline": 7,
     "app": 8,
     "cli": 8,
     "catalog-cli": 8,
