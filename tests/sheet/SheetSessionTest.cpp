@@ -223,6 +223,12 @@ TEST_F(SheetSessionTest, StopEndsTheWalkAndTheStatusLineKeepsVerbAndName) {
 // telling it in two ways: one message, with the file layer's cause.
 TEST(SheetSessionSaveTest, AFailedSaveIsToldOnceWithItsCause) {
     test::TempDir dir;
+    // The Windows host looks at nothing after a failed save: the general
+    // cause.
+    const std::string missingFolder =
+        kHostPathRules == PathRules::windows
+            ? std::string(kSaveFailureUnknown)
+            : "the folder " + dir / "gone" + ": No such file or directory";
     const struct {
         const char* name;
         std::string settings;
@@ -232,9 +238,7 @@ TEST(SheetSessionSaveTest, AFailedSaveIsToldOnceWithItsCause) {
         {"folder missing",
          dir / "gone" + kPathSeparator + "Folvex.cfg",
          {"The settings could not be saved to " + dir / "gone" + kPathSeparator + "Folvex.cfg" +
-          "\n(the folder " + (dir / "gone") +
-          ": No such file or directory).\nThe rules and settings changed in this run are "
-          "lost."}},
+          "\n(" + missingFolder + ").\nThe rules and settings changed in this run are lost."}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -369,13 +369,24 @@ TEST_F(MakePageTest, WhileTheJobRunsTheWindowAnswersButCannotEnd) {
 // the counts after it stay; a name too long itself is cut in its middle.
 TEST_F(MakePageTest, ALongListPathIsCutInItsMiddle) {
     const std::string longFolder = "a folder whose name goes on and on and on and on";
+    // 一个名字很长很长很长很长很长的文件夹, and 列表.txt
+    const std::string chineseFolder =
+        "\xE4\xB8\x80\xE4\xB8\xAA\xE5\x90\x8D\xE5\xAD\x97\xE5\xBE\x88\xE9\x95\xBF"
+        "\xE5\xBE\x88\xE9\x95\xBF\xE5\xBE\x88\xE9\x95\xBF\xE5\xBE\x88\xE9\x95\xBF"
+        "\xE5\xBE\x88\xE9\x95\xBF\xE7\x9A\x84\xE6\x96\x87\xE4\xBB\xB6\xE5\xA4\xB9";
+    const std::string chineseList = "\xE5\x88\x97\xE8\xA1\xA8.txt";
     std::filesystem::create_directories(Wide(m_dir / longFolder));
+    std::filesystem::create_directories(Wide(m_dir / chineseFolder));
     const struct {
         std::string list;
-        const char* kept;  // in the line shown
+        const char* kept;  // in the lines shown
     } cases[] = {
         {m_dir / longFolder + "\\list.txt", " on\\list.txt (1 folder, 1 file) in GB18030"},
-        {m_dir / (std::string(80, 'x') + "-end.txt"), "...x"},
+        {m_dir / chineseFolder + "\\" + chineseList,
+         "\\\xE5\x88\x97\xE8\xA1\xA8.txt (1 folder, 1 file)"},
+        // A name wider than the line: the path's head and the name's end on
+        // the first line, the counts on the second.
+        {m_dir / (std::string(80, 'x') + "-end.txt"), "\xE2\x80\xA6x"},
     };
     Open();
     OwnListPath();
@@ -386,11 +397,13 @@ TEST_F(MakePageTest, ALongListPathIsCutInItsMiddle) {
         Type(kMake, IDC_LIST_PATH, c.list);
         MakeList();
         ASSERT_EQ(StatusText().rfind("List written: " + c.list + " (", 0), 0u) << StatusText();
-        const std::string shown = WindowTextOf(::GetDlgItem(m_sheet->Window(), IDC_STATUS_TEXT));
-        EXPECT_EQ(shown.rfind("List written: " + c.list.substr(0, 3), 0), 0u) << shown;
-        EXPECT_NE(shown.find("..."), std::string::npos) << shown;
+        const std::string first = WindowTextOf(::GetDlgItem(m_sheet->Window(), IDC_STATUS_TEXT));
+        const std::string second = WindowTextOf(::GetDlgItem(m_sheet->Window(), IDC_STATUS_TEXT2));
+        const std::string shown = first + "\n" + second;
+        EXPECT_EQ(first.rfind("List written: " + c.list.substr(0, 3), 0), 0u) << shown;
+        EXPECT_NE(first.find("\xE2\x80\xA6"), std::string::npos) << shown;
         EXPECT_NE(shown.find(c.kept), std::string::npos) << shown;
-        EXPECT_NE(shown.find(" (1 folder, 1 file) in GB18030 with CR LF"), std::string::npos)
+        EXPECT_NE(shown.find("(1 folder, 1 file) in GB18030 with CR LF"), std::string::npos)
             << shown;
         EXPECT_LT(shown.size(), StatusText().size());
     }
