@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -193,12 +194,23 @@ void CMyPropertySheet::ShowMakePage(const MakeReply& reply) { m_pPageMake->ShowR
 
 void CMyPropertySheet::ShowMessage(const std::string& text) { folvex::ShowMessage(this, text); }
 
-bool CMyPropertySheet::OpenFile(const std::string& path, std::function<void()>) {
-    return Seam().ShellOpen(path);
+namespace {
+
+// A refusal that comes after the window has gone is dropped.
+std::function<void()> WhileShown(QWidget* window, std::function<void()> refused) {
+    return [shown = QPointer<QWidget>(window), refused = std::move(refused)] {
+        if (shown && refused) refused();
+    };
 }
 
-bool CMyPropertySheet::ShowInFolder(const std::string& path, std::function<void()>) {
-    return Seam().ShowInFileManager(path);
+}  // namespace
+
+bool CMyPropertySheet::OpenFile(const std::string& path, std::function<void()> refused) {
+    return Seam().ShellOpenWatched(path, WhileShown(this, std::move(refused)));
+}
+
+bool CMyPropertySheet::ShowInFolder(const std::string& path, std::function<void()> refused) {
+    return Seam().ShowInFileManagerWatched(path, WhileShown(this, std::move(refused)));
 }
 
 void CMyPropertySheet::SetTitleText(const std::string& title) {

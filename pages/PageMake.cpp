@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -45,6 +46,7 @@ class LevelSpinBox : public QSpinBox {
         setRange(INT_MIN + 1, INT_MAX);
         setAlignment(Qt::AlignCenter);
         lineEdit()->setReadOnly(true);
+        ShowDisabledAsFace();
     }
     void stepBy(int steps) override {
         setValue(std::clamp(std::clamp(value(), kMinLevels, kMaxLevels) + steps, kMinLevels,
@@ -59,6 +61,10 @@ class LevelSpinBox : public QSpinBox {
     QSize minimumSizeHint() const override { return sizeHint(); }
 
   protected:
+    void changeEvent(QEvent* event) override {
+        QSpinBox::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange) ShowDisabledAsFace();
+    }
     StepEnabled stepEnabled() const override {
         if (!isEnabled()) return StepNone;
         const int at = std::clamp(value(), kMinLevels, kMaxLevels);
@@ -66,6 +72,19 @@ class LevelSpinBox : public QSpinBox {
         if (at < kMaxLevels) enabled |= StepUpEnabled;
         if (at > kMinLevels) enabled |= StepDownEnabled;
         return enabled;
+    }
+
+  private:
+    // Disabled ("All levels"), the field takes the window's face, as a
+    // disabled field does on Windows: some desktops' palettes keep the
+    // white of an edit for disabled fields, and a field that shows a value
+    // on white looks as if it took one.
+    void ShowDisabledAsFace() {
+        QPalette colors = palette();
+        const QColor face = colors.color(QPalette::Disabled, QPalette::Window);
+        if (colors.color(QPalette::Disabled, QPalette::Base) == face) return;
+        colors.setColor(QPalette::Disabled, QPalette::Base, face);
+        setPalette(colors);
     }
 };
 

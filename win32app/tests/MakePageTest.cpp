@@ -474,6 +474,62 @@ TEST_F(MakePageTest, StatusLineTellsTheJobAndStopsIt) {
     m_sheet->End();
 }
 
+// Guards against "C...xt" after Stop: the status line keeps the verb and
+// the list's name (Chinese, in a long Chinese folder) and cuts the folder;
+// and against "Open list" and "Show in folder" doing nothing when the shell
+// cannot: the message names the file.
+TEST_F(MakePageTest, AStoppedListIsNamedAndTheShellsRefusalIsTold) {
+    // 树, 我的文件夹名字很长很长很长很长很长很长, 列表 2002.txt
+    const std::string tree = m_dir / "\xE6\xA0\x91";
+    for (int i = 0; i < 30; ++i)
+        std::filesystem::create_directories(Wide(tree) / std::to_wstring(i));
+    std::string longFolder =
+        "\xE6\x88\x91\xE7\x9A\x84\xE6\x96\x87\xE4\xBB\xB6\xE5\xA4\xB9"
+        "\xE5\x90\x8D\xE5\xAD\x97";
+    for (int i = 0; i < 6; ++i) longFolder += "\xE5\xBE\x88\xE9\x95\xBF";
+    std::filesystem::create_directories(Wide(m_dir / longFolder));
+    const std::string name = "\xE5\x88\x97\xE8\xA1\xA8 2002.txt";
+    const std::string list = m_dir / longFolder + "\\" + name;
+    folvex::test::GatedDiskSource gate(3);
+    m_folderSource = &gate;
+    Open();
+    OwnListPath();
+    Type(kMake, IDC_FOLDER, tree);
+    Type(kMake, IDC_LIST_PATH, list);
+    ChooseInCombo(kMake, IDC_RULE_COMBO, 0);
+    HWND sheet = m_sheet->Window();
+    ::SendMessageW(Item(kMake, IDC_MAKE_LIST), BM_CLICK, 0, 0);
+    const ULONGLONG deadline = ::GetTickCount64() + 30000;
+    while (!gate.Reached() && ::GetTickCount64() < deadline) ::Sleep(5);
+    ASSERT_TRUE(gate.Reached());
+    ::SendMessageW(::GetDlgItem(sheet, IDC_STATUS_STOP), BM_CLICK, 0, 0);
+    gate.Open();
+    WaitForListJob();
+    ASSERT_EQ(StatusText().rfind("Stopped: " + list + " holds only", 0), 0u) << StatusText();
+    const std::string first = WindowTextOf(::GetDlgItem(sheet, IDC_STATUS_TEXT));
+    const std::string second = WindowTextOf(::GetDlgItem(sheet, IDC_STATUS_TEXT2));
+    const std::string shown = first + "\n" + second;
+    EXPECT_EQ(first.rfind("Stopped: " + list.substr(0, 3), 0), 0u) << shown;
+    EXPECT_NE(first.find("\xE2\x80\xA6"), std::string::npos) << "the folder is cut: " << shown;
+    EXPECT_NE(first.find("\\" + name), std::string::npos) << "the name stays: " << shown;
+    EXPECT_NE(shown.find("holds only what was written"), std::string::npos) << shown;
+
+    const struct {
+        int button;
+        std::string message;
+    } refusals[] = {
+        {IDC_STATUS_OPEN, "No program could open the list file. It is the file\n" + list},
+        {IDC_STATUS_SHOW, "No file manager could show the list file. It is the file\n" + list},
+    };
+    m_seam.SetShellResult(false);
+    for (const auto& refusal : refusals) {
+        m_seam.Clear();
+        ::SendMessageW(::GetDlgItem(sheet, refusal.button), BM_CLICK, 0, 0);
+        EXPECT_EQ(Messages(), std::vector<std::string>{refusal.message});
+    }
+    m_sheet->End();
+}
+
 // The window goes while a job runs (the program ends): the job is stopped
 // and waited for, nothing is left running.
 TEST_F(MakePageTest, EndingDuringAJobStopsIt) {
