@@ -164,6 +164,11 @@ void SheetSession::OpenManual() {
 bool SheetSession::End() {
     if (m_bEnded) return false;
     m_bEnded = true;
+    // A job still running stops at its next folder; its file keeps what was
+    // written.
+    m_runner.RequestStop();
+    m_runner.Wait();
+    TakeJobReports();
     const ListEncodingChoice encoding =
         m_pMakePage != nullptr ? m_pMakePage->GetListEncoding() : m_encoding;
     if (encoding != m_loadedEncoding && SaveListEncoding(m_strEncodingPath, encoding))

@@ -99,9 +99,10 @@ class SheetSession {
     // Where the next jobs read folders from; null: the disk.
     void SetFolderSource(FolderSource* source) { m_pFolderSource = source; }
 
-    // The end of the run: the settings and the list encoding are saved,
-    // once; a failed save is told, with the file and the cause. False when
-    // the run had ended already.
+    // The end of the run: a job still running is stopped and waited for,
+    // then the settings and the list encoding are saved, once; a failed
+    // save is told, with the file and the cause. False when the run had
+    // ended already.
     bool End();
     bool HasEnded() const { return m_bEnded; }
 

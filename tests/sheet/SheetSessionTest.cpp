@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gui/GatedDiskSource.h"
@@ -217,6 +218,32 @@ TEST_F(SheetSessionTest, StopEndsTheWalkAndTheStatusLineKeepsVerbAndName) {
     EXPECT_EQ(cut.lines[1], "holds only what was written" + std::string(kEllipsis));
     for (const std::string& line : cut.lines) EXPECT_LE(ByteWidth(line), narrow) << line;
     EXPECT_EQ(cut.toolTip, stopped);
+}
+
+// Guards against a window that ends during a job leaving the walk running:
+// the end stops it at its next folder, waits for it, and saves.
+TEST_F(SheetSessionTest, EndingDuringAJobStopsItThenSaves) {
+    test::MakeFolder(m_dir / "tree/c");
+    test::MakeFolder(m_dir / "tree/d");
+    test::GatedDiskSource gate(2);
+    m_session.SetFolderSource(&gate);
+    FillMakePage();
+    ASSERT_TRUE(m_session.MakeList().bGoOn);
+    while (!gate.Reached()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The walk is held at the gate until after the end has asked it to stop.
+    std::thread opener([&gate] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        gate.Open();
+    });
+    EXPECT_TRUE(m_session.End());
+    opener.join();
+    EXPECT_FALSE(m_session.IsBusy());
+    EXPECT_TRUE(m_view.status.text.starts_with("Stopped: " + m_list)) << m_view.status.text;
+    // "d" is never reached.
+    EXPECT_TRUE(test::ReadFile(m_list).ends_with("\xA9\xC0<c>\r\n"))
+        << test::Hex(test::ReadFile(m_list));
+    EXPECT_TRUE(std::filesystem::exists(test::FsPath(m_settings)));
+    EXPECT_TRUE(m_view.messages.empty());
 }
 
 // Guards against a save that fails in silence, and against the two windows
