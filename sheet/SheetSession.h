@@ -59,7 +59,7 @@ class SheetView {
 //  - "Make list": show MakeList()'s reply on the page.
 //  - Wake() from the job's thread: call TakeJobReports() on the GUI thread.
 //  - "Stop": Stop(). "Open list", "Show in folder": OpenList(),
-//    ShowListInFolder(). F1 and the Help page's link: OpenManual().
+//    ShowListInFolder(). F1: OpenManual().
 //  - The status line: FitStatusLine (sheet/StatusLineFit.h) on Status()
 //    with the window's width function; the whole text is the tool tip.
 //  - Exit, the close box and Esc: when IsBusy(), nothing; else End() once
