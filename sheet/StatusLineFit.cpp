@@ -149,17 +149,30 @@ class Fitter {
         }
         const std::size_t colon = line.find(": ");
         const std::size_t verbEnd = colon == std::string_view::npos ? 0 : colon + 1;
-        std::optional<std::size_t> split;
-        for (std::size_t blank = line.find(' ', verbEnd); blank != std::string_view::npos;
-             blank = line.find(' ', blank + 1)) {
-            if (at != std::string_view::npos && blank >= at && blank < at + path.size()) continue;
-            if (!Fits(TrimRight(line.substr(0, blank)))) break;
-            split = blank;
-        }
+        const auto inPath = [&](std::size_t pos) {
+            return at != std::string_view::npos && pos >= at && pos < at + path.size();
+        };
         const auto firstOf = [&](std::size_t blank) {
             return std::string(TrimRight(line.substr(0, blank)));
         };
         const auto secondOf = [&](std::size_t blank) { return TrimLeft(line.substr(blank + 1)); };
+        // The last blank after which the first line still fits; the one
+        // outside brackets apart, so that "(12 folders, 345 files)" stays
+        // together where the second line takes it.
+        std::optional<std::size_t> split;
+        std::optional<std::size_t> outsideBrackets;
+        int depth = 0;
+        for (std::size_t pos = 0; pos < line.size(); ++pos) {
+            if (inPath(pos)) continue;
+            if (line[pos] == '(') ++depth;
+            if (line[pos] == ')' && depth > 0) --depth;
+            if (line[pos] != ' ' || pos < verbEnd) continue;
+            if (!Fits(TrimRight(line.substr(0, pos)))) break;
+            split = pos;
+            if (depth == 0 && Fits(secondOf(pos))) outsideBrackets = pos;
+        }
+        if (outsideBrackets)
+            return {firstOf(*outsideBrackets), std::string(secondOf(*outsideBrackets))};
         if (split && Fits(secondOf(*split)))
             return {firstOf(*split), std::string(secondOf(*split))};
         const bool pathOnFirst = at != std::string_view::npos && (!split || *split < at);

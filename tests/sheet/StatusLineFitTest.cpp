@@ -69,6 +69,16 @@ const FitCase kCases[] = {
      {"Stopped: /home/user/Documents/Projects/list.txt holds only",
       "what was written before the stop (7 folders, 8 files)"},
      false},
+    // The counts in brackets stay together on the second line.
+    {"CountsStayTogether",
+     "List written: /tmp/shots/Photos_List[Pictures].txt (156 folders, 288 files) in GB18030 "
+     "with CR LF",
+     "/tmp/shots/Photos_List[Pictures].txt",
+     56,
+     2,
+     {"List written: /tmp/shots/Photos_List[Pictures].txt",
+      "(156 folders, 288 files) in GB18030 with CR LF"},
+     false},
     // One line is enough once the folder's middle goes.
     {"FolderMiddleOnOneLine",
      kWritten,
