@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -15,11 +16,9 @@
 #include "pages/PageHelp.h"
 #include "pages/PageMake.h"
 #include "pages/PageSet.h"
-#include "platform/ProgramFiles.h"
 #include "platform/SystemVersion.h"
 #include "platform/gui/DialogSeam.h"
 #include "res/StringTable.h"
-#include "rules/SaveFailure.h"
 
 namespace folvex {
 
@@ -114,20 +113,15 @@ CMyPropertySheet::CMyPropertySheet(std::string settingsPath, SystemVersionSource
                                    QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_settingsFile(std::move(settingsPath)) {
-    LoadSettings();
-
+      m_session(std::move(settingsPath), *this) {
     std::string title;
     if (!LoadString(IDS_TITLE, title)) title = "Folvex";
     // The caption bar shows the title.
     setWindowTitle(QString::fromStdString(title));
     setWindowIcon(QApplication::windowIcon());
 
-    m_pPageMake = std::make_unique<CPageMake>(m_data);
-    m_strEncodingPath = ListEncodingPathBeside(m_settingsFile.GetPath());
-    m_loadedEncoding = LoadListEncoding(m_strEncodingPath);
-    m_pPageMake->Model().SetListEncoding(m_loadedEncoding);
-    m_pPageSet = std::make_unique<CPageSet>(m_data);
+    m_pPageMake = std::make_unique<CPageMake>(m_session);
+    m_pPageSet = std::make_unique<CPageSet>(m_session.Data());
     if (!systemVersion) systemVersion = [](std::string& text) { return GetSystemVersion(text); };
     m_pPageAbout = std::make_unique<CPageAbout>(systemVersion);
     m_pPageHelp = std::make_unique<CPageHelp>();
@@ -160,9 +154,9 @@ CMyPropertySheet::CMyPropertySheet(std::string settingsPath, SystemVersionSource
     connect(m_pTabs, &QTabWidget::currentChanged, this, &CMyPropertySheet::OnTabChanged);
     connect(m_pExitButton, &QPushButton::clicked, this, &CMyPropertySheet::OnExit);
     m_pPageMake->onEditRules = [this] { SetActivePage(pageSet); };
-    m_pPageMake->onBusy = [this](bool bBusy) { EnableExit(!bBusy); };
-    m_pPageMake->onStatus = [this](const StatusLineState& state) { m_pStatusLine->Show(state); };
-    m_pStatusLine->onStop = [this] { m_pPageMake->StopJob(); };
+    m_pStatusLine->onStop = [this] { m_session.Stop(); };
+    m_pStatusLine->onOpenList = [this] { m_session.OpenList(); };
+    m_pStatusLine->onShowList = [this] { m_session.ShowListInFolder(); };
 
     m_pHelpKeyFilter = std::make_unique<HelpKeyFilter>(*this);
     qApp->installEventFilter(m_pHelpKeyFilter.get());
@@ -175,20 +169,48 @@ CMyPropertySheet::~CMyPropertySheet() {
     disconnect(m_pTabs, nullptr, this, nullptr);
 }
 
-void CMyPropertySheet::LoadSettings() {
-    // A missing or damaged file leaves the defaults; one that cannot be read
-    // now makes the run read-only, which start-up reports.
-    m_settingsFile.Load(m_data);
+void CMyPropertySheet::Wake() {
+    // From the job's thread: a queued call to the session on this window's
+    // thread, dropped with the window.
+    QMetaObject::invokeMethod(
+        this, [this] { m_session.TakeJobReports(); }, Qt::QueuedConnection);
 }
 
-void CMyPropertySheet::SaveSettings() {
-    const ListEncodingChoice encoding = m_pPageMake->Model().GetListEncoding();
-    if (encoding != m_loadedEncoding && SaveListEncoding(m_strEncodingPath, encoding))
-        m_loadedEncoding = encoding;
-    const CSettingsFile::SaveResult result = m_settingsFile.Save(m_data);
-    if (result == CSettingsFile::saved || result == CSettingsFile::readOnly) return;
-    const std::string& path = m_settingsFile.GetPath();
-    ShowMessage(this, SettingsNotSavedMessage(path, m_settingsFile.SaveFailureText()));
+void CMyPropertySheet::ShowBusy(bool bBusy) {
+    if (bBusy) {
+        m_pPageMake->StartAnimation();
+        // Desktops that show no window icons still show the pointer.
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    } else {
+        QApplication::restoreOverrideCursor();
+        m_pPageMake->StopAnimation();
+    }
+    EnableExit(!bBusy);
+}
+
+void CMyPropertySheet::ShowStatus(const StatusLineState& state) { m_pStatusLine->Show(state); }
+
+void CMyPropertySheet::ShowMakePage(const MakeReply& reply) { m_pPageMake->ShowReply(reply); }
+
+void CMyPropertySheet::ShowMessage(const std::string& text) { folvex::ShowMessage(this, text); }
+
+namespace {
+
+// A refusal that comes after the window has gone is dropped.
+std::function<void()> WhileShown(QWidget* window, std::function<void()> refused) {
+    return [shown = QPointer<QWidget>(window), refused = std::move(refused)] {
+        if (shown && refused) refused();
+    };
+}
+
+}  // namespace
+
+bool CMyPropertySheet::OpenFile(const std::string& path, std::function<void()> refused) {
+    return Seam().ShellOpenWatched(path, WhileShown(this, std::move(refused)));
+}
+
+bool CMyPropertySheet::ShowInFolder(const std::string& path, std::function<void()> refused) {
+    return Seam().ShowInFileManagerWatched(path, WhileShown(this, std::move(refused)));
 }
 
 void CMyPropertySheet::SetTitleText(const std::string& title) {
@@ -299,16 +321,13 @@ void CMyPropertySheet::EnterPage(int nPage) {
     }
 }
 
-void CMyPropertySheet::OnHelp() {
-    const std::string path = ManualPath();
-    if (!Seam().ShellOpen(path)) ShowMessage(this, ManualNotOpenedMessage(path));
-}
+void CMyPropertySheet::OnHelp() { m_session.OpenManual(); }
 
 void CMyPropertySheet::RequestQuit() {
     m_bQuitRequested = true;
     // While busy, the walk stops at its next folder and the sheet closes
     // when the job has ended (EnableExit).
-    if (m_bBusy) m_pPageMake->StopJob();
+    if (m_bBusy) m_session.Stop();
     if (!m_bBusy && !m_bEnded) done(Rejected);
 }
 
@@ -326,7 +345,7 @@ void CMyPropertySheet::done(int result) {
     // pages still exist: a failed save is told over the window.
     if (!m_bEnded) {
         m_bEnded = true;
-        SaveSettings();
+        m_session.End();
     }
     QDialog::done(result);
 }

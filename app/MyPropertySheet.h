@@ -8,7 +8,7 @@
 #include "pages/PageAbout.h"
 #include "rules/SettingsFile.h"
 #include "rules/SheetData.h"
-#include "sheet/ListEncodingChoice.h"
+#include "sheet/SheetSession.h"
 
 class QPushButton;
 class QTabWidget;
@@ -24,12 +24,12 @@ class CPageSet;
 // The main window: the pages Make, Rules, About and Help under a row of
 // tabs, an "Exit" button at the right end of the tab row, a status line
 // under the pages (a list job's progress and outcome), the program title
-// engraved into the row below it, and the user manual on F1. It owns
-// the pages and the sheet data (the pages' settings and the user rules),
-// reads the settings file when it is built and writes it when the run ends
-// (Exit, the close box, Esc, a quit request), telling the user when that
-// write fails.
-class CMyPropertySheet : public QDialog {
+// engraved into the row below it, and the user manual on F1. It is a view
+// of the sheet session, which holds the sheet data (the pages' settings and
+// the user rules), reads the settings file when the window is built, runs
+// the list job and writes the settings when the run ends (Exit, the close
+// box, Esc, a quit request), telling the user when that write fails.
+class CMyPropertySheet : public QDialog, private SheetView {
   public:
     enum Page { pageMake, pageSet, pageAbout, pageHelp };
 
@@ -56,8 +56,9 @@ class CMyPropertySheet : public QDialog {
     // True once Exit, the close box or Esc has ended the run.
     bool HasEnded() const { return m_bEnded; }
 
-    CSheetData& GetData() { return m_data; }
-    CRuleList* GetRuleList() { return m_data.GetRuleList(); }
+    CSheetData& GetData() { return m_session.Data(); }
+    CRuleList* GetRuleList() { return m_session.Data().GetRuleList(); }
+    SheetSession& Session() { return m_session; }
     CPageMake* GetPageMake() const { return m_pPageMake.get(); }
     CPageSet* GetPageSet() const { return m_pPageSet.get(); }
     CPageAbout* GetPageAbout() const { return m_pPageAbout.get(); }
@@ -79,7 +80,7 @@ class CMyPropertySheet : public QDialog {
     void RequestQuit();
     bool IsQuitRequested() const { return m_bQuitRequested; }
 
-    const CSettingsFile& GetSettingsFile() const { return m_settingsFile; }
+    const CSettingsFile& GetSettingsFile() const { return m_session.SettingsFile(); }
 
     // Esc, the close box and the window manager's close request end here.
     void reject() override;
@@ -89,17 +90,24 @@ class CMyPropertySheet : public QDialog {
     void showEvent(QShowEvent* event) override;
 
   private:
-    void LoadSettings();
-    void SaveSettings();
+    // SheetView
+    void Wake() override;
+    void ShowBusy(bool bBusy) override;
+    void ShowStatus(const StatusLineState& state) override;
+    void ShowMakePage(const MakeReply& reply) override;
+    void ShowMessage(const std::string& text) override;
+    bool OpenFile(const std::string& path, std::function<void()> refused) override;
+    bool ShowInFolder(const std::string& path, std::function<void()> refused) override;
+
     void OnTabChanged(int nIndex);
     void OnExit();
     bool LeavePage(int nPage);
     void EnterPage(int nPage);
 
-    CSettingsFile m_settingsFile;
     // The settings of the Make and Rules pages, the user rules and the
-    // current rule index; the pages work on it and outlive none of it.
-    CSheetData m_data;
+    // current rule index, and the list job; the pages work on it and
+    // outlive none of it.
+    SheetSession m_session;
     QTabWidget* m_pTabs = nullptr;
     QPushButton* m_pExitButton = nullptr;
     CEngravedTitle* m_pTitle = nullptr;
@@ -114,10 +122,6 @@ class CMyPropertySheet : public QDialog {
     bool m_bBusy = false;
     bool m_bEnded = false;
     bool m_bQuitRequested = false;
-    // The list file's encoding as ListEncoding.cfg beside the settings held
-    // it at start; the file is written only when the choice differs.
-    std::string m_strEncodingPath;
-    ListEncodingChoice m_loadedEncoding = ListEncodingChoice::gb18030Crlf;
 };
 
 }  // namespace folvex

@@ -1,6 +1,7 @@
 #include "controls/LinkLabel.h"
 
 #include <QMouseEvent>
+#include <QPointer>
 
 #include "platform/gui/DialogSeam.h"
 
@@ -41,7 +42,13 @@ CLinkLabel& CLinkLabel::SetLinkCursor(const std::optional<QCursor>& cursor) {
 void CLinkLabel::mousePressEvent(QMouseEvent* event) {
     if (m_bNotify && event->button() == Qt::LeftButton) {
         const std::string target = m_strLink.empty() ? text().toStdString() : m_strLink;
-        if (!Seam().ShellOpen(target) && onOpenFailed) onOpenFailed(target);
+        // The desktop may refuse only once its opener has run, when the
+        // label may be gone.
+        const QPointer<CLinkLabel> label(this);
+        const auto refused = [label, target] {
+            if (label && label->onOpenFailed) label->onOpenFailed(target);
+        };
+        if (!Seam().ShellOpenWatched(target, refused)) refused();
     }
     QLabel::mousePressEvent(event);
 }

@@ -7,9 +7,9 @@
 #include <QResizeEvent>
 #include <QStringList>
 #include <QVBoxLayout>
-#include <algorithm>
+#include <string_view>
 
-#include "platform/gui/DialogSeam.h"
+#include "sheet/StatusLineFit.h"
 
 namespace folvex {
 
@@ -24,7 +24,7 @@ CStatusLine::CStatusLine(QWidget* parent) : QWidget(parent) {
     m_btnShowList->setObjectName("showList");
 
     // Two lines (the outcome and the folders that could not be read), cut
-    // in the middle rather than widening the window.
+    // rather than widening the window.
     m_labelText->setTextFormat(Qt::PlainText);
     m_labelText->setMinimumWidth(1);
     m_labelText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -55,8 +55,12 @@ CStatusLine::CStatusLine(QWidget* parent) : QWidget(parent) {
     connect(m_btnStop, &QPushButton::clicked, this, [this] {
         if (onStop) onStop();
     });
-    connect(m_btnOpenList, &QPushButton::clicked, this, &CStatusLine::OnOpenList);
-    connect(m_btnShowList, &QPushButton::clicked, this, &CStatusLine::OnShowList);
+    connect(m_btnOpenList, &QPushButton::clicked, this, [this] {
+        if (onOpenList) onOpenList();
+    });
+    connect(m_btnShowList, &QPushButton::clicked, this, [this] {
+        if (onShowList) onShowList();
+    });
 }
 
 void CStatusLine::Show(const StatusLineState& state) {
@@ -76,27 +80,16 @@ void CStatusLine::resizeEvent(QResizeEvent* event) {
 }
 
 void CStatusLine::ShowText() {
-    const int width = m_labelText->contentsRect().width();
     const QFontMetrics metrics = m_labelText->fontMetrics();
-    // A line too wide loses the middle of the list's path first, so the
-    // counts stay; then its own middle.
-    const QString path = QString::fromStdString(m_strListPath);
-    QStringList lines = m_text.split(QLatin1Char('\n'));
-    for (QString& line : lines) {
-        const qsizetype at = path.isEmpty() ? -1 : line.indexOf(path);
-        if (metrics.horizontalAdvance(line) > width && at >= 0) {
-            const QString rest = QString(line).remove(at, path.size());
-            const int room = width - metrics.horizontalAdvance(rest);
-            line.replace(at, path.size(),
-                         metrics.elidedText(path, Qt::ElideMiddle, std::max(room, 1)));
-        }
-        line = metrics.elidedText(line, Qt::ElideMiddle, std::max(width, 1));
-    }
+    const auto width = [&metrics](std::string_view text) {
+        return metrics.horizontalAdvance(
+            QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    };
+    const StatusLineFit fit = FitStatusLine(m_text.toStdString(), m_strListPath,
+                                            m_labelText->contentsRect().width(), 2, width);
+    QStringList lines;
+    for (const std::string& line : fit.lines) lines << QString::fromStdString(line);
     m_labelText->setText(lines.join(QLatin1Char('\n')));
 }
-
-void CStatusLine::OnOpenList() { Seam().ShellOpen(m_strListPath); }
-
-void CStatusLine::OnShowList() { Seam().ShowInFileManager(m_strListPath); }
 
 }  // namespace folvex

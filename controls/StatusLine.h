@@ -11,10 +11,11 @@ class QPushButton;
 
 namespace folvex {
 
-// The sheet's line under the pages: what StatusLineModel says, "Stop"
-// during a list job, and after a written list the buttons that open it in
-// the user's text viewer and show it in the file manager (through the
-// dialog seam).
+// The sheet's line under the pages: what StatusLineModel says, fitted to
+// the label's width with its font (FitStatusLine), "Stop" during a list
+// job, and after a written list the buttons that open it in the user's text
+// viewer and show it in the file manager (the sheet session asks the
+// desktop).
 class CStatusLine : public QWidget {
   public:
     explicit CStatusLine(QWidget* parent = nullptr);
@@ -23,18 +24,18 @@ class CStatusLine : public QWidget {
     // The whole text shown, before any cut.
     const QString& Text() const { return m_text; }
 
-    // "Stop" pressed.
+    // "Stop", "Open list" and "Show in folder" pressed.
     std::function<void()> onStop;
+    std::function<void()> onOpenList;
+    std::function<void()> onShowList;
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
 
   private:
-    // Each line of the text, cut in its middle where it is wider than the
-    // label; the whole text is the tool tip.
+    // The text as it fits the label's two lines; the whole text is the
+    // tool tip.
     void ShowText();
-    void OnOpenList();
-    void OnShowList();
 
     QString m_text;
     std::string m_strListPath;

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -19,13 +18,10 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "controls/FilterEdit.h"
-#include "job/ListJob.h"
-#include "listing/ListRequest.h"
 #include "pages/FolderBrowser.h"
 #include "pages/PageMessageBox.h"
 #include "platform/gui/DialogSeam.h"
@@ -35,20 +31,6 @@
 #include "rules/SheetData.h"
 
 namespace folvex {
-
-// A report of the list job, posted from its thread to the page.
-class CPageMake::JobReport : public QEvent {
-  public:
-    explicit JobReport(const WalkProgress& counts) : QEvent(Kind()), progress(counts) {}
-    explicit JobReport(const ListJobResult& outcome) : QEvent(Kind()), result(outcome) {}
-    static QEvent::Type Kind() {
-        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-        return type;
-    }
-
-    WalkProgress progress;
-    std::optional<ListJobResult> result;  // the job's end
-};
 
 namespace {
 
@@ -64,6 +46,7 @@ class LevelSpinBox : public QSpinBox {
         setRange(INT_MIN + 1, INT_MAX);
         setAlignment(Qt::AlignCenter);
         lineEdit()->setReadOnly(true);
+        ShowDisabledAsFace();
     }
     void stepBy(int steps) override {
         setValue(std::clamp(std::clamp(value(), kMinLevels, kMaxLevels) + steps, kMinLevels,
@@ -78,6 +61,10 @@ class LevelSpinBox : public QSpinBox {
     QSize minimumSizeHint() const override { return sizeHint(); }
 
   protected:
+    void changeEvent(QEvent* event) override {
+        QSpinBox::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange) ShowDisabledAsFace();
+    }
     StepEnabled stepEnabled() const override {
         if (!isEnabled()) return StepNone;
         const int at = std::clamp(value(), kMinLevels, kMaxLevels);
@@ -85,6 +72,19 @@ class LevelSpinBox : public QSpinBox {
         if (at < kMaxLevels) enabled |= StepUpEnabled;
         if (at > kMinLevels) enabled |= StepDownEnabled;
         return enabled;
+    }
+
+  private:
+    // Disabled ("All levels"), the field takes the window's face, as a
+    // disabled field does on Windows: some desktops' palettes keep the
+    // white of an edit for disabled fields, and a field that shows a value
+    // on white looks as if it took one.
+    void ShowDisabledAsFace() {
+        QPalette colors = palette();
+        const QColor face = colors.color(QPalette::Disabled, QPalette::Window);
+        if (colors.color(QPalette::Disabled, QPalette::Base) == face) return;
+        colors.setColor(QPalette::Disabled, QPalette::Base, face);
+        setPalette(colors);
     }
 };
 
@@ -117,11 +117,12 @@ QLabel* ErrorLabel(QWidget* parent) {
 
 }  // namespace
 
-CPageMake::CPageMake(CSheetData& sheetData, QWidget* parent)
+CPageMake::CPageMake(SheetSession& session, QWidget* parent)
     : QWidget(parent),
-      m_sheetData(sheetData),
-      m_data(sheetData.GetMakeData()),
-      m_model(sheetData, *this) {
+      m_session(session),
+      m_data(session.Data().GetMakeData()),
+      m_model(session.Data(), *this) {
+    m_session.AttachMakePage(m_model);
     BuildControls();
     ConnectControls();
     m_animIcon.LoadFrames(IDB_ANIMATION, kFrameCount, QColor(0, 0, 255));
@@ -130,10 +131,7 @@ CPageMake::CPageMake(CSheetData& sheetData, QWidget* parent)
     m_editListPath->SetForbiddenChars(forbidden);
 }
 
-CPageMake::~CPageMake() {
-    m_runner.RequestStop();
-    m_runner.Wait();
-}
+CPageMake::~CPageMake() { m_session.DetachMakePage(); }
 
 void CPageMake::BuildControls() {
     // Built in tab order; the widgets without a tab stop keep the focus
@@ -372,88 +370,7 @@ void CPageMake::OnBrowseListFile() {
     Apply(m_model.SetBrowsedListFile(request.fileName));
 }
 
-void CPageMake::OnMakeList() {
-    const MakeReply reply = m_model.MakeList();
-    if (!reply.bGoOn) {
-        Apply(reply);
-        return;
-    }
-    RunListJob();
-}
-
-void CPageMake::RunListJob() {
-    // The request is copied now: what the user changes while the job runs
-    // applies to the next one.
-    std::optional<ListRequest> request = m_model.TakeJob();
-    if (!request) return;
-    m_model.SetBusy(true);
-    ShowMembers();
-    if (onBusy) onBusy(true);
-    StartAnimation();
-    // Desktops that show no window icons still show the pointer.
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    m_status.JobStarted(request->output.path, request->format);
-    ShowStatus();
-
-    ListJobHooks hooks;
-    hooks.source = m_pFolderSource;
-    ListJobRunner::Events events;
-    // Called on the worker thread: each report is posted to the page as an
-    // event, and dropped if the page is gone by then.
-    events.progress = [this](const WalkProgress& progress) {
-        PostJobReport(std::make_unique<JobReport>(progress));
-    };
-    events.finished = [this](const ListJobResult& result) {
-        PostJobReport(std::make_unique<JobReport>(result));
-    };
-    m_runner.Start(std::move(*request), std::move(hooks), std::move(events));
-}
-
-void CPageMake::PostJobReport(std::unique_ptr<JobReport> report) {
-    // The fence orders the report's making before its reading in a way race
-    // checkers see; they do not see into the toolkit's own locks, which
-    // carry the event across.
-    { const std::lock_guard<std::mutex> fence(m_reportFence); }
-    QCoreApplication::postEvent(this, report.release());
-}
-
-bool CPageMake::event(QEvent* event) {
-    if (event->type() != JobReport::Kind()) return QWidget::event(event);
-    { const std::lock_guard<std::mutex> fence(m_reportFence); }
-    const auto* report = static_cast<const JobReport*>(event);
-    if (report->result) {
-        OnJobFinished(*report->result);
-    } else {
-        OnJobProgress(report->progress);
-    }
-    return true;
-}
-
-void CPageMake::OnJobProgress(const WalkProgress& progress) {
-    m_status.Progress(progress);
-    ShowStatus();
-}
-
-void CPageMake::OnJobFinished(const ListJobResult& result) {
-    m_runner.Wait();
-    QApplication::restoreOverrideCursor();
-    StopAnimation();
-    m_status.JobEnded(result);
-    ShowStatus();
-    Apply(m_model.JobEnded(result));
-    if (onBusy) onBusy(false);
-}
-
-void CPageMake::StopJob() {
-    if (!m_status.IsRunning()) return;
-    m_runner.RequestStop();
-    m_status.StopPressed();
-    ShowStatus();
-}
-
-void CPageMake::ShowStatus() {
-    if (onStatus) onStatus(m_status.State());
-}
+void CPageMake::OnMakeList() { Apply(m_session.MakeList()); }
 
 void CPageMake::FocusWholeText(CFilterEdit* edit) {
     edit->setFocus();

@@ -3,14 +3,12 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "controls/AnimatedIcon.h"
-#include "job/ListJobRunner.h"
 #include "sheet/MakePageModel.h"
-#include "sheet/StatusLineModel.h"
+#include "sheet/SheetSession.h"
 
 class QCheckBox;
 class QComboBox;
@@ -23,27 +21,21 @@ namespace folvex {
 
 class CFilterEdit;
 class CMakePageData;
-class CSheetData;
 
 // The Make page, a view of MakePageModel: it shows the model's state in
 // ShowMembers and forwards each typed text, click and choice to the model
 // as an intent. The model keeps the folder, the list file (derived with
 // "Use default "), the error labels, the levels and the rule, and runs the
 // checks of "Make list"; this class builds the controls, opens the Browse
-// dialogs, runs the list job while the main window's icon turns and the
-// sheet refuses to end, and shows what the model asks.
-//
-// The list job runs on a worker thread (ListJobRunner) with a copy of the
-// request taken when "Make list" is pressed; its progress and outcome come
-// back as queued calls on the GUI thread. The page keeps the status line's
-// model and hands its state to the sheet's status line after each change.
+// dialogs, hands "Make list" to the sheet session, turns the main window's
+// icon while the session's job runs, and shows what the model asks.
 //
 // The persisted members (folder, list path, levels, level mode, "Use
 // default ", rule) are the sheet's CMakePageData; the current rule and the
 // rule list come with the sheet's data too.
 class CPageMake : public QWidget, private PagePrompter {
   public:
-    explicit CPageMake(CSheetData& sheetData, QWidget* parent = nullptr);
+    explicit CPageMake(SheetSession& session, QWidget* parent = nullptr);
     ~CPageMake() override;
 
     // The path checks ask this drive source from now on (tests give one of
@@ -56,6 +48,8 @@ class CPageMake : public QWidget, private PagePrompter {
 
     // The model's state into the controls, their notifications held back.
     void ShowMembers();
+    // Shows the state, then gives the focus the reply names.
+    void ShowReply(const MakeReply& reply) { Apply(reply); }
 
     // The sheet shows the page: the members, the rules, the labels and a
     // derived path are brought up to date.
@@ -72,24 +66,16 @@ class CPageMake : public QWidget, private PagePrompter {
     const CAnimatedIcon& GetAnimIcon() const { return m_animIcon; }
     const std::string& GetDesktop() const { return m_model.GetDesktop(); }
 
-    // Set by the sheet: "Edit rules" shows the Rules page; the busy state
-    // holds Exit and Close while a list is being made; the status line
-    // shows each new state.
+    // Set by the sheet: "Edit rules" shows the Rules page.
     std::function<void()> onEditRules;
-    std::function<void(bool bBusy)> onBusy;
-    std::function<void(const StatusLineState& state)> onStatus;
 
     // The walk stops at the next folder it enters; the list file keeps what
     // was written. Nothing happens when no job runs.
-    void StopJob();
-    bool IsJobRunning() const { return m_status.IsRunning(); }
-    const StatusLineModel& Status() const { return m_status; }
+    void StopJob() { m_session.Stop(); }
+    bool IsJobRunning() const { return m_session.IsBusy(); }
     // Where the next jobs read folders from (tests slow the walk down with
     // one of their own); null: the disk.
-    void SetFolderSource(FolderSource* source) { m_pFolderSource = source; }
-
-  protected:
-    bool event(QEvent* event) override;
+    void SetFolderSource(FolderSource* source) { m_session.SetFolderSource(source); }
 
   private:
     void BuildControls();
@@ -99,13 +85,6 @@ class CPageMake : public QWidget, private PagePrompter {
     void OnMakeList();
     void OnBrowseListFile();
 
-    void RunListJob();
-    class JobReport;
-    // From the job's thread.
-    void PostJobReport(std::unique_ptr<JobReport> report);
-    void OnJobProgress(const WalkProgress& progress);
-    void OnJobFinished(const ListJobResult& result);
-    void ShowStatus();
     // Shows the state, then gives the focus the reply names.
     void Apply(const MakeReply& reply);
     QWidget* ControlWidget(MakeControl control) const;
@@ -115,7 +94,7 @@ class CPageMake : public QWidget, private PagePrompter {
     // PagePrompter
     bool Show(const PageMessage& message) override;
 
-    CSheetData& m_sheetData;
+    SheetSession& m_session;
     CMakePageData& m_data;
     MakePageModel m_model;
     // The flags ShowMembers set last; none before the first show.
@@ -139,13 +118,6 @@ class CPageMake : public QWidget, private PagePrompter {
     QRadioButton* m_radioLimitedLevels = nullptr;
     QSpinBox* m_spinLevels = nullptr;
     QPushButton* m_btnMakeList = nullptr;
-
-    StatusLineModel m_status;
-    FolderSource* m_pFolderSource = nullptr;
-    std::mutex m_reportFence;
-    // Last: the worker thread is stopped and joined before anything it
-    // reports to goes.
-    ListJobRunner m_runner;
 };
 
 }  // namespace folvex

@@ -119,8 +119,10 @@ RulesReply RulesPageModel::AddRule() {
         if (NameTaken(m_strRuleName)) {
             m_prompter.Show({"This name already exists.", MessageKind::note});
         } else {
-            // Appended: the selection does not change.
+            // The new rule is selected, so that "Edit" and the next click
+            // work on it rather than on the rule selected before.
             m_sheet.GetRuleList()->AddTail(std::make_unique<CRule>(m_strRuleName));
+            SelectRuleForEditing(1 + m_sheet.GetRuleList()->GetCount());
         }
     }
     m_strRuleName.clear();

@@ -113,7 +113,8 @@ class RulesPageModel {
     void SelectRuleForEditing(int nRule);
     void SetRuleName(const std::string& text);
     // A new user rule named by the rule-name edit, unless that name is
-    // empty or taken (built-in names included, without regard to case).
+    // empty or taken (built-in names included, without regard to case);
+    // the new rule is selected.
     RulesReply AddRule();
     // Asks, then deletes the selected user rule; the entry above it is
     // selected.

@@ -19,6 +19,7 @@ struct Link {
     HFONT hFont = nullptr;
     HCURSOR hCursor = nullptr;
     std::string target;
+    std::function<void(const std::string&)> onOpenFailed;
 
     Link() {
         ::GetObjectW(::GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
@@ -44,10 +45,12 @@ LRESULT CALLBACK LinkProc(HWND label, UINT message, WPARAM wParam, LPARAM lParam
                           DWORD_PTR data) {
     auto* link = reinterpret_cast<Link*>(data);
     switch (message) {
-        case WM_LBUTTONDOWN:
-            // Opens on the press, not on the release; the result is not told.
-            Seam().ShellOpen(LinkTarget(label));
+        case WM_LBUTTONDOWN: {
+            // Opens on the press, not on the release.
+            const std::string target = LinkTarget(label);
+            if (!Seam().ShellOpen(target) && link->onOpenFailed) link->onOpenFailed(target);
             break;
+        }
         case WM_SETCURSOR:
             if (link->hCursor != nullptr) {
                 ::SetCursor(link->hCursor);
@@ -72,6 +75,10 @@ void AttachLinkLabel(HWND label) {
     auto* link = new Link;
     ::SetPropW(label, kLinkProp, link);
     ::SetWindowSubclass(label, LinkProc, kLinkSubclass, reinterpret_cast<DWORD_PTR>(link));
+}
+
+void SetLinkOpenFailed(HWND label, std::function<void(const std::string& target)> failed) {
+    if (Link* link = LinkOf(label)) link->onOpenFailed = std::move(failed);
 }
 
 void SetLink(HWND label, bool bIsLink, const std::string& target) {

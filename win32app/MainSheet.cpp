@@ -2,9 +2,8 @@
 
 #include <array>
 
-#include "platform/ProgramFiles.h"
 #include "platform/win32/WinText.h"
-#include "rules/SaveFailure.h"
+#include "sheet/StatusLineFit.h"
 #include "win32app/DialogSeam.h"
 #include "win32app/StringTable.h"
 #include "win32app/WinApi.h"
@@ -15,6 +14,8 @@ namespace folvex::win32 {
 namespace {
 
 constexpr UINT_PTR kSheetSubclass = 3;
+// Posted by the list job's thread: the session has news.
+constexpr UINT kJobReport = WM_APP + 1;
 
 // PropertySheet's pre-create callback takes no data of its own: the window
 // style of the sheet about to be made.
@@ -33,44 +34,33 @@ int CALLBACK SheetCallback(HWND, UINT message, LPARAM param) {
     return 0;
 }
 
-// `line` as it fits the control's width: when it is too wide, the folder
-// part of `path` in it loses characters from its middle, so that what comes
-// before the path ("List written:"), the list's name and the counts after it
-// stay; only when that is not enough is the name cut too.
-std::wstring FitLine(HWND control, const std::wstring& line, const std::wstring& path) {
-    RECT box = {};
-    ::GetClientRect(control, &box);
-    HDC dc = ::GetDC(control);
-    HGDIOBJ oldFont =
-        ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)));
-    auto width = [dc](const std::wstring& text) {
-        SIZE size = {};
-        ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-        return size.cx;
-    };
-    std::wstring shown = line;
-    const std::size_t at = path.empty() ? std::wstring::npos : line.find(path);
-    if (width(line) > box.right && at != std::wstring::npos) {
-        const std::wstring before = line.substr(0, at);
-        const std::wstring after = line.substr(at + path.size());
-        // The middle of `part` goes until the line fits; false when even
-        // all of it is not enough.
-        auto cut = [&](const std::wstring& part, const std::wstring& rest) {
-            for (std::size_t kept = part.size(); kept-- > 0;) {
-                const std::size_t head = kept / 2;
-                shown = before + part.substr(0, head) + L"..." +
-                        part.substr(part.size() - (kept - head)) + rest + after;
-                if (width(shown) <= box.right) return true;
-            }
-            return false;
-        };
-        const std::size_t name = path.find_last_of(L"\\/") + 1;
-        if (name == 0 || !cut(path.substr(0, name), path.substr(name))) cut(path, L"");
+// The width of a UTF-8 text in the control's font, in pixels.
+class ControlTextWidth {
+  public:
+    explicit ControlTextWidth(HWND control)
+        : m_control(control),
+          m_dc(::GetDC(control)),
+          m_oldFont(::SelectObject(
+              m_dc, reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)))) {}
+    ~ControlTextWidth() {
+        ::SelectObject(m_dc, m_oldFont);
+        ::ReleaseDC(m_control, m_dc);
     }
-    ::SelectObject(dc, oldFont);
-    ::ReleaseDC(control, dc);
-    return shown;
-}
+    ControlTextWidth(const ControlTextWidth&) = delete;
+    ControlTextWidth& operator=(const ControlTextWidth&) = delete;
+
+    int operator()(std::string_view text) const {
+        const std::wstring wide = Utf8ToWide(std::string(text));
+        SIZE size = {};
+        ::GetTextExtentPoint32W(m_dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+        return size.cx;
+    }
+
+  private:
+    HWND m_control;
+    HDC m_dc;
+    HGDIOBJ m_oldFont;
+};
 
 // The tool tip's entry for a line of the status line.
 TOOLINFOW StatusLineTool(HWND sheet, HWND line, UINT flags, const wchar_t* text) {
@@ -97,9 +87,8 @@ MainSheet* SheetOfPage(LPARAM initDialogParam) {
 }
 
 MainSheet::MainSheet(Options options)
-    : m_options(std::move(options)), m_settingsFile(m_options.settingsPath) {
-    // A missing or damaged file leaves the defaults.
-    m_settingsFile.Load(m_data);
+    : m_options(std::move(options)), m_session(m_options.settingsPath, *this) {
+    m_session.SetFolderSource(m_options.folderSource);
     if (!LoadString(IDS_TITLE, m_strTitle)) m_strTitle = "Folvex";
 }
 
@@ -148,6 +137,7 @@ HWND MainSheet::Create() {
 
 void MainSheet::OnInitSheet() {
     ::SetWindowSubclass(m_hWnd, SheetProc, kSheetSubclass, reinterpret_cast<DWORD_PTR>(this));
+    m_hReports = m_hWnd;
     ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hAppIcon));
     m_fontTitle =
         ::CreateFontW(24, 0, 0, 0, FW_BOLD, TRUE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
@@ -251,21 +241,47 @@ void MainSheet::CreateStatusLine() {
                          right - wide - gap - buttonWidth, row, buttonWidth, buttonHeight);
 }
 
+void MainSheet::Wake() {
+    // From the job's thread; a window that has gone takes no post.
+    if (HWND window = m_hReports.load()) ::PostMessageW(window, kJobReport, 0, 0);
+}
+
+void MainSheet::ShowBusy(bool bBusy) {
+    if (m_makePage.showBusy) m_makePage.showBusy(bBusy);
+    EnableExit(!bBusy);
+}
+
+void MainSheet::ShowMakePage(const MakeReply& reply) {
+    if (m_makePage.show) m_makePage.show(reply);
+}
+
+void MainSheet::ShowMessage(const std::string& text) { AppMessageBox(text); }
+
+bool MainSheet::OpenFile(const std::string& path, std::function<void()>) {
+    // The shell answers at once.
+    return Seam().ShellOpen(path);
+}
+
+bool MainSheet::ShowInFolder(const std::string& path, std::function<void()>) {
+    return Seam().ShowInFileManager(path);
+}
+
 void MainSheet::ShowStatus(const StatusLineState& state) {
     if (m_hStatusText == nullptr) return;
-    const std::size_t lineEnd = state.text.find('\n');
-    const std::string first = state.text.substr(0, lineEnd);
-    const std::string second =
-        lineEnd == std::string::npos ? std::string() : state.text.substr(lineEnd + 1);
-    const std::wstring path = Utf8ToWide(state.listPath);
-    const std::wstring whole = Utf8ToWide(state.text);
-    ::SetWindowTextW(m_hStatusText, FitLine(m_hStatusText, Utf8ToWide(first), path).c_str());
-    ::SetWindowTextW(m_hStatusText2, FitLine(m_hStatusText2, Utf8ToWide(second), path).c_str());
-    for (HWND line : {m_hStatusText, m_hStatusText2}) {
+    RECT box = {};
+    ::GetClientRect(m_hStatusText, &box);
+    const ControlTextWidth width(m_hStatusText);
+    const StatusLineFit fit =
+        FitStatusLine(state.text, state.listPath, box.right, 2,
+                      [&width](std::string_view text) { return width(text); });
+    const HWND lines[] = {m_hStatusText, m_hStatusText2};
+    for (std::size_t i = 0; i < std::size(lines); ++i)
+        ::SetWindowTextW(lines[i], Utf8ToWide(i < fit.lines.size() ? fit.lines[i] : "").c_str());
+    const std::wstring whole = Utf8ToWide(fit.toolTip);
+    for (HWND line : lines) {
         TOOLINFOW tool = StatusLineTool(m_hWnd, line, 0, whole.c_str());
         ::SendMessageW(m_hStatusTip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
     }
-    m_status = state;
     ::ShowWindow(m_hStatusStop, state.bStopShown ? SW_SHOWNA : SW_HIDE);
     ::EnableWindow(m_hStatusStop, state.bStopEnabled ? TRUE : FALSE);
     for (HWND button : {m_hStatusOpen, m_hStatusShow})
@@ -275,15 +291,13 @@ void MainSheet::ShowStatus(const StatusLineState& state) {
 void MainSheet::OnStatusCommand(int id) {
     switch (id) {
         case IDC_STATUS_STOP:
-            if (HWND make = GetPage(pageMake))
-                ::SendMessageW(make, WM_COMMAND, MAKEWPARAM(IDC_STATUS_STOP, BN_CLICKED),
-                               reinterpret_cast<LPARAM>(m_hStatusStop));
+            m_session.Stop();
             break;
         case IDC_STATUS_OPEN:
-            Seam().ShellOpen(m_status.listPath);
+            m_session.OpenList();
             break;
         case IDC_STATUS_SHOW:
-            Seam().ShowInFileManager(m_status.listPath);
+            m_session.ShowListInFolder();
             break;
         default:
             break;
@@ -331,6 +345,9 @@ LRESULT CALLBACK MainSheet::SheetProc(HWND window, UINT message, WPARAM wParam, 
     switch (message) {
         case WM_PAINT:
             sheet->OnPaint();
+            return 0;
+        case kJobReport:
+            sheet->m_session.TakeJobReports();
             return 0;
         case WM_COMMAND:
             if (LOWORD(wParam) == IDC_EXIT && HIWORD(wParam) == BN_CLICKED) {
@@ -384,11 +401,8 @@ void MainSheet::End() {
     m_bEnded = true;
     // Written while the window and the pages still exist, so that a failed
     // save is told over the window.
-    const CSettingsFile::SaveResult result = m_settingsFile.Save(m_data);
-    if (result != CSettingsFile::saved && result != CSettingsFile::readOnly) {
-        const std::string& path = m_settingsFile.GetPath();
-        AppMessageBox(SettingsNotSavedMessage(path, SaveFailureCause(path)));
-    }
+    m_session.End();
+    m_hReports = nullptr;
     if (m_hWnd != nullptr) {
         ::DestroyWindow(m_hWnd);
         m_hWnd = nullptr;
@@ -414,9 +428,6 @@ int MainSheet::GetActiveIndex() const {
 
 HWND MainSheet::GetPage(int nPage) const { return PropSheet_IndexToHwnd(m_hWnd, nPage); }
 
-void MainSheet::OpenManual() {
-    const std::string path = ManualPath();
-    if (!Seam().ShellOpen(path)) AppMessageBox(ManualNotOpenedMessage(path));
-}
+void MainSheet::OpenManual() { m_session.OpenManual(); }
 
 }  // namespace folvex::win32

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -7,7 +8,7 @@
 #include "platform/DriveSource.h"
 #include "rules/SettingsFile.h"
 #include "rules/SheetData.h"
-#include "sheet/StatusLineModel.h"
+#include "sheet/SheetSession.h"
 #include "win32app/WinApi.h"
 
 namespace folvex {
@@ -18,12 +19,13 @@ namespace folvex::win32 {
 
 // The main window: a property sheet with the pages Make, Rules, About and
 // Help built from the program's dialog templates, an "Exit" button at the
-// right end of the tab row, the program title engraved under the pages,
-// and the user manual on F1. It owns the sheet data (the pages' settings
-// and the user rules), reads the settings file when it is built and writes
-// it when the run ends. The sheet is modeless, so that the program's loop
-// and the tests drive it alike.
-class MainSheet {
+// right end of the tab row, the program title engraved under the pages, a
+// status line below, and the user manual on F1. It is a view of the sheet
+// session, which holds the sheet data (the pages' settings and the user
+// rules), reads the settings file when the sheet is built, runs the list
+// job and writes the settings when the run ends. The sheet is modeless, so
+// that the program's loop and the tests drive it alike.
+class MainSheet : private SheetView {
   public:
     enum Page { pageMake, pageSet, pageAbout, pageHelp, pageCount };
 
@@ -42,7 +44,7 @@ class MainSheet {
     explicit MainSheet(Options options);
     MainSheet(const MainSheet&) = delete;
     MainSheet& operator=(const MainSheet&) = delete;
-    ~MainSheet();
+    ~MainSheet() override;
 
     // Creates the sheet's window; the Make page is shown first.
     HWND Create();
@@ -69,22 +71,37 @@ class MainSheet {
     // Where the title is painted, in the sheet's client coordinates.
     RECT TitleRect() const;
 
-    CSheetData& Data() { return m_data; }
+    CSheetData& Data() { return m_session.Data(); }
+    SheetSession& Session() { return m_session; }
     const Options& GetOptions() const { return m_options; }
-    const CSettingsFile& SettingsFile() const { return m_settingsFile; }
+    const CSettingsFile& SettingsFile() const { return m_session.SettingsFile(); }
 
     // Opens the user manual; when nothing can open it, says where it is.
     void OpenManual();
 
-    // The status line under the pages (StatusLineModel's state): what a
-    // list job is doing, or what the last one did, with "Stop" or the
-    // written list's "Open list" and "Show in folder". Its "Stop" reaches
-    // the Make page as that page's IDC_STATUS_STOP command.
-    void ShowStatus(const StatusLineState& state);
-    // What the status line says, whole (its lines show it cut to fit).
-    const StatusLineState& Status() const { return m_status; }
+    // What the status line says, whole (its lines show it cut to fit):
+    // what a list job is doing, or what the last one did, with "Stop" or
+    // the written list's "Open list" and "Show in folder".
+    const StatusLineState& Status() const { return m_session.Status(); }
+
+    // The Make page, while its window exists: how it turns the icon and
+    // shows its model after the session's job has started or ended.
+    struct MakePageView {
+        std::function<void(bool bBusy)> showBusy;
+        std::function<void(const MakeReply& reply)> show;
+    };
+    void SetMakePageView(MakePageView view) { m_makePage = std::move(view); }
 
   private:
+    // SheetView
+    void Wake() override;
+    void ShowBusy(bool bBusy) override;
+    void ShowStatus(const StatusLineState& state) override;
+    void ShowMakePage(const MakeReply& reply) override;
+    void ShowMessage(const std::string& text) override;
+    bool OpenFile(const std::string& path, std::function<void()> refused) override;
+    bool ShowInFolder(const std::string& path, std::function<void()> refused) override;
+
     static LRESULT CALLBACK SheetProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
     void OnInitSheet();
     void CreateStatusLine();
@@ -92,8 +109,11 @@ class MainSheet {
     void OnPaint();
 
     Options m_options;
-    CSheetData m_data;
-    CSettingsFile m_settingsFile;
+    // Where the job's thread posts its news; null once the window goes.
+    // Before the session, which joins that thread when it goes.
+    std::atomic<HWND> m_hReports{nullptr};
+    MakePageView m_makePage;
+    SheetSession m_session;
     std::string m_strTitle;
     HWND m_hWnd = nullptr;
     HWND m_hExit = nullptr;
@@ -101,7 +121,6 @@ class MainSheet {
     HWND m_hStatusText = nullptr;
     HWND m_hStatusText2 = nullptr;
     HWND m_hStatusTip = nullptr;
-    StatusLineState m_status;
     HWND m_hStatusStop = nullptr;
     HWND m_hStatusOpen = nullptr;
     HWND m_hStatusShow = nullptr;

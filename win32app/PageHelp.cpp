@@ -3,6 +3,7 @@
 
 #include "platform/ProgramFiles.h"
 #include "platform/win32/WinText.h"
+#include "win32app/DialogSeam.h"
 #include "win32app/LinkLabel.h"
 #include "win32app/MainSheet.h"
 #include "win32app/StringTable.h"
@@ -35,6 +36,9 @@ void OnInitDialog(HWND page) {
     SetUnderline(link, true);
     SetLinkCursor(link,
                   ::LoadCursorW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDC_HAND_CURSOR)));
+    // Without a program for .htm files the click would do nothing visible.
+    SetLinkOpenFailed(link,
+                      [](const std::string& path) { AppMessageBox(ManualNotOpenedMessage(path)); });
 }
 
 }  // namespace

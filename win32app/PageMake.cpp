@@ -1,17 +1,12 @@
 // The Make page: a view of MakePageModel. Notifications become the model's
 // intents; ShowState puts the model's state into the controls after each.
-#include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "job/ListJob.h"
-#include "job/ListJobRunner.h"
 #include "platform/win32/WinText.h"
 #include "rules/SheetData.h"
 #include "sheet/MakePageModel.h"
-#include "sheet/StatusLineModel.h"
+#include "sheet/SheetSession.h"
 #include "win32app/AnimatedIcon.h"
 #include "win32app/DialogSeam.h"
 #include "win32app/FilterEdit.h"
@@ -25,8 +20,6 @@ namespace folvex::win32 {
 namespace {
 
 constexpr UINT_PTR kAnimationTimer = 1;
-// Posted by the list job's worker thread: the mailbox has news.
-constexpr UINT kJobReport = WM_APP + 1;
 constexpr UINT kAnimationInterval = 200;
 // Typed into a path field: the characters no name of a path may hold
 // (backslash and colon stay, they belong to paths).
@@ -41,25 +34,6 @@ class Prompter : public PagePrompter {
     HWND m_page;
 };
 
-// What the list job's worker thread leaves for the page: the latest counts
-// and, last, the outcome. The page takes them when kJobReport arrives.
-struct JobMailbox {
-    std::mutex mutex;
-    std::optional<WalkProgress> progress;
-    std::optional<ListJobResult> result;
-
-    // On the worker thread: `fill` changes the mailbox under its lock, then
-    // the page is told. It may be gone by then (the post fails).
-    template <typename Fill>
-    void Post(HWND page, Fill fill) {
-        {
-            const std::lock_guard<std::mutex> lock(mutex);
-            fill(*this);
-        }
-        ::PostMessageW(page, kJobReport, 0, 0);
-    }
-};
-
 struct MakePage {
     MakePage(HWND window, MainSheet& owner)
         : hWnd(window), sheet(owner), prompter(window), model(owner.Data(), prompter) {}
@@ -68,16 +42,11 @@ struct MakePage {
     MainSheet& sheet;
     Prompter prompter;
     MakePageModel model;
-    StatusLineModel status;
     AnimatedIcon animIcon;
     UINT_PTR nTimer = 0;
     // The controls' own notifications while ShowState sets them are not
     // the user's.
     bool bShowing = false;
-    JobMailbox mailbox;
-    // Last: a job still running when the page goes is stopped and waited
-    // for before the mailbox it writes to is gone.
-    ListJobRunner runner;
 };
 
 MakePage* PageOf(HWND window) {
@@ -208,65 +177,7 @@ void StopAnimation(MakePage& page) {
     AnimatedIcon::RestoreIcon(page.sheet.Window(), page.sheet.AppIcon());
 }
 
-void OnMakeList(MakePage& page) {
-    const MakeReply checked = page.model.MakeList();
-    Show(page, checked);
-    if (!checked.bGoOn) return;
-    // The request is copied now: what the user changes while the job runs
-    // applies to the next one.
-    std::optional<ListRequest> job = page.model.TakeJob();
-    if (!job) return;
-    page.model.SetBusy(true);
-    page.sheet.EnableExit(false);
-    ShowState(page);
-    StartAnimation(page);
-
-    HWND window = page.hWnd;
-    JobMailbox& mailbox = page.mailbox;
-    ListJobRunner::Events events;
-    events.progress = [window, &mailbox](const WalkProgress& progress) {
-        mailbox.Post(window, [&progress](JobMailbox& box) { box.progress = progress; });
-    };
-    events.finished = [window, &mailbox](const ListJobResult& result) {
-        mailbox.Post(window, [&result](JobMailbox& box) { box.result = result; });
-    };
-    page.status.JobStarted(job->output.path, job->format);
-    page.sheet.ShowStatus(page.status.State());
-    ListJobHooks hooks;
-    hooks.source = page.sheet.GetOptions().folderSource;
-    page.runner.Start(std::move(*job), std::move(hooks), std::move(events));
-}
-
-void OnStop(MakePage& page) {
-    if (!page.status.IsRunning()) return;
-    page.runner.RequestStop();
-    page.status.StopPressed();
-    page.sheet.ShowStatus(page.status.State());
-}
-
-void OnJobReport(MakePage& page) {
-    std::optional<WalkProgress> progress;
-    std::optional<ListJobResult> result;
-    {
-        const std::lock_guard<std::mutex> lock(page.mailbox.mutex);
-        progress.swap(page.mailbox.progress);
-        result.swap(page.mailbox.result);
-    }
-    if (!result) {
-        if (progress && page.status.IsRunning()) {
-            page.status.Progress(*progress);
-            page.sheet.ShowStatus(page.status.State());
-        }
-        return;
-    }
-    page.runner.Wait();
-    StopAnimation(page);
-    page.status.JobEnded(*result);
-    page.sheet.ShowStatus(page.status.State());
-    const MakeReply ended = page.model.JobEnded(*result);
-    page.sheet.EnableExit(true);
-    Show(page, ended);
-}
+void OnMakeList(MakePage& page) { Show(page, page.sheet.Session().MakeList()); }
 
 void OnInitDialog(HWND window, MainSheet& sheet) {
     auto* page = new MakePage(window, sheet);
@@ -277,6 +188,15 @@ void OnInitDialog(HWND window, MainSheet& sheet) {
     ::SendMessageW(Item(*page, IDC_LEVELS_SPIN), UDM_SETRANGE32, kMinLevels, kMaxLevels);
     SetForbiddenChars(Item(*page, IDC_FOLDER), kPathForbiddenChars);
     SetForbiddenChars(Item(*page, IDC_LIST_PATH), kPathForbiddenChars);
+    sheet.Session().AttachMakePage(page->model);
+    sheet.SetMakePageView({[page](bool bBusy) {
+                               if (bBusy) {
+                                   StartAnimation(*page);
+                               } else {
+                                   StopAnimation(*page);
+                               }
+                           },
+                           [page](const MakeReply& reply) { Show(*page, reply); }});
     ShowState(*page);
 }
 
@@ -318,9 +238,6 @@ void OnCommand(MakePage& page, int id, int code) {
             break;
         case IDC_MAKE_LIST:
             if (code == BN_CLICKED) OnMakeList(page);
-            break;
-        case IDC_STATUS_STOP:
-            if (code == BN_CLICKED) OnStop(page);
             break;
         default:
             break;
@@ -372,11 +289,10 @@ INT_PTR CALLBACK PageMakeProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         case WM_TIMER:
             page->animIcon.ShowNextFrame(page->sheet.Window(), page->sheet.AppIcon());
             return TRUE;
-        case kJobReport:
-            OnJobReport(*page);
-            return TRUE;
         case WM_DESTROY:
             if (page->nTimer != 0) ::KillTimer(window, page->nTimer);
+            page->sheet.SetMakePageView({});
+            page->sheet.Session().DetachMakePage();
             ::SetWindowLongPtrW(window, DWLP_USER, 0);
             delete page;
             return TRUE;

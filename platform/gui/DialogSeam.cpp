@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace folvex {
@@ -46,6 +47,39 @@ QUrl ShellUrl(const std::string& target) {
 
 // Set once the program is ending: no dialog of the desktop shows any more.
 bool g_bEnding = false;
+
+#ifndef _WIN32
+// Runs the desktop's opener on `target` and waits for its answer without
+// blocking: xdg-open reports a file type without a program, or a file it
+// cannot open, in its exit status once it has run. False when it cannot be
+// started at all; `refused` follows a start whose run failed.
+//
+// The process has no parent: an opener that runs the program in its own
+// stead (xdg-open on a desktop it does not know) would be ended with it
+// when the window closes.
+bool RunOpener(const QString& opener, const QString& target, std::function<void()> refused) {
+    auto* run = new QProcess;
+    run->setProgram(opener);
+    run->setArguments({target});
+    run->setStandardInputFile(QProcess::nullDevice());
+    run->setStandardOutputFile(QProcess::nullDevice());
+    run->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(run, &QProcess::finished, run,
+                     [run, refused](int code, QProcess::ExitStatus how) {
+                         if ((how != QProcess::NormalExit || code != 0) && refused) refused();
+                         run->deleteLater();
+                     });
+    run->start();
+    if (!run->waitForStarted()) {
+        delete run;
+        return false;
+    }
+    return true;
+}
+
+// The freedesktop opener, where the host has one.
+QString DesktopOpener() { return QStandardPaths::findExecutable(QStringLiteral("xdg-open")); }
+#endif
 
 class DesktopSeam : public DialogSeam {
   public:
@@ -103,27 +137,55 @@ class DesktopSeam : public DialogSeam {
         return QDesktopServices::openUrl(ShellUrl(target));
     }
 
+#ifndef _WIN32
+    bool ShellOpenWatched(const std::string& target, std::function<void()> refused) override {
+        const QString opener = DesktopOpener();
+        if (opener.isEmpty()) return ShellOpen(target);
+        const QUrl url = ShellUrl(target);
+        return RunOpener(opener, url.isLocalFile() ? url.toLocalFile() : url.toString(),
+                         std::move(refused));
+    }
+#endif
+
     bool ShowInFileManager(const std::string& path) override {
-        const QString file = ToQt(path);
 #ifdef _WIN32
         return QProcess::startDetached(
             QStringLiteral("explorer.exe"),
-            {QStringLiteral("/select,") + QDir::toNativeSeparators(file)});
+            {QStringLiteral("/select,") + QDir::toNativeSeparators(ToQt(path))});
 #else
-        // The desktops' file managers take the freedesktop request to show
-        // items; where none answers it, the folder opens instead.
+        return AskFileManager(path, nullptr);
+#endif
+    }
+
+#ifndef _WIN32
+    bool ShowInFileManagerWatched(const std::string& path, std::function<void()> refused) override {
+        return AskFileManager(path, std::move(refused));
+    }
+
+  private:
+    // The desktops' file managers take the freedesktop request to show
+    // items; where none answers it, the folder opens instead, watched when
+    // `refused` is given.
+    static bool AskFileManager(const std::string& path, std::function<void()> refused) {
+        const QString file = ToQt(path);
         auto* ask = new QProcess(qApp);
         const QString folder = QFileInfo(file).absolutePath();
+        const auto openFolder = [folder, refused] {
+            const QString opener = DesktopOpener();
+            const bool asked = refused && !opener.isEmpty()
+                                   ? RunOpener(opener, folder, refused)
+                                   : QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+            if (!asked && refused) refused();
+        };
         QObject::connect(ask, &QProcess::finished, ask,
-                         [ask, folder](int code, QProcess::ExitStatus how) {
-                             if (how != QProcess::NormalExit || code != 0)
-                                 QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+                         [ask, openFolder](int code, QProcess::ExitStatus how) {
+                             if (how != QProcess::NormalExit || code != 0) openFolder();
                              ask->deleteLater();
                          });
         QObject::connect(ask, &QProcess::errorOccurred, ask,
-                         [ask, folder](QProcess::ProcessError error) {
+                         [ask, openFolder](QProcess::ProcessError error) {
                              if (error != QProcess::FailedToStart) return;
-                             QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+                             openFolder();
                              ask->deleteLater();
                          });
         ask->start(QStringLiteral("dbus-send"),
@@ -134,8 +196,8 @@ class DesktopSeam : public DialogSeam {
                     QStringLiteral("array:string:") + QUrl::fromLocalFile(file).toString(),
                     QStringLiteral("string:")});
         return true;
-#endif
     }
+#endif
 };
 
 DesktopSeam g_desktopSeam;
@@ -145,6 +207,14 @@ DialogSeam* g_pSeam = nullptr;
 
 bool DialogSeam::ShowInFileManager(const std::string& path) {
     return ShellOpen(QFileInfo(ToQt(path)).absolutePath().toStdString());
+}
+
+bool DialogSeam::ShellOpenWatched(const std::string& target, std::function<void()>) {
+    return ShellOpen(target);
+}
+
+bool DialogSeam::ShowInFileManagerWatched(const std::string& path, std::function<void()>) {
+    return ShowInFileManager(path);
 }
 
 DialogSeam& Seam() { return g_pSeam != nullptr ? *g_pSeam : g_desktopSeam; }

@@ -71,6 +71,12 @@ class DialogSeam {
     // no file manager takes such a request, the folder is opened. False
     // when nothing could be asked.
     virtual bool ShowInFileManager(const std::string& path);
+    // As ShellOpen and ShowInFileManager, for a desktop whose opener answers
+    // only once it has run: when it then finds no program for the file, or
+    // cannot be run, `refused` is called on the GUI thread. These ask the
+    // two above unless a seam knows better.
+    virtual bool ShellOpenWatched(const std::string& target, std::function<void()> refused);
+    virtual bool ShowInFileManagerWatched(const std::string& path, std::function<void()> refused);
 };
 
 DialogSeam& Seam();

@@ -19,6 +19,7 @@
 #include <QStyleOptionSpinBox>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -176,8 +177,8 @@ class MakePageFixture : public ::testing::Test {
         Click("makeList");
         WaitForJob();
     }
-    // The status line's text, whole; the label shows each line cut in the
-    // middle to its width.
+    // The status line's text, whole; the label shows it fitted to its width
+    // and its two lines.
     std::string StatusText() const {
         auto* label = m_sheet->findChild<QLabel*>("statusText");
         EXPECT_NE(label, nullptr);
@@ -186,7 +187,12 @@ class MakePageFixture : public ::testing::Test {
             for (const QString& line : shown)
                 EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->width())
                     << line.toStdString();
-            EXPECT_EQ(shown.size(), m_sheet->GetStatusLine()->Text().split('\n').size());
+            // Each line of the text on a line of its own, the outcome on two
+            // when one is too short for it; the label has two.
+            const qsizetype lines = m_sheet->GetStatusLine()->Text().split('\n').size();
+            EXPECT_GE(shown.size(), std::min<qsizetype>(lines, 2));
+            EXPECT_LE(shown.size(), 2);
+            EXPECT_EQ(label->toolTip(), m_sheet->GetStatusLine()->Text()) << "the whole text";
         }
         return m_sheet->GetStatusLine()->Text().toStdString();
     }

@@ -31,6 +31,7 @@
 #include "gui/MakePageFixture.h"
 #include "pages/PageSet.h"
 #include "platform/FileFind.h"
+#include "platform/ProgramFiles.h"
 #include "platform/gui/QuitSignals.h"
 #include "support/Process.h"
 #include "support/TreeGen.h"
@@ -331,6 +332,60 @@ TEST_F(MakeListJobTest, ChangesDuringAJobApplyToTheNextJobOnly) {
     EXPECT_EQ(Control<QComboBox>("ruleCombo")->currentIndex(), 0);
 }
 
+// Guards against "Open list", "Show in folder" and F1 doing nothing when
+// the desktop cannot open the file: refused at once or once its opener has
+// run, a message names the file.
+TEST_F(MakeListJobTest, TheDesktopRefusingToOpenIsTold) {
+    const std::string tree = SmallTree();
+    Show();
+    ChooseRule(0);
+    Type("folder", tree);
+    const std::string list = ListName(tree, "All Dirs and Files");
+    MakeList();
+    ASSERT_TRUE(StatusButton("openList")->isVisible());
+    const std::string notOpened = "No program could open the list file. It is the file\n" + list;
+    const std::string notShown =
+        "No file manager could show the list file. It is the file\n" + list;
+    const std::string manual = ManualNotOpenedMessage(ManualPath());
+    struct Row {
+        const char* name;
+        bool later;
+        std::function<void()> press;
+        std::string message;
+    };
+    const Row rows[] = {
+        {"open list", false,
+         [this] { QTest::mouseClick(StatusButton("openList"), Qt::LeftButton); }, notOpened},
+        {"show in folder", false,
+         [this] { QTest::mouseClick(StatusButton("showList"), Qt::LeftButton); }, notShown},
+        {"F1", false, [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1); }, manual},
+        {"open list, later", true,
+         [this] { QTest::mouseClick(StatusButton("openList"), Qt::LeftButton); }, notOpened},
+        {"show in folder, later", true,
+         [this] { QTest::mouseClick(StatusButton("showList"), Qt::LeftButton); }, notShown},
+        {"F1, later", true, [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1); },
+         manual},
+    };
+    Edit("folder")->setFocus();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_seam.Clear();
+        m_seam.SetShellResult(row.later);
+        m_seam.RefuseLater(row.later);
+        row.press();
+        if (row.later) {
+            EXPECT_TRUE(Messages().empty()) << "not before the desktop says so";
+            EXPECT_EQ(m_seam.RefuseNow(), 1u);
+        }
+        const auto boxes = Messages();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, row.message);
+        EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
+    }
+    m_seam.RefuseLater(false);
+    m_seam.SetShellResult(true);
+}
+
 // Stop: the walk ends at its next folder, the list keeps what was written,
 // the status line says so, and its buttons hand the list to the desktop.
 TEST_F(MakeListJobTest, StopKeepsWhatWasWrittenAndTheStatusLineSaysSo) {
@@ -367,6 +422,12 @@ TEST_F(MakeListJobTest, StopKeepsWhatWasWrittenAndTheStatusLineSaysSo) {
         text.starts_with("Stopped: " + list + " holds only what was written before the stop ("))
         << text;
     EXPECT_TRUE(Sheet().isVisible()) << "Stop does not close the window";
+    // Guards against the path cut away and the sentence cut short: the
+    // label shows the verb, the list's name and the counts.
+    const QString shown = Sheet().GetStatusLine()->findChild<QLabel*>("statusText")->text();
+    EXPECT_TRUE(shown.startsWith("Stopped: ")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("tree_List[All Dirs and Files].txt")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(" files)")) << shown.toStdString();
 
     m_seam.Clear();
     QTest::mouseClick(StatusButton("openList"), Qt::LeftButton);

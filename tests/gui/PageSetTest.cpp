@@ -228,6 +228,7 @@ TEST_F(PageSetTest, NewRuleNamesAreUniqueWithoutRegardToCase) {
         {"docs", false},
     };
     Strings expected = RuleNames();
+    int selected = 2;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         m_seam.Clear();
@@ -235,6 +236,7 @@ TEST_F(PageSetTest, NewRuleNamesAreUniqueWithoutRegardToCase) {
         if (c.added) {
             expected.push_back(c.name);
             EXPECT_TRUE(m_seam.Requests().empty());
+            selected = 1 + static_cast<int>(expected.size());
         } else {
             ASSERT_EQ(m_seam.Requests().size(), 1u);
             // The page's own box: OK, no icon.
@@ -245,8 +247,8 @@ TEST_F(PageSetTest, NewRuleNamesAreUniqueWithoutRegardToCase) {
         EXPECT_EQ(Entries(RuleList()), With(kBuiltIns, expected));
         EXPECT_EQ(NameEdit()->text(), "");
         EXPECT_EQ(FocusWidget(), NameEdit());
-        // The selection stays where it was.
-        EXPECT_EQ(Selected(RuleList()), 2);
+        // A rule added is selected; a refused name keeps the selection.
+        EXPECT_EQ(Selected(RuleList()), selected);
     }
 
     m_seam.Clear();
@@ -609,10 +611,10 @@ TEST_F(PageSetTest, MakePageKeepsItsOwnChoice) {
     ASSERT_EQ(combo->count(), 5);
     EXPECT_EQ(combo->itemText(4), "Code");
 
-    // The Rules page keeps its own choice too.
+    // The Rules page keeps its own choice too: the rule added last.
     ASSERT_TRUE(m_sheet->SetActivePage(1));
-    EXPECT_EQ(Selected(RuleList()), 3);
-    EXPECT_EQ(Entries(ExtList()), Strings{"*.txt"});
+    EXPECT_EQ(Selected(RuleList()), 4);
+    EXPECT_TRUE(Entries(ExtList()).empty());
 }
 
 // A rule made in the window reaches the settings file byte for byte, comes
@@ -667,8 +669,8 @@ TEST_F(PageSetTest, RulesMadeInTheWindowAreInTheSettingsFile) {
     test::MakeFolder(m_dir / "Demo/Sub");
     for (const char* file : {"a.htm", "b.txt", "c.js", "Sub/d.css", "Sub/e.c"})
         test::WriteFile(m_dir / "Demo/" + file, "");
-    const auto run = test::RunProcess({m_dir / "bin/folvex-list", "--quiet", "--rule", "copy of web",
-                                       m_dir / "Demo", "-o", m_dir / "cli.txt"});
+    const auto run = test::RunProcess({m_dir / "bin/folvex-list", "--quiet", "--rule",
+                                       "copy of web", m_dir / "Demo", "-o", m_dir / "cli.txt"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     ASSERT_TRUE(WriteTreeList(m_dir / "Demo", m_dir / "job.txt", 2, "Copy of Web",
                               {"htm", "css", "js"}, 0, 0)

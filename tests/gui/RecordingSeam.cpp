@@ -83,6 +83,29 @@ bool RecordingSeam::ShellOpen(const std::string& target) {
     return m_bShellResult;
 }
 
+bool RecordingSeam::ShellOpenWatched(const std::string& target, std::function<void()> refused) {
+    if (!m_bRefuseLater) return ShellOpen(target);
+    ShellOpen(target);
+    m_refusals.push_back(std::move(refused));
+    return true;
+}
+
+bool RecordingSeam::ShowInFileManagerWatched(const std::string& path,
+                                             std::function<void()> refused) {
+    if (!m_bRefuseLater) return ShowInFileManager(path);
+    ShowInFileManager(path);
+    m_refusals.push_back(std::move(refused));
+    return true;
+}
+
+std::size_t RecordingSeam::RefuseNow() {
+    std::vector<std::function<void()>> refusals;
+    refusals.swap(m_refusals);
+    for (const auto& refused : refusals)
+        if (refused) refused();
+    return refusals.size();
+}
+
 bool RecordingSeam::ShowInFileManager(const std::string& path) {
     Request recorded;
     recorded.kind = Request::showInFileManager;

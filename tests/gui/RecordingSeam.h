@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +48,11 @@ class RecordingSeam : public DialogSeam {
     void AnswerFolder(const std::string& path) { m_folderAnswers.push_back(path); }
     // What the shell's "open" reports.
     void SetShellResult(bool opened) { m_bShellResult = opened; }
+    // The watched requests are answered yes, and refused later, when the
+    // test calls RefuseNow(): as a desktop whose opener found no program.
+    void RefuseLater(bool bRefuse) { m_bRefuseLater = bRefuse; }
+    // Calls the refusals kept so far; how many there were.
+    std::size_t RefuseNow();
 
     const std::vector<Request>& Requests() const { return m_requests; }
     std::vector<Request> RequestsOf(Request::Kind kind) const;
@@ -57,6 +63,8 @@ class RecordingSeam : public DialogSeam {
     bool BrowseFolder(FolderRequest& request) override;
     bool ShellOpen(const std::string& target) override;
     bool ShowInFileManager(const std::string& path) override;
+    bool ShellOpenWatched(const std::string& target, std::function<void()> refused) override;
+    bool ShowInFileManagerWatched(const std::string& path, std::function<void()> refused) override;
 
   private:
     std::vector<Request> m_requests;
@@ -64,6 +72,8 @@ class RecordingSeam : public DialogSeam {
     std::deque<std::string> m_saveAnswers;
     std::deque<std::string> m_folderAnswers;
     bool m_bShellResult = true;
+    bool m_bRefuseLater = false;
+    std::vector<std::function<void()>> m_refusals;
 };
 
 // The buttons and the icon of a message box, to compare in one go.

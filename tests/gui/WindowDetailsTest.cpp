@@ -2,7 +2,9 @@
 // no default button on any page, radio buttons out of the Tab order, small
 // letters in the extension edit whatever way they arrive, a rule list that
 // keeps its selection, a title readable on any palette, the Rules page's
-// group boxes side by side, and the manual link's box in the frame colour.
+// group boxes side by side, and the manual link's box in the frame colour;
+// a rule just added selected, and the level field shown disabled with
+// "All levels".
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,6 +13,7 @@
 #include <QMimeData>
 #include <QPalette>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <algorithm>
@@ -291,6 +294,74 @@ TEST_F(WindowDetailsTest, TheManualLinksBoxHasTheFrameColour) {
         border = page.pixelColor(x, middle.y());
     EXPECT_EQ(border.name().toStdString(), frame.name().toStdString());
     EXPECT_NE(border.name().toStdString(), linkColour.name().toStdString());
+}
+
+// Guards against a rule just added left unselected, so that "Edit" edits
+// the rule selected before it.
+TEST_F(WindowDetailsTest, ARuleJustAddedIsSelectedAndEditedNext) {
+    AddUserRule("Web", {"htm"});
+    m_sheet->GetData().GetSetData().m_nRuleSel = 2;
+    Show();
+    ShowPage(1);
+    auto* name = RulesControl<QLineEdit>("ruleName");
+    auto* rules = RulesControl<QListWidget>("ruleList");
+    ASSERT_EQ(rules->currentRow(), 2);
+    name->setFocus();
+    QTest::keyClicks(name, "Docs");
+    QTest::mouseClick(RulesControl<QPushButton>("addRule"), Qt::LeftButton);
+    ASSERT_EQ(rules->count(), 4);
+    EXPECT_EQ(rules->currentRow(), 3);
+    EXPECT_TRUE(rules->item(3)->isSelected());
+    EXPECT_EQ(RulesControl<QListWidget>("extList")->count(), 0);
+
+    QTest::mouseClick(RulesControl<QPushButton>("editRule"), Qt::LeftButton);
+    auto* ext = RulesControl<QLineEdit>("ext");
+    QTest::keyClicks(ext, "txt");
+    QTest::mouseClick(RulesControl<QPushButton>("addExt"), Qt::LeftButton);
+    QTest::mouseClick(RulesControl<QPushButton>("saveEdit"), Qt::LeftButton);
+    const CRuleList& list = *Sheet().GetRuleList();
+    ASSERT_EQ(list.GetCount(), 2);
+    ASSERT_EQ(list.GetAt(0)->GetCount(), 1);
+    EXPECT_EQ(list.GetAt(0)->GetExtension(0), "htm") << "the rule selected before is untouched";
+    ASSERT_EQ(list.GetAt(1)->GetCount(), 1);
+    EXPECT_EQ(list.GetAt(1)->GetExtension(0), "txt");
+}
+
+// Guards against a level field that looks as if it took a value while "All
+// levels" is chosen, on a palette that keeps an edit's white for disabled
+// fields, as some desktops' palettes do: disabled, it has the face's colour
+// and the disabled text; enabled, the edit's white.
+TEST_F(WindowDetailsTest, TheLevelFieldLooksDisabledWithAllLevels) {
+    QPalette whiteDisabled = QApplication::palette();
+    whiteDisabled.setColor(QPalette::Disabled, QPalette::Base, Qt::white);
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(whiteDisabled);
+    Show();
+    auto* levels = Control<QSpinBox>("levels");
+    // A point inside the field, left of the centred value.
+    const auto fieldColour = [levels] {
+        const QImage image = levels->grab().toImage();
+        return image.pixelColor(4, image.height() / 2);
+    };
+    const QColor face = levels->palette().color(QPalette::Disabled, QPalette::Window);
+    ASSERT_NE(face, QColor(Qt::white));
+    struct Row {
+        const char* mode;
+        bool enabled;
+        QColor colour;
+    };
+    const Row rows[] = {
+        {"allLevels", false, face},
+        {"limitedLevels", true, Qt::white},
+        {"allLevels", false, face},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.mode);
+        Click(row.mode);
+        EXPECT_EQ(levels->isEnabled(), row.enabled);
+        EXPECT_EQ(fieldColour().name().toStdString(), row.colour.name().toStdString());
+    }
+    QApplication::setPalette(before);
 }
 
 }  // namespace

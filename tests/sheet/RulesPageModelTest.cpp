@@ -204,6 +204,7 @@ TEST_F(RulesPageModelTest, NewRuleNamesAreUniqueWithoutRegardToCase) {
         {"Web\xC3\xA4", true},
     };
     Strings expected = RuleNames();
+    int selected = 2;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         m_prompter.Clear();
@@ -212,6 +213,8 @@ TEST_F(RulesPageModelTest, NewRuleNamesAreUniqueWithoutRegardToCase) {
         if (c.added) {
             expected.push_back(c.name);
             EXPECT_TRUE(m_prompter.Messages().empty());
+            // The new rule, the last entry, is selected.
+            selected = 1 + static_cast<int>(expected.size());
         } else {
             ASSERT_EQ(m_prompter.Texts(), Strings{"This name already exists."});
             EXPECT_EQ(m_prompter.Messages()[0].kind, MessageKind::note);
@@ -219,7 +222,7 @@ TEST_F(RulesPageModelTest, NewRuleNamesAreUniqueWithoutRegardToCase) {
         EXPECT_EQ(RuleNames(), expected);
         EXPECT_EQ(reply.focus, RulesControl::ruleName);
         EXPECT_EQ(m_model.State().ruleName, "");
-        EXPECT_EQ(m_model.State().ruleSel, 2) << "the selection stays";
+        EXPECT_EQ(m_model.State().ruleSel, selected) << "a refused name keeps the selection";
     }
 
     // An empty name: nothing, but the focus.
@@ -227,6 +230,32 @@ TEST_F(RulesPageModelTest, NewRuleNamesAreUniqueWithoutRegardToCase) {
     EXPECT_EQ(m_model.AddRule().focus, RulesControl::ruleName);
     EXPECT_TRUE(m_prompter.Messages().empty());
     EXPECT_EQ(RuleNames(), expected);
+}
+
+// Guards against "Edit" after "Add" editing the rule that was selected
+// before the new one was added.
+TEST_F(RulesPageModelTest, AnAddedRuleIsSelectedAndEditedNext) {
+    Open({{"Web", {"htm"}}}, 2);
+    ASSERT_EQ(m_model.State().extensions, Strings{"*.htm"});
+    m_model.SetRuleName("Docs");
+    m_model.AddRule();
+    const RulesPageState added = m_model.State();
+    EXPECT_EQ(added.ruleSel, 3);
+    EXPECT_EQ(added.nState, kRulesUserRule);
+    EXPECT_TRUE(added.extensions.empty()) << "the new rule's own extensions: none yet";
+    EXPECT_TRUE(added.IsEnabled(RulesControl::editRule));
+
+    m_model.BeginEdit();
+    m_model.SetExtension("txt");
+    m_model.AddExtension();
+    m_model.SaveEdit();
+    const CRuleList& rules = *m_sheet.GetRuleList();
+    ASSERT_EQ(rules.GetCount(), 2);
+    EXPECT_EQ(rules.GetAt(0)->GetCount(), 1);
+    EXPECT_EQ(rules.GetAt(0)->GetExtension(0), "htm") << "the rule selected before is untouched";
+    ASSERT_EQ(rules.GetAt(1)->GetCount(), 1);
+    EXPECT_EQ(rules.GetAt(1)->GetExtension(0), "txt");
+    EXPECT_EQ(m_sheet.GetCurRuleIndex(), 3) << "the new rule is the current one";
 }
 
 // Guards against the name check looking at what a window shows instead of

@@ -369,13 +369,24 @@ TEST_F(MakePageTest, WhileTheJobRunsTheWindowAnswersButCannotEnd) {
 // the counts after it stay; a name too long itself is cut in its middle.
 TEST_F(MakePageTest, ALongListPathIsCutInItsMiddle) {
     const std::string longFolder = "a folder whose name goes on and on and on and on";
+    // 一个名字很长很长很长很长很长的文件夹, and 列表.txt
+    const std::string chineseFolder =
+        "\xE4\xB8\x80\xE4\xB8\xAA\xE5\x90\x8D\xE5\xAD\x97\xE5\xBE\x88\xE9\x95\xBF"
+        "\xE5\xBE\x88\xE9\x95\xBF\xE5\xBE\x88\xE9\x95\xBF\xE5\xBE\x88\xE9\x95\xBF"
+        "\xE5\xBE\x88\xE9\x95\xBF\xE7\x9A\x84\xE6\x96\x87\xE4\xBB\xB6\xE5\xA4\xB9";
+    const std::string chineseList = "\xE5\x88\x97\xE8\xA1\xA8.txt";
     std::filesystem::create_directories(Wide(m_dir / longFolder));
+    std::filesystem::create_directories(Wide(m_dir / chineseFolder));
     const struct {
         std::string list;
-        const char* kept;  // in the line shown
+        const char* kept;  // in the lines shown
     } cases[] = {
         {m_dir / longFolder + "\\list.txt", " on\\list.txt (1 folder, 1 file) in GB18030"},
-        {m_dir / (std::string(80, 'x') + "-end.txt"), "...x"},
+        {m_dir / chineseFolder + "\\" + chineseList,
+         "\\\xE5\x88\x97\xE8\xA1\xA8.txt (1 folder, 1 file)"},
+        // A name wider than the line: the path's head and the name's end on
+        // the first line, the counts on the second.
+        {m_dir / (std::string(80, 'x') + "-end.txt"), "\xE2\x80\xA6x"},
     };
     Open();
     OwnListPath();
@@ -386,11 +397,13 @@ TEST_F(MakePageTest, ALongListPathIsCutInItsMiddle) {
         Type(kMake, IDC_LIST_PATH, c.list);
         MakeList();
         ASSERT_EQ(StatusText().rfind("List written: " + c.list + " (", 0), 0u) << StatusText();
-        const std::string shown = WindowTextOf(::GetDlgItem(m_sheet->Window(), IDC_STATUS_TEXT));
-        EXPECT_EQ(shown.rfind("List written: " + c.list.substr(0, 3), 0), 0u) << shown;
-        EXPECT_NE(shown.find("..."), std::string::npos) << shown;
+        const std::string first = WindowTextOf(::GetDlgItem(m_sheet->Window(), IDC_STATUS_TEXT));
+        const std::string second = WindowTextOf(::GetDlgItem(m_sheet->Window(), IDC_STATUS_TEXT2));
+        const std::string shown = first + "\n" + second;
+        EXPECT_EQ(first.rfind("List written: " + c.list.substr(0, 3), 0), 0u) << shown;
+        EXPECT_NE(first.find("\xE2\x80\xA6"), std::string::npos) << shown;
         EXPECT_NE(shown.find(c.kept), std::string::npos) << shown;
-        EXPECT_NE(shown.find(" (1 folder, 1 file) in GB18030 with CR LF"), std::string::npos)
+        EXPECT_NE(shown.find("(1 folder, 1 file) in GB18030 with CR LF"), std::string::npos)
             << shown;
         EXPECT_LT(shown.size(), StatusText().size());
     }
@@ -458,6 +471,62 @@ TEST_F(MakePageTest, StatusLineTellsTheJobAndStopsIt) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(opened[0].text, list);
     EXPECT_EQ(shown[0].text, list);
+    m_sheet->End();
+}
+
+// Guards against "C...xt" after Stop: the status line keeps the verb and
+// the list's name (Chinese, in a long Chinese folder) and cuts the folder;
+// and against "Open list" and "Show in folder" doing nothing when the shell
+// cannot: the message names the file.
+TEST_F(MakePageTest, AStoppedListIsNamedAndTheShellsRefusalIsTold) {
+    // 树, 我的文件夹名字很长很长很长很长很长很长, 列表 2002.txt
+    const std::string tree = m_dir / "\xE6\xA0\x91";
+    for (int i = 0; i < 30; ++i)
+        std::filesystem::create_directories(Wide(tree) / std::to_wstring(i));
+    std::string longFolder =
+        "\xE6\x88\x91\xE7\x9A\x84\xE6\x96\x87\xE4\xBB\xB6\xE5\xA4\xB9"
+        "\xE5\x90\x8D\xE5\xAD\x97";
+    for (int i = 0; i < 6; ++i) longFolder += "\xE5\xBE\x88\xE9\x95\xBF";
+    std::filesystem::create_directories(Wide(m_dir / longFolder));
+    const std::string name = "\xE5\x88\x97\xE8\xA1\xA8 2002.txt";
+    const std::string list = m_dir / longFolder + "\\" + name;
+    folvex::test::GatedDiskSource gate(3);
+    m_folderSource = &gate;
+    Open();
+    OwnListPath();
+    Type(kMake, IDC_FOLDER, tree);
+    Type(kMake, IDC_LIST_PATH, list);
+    ChooseInCombo(kMake, IDC_RULE_COMBO, 0);
+    HWND sheet = m_sheet->Window();
+    ::SendMessageW(Item(kMake, IDC_MAKE_LIST), BM_CLICK, 0, 0);
+    const ULONGLONG deadline = ::GetTickCount64() + 30000;
+    while (!gate.Reached() && ::GetTickCount64() < deadline) ::Sleep(5);
+    ASSERT_TRUE(gate.Reached());
+    ::SendMessageW(::GetDlgItem(sheet, IDC_STATUS_STOP), BM_CLICK, 0, 0);
+    gate.Open();
+    WaitForListJob();
+    ASSERT_EQ(StatusText().rfind("Stopped: " + list + " holds only", 0), 0u) << StatusText();
+    const std::string first = WindowTextOf(::GetDlgItem(sheet, IDC_STATUS_TEXT));
+    const std::string second = WindowTextOf(::GetDlgItem(sheet, IDC_STATUS_TEXT2));
+    const std::string shown = first + "\n" + second;
+    EXPECT_EQ(first.rfind("Stopped: " + list.substr(0, 3), 0), 0u) << shown;
+    EXPECT_NE(first.find("\xE2\x80\xA6"), std::string::npos) << "the folder is cut: " << shown;
+    EXPECT_NE(first.find("\\" + name), std::string::npos) << "the name stays: " << shown;
+    EXPECT_NE(shown.find("holds only what was written"), std::string::npos) << shown;
+
+    const struct {
+        int button;
+        std::string message;
+    } refusals[] = {
+        {IDC_STATUS_OPEN, "No program could open the list file. It is the file\n" + list},
+        {IDC_STATUS_SHOW, "No file manager could show the list file. It is the file\n" + list},
+    };
+    m_seam.SetShellResult(false);
+    for (const auto& refusal : refusals) {
+        m_seam.Clear();
+        ::SendMessageW(::GetDlgItem(sheet, refusal.button), BM_CLICK, 0, 0);
+        EXPECT_EQ(Messages(), std::vector<std::string>{refusal.message});
+    }
     m_sheet->End();
 }
 

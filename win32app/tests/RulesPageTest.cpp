@@ -126,6 +126,31 @@ TEST_F(RulesPageTest, AddRefusesTakenNamesInAnyCase) {
     EXPECT_EQ(m_sheet->Data().GetRuleList()->GetCount(), 3);
 }
 
+// Guards against "Edit" after "Add" editing the rule that was selected
+// before the new one was added.
+TEST_F(RulesPageTest, AnAddedRuleIsSelectedAndEditedNext) {
+    OpenWithRules();
+    ChooseInList(kRules, IDC_RULE_LIST, 2);
+    const std::string documents = "\xE6\x96\x87\xE6\xA1\xA3";  // 文档
+    Type(kRules, IDC_RULE_NAME, documents);
+    Click(kRules, IDC_ADD_RULE);
+    EXPECT_TRUE(Messages().empty());
+    ASSERT_EQ(RuleEntries().back(), documents);
+    EXPECT_EQ(::SendMessageW(Item(kRules, IDC_RULE_LIST), LB_GETCURSEL, 0, 0), 4);
+    EXPECT_TRUE(ExtEntries().empty());
+    EXPECT_TRUE(IsEnabled(kRules, IDC_EDIT_RULE));
+
+    Click(kRules, IDC_EDIT_RULE);
+    Type(kRules, IDC_EXT, "txt");
+    Click(kRules, IDC_ADD_EXT);
+    Click(kRules, IDC_SAVE_EDIT);
+    const CRuleList& rules = *m_sheet->Data().GetRuleList();
+    ASSERT_EQ(rules.GetCount(), 3);
+    EXPECT_EQ(rules.GetAt(0)->GetCount(), 2) << "Web keeps its extensions";
+    ASSERT_EQ(rules.GetAt(2)->GetCount(), 1);
+    EXPECT_EQ(rules.GetAt(2)->GetExtension(0), "txt");
+}
+
 // Typed keys: the name edit drops what no file name may hold.
 TEST_F(RulesPageTest, NameEditDropsForbiddenTypedCharacters) {
     OpenWithRules();

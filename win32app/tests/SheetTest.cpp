@@ -122,6 +122,11 @@ TEST_F(WindowTest, ManualOpensOnF1OnEveryPageAndFromTheHelpLink) {
     ::SendMessageW(m_sheet->Window(), WM_HELP, 0, 0);
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_NE(Messages()[0].find(manual), std::string::npos);
+    // Guards against the Help page's link doing nothing then, where F1 and
+    // the other window's link tell it: the same message.
+    m_seam.Clear();
+    ::SendMessageW(Item(MainSheet::pageHelp, IDC_MANUAL_LINK), WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    EXPECT_EQ(Messages(), std::vector<std::string>{ManualNotOpenedMessage(manual)});
 }
 
 TEST_F(WindowTest, HelpAndAboutPagesShowTheirTexts) {
