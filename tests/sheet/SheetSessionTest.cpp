@@ -250,12 +250,7 @@ TEST_F(SheetSessionTest, EndingDuringAJobStopsItThenSaves) {
 // telling it in two ways: one message, with the file layer's cause.
 TEST(SheetSessionSaveTest, AFailedSaveIsToldOnceWithItsCause) {
     test::TempDir dir;
-    // The Windows host looks at nothing after a failed save: the general
-    // cause.
-    const std::string missingFolder =
-        kHostPathRules == PathRules::windows
-            ? std::string(kSaveFailureUnknown)
-            : "the folder " + dir / "gone" + ": No such file or directory";
+    const std::string missingFolder = "the folder " + dir / "gone" + ": No such file or directory";
     const struct {
         const char* name;
         std::string settings;
