@@ -43,6 +43,20 @@ struct FolderIdentity {
     bool operator==(const FolderIdentity&) const = default;
 };
 
+// The folders on the way down to one folder whose identity could be told,
+// that folder first.
+struct OpenFolders {
+    FolderIdentity identity;
+    std::shared_ptr<const OpenFolders> above;
+};
+
+bool IsOpenOnTheWay(const OpenFolders* way, const FolderIdentity& folder) {
+    for (const OpenFolders* at = way; at != nullptr; at = at->above.get()) {
+        if (at->identity == folder) return true;
+    }
+    return false;
+}
+
 bool IdentityOf(const std::string& folder, FolderIdentity& identity) {
     // No access to the contents is asked; the flag lets a folder be opened,
     // and the open follows links and junctions to the folder they name.
@@ -71,6 +85,7 @@ struct WinFolder final : ReadAheadFolder {
         std::uint32_t offset;  // into names
         std::uint32_t length;
         bool isDirectory;
+        bool isLink;  // a link or junction (a reparse point)
         FileStatus status;
     };
 
@@ -87,8 +102,14 @@ struct WinFolder final : ReadAheadFolder {
     // The folder's path as the walk names it: the listed folder's as
     // given, below it the parent's, a separator and the name.
     std::string path;
-    FolderIdentity identity;
-    bool identityKnown = false;  // else it takes no part in the loop check
+    // Whether the way down to it passes a link or junction: it is one, or
+    // a folder above it is. Only then can it be a folder of the way again,
+    // and only then is its identity asked (opening a folder for it costs
+    // more than reading the folder, above all under Wine).
+    bool belowLink = false;
+    // When belowLink: the identities of the folders on the way, its own
+    // first.
+    std::shared_ptr<const OpenFolders> way;
     std::vector<char> names;
     std::vector<Entry> entries;
 };
@@ -137,7 +158,8 @@ void AddEntry(WinFolder& folder, const WIN32_FIND_DATAW& data, std::size_t wideL
     status.ctime = UnixSeconds(data.ftCreationTime);
     status.mode = ModeOf(data.dwFileAttributes);
     folder.entries.push_back({static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(length),
-                              (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, status});
+                              (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                              (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0, status});
 }
 
 // The host's name order on keys made once per entry, as on POSIX hosts.
@@ -160,19 +182,41 @@ void SortByName(WinFolder& folder) {
     folder.entries.swap(sorted);
 }
 
+// The identities of `folder` and the folders above it, asked now: the
+// way above the first link or junction on it.
+std::shared_ptr<const OpenFolders> WayOf(const WinFolder& folder) {
+    std::vector<const WinFolder*> down;
+    for (const WinFolder* up = &folder; up != nullptr; up = up->Parent()) down.push_back(up);
+    std::shared_ptr<const OpenFolders> way;
+    for (auto it = down.rbegin(); it != down.rend(); ++it) {
+        FolderIdentity identity;
+        if (IdentityOf((*it)->path, identity))
+            way = std::make_shared<const OpenFolders>(OpenFolders{identity, std::move(way)});
+    }
+    return way;
+}
+
 // Reads the folder at `path` (entry `index` of `parent`, or the listed
 // folder when parent is null). Links and junctions carry the directory
 // attribute and are entered; one that leads back to a folder on the way
-// is not. A folder whose identity cannot be told is searched without that
-// check. Safe to call from several threads at once.
+// is not, nor is a folder below one that does. A folder on a way without
+// links is a folder of one tree and cannot be one of the way again. A
+// folder whose identity cannot be told is searched without that check.
+// Safe to call from several threads at once.
 WinFolderRead ReadWinFolder(std::string path, const std::shared_ptr<const WinFolder>& parent,
                             std::size_t index, const WinFolderOrder* order) {
     auto folder = std::make_shared<WinFolder>();
-    folder->identityKnown = IdentityOf(path, folder->identity);
-    if (folder->identityKnown) {
-        // Listed, not entered, as a followed link on POSIX.
-        for (const WinFolder* up = parent.get(); up != nullptr; up = up->Parent()) {
-            if (up->identityKnown && up->identity == folder->identity) return {};
+    if (parent && (parent->belowLink || parent->entries[index].isLink)) {
+        folder->belowLink = true;
+        std::shared_ptr<const OpenFolders> above = parent->belowLink ? parent->way : WayOf(*parent);
+        FolderIdentity identity;
+        if (IdentityOf(path, identity)) {
+            // Listed, not entered, as a followed link on POSIX.
+            if (IsOpenOnTheWay(above.get(), identity)) return {};
+            folder->way =
+                std::make_shared<const OpenFolders>(OpenFolders{identity, std::move(above)});
+        } else {
+            folder->way = std::move(above);
         }
     }
     const std::wstring pattern = LongPath(WithSeparator(path) + "*.*");

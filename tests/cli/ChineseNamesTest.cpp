@@ -429,6 +429,37 @@ TEST_F(ChineseNamesTest, ALinkBackToAFolderOnTheWayIsListedOnce) {
     EXPECT_EQ(ReadFile(In("清单.txt")), "照片\n├<2024年>\n└<文档>\n  \t└<回去>\n");
 }
 
+// The loop check asks a folder's identity only on a way through a link.
+// Below a link out of the tree: a link back to the listed folder, and (a
+// link to the folder above the listed one) the listed folder itself, no
+// link, each listed once and not entered.
+TEST_F(ChineseNamesTest, LoopsBelowALinkOutOfTheTreeAreListedOnce) {
+    MakeFolder(In("别处") + kSep + "子");
+    const struct {
+        const char* name;
+        std::string target;  // of 照片\文档\出去
+        const char* below;   // its lines
+    } rows[] = {
+        {"a link back below its target", In("别处"), "  \t  \t└<子>\n  \t  \t  \t└<回来>\n"},
+        {"the listed folder below its target", base, "  \t  \t├<别处>\n  \t  \t│\t└<子>\n"
+                                                    "  \t  \t│\t  \t└<回来>\n  \t  \t└<照片>\n"},
+    };
+    const FolderLink back(In("别处") + kSep + "子" + kSep + "回来", photos);
+    for (const auto& row : rows) {
+        const FolderLink out(photos + kSep + "文档" + kSep + "出去", row.target);
+        if (!out.Made() || !back.Made()) GTEST_SKIP() << "no folder link can be made here";
+        for (const char* threads : {"1", "8"}) {
+            const auto run =
+                FolvexList({"-l", "-d", "--no-header", "--charset", "utf-8", "--eol", "lf",
+                            "--threads", threads, photos, "-o", In("清单.txt")});
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+            EXPECT_EQ(ReadFile(In("清单.txt")),
+                      std::string("照片\n├<2024年>\n└<文档>\n  \t└<出去>\n") + row.below)
+                << row.name << " at " << threads << " threads";
+        }
+    }
+}
+
 // -o C:\aux.txt and -o COM1 wrote to a device, exit 0.
 TEST_F(ChineseNamesTest, DeviceNamesAreRefusedBeforeAnythingIsWritten) {
     if (kPathSeparator != '\\') GTEST_SKIP() << "these are ordinary file names on POSIX";
