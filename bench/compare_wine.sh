@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times the Windows build's folvex-list.exe under Wine against the parallel
 # bare walk of the same API (floor_win.c: FindFirstFileExW on N threads, no
-# sort, no output) over the seeded bench tree, in one hyperfine run:
+# sort, no output) over the seeded bench tree, in one run of rounds:
 # folvex-list.exe with its default threads and with --threads 1, the floor
 # on 8 threads and on 1, and Wine's start of a program (the floor over an
 # empty folder), which every run pays. Checks first that read-ahead gives
@@ -12,7 +12,9 @@
 # folder read takes a lock of the whole process in Wine's ntdll, an open a
 # round trip to the Wine server), so these figures are Wine's.
 #
-# usage: bench/compare_wine.sh FOLVEX_LIST_EXE [ENTRIES] [RUNS]
+# usage: bench/compare_wine.sh FOLVEX_LIST_EXE [ENTRIES] [RUNS] [EARLIER_EXE]
+#   EARLIER_EXE: another build of folvex-list.exe (an earlier commit's),
+#   timed beside it with its default threads.
 #   FOLVEX_LIST_EXE: an optimised cross build, e.g.
 #   cmake -S . -B build-win-bench -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
 #         -DCMAKE_BUILD_TYPE=Release -DFOLVEX_TESTS=OFF &&
@@ -21,6 +23,7 @@ set -euo pipefail
 exe=$(realpath "$1")
 entries=${2:-400000}
 runs=${3:-7}
+earlier=${4:+$(realpath "$4")}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/folvex-wine-bench-XXXXXX")
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all
@@ -58,39 +61,51 @@ for rule in "" "-d" "-e txt,h,c"; do
 done
 [ "$same" -eq 0 ] && echo "same bytes with and without read-ahead: 3 modes"
 
-names=(folvex folvex-threads1 floor-8 floor-1 wine-start)
-# hyperfine runs each through a shell: the Windows paths are quoted for it.
-cmds=(
-  "wine '$exe' --quiet '$tree_win' -o '$out_win\\f.txt'"
-  "wine '$exe' --quiet --threads 1 '$tree_win' -o '$out_win\\f1.txt'"
-  "wine '$work/floor_win.exe' 8 '$tree_win'"
-  "wine '$work/floor_win.exe' 1 '$tree_win'"
-  "wine '$work/floor_win.exe' 1 '$(win "$work/empty")'"
-)
-args=()
-for i in "${!names[@]}"; do args+=(-n "${names[$i]}" "${cmds[$i]}"); done
+# Each round runs every command once, in an order turned by one each round,
+# and the ratios are taken within a round: on a machine that others share,
+# the load moves between rounds more than within one.
 echo "cores: $(nproc)"
 uptime
-hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$work/times.json" "${args[@]}"
-uptime
-
-python3 - "$work/times.json" <<'PY'
-import json, sys
-median = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["results"]}
-start = median["wine-start"]
+python3 - "$runs" "$exe" "$tree_win" "$out_win" "$work/floor_win.exe" "$(win "$work/empty")" \
+  "$earlier" <<'PY'
+import statistics, subprocess, sys, time
+runs, exe, tree, out, floor, empty, earlier = int(sys.argv[1]), *sys.argv[2:]
+commands = {
+    "folvex": ["wine", exe, "--quiet", tree, "-o", out + "\\f.txt"],
+    "folvex-threads1": ["wine", exe, "--quiet", "--threads", "1", tree, "-o", out + "\\f1.txt"],
+    "floor-8": ["wine", floor, "8", tree],
+    "floor-1": ["wine", floor, "1", tree],
+    "wine-start": ["wine", floor, "1", empty],
+}
+if earlier:
+    commands["earlier"] = ["wine", earlier, "--quiet", tree, "-o", out + "\\e.txt"]
+names = list(commands)
+times = {n: [] for n in names}
+for r in range(runs + 1):  # the first round warms up
+    for k in range(len(names)):
+        name = names[(r + k) % len(names)]
+        begin = time.perf_counter()
+        subprocess.run(commands[name], check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        if r > 0:
+            times[name].append(time.perf_counter() - begin)
+start = times["wine-start"]
 print()
-print("under Wine, warm cache")
-print(f"{'command':<16} {'median s':>9} {'less start':>11}")
-for name, t in median.items():
-    print(f"{name:<16} {t:9.3f} {t - start:11.3f}")
+print(f"under Wine, warm cache, {runs} rounds")
+print(f"{'command':<16} {'median s':>9} {'min s':>7} {'max s':>7}")
+for name in names:
+    t = times[name]
+    print(f"{name:<16} {statistics.median(t):9.3f} {min(t):7.3f} {max(t):7.3f}")
 print()
-print(f"{'ratio':<46} {'raw':>6} {'less start':>11}")
+print(f"{'ratio (median of the rounds)':<46} {'raw':>6} {'less start':>11}")
 for text, a, b in [
     ("folvex (default threads) / floor on 8 threads", "folvex", "floor-8"),
     ("folvex --threads 1 / floor on 1 thread", "folvex-threads1", "floor-1"),
     ("folvex (default threads) / folvex --threads 1", "folvex", "folvex-threads1"),
     ("floor on 8 threads / floor on 1 thread", "floor-8", "floor-1"),
-]:
-    print(f"{text:<46} {median[a] / median[b]:6.2f} "
-          f"{(median[a] - start) / (median[b] - start):11.2f}")
+] + ([("folvex (default threads) / the earlier build", "folvex", "earlier")] if earlier else []):
+    raw = statistics.median(x / y for x, y in zip(times[a], times[b]))
+    less = statistics.median((x - s) / (y - s) for x, y, s in zip(times[a], times[b], start))
+    print(f"{text:<46} {raw:6.2f} {less:11.2f}")
 PY
+uptime
