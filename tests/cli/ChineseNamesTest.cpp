@@ -537,6 +537,12 @@ TEST_F(ChineseTreeTest, EveryThreadCountWritesTheBytesOfOne) {
         {"by size, with sizes and dates", {"--sort=size", "-s", "-D"}, 68 + 207},
         {"folders first, reversed", {"--dirsfirst", "-r"}, 68 + 207},
         {"two levels", {"-L", "2"}, 20 + 15},
+        // The walk's filter, which the pool's threads ask; every 文档 folder
+        // is left out with what it holds.
+        {"ignored folders", {"-I", "文档*"}, 30 + 93},
+        // Looks below folders before their lines, aside from the pool.
+        {"pruned", {"--prune", "-P", "*.JPG"}, 68 + 69},
+        {"sums below folders", {"--du"}, 68 + 207},
         {"UTF-8", {"--charset", "utf-8"}, 68 + 207},
     };
     for (const auto& row : rows) {
