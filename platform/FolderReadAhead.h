@@ -79,7 +79,9 @@ struct ReadAheadRead {
 // folders that are in memory are read at the speed of the cores, and more
 // threads than cores only contend for them. A read that sleeps in the
 // kernel, waiting for the disk, lets one more thread work, up to all of
-// them, since a disk answers faster with several requests at once.
+// them, since a disk answers faster with several requests at once. Where
+// the host does not tell a thread's sleeps (ThreadSleepsSoFar), every
+// thread reads from the start.
 //
 // Threads that have nothing to read sleep until half the room is free
 // again (or the walk catches up with them), so that a woken thread reads
