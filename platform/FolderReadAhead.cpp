@@ -24,13 +24,15 @@ constexpr unsigned kWarmReaders = 3;
 void ReadAheadFolder::TakeWalkOrder(const std::vector<std::size_t>& order) {
     walkOrder.assign(order.begin(), order.end());
     walkRank.resize(order.size());
-    for (std::size_t k = 0; k < order.size(); ++k) walkRank[order[k]] = static_cast<std::uint32_t>(k);
+    for (std::size_t k = 0; k < order.size(); ++k)
+        walkRank[order[k]] = static_cast<std::uint32_t>(k);
 }
 
 void FolderReadAhead::RanksOf(const Place& place, std::vector<std::uint32_t>& ranks) {
     ranks.clear();
     ranks.push_back(static_cast<std::uint32_t>(place.parent->WalkRank(place.index)));
-    for (const ReadAheadFolder* folder = place.parent; folder->parent; folder = folder->parent.get())
+    for (const ReadAheadFolder* folder = place.parent; folder->parent;
+         folder = folder->parent.get())
         ranks.push_back(static_cast<std::uint32_t>(folder->parent->WalkRank(folder->index)));
     std::reverse(ranks.begin(), ranks.end());
 }
@@ -64,8 +66,8 @@ bool FolderReadAhead::PlaceLess::operator()(const Place& a, const Place& b) cons
     return pa->WalkRank(ia) < pa->WalkRank(ib);
 }
 
-FolderReadAhead::FolderReadAhead(unsigned threads, const Limits& limits, Wanted wanted,
-                                 Reader read, bool readsStatuses)
+FolderReadAhead::FolderReadAhead(unsigned threads, const Limits& limits, Wanted wanted, Reader read,
+                                 bool readsStatuses)
     : m_limits(limits),
       m_maxActive(threads),
       m_wanted(std::move(wanted)),

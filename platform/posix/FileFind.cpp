@@ -156,8 +156,9 @@ std::unique_ptr<CFileFind> DiskFolderSource::FindFile(const std::string& folder)
             return ReadAheadRead{std::move(below.folder), below.error};
         };
         try {
-            readAhead = std::make_shared<FolderReadAhead>(m_options.threads, limits, std::move(wanted),
-                                                          std::move(reader), m_options.statuses);
+            readAhead =
+                std::make_shared<FolderReadAhead>(m_options.threads, limits, std::move(wanted),
+                                                  std::move(reader), m_options.statuses);
             readAhead->Add(read.folder);
         } catch (const std::bad_alloc&) {
             readAhead.reset();  // the walk reads every folder itself
@@ -186,8 +187,9 @@ std::unique_ptr<CFileFind> DiskFolderSource::ReadBelow(const CFileFind& parent, 
     const bool readHere = !ahead.read;
     DiskFolderRead read =
         readHere ? ReadDiskFolder(disk.Folder(), disk.Current(), options)
-                 : DiskFolderRead{std::static_pointer_cast<const DiskFolder>(std::move(ahead.read->folder)),
-                                  ahead.read->error};
+                 : DiskFolderRead{
+                       std::static_pointer_cast<const DiskFolder>(std::move(ahead.read->folder)),
+                       ahead.read->error};
     if (!read.folder && readAhead &&
         (read.error == EMFILE || read.error == ENFILE || read.error == ENOMEM)) {
         // What the folders read ahead hold may be what is missing: give it

@@ -441,17 +441,17 @@ TEST_F(ChineseNamesTest, LoopsBelowALinkOutOfTheTreeAreListedOnce) {
         const char* below;   // its lines
     } rows[] = {
         {"a link back below its target", In("别处"), "  \t  \t└<子>\n  \t  \t  \t└<回来>\n"},
-        {"the listed folder below its target", base, "  \t  \t├<别处>\n  \t  \t│\t└<子>\n"
-                                                    "  \t  \t│\t  \t└<回来>\n  \t  \t└<照片>\n"},
+        {"the listed folder below its target", base,
+         "  \t  \t├<别处>\n  \t  \t│\t└<子>\n"
+         "  \t  \t│\t  \t└<回来>\n  \t  \t└<照片>\n"},
     };
     const FolderLink back(In("别处") + kSep + "子" + kSep + "回来", photos);
     for (const auto& row : rows) {
         const FolderLink out(photos + kSep + "文档" + kSep + "出去", row.target);
         if (!out.Made() || !back.Made()) GTEST_SKIP() << "no folder link can be made here";
         for (const char* threads : {"1", "8"}) {
-            const auto run =
-                FolvexList({"-l", "-d", "--no-header", "--charset", "utf-8", "--eol", "lf",
-                            "--threads", threads, photos, "-o", In("清单.txt")});
+            const auto run = FolvexList({"-l", "-d", "--no-header", "--charset", "utf-8", "--eol",
+                                         "lf", "--threads", threads, photos, "-o", In("清单.txt")});
             ASSERT_EQ(run.exitCode, 0) << run.err;
             EXPECT_EQ(ReadFile(In("清单.txt")),
                       std::string("照片\n├<2024年>\n└<文档>\n  \t└<出去>\n") + row.below)
@@ -497,7 +497,8 @@ class ChineseTreeTest : public ChineseNamesTest {
         static const char* const kFiles[] = {"说明.txt", "图片.JPG", "Readme.txt"};
         MakeFolder(folder);
         for (int i = 0; i < 3; ++i) {
-            WriteFile(folder + kSep + kFiles[i], std::string(static_cast<std::size_t>(3 * files + i), 'x'));
+            WriteFile(folder + kSep + kFiles[i],
+                      std::string(static_cast<std::size_t>(3 * files + i), 'x'));
             ++files;
         }
         if (depth == 3) return;
@@ -608,8 +609,8 @@ TEST_F(ChineseTreeTest, AFolderThatCannotBeReadMidWalkIsNamedAtEveryThreadCount)
         // 音乐0\文档1 holds 3 folders of 3 files each, and 3 files.
         EXPECT_EQ(run.err, "folvex-list: " + closed + ": Permission denied\n" +
                                std::to_string(folders - 3) + " folders, " +
-                               std::to_string(files - 12) + " files\n1 folder could not be read: " +
-                               closed + "\n")
+                               std::to_string(files - 12) +
+                               " files\n1 folder could not be read: " + closed + "\n")
             << threads << " threads";
         const std::string written = test::AfterFirstLine(ReadFile(list));
         if (threads == 1) {
