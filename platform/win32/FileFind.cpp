@@ -120,9 +120,10 @@ using WinFolderOrder = std::function<void(WinFolder& folder)>;
 
 // What reading a folder gave: the folder; or nothing with error 0 when it
 // leads back to a folder on the way; or nothing with EACCES when it could
-// not be read (its access rights, or another program that holds it) or
-// ENOENT when it cannot be searched (it is gone, or holds no entries at
-// all, as an empty drive root).
+// not be read (its access rights, or another program that holds it); or
+// ENOENT when it cannot be searched for any other reason (it is gone, it
+// holds no entries at all, as an empty drive root, or the system failed
+// otherwise): listed with nothing below it, without a word.
 struct WinFolderRead {
     std::shared_ptr<const WinFolder> folder;
     int error = 0;
