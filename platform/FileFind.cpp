@@ -51,8 +51,7 @@ std::unique_ptr<CFileFind> FolderSource::NotRead(int osError, const std::string&
 DiskFolderSource::DiskFolderSource() = default;
 DiskFolderSource::DiskFolderSource(const Options& options) : m_options(options) {}
 
-// The POSIX source hands the filter to its read-ahead; the Windows one reads
-// folders one at a time and keeps it unused.
+// Each host's source hands the filter to its read-ahead.
 void DiskFolderSource::SetWalkFilter(std::function<bool(std::string_view, int)> enters) {
     m_walkFilter = std::move(enters);
 }

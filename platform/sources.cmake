@@ -7,6 +7,7 @@ target_sources(folvex_core PRIVATE
   platform/DriveSource.cpp
   platform/Encoding.cpp
   platform/FileFind.cpp
+  platform/FolderReadAhead.cpp
   platform/Gb18030.cpp
   platform/MountTable.cpp
   platform/NameOrder.cpp
@@ -27,6 +28,7 @@ if(WIN32)
     platform/win32/ModuleFolder.cpp
     platform/win32/OsFile.cpp
     platform/win32/ProgramFiles.cpp
+    platform/win32/ReadAheadHost.cpp
     platform/win32/SaveObstacle.cpp
     platform/win32/SystemVersion.cpp
     platform/win32/WindowsDriveSource.cpp
@@ -41,7 +43,6 @@ else()
     platform/posix/DiskFolder.cpp
     platform/posix/DriveIdentity.cpp
     platform/posix/FileFind.cpp
-    platform/posix/FolderReadAhead.cpp
     platform/posix/HostFile.cpp
     platform/posix/HostNames.cpp
     platform/posix/HostPath.cpp
@@ -49,6 +50,7 @@ else()
     platform/posix/ModuleFolder.cpp
     platform/posix/OsFile.cpp
     platform/posix/ProgramFiles.cpp
+    platform/posix/ReadAheadHost.cpp
     platform/posix/SaveObstacle.cpp
     platform/posix/SystemVersion.cpp
     platform/posix/UserFolders.cpp

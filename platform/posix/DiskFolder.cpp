@@ -153,7 +153,7 @@ int ReopenDiskFolder(const DiskFolder& folder) {
     const DiskFolder* open = &folder;
     while (open->fd < 0) {
         closed.push_back(open);
-        open = open->parent.get();
+        open = open->Parent();
         if (open == nullptr) {
             errno = ENOENT;  // a listed folder is always kept open
             return -1;
@@ -162,9 +162,9 @@ int ReopenDiskFolder(const DiskFolder& folder) {
     std::string path;
     for (auto it = closed.rbegin(); it != closed.rend(); ++it) {
         if (!path.empty()) path += '/';
-        path += (*it)->parent->Name((*it)->index);
+        path += (*it)->Parent()->Name((*it)->index);
     }
-    const bool followLast = folder.parent->entries[folder.index].isLink;
+    const bool followLast = folder.Parent()->entries[folder.index].isLink;
     int fd = -1;
     if (path.size() < PATH_MAX) {
         fd = OpenFolder(open->fd, path.c_str(), followLast);
@@ -173,8 +173,8 @@ int ReopenDiskFolder(const DiskFolder& folder) {
         int at = open->fd;
         for (auto it = closed.rbegin(); it != closed.rend(); ++it) {
             const DiskFolder& below = **it;
-            const std::string name(below.parent->Name(below.index));
-            fd = OpenFolder(at, name.c_str(), below.parent->entries[below.index].isLink);
+            const std::string name(below.Parent()->Name(below.index));
+            fd = OpenFolder(at, name.c_str(), below.Parent()->entries[below.index].isLink);
             if (at != open->fd) CloseKeepingErrno(at);
             if (fd < 0) return -1;
             at = fd;
@@ -223,7 +223,7 @@ DiskFolderRead Read(int dirFd, const char* name, bool followLink,
     if (options.onlyDevice != 0 &&
         static_cast<std::uint64_t>(folder->dev) + 1 != options.onlyDevice)
         return {};
-    for (const DiskFolder* up = parent.get(); up != nullptr; up = up->parent.get()) {
+    for (const DiskFolder* up = parent.get(); up != nullptr; up = up->Parent()) {
         if (up->dev == folder->dev && up->ino == folder->ino) return {};
     }
     if (parent) {

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/FolderReadAhead.h"
+
 namespace folvex {
 
 // A folder's entries, sorted in the host's name order. The folder stays
@@ -21,7 +23,7 @@ namespace folvex {
 // fts does: a walk reaches its depth limit with a few hundred descriptors.
 // Never changed once read, so the thread that read it and the walk may
 // share it.
-struct DiskFolder {
+struct DiskFolder final : ReadAheadFolder {
     // An entry's size and modification time (seconds since 1970-01-01 UTC),
     // kind and permissions (st_mode), owner, inode and device; known is
     // false when the host could not tell.
@@ -46,24 +48,19 @@ struct DiskFolder {
     };
 
     DiskFolder() = default;
-    ~DiskFolder();
-    DiskFolder(const DiskFolder&) = delete;
-    DiskFolder& operator=(const DiskFolder&) = delete;
+    ~DiskFolder() override;
 
-    // The index of the entry the walk visits `k`th, and the place in the
-    // walk's order of entry `i`.
-    std::size_t WalkIndex(std::size_t k) const { return walkOrder.empty() ? k : walkOrder[k]; }
-    std::size_t WalkRank(std::size_t i) const { return walkRank.empty() ? i : walkRank[i]; }
+    // The folder it was opened below, null for the listed folder.
+    const DiskFolder* Parent() const { return static_cast<const DiskFolder*>(parent.get()); }
 
+    std::size_t Count() const override { return entries.size(); }
     std::string_view Name(std::size_t i) const {
         return {names.data() + entries[i].offset, entries[i].length};
     }
     const char* CName(std::size_t i) const { return names.data() + entries[i].offset; }
-    // Memory held for the entries, for the read-ahead's budget.
-    std::size_t Bytes() const {
+    std::size_t Bytes() const override {
         return names.capacity() + entries.capacity() * sizeof(Entry) +
-               statuses.capacity() * sizeof(Status) +
-               (walkOrder.capacity() + walkRank.capacity()) * sizeof(std::uint32_t);
+               statuses.capacity() * sizeof(Status) + OrderBytes();
     }
 
     // -1 once the entries are read when the folder was not kept open.
@@ -75,16 +72,6 @@ struct DiskFolder {
     // Each entry's status, in the entries' order, when the read was asked
     // for them; else empty.
     std::vector<Status> statuses;
-    // The order in which the walk visits the entries, when it is not the
-    // name order above (a walk sorted by size, time, ...): the entry indexes
-    // in that order, and each entry's place in it. Empty for the name order.
-    std::vector<std::uint32_t> walkOrder;
-    std::vector<std::uint32_t> walkRank;
-    // The folder it was opened below, null for the listed folder; and its
-    // entry's index there. Together they give its place in walk order.
-    std::shared_ptr<const DiskFolder> parent;
-    std::uint32_t index = 0;
-    int depth = 0;  // of its entries: 0 for the listed folder's
 };
 
 // Every how many levels a folder is kept open whatever the budget: what is

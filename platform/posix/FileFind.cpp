@@ -9,8 +9,8 @@
 #include <numeric>
 #include <optional>
 
+#include "platform/FolderReadAhead.h"
 #include "platform/posix/DiskFolder.h"
-#include "platform/posix/FolderReadAhead.h"
 
 namespace folvex {
 
@@ -122,10 +122,7 @@ std::shared_ptr<const DiskFolderOrder> FolderOrderOf(const FolderSource::WalkOrd
         std::vector<std::size_t> order(folder.entries.size());
         std::iota(order.begin(), order.end(), std::size_t{0});
         walkOrder(find, order);
-        folder.walkOrder.assign(order.begin(), order.end());
-        folder.walkRank.resize(order.size());
-        for (std::size_t k = 0; k < order.size(); ++k)
-            folder.walkRank[order[k]] = static_cast<std::uint32_t>(k);
+        folder.TakeWalkOrder(order);
     });
 }
 
@@ -145,15 +142,23 @@ std::unique_ptr<CFileFind> DiskFolderSource::FindFile(const std::string& folder)
     std::shared_ptr<FolderReadAhead> readAhead;
     if (m_options.threads > 1) {
         const bool follow = m_options.followLinks;
-        auto wanted = [follow, filter = m_walkFilter](const DiskFolder& parent, std::size_t i) {
+        auto wanted = [follow, filter = m_walkFilter](const ReadAheadFolder& above, std::size_t i) {
+            const auto& parent = static_cast<const DiskFolder&>(above);
             const DiskFolder::Entry& entry = parent.entries[i];
             if (!entry.isDirectory || (entry.isLink && !follow)) return false;
             return !filter || filter(parent.Name(i), parent.depth);
         };
         const FolderReadAhead::Limits limits{m_options.aheadFolders, m_options.aheadBytes};
+        auto reader = [options = ReadOptionsOf(m_options, m_rootDevice, order)](
+                          const std::shared_ptr<const ReadAheadFolder>& parent, std::size_t i) {
+            DiskFolderRead below =
+                ReadDiskFolder(std::static_pointer_cast<const DiskFolder>(parent), i, options);
+            return ReadAheadRead{std::move(below.folder), below.error};
+        };
         try {
-            readAhead = std::make_shared<FolderReadAhead>(
-                m_options.threads, limits, std::move(wanted), ReadOptionsOf(m_options, m_rootDevice, order));
+            readAhead =
+                std::make_shared<FolderReadAhead>(m_options.threads, limits, std::move(wanted),
+                                                  std::move(reader), m_options.statuses);
             readAhead->Add(read.folder);
         } catch (const std::bad_alloc&) {
             readAhead.reset();  // the walk reads every folder itself
@@ -181,7 +186,10 @@ std::unique_ptr<CFileFind> DiskFolderSource::ReadBelow(const CFileFind& parent, 
     const DiskReadOptions options = ReadOptionsOf(m_options, m_rootDevice, disk.Order());
     const bool readHere = !ahead.read;
     DiskFolderRead read =
-        readHere ? ReadDiskFolder(disk.Folder(), disk.Current(), options) : std::move(*ahead.read);
+        readHere ? ReadDiskFolder(disk.Folder(), disk.Current(), options)
+                 : DiskFolderRead{
+                       std::static_pointer_cast<const DiskFolder>(std::move(ahead.read->folder)),
+                       ahead.read->error};
     if (!read.folder && readAhead &&
         (read.error == EMFILE || read.error == ENFILE || read.error == ENOMEM)) {
         // What the folders read ahead hold may be what is missing: give it

@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <numeric>
 #include <vector>
 
+#include "platform/FolderReadAhead.h"
 #include "platform/win32/WinText.h"
 // The API's name macro would rename CFileFind::FindNextFile.
 #undef FindNextFile
@@ -40,11 +43,19 @@ struct FolderIdentity {
     bool operator==(const FolderIdentity&) const = default;
 };
 
-// The folders open on the way down to one folder, that folder first.
+// The folders on the way down to one folder whose identity could be told,
+// that folder first.
 struct OpenFolders {
     FolderIdentity identity;
     std::shared_ptr<const OpenFolders> above;
 };
+
+bool IsOpenOnTheWay(const OpenFolders* way, const FolderIdentity& folder) {
+    for (const OpenFolders* at = way; at != nullptr; at = at->above.get()) {
+        if (at->identity == folder) return true;
+    }
+    return false;
+}
 
 bool IdentityOf(const std::string& folder, FolderIdentity& identity) {
     // No access to the contents is asked; the flag lets a folder be opened,
@@ -61,124 +72,286 @@ bool IdentityOf(const std::string& folder, FolderIdentity& identity) {
     return known;
 }
 
-bool IsOpenOnTheWay(const std::shared_ptr<const OpenFolders>& way, const FolderIdentity& folder) {
-    for (const OpenFolders* at = way.get(); at != nullptr; at = at->above.get()) {
-        if (at->identity == folder) return true;
-    }
-    return false;
+std::string WithSeparator(std::string path) {
+    if (path.empty() || (path.back() != '\\' && path.back() != '/')) path += '\\';
+    return path;
 }
 
-// One folder's entries through FindFirstFile, read whole and sorted like the
-// POSIX side. Links and junctions carry the directory attribute and are
-// entered; one that leads back to a folder open on the way is not.
+// One folder's entries through FindFirstFileExW, read whole and sorted as
+// on POSIX hosts, with what the enumeration tells of each. Never changed
+// once read: the thread that read it and the walk share it.
+struct WinFolder final : ReadAheadFolder {
+    struct Entry {
+        std::uint32_t offset;  // into names
+        std::uint32_t length;
+        bool isDirectory;
+        bool isLink;  // a link or junction (a reparse point)
+        FileStatus status;
+    };
+
+    const WinFolder* Parent() const { return static_cast<const WinFolder*>(parent.get()); }
+    std::size_t Count() const override { return entries.size(); }
+    std::size_t Bytes() const override {
+        return path.capacity() + names.capacity() + entries.capacity() * sizeof(Entry) +
+               OrderBytes();
+    }
+    std::string_view Name(std::size_t i) const {
+        return {names.data() + entries[i].offset, entries[i].length};
+    }
+
+    // The folder's path as the walk names it: the listed folder's as
+    // given, below it the parent's, a separator and the name.
+    std::string path;
+    // Whether the way down to it passes a link or junction: it is one, or
+    // a folder above it is. Only then can it be a folder of the way again,
+    // and only then is its identity asked (opening a folder for it costs
+    // more than reading the folder, above all under Wine).
+    bool belowLink = false;
+    // When belowLink: the identities of the folders on the way, its own
+    // first.
+    std::shared_ptr<const OpenFolders> way;
+    std::vector<char> names;
+    std::vector<Entry> entries;
+};
+
+// Fills a folder's walkOrder, right after it is read, on whichever thread
+// read it.
+using WinFolderOrder = std::function<void(WinFolder& folder)>;
+
+// What reading a folder gave: the folder; or nothing with error 0 when it
+// leads back to a folder on the way; or nothing with EACCES when it could
+// not be read (its access rights, or another program that holds it); or
+// ENOENT when it cannot be searched for any other reason (it is gone, it
+// holds no entries at all, as an empty drive root, or the system failed
+// otherwise): listed with nothing below it, without a word.
+struct WinFolderRead {
+    std::shared_ptr<const WinFolder> folder;
+    int error = 0;
+};
+
+// The errno value the C runtime gives for these codes: what the walk makes
+// of a folder that the host would not enumerate.
+int FindError(DWORD code) {
+    switch (code) {
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return EACCES;
+        default:
+            return ENOENT;
+    }
+}
+
+// Adds the entry the enumeration is at, its name in UTF-8 (empty when it is
+// not valid UTF-16, as WideToUtf8 gives it).
+void AddEntry(WinFolder& folder, const WIN32_FIND_DATAW& data, std::size_t wideLength) {
+    const std::size_t at = folder.names.size();
+    // A UTF-16 unit is at most three bytes of UTF-8 (a pair four).
+    folder.names.resize(at + 3 * wideLength);
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, data.cFileName, static_cast<int>(wideLength),
+                                        folder.names.data() + at, static_cast<int>(3 * wideLength),
+                                        nullptr, nullptr);
+    const std::size_t length = n > 0 ? static_cast<std::size_t>(n) : 0;
+    folder.names.resize(at + length);
+    FileStatus status;
+    status.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    status.mtime = UnixSeconds(data.ftLastWriteTime);
+    status.ctime = UnixSeconds(data.ftCreationTime);
+    status.mode = ModeOf(data.dwFileAttributes);
+    folder.entries.push_back({static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(length),
+                              (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                              (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0, status});
+}
+
+// The host's name order on keys made once per entry, as on POSIX hosts.
+void SortByName(WinFolder& folder) {
+    struct Keyed {
+        std::uint64_t key;
+        std::uint32_t entry;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(folder.entries.size());
+    for (std::size_t i = 0; i < folder.entries.size(); ++i)
+        keyed.push_back({FoldedNameKey(folder.Name(i)), static_cast<std::uint32_t>(i)});
+    std::sort(keyed.begin(), keyed.end(), [&folder](const Keyed& a, const Keyed& b) {
+        if (a.key != b.key) return a.key < b.key;
+        return NameOrderLess(folder.Name(a.entry), folder.Name(b.entry));
+    });
+    std::vector<WinFolder::Entry> sorted;
+    sorted.reserve(keyed.size());
+    for (const Keyed& k : keyed) sorted.push_back(folder.entries[k.entry]);
+    folder.entries.swap(sorted);
+}
+
+// The identities of `folder` and the folders above it, asked now: the
+// way above the first link or junction on it.
+std::shared_ptr<const OpenFolders> WayOf(const WinFolder& folder) {
+    std::vector<const WinFolder*> down;
+    for (const WinFolder* up = &folder; up != nullptr; up = up->Parent()) down.push_back(up);
+    std::shared_ptr<const OpenFolders> way;
+    for (auto it = down.rbegin(); it != down.rend(); ++it) {
+        FolderIdentity identity;
+        if (IdentityOf((*it)->path, identity))
+            way = std::make_shared<const OpenFolders>(OpenFolders{identity, std::move(way)});
+    }
+    return way;
+}
+
+// Reads the folder at `path` (entry `index` of `parent`, or the listed
+// folder when parent is null). Links and junctions carry the directory
+// attribute and are entered; one that leads back to a folder on the way
+// is not, nor is a folder below one that does. A folder on a way without
+// links is a folder of one tree and cannot be one of the way again. A
+// folder whose identity cannot be told is searched without that check.
+// Safe to call from several threads at once.
+WinFolderRead ReadWinFolder(std::string path, const std::shared_ptr<const WinFolder>& parent,
+                            std::size_t index, const WinFolderOrder* order) {
+    auto folder = std::make_shared<WinFolder>();
+    if (parent && (parent->belowLink || parent->entries[index].isLink)) {
+        folder->belowLink = true;
+        std::shared_ptr<const OpenFolders> above = parent->belowLink ? parent->way : WayOf(*parent);
+        FolderIdentity identity;
+        if (IdentityOf(path, identity)) {
+            // Listed, not entered, as a followed link on POSIX.
+            if (IsOpenOnTheWay(above.get(), identity)) return {};
+            folder->way =
+                std::make_shared<const OpenFolders>(OpenFolders{identity, std::move(above)});
+        } else {
+            folder->way = std::move(above);
+        }
+    }
+    const std::wstring pattern = LongPath(WithSeparator(path) + "*.*");
+    if (pattern.empty()) return {nullptr, ENOENT};
+    WIN32_FIND_DATAW data{};
+    HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+                                     nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE) return {nullptr, FindError(::GetLastError())};
+    // Closed however the read ends, also when an allocation fails.
+    struct FindCloser {
+        void operator()(void* handle) const { ::FindClose(handle); }
+    };
+    const std::unique_ptr<void, FindCloser> closer(find);
+    do {
+        const std::size_t length = std::wcslen(data.cFileName);
+        const std::wstring_view name(data.cFileName, length);
+        if (name == L"." || name == L"..") continue;
+        AddEntry(*folder, data, length);
+    } while (::FindNextFileW(find, &data));
+    SortByName(*folder);
+    folder->path = std::move(path);
+    if (parent) {
+        folder->parent = parent;
+        folder->index = static_cast<std::uint32_t>(index);
+        folder->depth = parent->depth + 1;
+    }
+    if (order != nullptr) (*order)(*folder);
+    return {std::move(folder), 0};
+}
+
 class WinFileFind final : public CFileFind {
   public:
-    WinFileFind(std::string folder, std::shared_ptr<const OpenFolders> way)
-        : m_folder(std::move(folder)), m_way(std::move(way)) {}
-
-    const std::shared_ptr<const OpenFolders>& Way() const { return m_way; }
-
-    // False when the folder cannot be searched; `refused` tells whether
-    // its access rights were the cause.
-    bool Load(bool& refused) {
-        refused = false;
-        const std::wstring pattern = LongPath(WithSeparator(m_folder) + "*.*");
-        if (pattern.empty()) return false;
-        WIN32_FIND_DATAW data{};
-        HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
-                                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-        if (find == INVALID_HANDLE_VALUE) {
-            refused = ::GetLastError() == ERROR_ACCESS_DENIED;
-            return false;
-        }
-        do {
-            const std::wstring_view name = data.cFileName;
-            if (name == L"." || name == L"..") continue;
-            FileStatus status;
-            status.size =
-                (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-            status.mtime = UnixSeconds(data.ftLastWriteTime);
-            status.ctime = UnixSeconds(data.ftCreationTime);
-            status.mode = ModeOf(data.dwFileAttributes);
-            m_entries.push_back({WideToUtf8(name),
-                                 (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, status});
-        } while (::FindNextFileW(find, &data));
-        ::FindClose(find);
-        std::sort(m_entries.begin(), m_entries.end(),
-                  [](const Entry& a, const Entry& b) { return NameOrderLess(a.name, b.name); });
-        return true;
+    // All enumerations of one walk share its read-ahead, which ends with
+    // the last of them, and its order of entries.
+    WinFileFind(std::shared_ptr<const WinFolder> folder, std::shared_ptr<FolderReadAhead> readAhead,
+                std::shared_ptr<const WinFolderOrder> order)
+        : m_folder(std::move(folder)),
+          m_readAhead(std::move(readAhead)),
+          m_order(std::move(order)) {}
+    ~WinFileFind() override {
+        if (m_readAhead && m_folder) m_readAhead->Retire(std::move(m_folder));
     }
+    WinFileFind(const WinFileFind&) = delete;
+    WinFileFind& operator=(const WinFileFind&) = delete;
 
     bool FindNextFile() override {
         ++m_current;
-        return m_current + 1 < m_entries.size();
+        return m_current + 1 < m_folder->entries.size();
     }
     bool IsDots() const override { return false; }
-    bool IsDirectory() const override { return m_entries[m_current].isDirectory; }
-    std::string_view GetFileName() const override { return m_entries[m_current].name; }
-    std::size_t GetCount() const override { return m_entries.size(); }
-    std::string_view GetFileNameAt(std::size_t i) const override { return m_entries[i].name; }
-    bool IsDirectoryAt(std::size_t i) const override { return m_entries[i].isDirectory; }
+    bool IsDirectory() const override { return m_folder->entries[m_current].isDirectory; }
+    std::string_view GetFileName() const override { return m_folder->Name(m_current); }
+    std::size_t GetCount() const override { return m_folder->entries.size(); }
+    std::string_view GetFileNameAt(std::size_t i) const override { return m_folder->Name(i); }
+    bool IsDirectoryAt(std::size_t i) const override { return m_folder->entries[i].isDirectory; }
     std::string GetFilePath() const override {
-        return WithSeparator(m_folder) + m_entries[m_current].name;
+        std::string path = WithSeparator(m_folder->path);
+        path += GetFileName();
+        return path;
     }
     // The enumeration already told: no further query.
     bool GetStatus(FileStatus& status) const override {
-        status = m_entries[m_current].status;
+        status = m_folder->entries[m_current].status;
         return true;
     }
     void SeekTo(std::size_t i) override { m_current = i; }
     bool GetStatusAt(std::size_t i, FileStatus& status) const override {
-        status = m_entries[i].status;
+        status = m_folder->entries[i].status;
         return true;
     }
-
-  private:
-    struct Entry {
-        std::string name;
-        bool isDirectory;
-        FileStatus status;
-    };
-
-    static std::string WithSeparator(std::string path) {
-        if (path.empty() || (path.back() != '\\' && path.back() != '/')) path += '\\';
-        return path;
+    const std::uint32_t* WalkOrder() const override {
+        return m_folder->walkOrder.empty() ? nullptr : m_folder->walkOrder.data();
     }
 
-    std::string m_folder;
-    std::shared_ptr<const OpenFolders> m_way;
-    std::vector<Entry> m_entries;
+    const std::shared_ptr<const WinFolder>& Folder() const { return m_folder; }
+    std::size_t Current() const { return m_current; }
+    const std::shared_ptr<FolderReadAhead>& ReadAhead() const { return m_readAhead; }
+    const std::shared_ptr<const WinFolderOrder>& Order() const { return m_order; }
+
+  private:
+    std::shared_ptr<const WinFolder> m_folder;
+    std::shared_ptr<FolderReadAhead> m_readAhead;
+    std::shared_ptr<const WinFolderOrder> m_order;
     std::size_t m_current = static_cast<std::size_t>(-1);
 };
 
-// The folder's entries, `way` the folders open above it. A folder whose
-// identity cannot be told is searched without that check.
-std::unique_ptr<CFileFind> FindBelow(FolderSource& source, const std::string& folder,
-                                     const std::shared_ptr<const OpenFolders>& way,
-                                     bool& closesLoop) {
-    closesLoop = false;
-    std::shared_ptr<const OpenFolders> here = way;
-    FolderIdentity identity;
-    if (IdentityOf(folder, identity)) {
-        // A link or junction back to a folder on the way: listed, not
-        // entered, as a followed link on POSIX.
-        if (IsOpenOnTheWay(way, identity)) {
-            closesLoop = true;
-            return nullptr;
-        }
-        here = std::make_shared<const OpenFolders>(OpenFolders{identity, way});
-    }
-    auto find = std::make_unique<WinFileFind>(folder, std::move(here));
-    bool refused = false;
-    if (!find->Load(refused)) return refused ? source.NotRead(EACCES, folder) : nullptr;
-    return find;
+// The walk's order as each read folder's walkOrder, so that the read-ahead
+// reads folders in the order the walk enters them.
+std::shared_ptr<const WinFolderOrder> FolderOrderOf(const FolderSource::WalkOrder& walkOrder) {
+    if (!walkOrder) return nullptr;
+    return std::make_shared<const WinFolderOrder>([walkOrder](WinFolder& folder) {
+        // A view of the folder that does not own it: the walk's order asks
+        // for names, kinds and statuses only.
+        const std::shared_ptr<const WinFolder> view(std::shared_ptr<const WinFolder>(), &folder);
+        const WinFileFind find(view, nullptr, nullptr);
+        std::vector<std::size_t> order(folder.entries.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        walkOrder(find, order);
+        folder.TakeWalkOrder(order);
+    });
 }
 
 }  // namespace
 
 std::unique_ptr<CFileFind> DiskFolderSource::FindFile(const std::string& folder) {
-    bool closesLoop = false;
-    return FindBelow(*this, folder, nullptr, closesLoop);
+    std::shared_ptr<const WinFolderOrder> order = FolderOrderOf(m_walkOrder);
+    WinFolderRead read = ReadWinFolder(folder, nullptr, 0, order.get());
+    if (!read.folder) return read.error != 0 ? NotRead(read.error, folder) : nullptr;
+    std::shared_ptr<FolderReadAhead> readAhead;
+    if (m_options.threads > 1) {
+        auto wanted = [filter = m_walkFilter](const ReadAheadFolder& above, std::size_t i) {
+            const auto& parent = static_cast<const WinFolder&>(above);
+            if (!parent.entries[i].isDirectory) return false;
+            return !filter || filter(parent.Name(i), parent.depth);
+        };
+        auto reader = [order](const std::shared_ptr<const ReadAheadFolder>& above, std::size_t i) {
+            auto parent = std::static_pointer_cast<const WinFolder>(above);
+            std::string path = WithSeparator(parent->path);
+            path += parent->Name(i);
+            WinFolderRead below = ReadWinFolder(std::move(path), parent, i, order.get());
+            return ReadAheadRead{std::move(below.folder), below.error};
+        };
+        const FolderReadAhead::Limits limits{m_options.aheadFolders, m_options.aheadBytes};
+        try {
+            readAhead =
+                std::make_shared<FolderReadAhead>(m_options.threads, limits, std::move(wanted),
+                                                  std::move(reader), m_options.statuses);
+            readAhead->Add(read.folder);
+        } catch (const std::bad_alloc&) {
+            readAhead.reset();  // the walk reads every folder itself
+        }
+    }
+    return std::make_unique<WinFileFind>(std::move(read.folder), std::move(readAhead),
+                                         std::move(order));
 }
 
 std::unique_ptr<CFileFind> DiskFolderSource::FindFileBelow(const CFileFind& parent) {
@@ -189,15 +362,28 @@ std::unique_ptr<CFileFind> DiskFolderSource::FindFileAside(const CFileFind& pare
     return ReadBelow(parent, false);
 }
 
-// Every folder is read when it is asked for: no read-ahead to keep in order.
 std::unique_ptr<CFileFind> DiskFolderSource::ReadBelow(const CFileFind& parent, bool inWalkOrder) {
-    (void)inWalkOrder;
-    const auto* disk = dynamic_cast<const WinFileFind*>(&parent);
-    bool closesLoop = false;
-    std::unique_ptr<CFileFind> find =
-        FindBelow(*this, parent.GetFilePath(), disk != nullptr ? disk->Way() : nullptr, closesLoop);
-    SetLeadsElsewhere(closesLoop);
-    return find;
+    const auto& disk = static_cast<const WinFileFind&>(parent);
+    SetLeadsElsewhere(false);
+    const std::shared_ptr<FolderReadAhead>& readAhead = disk.ReadAhead();
+    FolderReadAhead::Taken ahead;
+    if (readAhead && inWalkOrder) ahead = readAhead->Take(disk.Folder(), disk.Current());
+    const bool readHere = !ahead.read;
+    // A read that failed ahead is not given: it is made again here, so that
+    // the failure is met where a walk without read-ahead meets it.
+    WinFolderRead read =
+        readHere
+            ? ReadWinFolder(disk.GetFilePath(), disk.Folder(), disk.Current(), disk.Order().get())
+            : WinFolderRead{
+                  std::static_pointer_cast<const WinFolder>(std::move(ahead.read->folder)),
+                  ahead.read->error};
+    if (!read.folder) {
+        if (read.error != 0) return NotRead(read.error, disk.GetFilePath());
+        SetLeadsElsewhere(true);
+        return nullptr;
+    }
+    if (readHere && ahead.add) readAhead->Add(read.folder);
+    return std::make_unique<WinFileFind>(std::move(read.folder), readAhead, disk.Order());
 }
 
 bool GetFileStatus(const std::string& path, FileStatus& status) {

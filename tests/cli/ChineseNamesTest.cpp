@@ -429,6 +429,37 @@ TEST_F(ChineseNamesTest, ALinkBackToAFolderOnTheWayIsListedOnce) {
     EXPECT_EQ(ReadFile(In("清单.txt")), "照片\n├<2024年>\n└<文档>\n  \t└<回去>\n");
 }
 
+// The loop check asks a folder's identity only on a way through a link.
+// Below a link out of the tree: a link back to the listed folder, and (a
+// link to the folder above the listed one) the listed folder itself, no
+// link, each listed once and not entered.
+TEST_F(ChineseNamesTest, LoopsBelowALinkOutOfTheTreeAreListedOnce) {
+    MakeFolder(In("别处") + kSep + "子");
+    const struct {
+        const char* name;
+        std::string target;  // of 照片\文档\出去
+        const char* below;   // its lines
+    } rows[] = {
+        {"a link back below its target", In("别处"), "  \t  \t└<子>\n  \t  \t  \t└<回来>\n"},
+        {"the listed folder below its target", base,
+         "  \t  \t├<别处>\n  \t  \t│\t└<子>\n"
+         "  \t  \t│\t  \t└<回来>\n  \t  \t└<照片>\n"},
+    };
+    const FolderLink back(In("别处") + kSep + "子" + kSep + "回来", photos);
+    for (const auto& row : rows) {
+        const FolderLink out(photos + kSep + "文档" + kSep + "出去", row.target);
+        if (!out.Made() || !back.Made()) GTEST_SKIP() << "no folder link can be made here";
+        for (const char* threads : {"1", "8"}) {
+            const auto run = FolvexList({"-l", "-d", "--no-header", "--charset", "utf-8", "--eol",
+                                         "lf", "--threads", threads, photos, "-o", In("清单.txt")});
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+            EXPECT_EQ(ReadFile(In("清单.txt")),
+                      std::string("照片\n├<2024年>\n└<文档>\n  \t└<出去>\n") + row.below)
+                << row.name << " at " << threads << " threads";
+        }
+    }
+}
+
 // -o C:\aux.txt and -o COM1 wrote to a device, exit 0.
 TEST_F(ChineseNamesTest, DeviceNamesAreRefusedBeforeAnythingIsWritten) {
     if (kPathSeparator != '\\') GTEST_SKIP() << "these are ordinary file names on POSIX";
@@ -450,6 +481,149 @@ TEST_F(ChineseNamesTest, DeviceNamesAreRefusedBeforeAnythingIsWritten) {
         const auto catalog = FolvexList({"--catalog", In("x.json"), "-o", target});
         EXPECT_EQ(catalog.exitCode, 1) << name << catalog.err;
         EXPECT_EQ(FolderNames(base), std::vector<std::string>{"照片"}) << name;
+    }
+}
+
+// A tree of Chinese names for the read-ahead, below 测试: 树 ("tree") with
+// four folders, four in each, three in each of those, and three files in
+// every folder, of different sizes, ASCII names of both cases among them so
+// that the name order folds case.
+class ChineseTreeTest : public ChineseNamesTest {
+  protected:
+    void SetUp() override { Fill(tree, 0); }
+
+    void Fill(const std::string& folder, int depth) {
+        static const char* const kFolders[] = {"文档", "Abc照片", "abd资料", "音乐"};
+        static const char* const kFiles[] = {"说明.txt", "图片.JPG", "Readme.txt"};
+        MakeFolder(folder);
+        for (int i = 0; i < 3; ++i) {
+            WriteFile(folder + kSep + kFiles[i],
+                      std::string(static_cast<std::size_t>(3 * files + i), 'x'));
+            ++files;
+        }
+        if (depth == 3) return;
+        for (int i = 0; i < (depth < 2 ? 4 : 3); ++i) {
+            Fill(folder + kSep + kFolders[i] + std::to_string(depth), depth + 1);
+            ++folders;
+        }
+    }
+
+    // folvex-list at `threads` threads with `options`, into a list file,
+    // ended if it hangs.
+    test::ProcessResult ListAt(int threads, std::vector<std::string> options,
+                               const std::string& list) const {
+        options.insert(options.begin(), FOLVEX_LIST_EXE);
+        options.insert(options.end(), {"--threads", std::to_string(threads), "-o", list, tree});
+        return test::RunProcessWithin(options, kWatchdogSeconds);
+    }
+
+    static constexpr int kWatchdogSeconds = 120;
+    const std::string tree = base + kSep + "树";
+    int folders = 0;
+    int files = 0;
+};
+
+// Reading ahead on the pool's threads gives the bytes of a walk that reads
+// each folder itself, in every mode, order and charset.
+TEST_F(ChineseTreeTest, EveryThreadCountWritesTheBytesOfOne) {
+    ASSERT_EQ(folders, 4 + 16 + 48);
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        std::size_t lines;  // of the entries, below the header and the root line
+    } rows[] = {
+        {"all dirs and files", {}, 68 + 207},
+        {"dirs only", {"-d"}, 68},
+        {"a rule", {"-e", "txt"}, 68 + 138},
+        {"by size, with sizes and dates", {"--sort=size", "-s", "-D"}, 68 + 207},
+        {"folders first, reversed", {"--dirsfirst", "-r"}, 68 + 207},
+        {"two levels", {"-L", "2"}, 20 + 15},
+        // The walk's filter, which the pool's threads ask; every 文档 folder
+        // is left out with what it holds.
+        {"ignored folders", {"-I", "文档*"}, 30 + 93},
+        // Looks below folders before their lines, aside from the pool.
+        {"pruned", {"--prune", "-P", "*.JPG"}, 68 + 69},
+        {"sums below folders", {"--du"}, 68 + 207},
+        {"UTF-8", {"--charset", "utf-8"}, 68 + 207},
+    };
+    for (const auto& row : rows) {
+        const std::string serialList = In("清单1.txt");
+        const auto serial = ListAt(1, row.options, serialList);
+        ASSERT_FALSE(serial.timedOut) << row.name;
+        ASSERT_EQ(serial.exitCode, 0) << row.name << ": " << serial.err;
+        const std::string expected = test::AfterFirstLine(ReadFile(serialList));
+        std::size_t lines = 0;
+        for (const char c : expected) lines += c == '\n' ? 1 : 0;
+        EXPECT_EQ(lines, 4 + row.lines) << row.name;
+        for (const int threads : {2, 8}) {
+            const std::string list = In("清单" + std::to_string(threads) + ".txt");
+            const auto run = ListAt(threads, row.options, list);
+            EXPECT_FALSE(run.timedOut) << row.name << " at " << threads << " threads hung";
+            EXPECT_EQ(run.exitCode, 0) << row.name << " at " << threads << ": " << run.err;
+            EXPECT_EQ(Hex(test::AfterFirstLine(ReadFile(list))), Hex(expected))
+                << row.name << " at " << threads << " threads";
+        }
+    }
+}
+
+#ifdef _WIN32
+// A folder that another program holds open without sharing it: the system
+// refuses to enumerate it, as it refuses a folder without the right to.
+class FolderHeldOpen {
+  public:
+    explicit FolderHeldOpen(const std::string& folder)
+        : m_handle(::CreateFileW(Utf8ToWide(folder).c_str(), GENERIC_READ, 0, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)) {}
+    ~FolderHeldOpen() {
+        if (Held()) ::CloseHandle(m_handle);
+    }
+    FolderHeldOpen(const FolderHeldOpen&) = delete;
+    FolderHeldOpen& operator=(const FolderHeldOpen&) = delete;
+    bool Held() const { return m_handle != INVALID_HANDLE_VALUE; }
+
+  private:
+    HANDLE m_handle;
+};
+#endif
+
+// A folder deep in the tree that cannot be read, met by the read-ahead
+// before the walk gets there: the walk still names it once, with the
+// status and message of a walk on one thread, and lists its line with
+// nothing below it. A folder held open by another program was listed as
+// empty, without a word.
+TEST_F(ChineseTreeTest, AFolderThatCannotBeReadMidWalkIsNamedAtEveryThreadCount) {
+    const std::string closed = tree + kSep + "音乐0" + kSep + "文档1";
+#ifdef _WIN32
+    const FolderHeldOpen held(closed);
+    ASSERT_TRUE(held.Held());
+#else
+    GTEST_SKIP() << "a folder cannot be closed to root; on POSIX the enumeration's tests "
+                    "refuse folders to the read-ahead";
+#endif
+    std::string expected;
+    for (const int threads : {1, 2, 8}) {
+        const std::string list = In("清单" + std::to_string(threads) + ".txt");
+        const auto run = ListAt(threads, {}, list);
+        ASSERT_FALSE(run.timedOut) << threads << " threads hung";
+        EXPECT_EQ(run.exitCode, 3) << threads << " threads";
+        // 音乐0\文档1 holds 3 folders of 3 files each, and 3 files.
+        EXPECT_EQ(run.err, "folvex-list: " + closed + ": Permission denied\n" +
+                               std::to_string(folders - 3) + " folders, " +
+                               std::to_string(files - 12) +
+                               " files\n1 folder could not be read: " + closed + "\n")
+            << threads << " threads";
+        const std::string written = test::AfterFirstLine(ReadFile(list));
+        if (threads == 1) {
+            expected = written;
+            // ├<文档1>, then its sibling ├说明.txt, both in the last folder's column.
+            EXPECT_NE(expected.find("  \t\xA9\xC0<\xCE\xC4\xB5\xB5"
+                                    "1>\r\n"
+                                    "  \t\xA9\xC0\xCB\xB5\xC3\xF7.txt\r\n"),
+                      std::string::npos)
+                << written;
+        } else {
+            EXPECT_EQ(Hex(written), Hex(expected)) << threads << " threads";
+        }
     }
 }
 

@@ -53,6 +53,11 @@ HANDLE InheritableFile(const std::string& path) {
 }  // namespace
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& cwd) {
+    return RunProcessWithin(argv, 0, cwd);
+}
+
+ProcessResult RunProcessWithin(const std::vector<std::string>& argv, int seconds,
+                               const std::string& cwd) {
     TempDir capture;
     const std::string outPath = capture / "out";
     const std::string errPath = capture / "err";
@@ -78,9 +83,14 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
         const std::wstring folder = Utf8ToWide(cwd);
         if (::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                              cwd.empty() ? nullptr : folder.c_str(), &startup, &process)) {
-            ::WaitForSingleObject(process.hProcess, INFINITE);
+            const DWORD wait = seconds > 0 ? static_cast<DWORD>(seconds) * 1000 : INFINITE;
+            if (::WaitForSingleObject(process.hProcess, wait) == WAIT_TIMEOUT) {
+                ::TerminateProcess(process.hProcess, 255);
+                ::WaitForSingleObject(process.hProcess, INFINITE);
+                result.timedOut = true;
+            }
             DWORD code = 0;
-            if (::GetExitCodeProcess(process.hProcess, &code))
+            if (!result.timedOut && ::GetExitCodeProcess(process.hProcess, &code))
                 result.exitCode = static_cast<int>(code);
             ::CloseHandle(process.hThread);
             ::CloseHandle(process.hProcess);
@@ -141,6 +151,11 @@ FlockHolder::~FlockHolder() {
 namespace folvex::test {
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& cwd) {
+    return RunProcessWithin(argv, 0, cwd);
+}
+
+ProcessResult RunProcessWithin(const std::vector<std::string>& argv, int seconds,
+                               const std::string& cwd) {
     TempDir capture;
     const std::string outPath = capture / "out";
     const std::string errPath = capture / "err";
@@ -159,8 +174,20 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
         ::_exit(127);
     }
     int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    if (seconds > 0) {
+        for (int waited = 0; ::waitpid(pid, &status, WNOHANG) == 0; waited += 10) {
+            if (waited >= seconds * 1000) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                result.timedOut = true;
+                break;
+            }
+            ::usleep(10000);
+        }
+    } else {
+        ::waitpid(pid, &status, 0);
+    }
+    if (!result.timedOut && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     result.out = ReadFile(outPath);
     result.err = ReadFile(errPath);
     return result;

@@ -16,11 +16,18 @@ struct ProcessResult {
     int exitCode = -1;  // -1 when it did not exit normally
     std::string out;
     std::string err;
+    bool timedOut = false;  // ended by RunProcessWithin's watchdog
 };
 
 // Runs a program with arguments (no shell) in `cwd` (empty: the current
 // folder) and collects its output.
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& cwd = "");
+
+// The same for a run that could hang: one that takes longer than `seconds`
+// is ended and reported as timed out, so that a hang fails its test instead
+// of stopping the whole program.
+ProcessResult RunProcessWithin(const std::vector<std::string>& argv, int seconds,
+                               const std::string& cwd = "");
 
 }  // namespace folvex::test
 

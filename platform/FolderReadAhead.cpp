@@ -1,6 +1,4 @@
-#include "platform/posix/FolderReadAhead.h"
-
-#include <sys/resource.h>
+#include "platform/FolderReadAhead.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,18 +9,6 @@
 namespace folvex {
 
 namespace {
-// How many times the calling thread has gone to sleep in the kernel of its
-// own accord, or -1 where that is not known. A folder read that slept
-// waited for the disk (or a network file system); one in memory never does,
-// whatever else runs.
-long SleepsSoFar() {
-#ifdef RUSAGE_THREAD
-    rusage usage{};
-    if (getrusage(RUSAGE_THREAD, &usage) == 0) return usage.ru_nvcsw;
-#endif
-    return -1;
-}
-
 // A reading thread watches one read in this many for a sleep: the two
 // system calls cost more than a small folder read in memory.
 constexpr unsigned kWatchEvery = 4;
@@ -35,22 +21,18 @@ constexpr unsigned kWatchEvery = 4;
 constexpr unsigned kWarmReaders = 3;
 }  // namespace
 
-FolderReadAhead::BriefLock::BriefLock() {
-    pthread_mutexattr_t attributes;
-    ::pthread_mutexattr_init(&attributes);
-#ifdef PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP
-    ::pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ADAPTIVE_NP);
-#endif
-    ::pthread_mutex_init(&m_mutex, &attributes);
-    ::pthread_mutexattr_destroy(&attributes);
+void ReadAheadFolder::TakeWalkOrder(const std::vector<std::size_t>& order) {
+    walkOrder.assign(order.begin(), order.end());
+    walkRank.resize(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        walkRank[order[k]] = static_cast<std::uint32_t>(k);
 }
-
-FolderReadAhead::BriefLock::~BriefLock() { ::pthread_mutex_destroy(&m_mutex); }
 
 void FolderReadAhead::RanksOf(const Place& place, std::vector<std::uint32_t>& ranks) {
     ranks.clear();
     ranks.push_back(static_cast<std::uint32_t>(place.parent->WalkRank(place.index)));
-    for (const DiskFolder* folder = place.parent; folder->parent; folder = folder->parent.get())
+    for (const ReadAheadFolder* folder = place.parent; folder->parent;
+         folder = folder->parent.get())
         ranks.push_back(static_cast<std::uint32_t>(folder->parent->WalkRank(folder->index)));
     std::reverse(ranks.begin(), ranks.end());
 }
@@ -59,8 +41,8 @@ bool FolderReadAhead::PlaceLess::operator()(const Place& a, const Place& b) cons
     // Each place is the index path parent's path + index; compare the paths
     // from the top. Bring the deeper one up to the other's depth first: if
     // it then stands on the same place, the shorter path is its prefix.
-    const DiskFolder* pa = a.parent;
-    const DiskFolder* pb = b.parent;
+    const ReadAheadFolder* pa = a.parent;
+    const ReadAheadFolder* pb = b.parent;
     std::uint32_t ia = a.index;
     std::uint32_t ib = b.index;
     bool bDeeper = false;
@@ -84,15 +66,15 @@ bool FolderReadAhead::PlaceLess::operator()(const Place& a, const Place& b) cons
     return pa->WalkRank(ia) < pa->WalkRank(ib);
 }
 
-FolderReadAhead::FolderReadAhead(unsigned threads, const Limits& limits, Wanted wanted,
-                                 const DiskReadOptions& read)
+FolderReadAhead::FolderReadAhead(unsigned threads, const Limits& limits, Wanted wanted, Reader read,
+                                 bool readsStatuses)
     : m_limits(limits),
       m_maxActive(threads),
       m_wanted(std::move(wanted)),
-      m_read(read),
-      m_active(SleepsSoFar() < 0
+      m_read(std::move(read)),
+      m_active(ThreadSleepsSoFar() < 0
                    ? threads
-                   : std::min({threads, read.statuses ? threads : kWarmReaders,
+                   : std::min({threads, readsStatuses ? threads : kWarmReaders,
                                std::max(1u, std::thread::hardware_concurrency())})) {
     try {
         for (unsigned i = 0; i < threads; ++i) m_threads.emplace_back([this, i] { Work(i); });
@@ -118,7 +100,7 @@ void FolderReadAhead::Stop() {
     // The folders close outside the lock.
     std::map<Place, Slot, PlaceLess> slots;
     std::map<Place, Cursor, PlaceLess> candidates;
-    std::vector<std::vector<std::shared_ptr<const DiskFolder>>> retired;
+    std::vector<std::vector<std::shared_ptr<const ReadAheadFolder>>> retired;
     m_retiring.clear();
     {
         const std::lock_guard<BriefLock> lock(m_mutex);
@@ -130,7 +112,7 @@ void FolderReadAhead::Stop() {
     }
 }
 
-void FolderReadAhead::Retire(std::shared_ptr<const DiskFolder> folder) {
+void FolderReadAhead::Retire(std::shared_ptr<const ReadAheadFolder> folder) {
     // Handed over in batches: one lock for many folders.
     constexpr std::size_t kBatch = 64;
     try {
@@ -139,7 +121,7 @@ void FolderReadAhead::Retire(std::shared_ptr<const DiskFolder> folder) {
         // While the pool sleeps, batches wait for it, each holding its
         // folders' descriptors: past a few the walk drops its own.
         constexpr std::size_t kWaitingBatches = 4;
-        std::vector<std::shared_ptr<const DiskFolder>> batch;
+        std::vector<std::shared_ptr<const ReadAheadFolder>> batch;
         batch.swap(m_retiring);
         const std::lock_guard<BriefLock> lock(m_mutex);
         if (!m_stop && !m_threads.empty() && m_retired.size() < kWaitingBatches)
@@ -150,10 +132,10 @@ void FolderReadAhead::Retire(std::shared_ptr<const DiskFolder> folder) {
 }
 
 std::optional<FolderReadAhead::Cursor> FolderReadAhead::CursorOf(
-    const std::shared_ptr<const DiskFolder>& folder) const {
+    const std::shared_ptr<const ReadAheadFolder>& folder) const {
     try {
         std::vector<std::uint32_t> enterable;
-        for (std::size_t k = 0; k < folder->entries.size(); ++k) {
+        for (std::size_t k = 0; k < folder->Count(); ++k) {
             if (m_wanted(*folder, folder->WalkIndex(k)))
                 enterable.push_back(static_cast<std::uint32_t>(k));
         }
@@ -167,7 +149,7 @@ std::optional<FolderReadAhead::Cursor> FolderReadAhead::CursorOf(
     }
 }
 
-void FolderReadAhead::Add(const std::shared_ptr<const DiskFolder>& folder) {
+void FolderReadAhead::Add(const std::shared_ptr<const ReadAheadFolder>& folder) {
     std::optional<Cursor> cursor = CursorOf(folder);
     if (!cursor) return;
     bool wake = false;
@@ -197,7 +179,7 @@ void FolderReadAhead::Advance(Cursor cursor) {
     // there, where its message names the folder.
     try {
         if (cursor.next >= cursor.enterable->size()) return;
-        const DiskFolder& folder = *cursor.folder;
+        const ReadAheadFolder& folder = *cursor.folder;
         const Place place{&folder,
                           static_cast<std::uint32_t>(folder.WalkIndex((*cursor.enterable)[cursor.next]))};
         m_candidates.emplace(place, std::move(cursor));
@@ -227,7 +209,7 @@ void FolderReadAhead::Work(unsigned id) {
     unsigned reads = 0;
     for (;;) {
         if (!m_retired.empty()) {
-            std::vector<std::shared_ptr<const DiskFolder>> batch = std::move(m_retired.back());
+            std::vector<std::shared_ptr<const ReadAheadFolder>> batch = std::move(m_retired.back());
             m_retired.pop_back();
             lock.unlock();
             batch.clear();
@@ -241,7 +223,7 @@ void FolderReadAhead::Work(unsigned id) {
         const Place place = m_candidates.begin()->first;
         Cursor cursor = std::move(m_candidates.begin()->second);
         m_candidates.erase(m_candidates.begin());
-        std::shared_ptr<const DiskFolder> parent = cursor.folder;
+        std::shared_ptr<const ReadAheadFolder> parent = cursor.folder;
         ++cursor.next;
         Advance(std::move(cursor));
         // Every allocation of this thread happens in a try: an exception
@@ -259,17 +241,17 @@ void FolderReadAhead::Work(unsigned id) {
         const bool watch = m_active < m_maxActive && reads++ % kWatchEvery == 0;
         lock.unlock();
         if (wakeAnother) m_workReady.notify_one();
-        const long sleepsBefore = watch ? SleepsSoFar() : 0;
-        DiskFolderRead read;
+        const long sleepsBefore = watch ? ThreadSleepsSoFar() : 0;
+        ReadAheadRead read;
         std::optional<Cursor> below;
         try {
-            read = ReadDiskFolder(parent, place.index, m_read);
+            read = m_read(parent, place.index);
         } catch (const std::bad_alloc&) {
             // The walk tries again itself and meets the failure there.
             read = {nullptr, ENOMEM};
         }
         if (read.folder) below = CursorOf(read.folder);
-        const bool waited = watch && SleepsSoFar() > sleepsBefore;
+        const bool waited = watch && ThreadSleepsSoFar() > sleepsBefore;
         lock.lock();
         if (waited && m_active < m_maxActive) {
             ++m_active;
@@ -303,7 +285,7 @@ void FolderReadAhead::Work(unsigned id) {
     }
 }
 
-FolderReadAhead::Taken FolderReadAhead::Take(const std::shared_ptr<const DiskFolder>& parent,
+FolderReadAhead::Taken FolderReadAhead::Take(const std::shared_ptr<const ReadAheadFolder>& parent,
                                              std::size_t index) {
     const Place place{parent.get(), static_cast<std::uint32_t>(index)};
     Taken taken;
@@ -334,7 +316,7 @@ FolderReadAhead::Taken FolderReadAhead::Take(const std::shared_ptr<const DiskFol
             m_readDone.wait(lock, [&slot] { return slot->second.done; });
             m_awaited.reset();
             m_bytes -= slot->second.bytes;
-            DiskFolderRead read = std::move(slot->second.read);
+            ReadAheadRead read = std::move(slot->second.read);
             m_slots.erase(slot);
             if (read.error == 0) {
                 taken.read = std::move(read);

@@ -1,0 +1,35 @@
+#pragma once
+
+// What the folder read-ahead asks of its host: a lock for brief holds, and
+// whether a thread's read slept waiting for the disk.
+
+#include <cstddef>
+
+namespace folvex {
+
+// A mutex that spins a little before it sleeps where the host offers one:
+// the read-ahead's lock is held for a microsecond or two at a time, and a
+// sleep and wake-up cost many times that, above all in a virtual machine.
+class BriefLock {
+  public:
+    BriefLock();
+    ~BriefLock();
+    BriefLock(const BriefLock&) = delete;
+    BriefLock& operator=(const BriefLock&) = delete;
+    void lock();
+    void unlock();
+    bool try_lock();
+
+  private:
+    // The host's lock object, made in place (a pthread mutex, a critical
+    // section): no allocation, and no host header here.
+    alignas(16) unsigned char m_native[64];
+};
+
+// How many times the calling thread has gone to sleep in the kernel of its
+// own accord, or -1 where the host does not tell. A folder read that slept
+// waited for the disk (or a network file system); one in memory never does,
+// whatever else runs.
+long ThreadSleepsSoFar();
+
+}  // namespace folvex
