@@ -18,6 +18,8 @@ namespace folvex {
 // The desktop entry's id, which is also the name of the installed icon in
 // the icon theme.
 inline constexpr const char* kDesktopId = "org.folvex.Folvex";
+// The catalog window's, beside it.
+inline constexpr const char* kCatalogDesktopId = "org.folvex.FolvexCatalog";
 
 // The names of the two files.
 inline constexpr const char* kSettingsFileName = "Folvex.cfg";

@@ -251,6 +251,7 @@ std::int64_t CatalogWindowModel::Now() const {
 void CatalogWindowModel::Search() {
     m_lastSearch = SearchOf(m_text, m_filters, Now());
     m_hits.clear();
+    m_appended = false;
     m_capped = false;
     m_stopped = false;
     m_searchError.clear();
@@ -269,6 +270,7 @@ void CatalogWindowModel::StopSearch() {
     m_generation = m_runner->Cancel();
     m_searching = false;
     m_stopped = true;
+    m_appended = true;
     if (m_changed) m_changed(hits);
 }
 
@@ -278,6 +280,7 @@ void CatalogWindowModel::Deliver(CatalogHitBatch&& batch) {
     m_hits.insert(m_hits.end(), std::make_move_iterator(batch.rows.begin()),
                   std::make_move_iterator(batch.rows.end()));
     SortHits(m_hits.begin() + static_cast<std::ptrdiff_t>(before));
+    m_appended = !m_sortColumn;
     if (batch.capped) m_capped = true;
     if (!batch.error.empty()) m_searchError = batch.error;
     if (batch.last) m_searching = false;
@@ -305,6 +308,7 @@ void CatalogWindowModel::SortBy(CatalogColumn column, bool ascending) {
     m_sortColumn = column;
     m_ascending = ascending;
     SortHits(m_hits.begin());
+    m_appended = false;
     if (m_changed) m_changed(hits);
 }
 
@@ -350,7 +354,10 @@ std::string CatalogWindowModel::CellText(const CatalogHitRow& hit, CatalogColumn
 
 std::string CatalogWindowModel::DriveSizeText(const DriveRecord& drive) {
     std::string text;
-    if (drive.size) text = HumanSize(*drive.size) + "B, ";
+    if (drive.size) {
+        const std::string size = HumanSize(*drive.size);
+        text = size + (size.back() >= 'A' ? "iB, " : " bytes, ");
+    }
     return text + Plural(drive.folders, "folder", "folders") + ", " +
            Plural(drive.files, "file", "files");
 }
@@ -388,7 +395,7 @@ void CatalogWindowModel::RefreshDrives() {
             if (!error.empty() && m_searchError.empty()) m_searchError = error;
             m_drivesBusy = false;
             if (m_drivesThread.joinable()) m_drivesThread.join();
-            if (m_changed) m_changed(drives | hits);
+            if (m_changed) m_changed(drives);
             if (m_drivesAgain) RefreshDrives();
         });
     });
@@ -459,6 +466,7 @@ void CatalogWindowModel::JobEnded(const CatalogResult& result) {
     m_job.stopEnabled = false;
     m_job.percent.reset();
     m_job.failed = !result.ok;
+    m_job.stopped = !result.ok && m_stop;
     if (result.ok) {
         m_job.text = m_jobWhat + ": done";
         const std::uint64_t walked = result.counts.folders + result.counts.files;

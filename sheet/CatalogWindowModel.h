@@ -80,7 +80,8 @@ struct CatalogJobState {
     // Percent done, when it can be told (an update knows the last count);
     // else the bar is a busy one.
     std::optional<int> percent;
-    bool failed = false;  // after a job: it did not succeed (a message is due)
+    bool failed = false;   // after a job: it did not succeed
+    bool stopped = false;  // ... because the user stopped it (no message due)
 };
 
 // What double-click or Enter on a hit does.
@@ -142,6 +143,9 @@ class CatalogWindowModel {
     bool Searching() const { return m_searching; }
 
     const std::vector<CatalogHitRow>& Hits() const { return m_hits; }
+    // Whether the last change of the hits only added rows after those there
+    // were (a batch of an unsorted list): a view keeps its selection.
+    bool HitsAppended() const { return m_appended; }
     // "12 hits", "Searching… 200 hits so far", "More than 50,000 hits: the
     // first 50,000 are shown", "No hits", the error, or what to do.
     std::string CountText() const;
@@ -161,7 +165,7 @@ class CatalogWindowModel {
     // From RefreshDrives until the drives read have come.
     bool ReadingDrives() const { return m_drivesBusy; }
     const CatalogDriveRow* DriveById(std::int64_t id) const;
-    static std::string DriveSizeText(const DriveRecord& drive);  // "931 GiB, 3 folders, 3 files"
+    static std::string DriveSizeText(const DriveRecord& drive);  // "931GiB, 3 folders, 3 files"
     static std::string DateText(std::int64_t seconds);           // "2024-06-15 14:02", local
 
     // The one long job. False, and nothing started, while one runs.
@@ -207,6 +211,7 @@ class CatalogWindowModel {
     bool m_stopped = false;
     std::string m_searchError;
     std::vector<CatalogHitRow> m_hits;
+    bool m_appended = false;
     std::optional<CatalogColumn> m_sortColumn;
     bool m_ascending = true;
 

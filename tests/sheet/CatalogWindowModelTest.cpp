@@ -15,6 +15,7 @@
 #include "platform/Gb18030.h"
 #include "sheet/CatalogWindowModel.h"
 #include "sheet/GuiQueue.h"
+#include "support/CatalogFixture.h"
 #include "support/TempDir.h"
 
 namespace folvex {
@@ -23,32 +24,10 @@ namespace {
 using test::GuiQueue;
 using test::TempDir;
 
-constexpr std::int64_t kDay = 86400;
-// 2020-06-15 12:00:00 UTC: the fixture's files are dated from here, and the
-// model's clock stands a day later.
-constexpr std::int64_t kBase = 1592222400;
-constexpr std::int64_t kNow = kBase + kDay;
-
-void SetTime(const std::string& path, std::int64_t seconds) {
-    using namespace std::chrono;
-    const auto when = file_clock::from_sys(sys_seconds(seconds * 1s));
-    std::filesystem::last_write_time(test::FsPath(path), when);
-}
-
-void MakeFile(const std::string& path, std::size_t size, std::int64_t mtime) {
-    std::filesystem::create_directories(test::FsPath(path).parent_path());
-    test::WriteFile(path, std::string(size, 'x'));
-    SetTime(path, mtime);
-}
-
-// Every folder below `root` (and itself) dated long before the files, so
-// that a date filter meets files only.
-void DateFolders(const std::string& root) {
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(test::FsPath(root))) {
-        if (entry.is_directory()) SetTime(test::Utf8Path(entry.path()), kBase - 1000 * kDay);
-    }
-    SetTime(root, kBase - 1000 * kDay);
-}
+constexpr std::int64_t kDay = test::kCatalogDay;
+constexpr std::int64_t kBase = test::kCatalogBase;
+constexpr std::int64_t kNow = test::kCatalogNow;
+using test::MakeDatedFile;
 
 std::string PostgresAddress() {
     if (const char* address = std::getenv("FOLVEX_TEST_POSTGRES")) return address;
@@ -74,24 +53,10 @@ class CatalogWindowModelTest : public ::testing::TestWithParam<const char*> {
             auto store = OpenCatalog(m_db, OpenMode::change);
             for (const DriveRecord& drive : store->Drives()) folvex::RemoveDrive(*store, drive);
         }
-        m_backup = m_tmp / "backup";
-        m_card = m_tmp / "card";
-        MakeFile(m_backup + "/照片/2024-06/全家福.jpg", 2400000, kBase);
-        MakeFile(m_backup + "/文档/报告.docx", 50000, kBase - 400 * kDay);
-        MakeFile(m_backup + "/music/歌.mp3", 5 * 1024 * 1024, kBase - 10 * kDay);
-        MakeFile(m_backup + "/空.txt", 0, kBase - 3 * kDay);
-        test::MakeFolder(m_backup + "/文档/新建文件夹");
-        MakeFile(m_card + "/DCIM/全家福.jpg", 2400000, kBase - 2 * kDay);
-        MakeFile(m_card + "/DCIM/IMG_0001.JPG", 1200, kBase - kDay);
-        DateFolders(m_backup);
-        DateFolders(m_card);
-        {
-            auto store = OpenCatalog(m_db, OpenMode::change);
-            CatalogHooks hooks;
-            hooks.now = [] { return kNow; };
-            ASSERT_TRUE(AddFolder(*store, m_backup, std::string("备份盘"), {}, hooks).ok);
-            ASSERT_TRUE(AddFolder(*store, m_card, std::string("相机卡"), {}, hooks).ok);
-        }
+        test::CatalogFixture fixture;
+        ASSERT_TRUE(test::MakeCatalogFixture(m_tmp.path(), m_db, fixture));
+        m_backup = fixture.backup;
+        m_card = fixture.card;
     }
 
     // The model over the fixture's catalog, its drives read.
@@ -362,8 +327,8 @@ TEST_P(CatalogWindowModelTest, AddDriveReportsProgressAndStops) {
     Open();
     const std::string third = m_tmp / "第三盘";
     for (int i = 0; i < 40; ++i)
-        MakeFile(third + "/文件夹" + std::to_string(i) + "/照片" + std::to_string(i) + ".jpg", 10,
-                 kBase);
+        MakeDatedFile(third + "/文件夹" + std::to_string(i) + "/照片" + std::to_string(i) + ".jpg",
+                      10, kBase);
     m_gui.HoldNext();
     ASSERT_TRUE(m_model->AddDrive(third, std::string("第三盘")));
     EXPECT_TRUE(m_model->Job().stopShown);
@@ -381,6 +346,7 @@ TEST_P(CatalogWindowModelTest, AddDriveReportsProgressAndStops) {
     m_gui.Release();
     WaitForJob();
     EXPECT_TRUE(m_model->Job().failed);
+    EXPECT_TRUE(m_model->Job().stopped);
     EXPECT_NE(m_model->Job().text.find("stopped; the catalog is as it was"), std::string::npos)
         << m_model->Job().text;
     EXPECT_EQ(m_model->Drives().size(), 2u);
@@ -399,6 +365,7 @@ TEST_P(CatalogWindowModelTest, AddOfWhatIsNoFolderSaysWhy) {
     ASSERT_TRUE(m_model->AddDrive(m_tmp / "没有"));
     WaitForJob();
     EXPECT_TRUE(m_model->Job().failed);
+    EXPECT_FALSE(m_model->Job().stopped);
     EXPECT_EQ(m_model->Job().text, "Adding " + (m_tmp / "没有") + ": " + (m_tmp / "没有") +
                                        ": not a folder that can be listed");
     EXPECT_EQ(m_model->Drives().size(), 2u);
@@ -408,7 +375,7 @@ TEST_P(CatalogWindowModelTest, UpdateTellsHowFarItIsAndWhatChanged) {
     Open();
     SearchAndWait("新");
     EXPECT_EQ(ShownSet(), (std::multiset<std::string>{"备份盘/新建文件夹"}));
-    MakeFile(m_backup + "/文档/新.txt", 3, kBase);
+    MakeDatedFile(m_backup + "/文档/新.txt", 3, kBase);
     ASSERT_TRUE(m_model->UpdateDrive(DriveId("备份盘")));
     EXPECT_EQ(m_model->Job().percent, 0);
     WaitForJob();
@@ -498,6 +465,32 @@ TEST(CatalogWindowModel, SearchOfTheTextAndFilters) {
     EXPECT_EQ(SizeFilterTexts().size(), 6u);
     EXPECT_EQ(DateFilterTexts().size(), 6u);
     EXPECT_EQ(TypeFilterTexts().size(), 9u);
+}
+
+TEST(CatalogWindowModel, TextsOfCellsAndDrives) {
+    DriveRecord drive;
+    drive.size = 252ull * 1024 * 1024 * 1024;
+    drive.folders = 5;
+    drive.files = 4;
+    EXPECT_EQ(CatalogWindowModel::DriveSizeText(drive), "252GiB, 5 folders, 4 files");
+    drive.size = 512;
+    drive.folders = 1;
+    drive.files = 1;
+    EXPECT_EQ(CatalogWindowModel::DriveSizeText(drive), "512 bytes, 1 folder, 1 file");
+    drive.size.reset();
+    drive.files = 12345;
+    EXPECT_EQ(CatalogWindowModel::DriveSizeText(drive), "1 folder, 12,345 files");
+
+    CatalogHitRow hit;
+    hit.name = "照片";
+    hit.isFolder = true;
+    hit.size = 4096;
+    EXPECT_EQ(CatalogWindowModel::CellText(hit, CatalogColumn::size), "") << "a folder's own size";
+    hit.isFolder = false;
+    hit.size.reset();
+    EXPECT_EQ(CatalogWindowModel::CellText(hit, CatalogColumn::size), "?");
+    EXPECT_EQ(CatalogWindowModel::CellText(hit, CatalogColumn::date), "?");
+    EXPECT_EQ(CatalogWindowModel::CellText(hit, CatalogColumn::name), "照片");
 }
 
 }  // namespace
