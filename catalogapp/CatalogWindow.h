@@ -35,7 +35,7 @@ class CatalogWindow : public QMainWindow {
     CatalogWindowModel& Model() { return *m_model; }
 
     // How long typing must pause before the search starts.
-    static constexpr int kDebounceMilliseconds = 150;
+    static constexpr int kDebounceMilliseconds = 100;
 
     void AddDrive();
     void UpdateDrive();

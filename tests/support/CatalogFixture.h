@@ -12,7 +12,7 @@
 //   card/DCIM/IMG_0001.JPG               1,200       base - 1 day
 //
 // Folders are dated 1000 days before the base, so that a date filter
-// meets files only. The drives are stored as scanned at kCatalogNow.
+// meets files only (see DateFolders). The drives are stored as scanned at kCatalogNow.
 
 #include <chrono>
 #include <cstdint>
@@ -43,11 +43,17 @@ inline void MakeDatedFile(const std::string& path, std::size_t size, std::int64_
     SetFileTime(path, mtime);
 }
 
+// Where the host lets a folder's time be set: the C runtime of a Windows
+// build opens no folder to set it, and its folders keep the time they were
+// made (no Windows test filters by date).
 inline void DateFolders(const std::string& root, std::int64_t seconds) {
+    using namespace std::chrono;
+    const auto when = file_clock::from_sys(sys_seconds(seconds * 1s));
+    std::error_code ignored;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(FsPath(root))) {
-        if (entry.is_directory()) SetFileTime(Utf8Path(entry.path()), seconds);
+        if (entry.is_directory()) std::filesystem::last_write_time(entry.path(), when, ignored);
     }
-    SetFileTime(root, seconds);
+    std::filesystem::last_write_time(FsPath(root), when, ignored);
 }
 
 struct CatalogFixture {
