@@ -24,6 +24,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "catalogapp/CatalogMapView.h"
 #include "catalogapp/HitTableModel.h"
 #include "platform/gui/DialogSeam.h"
 
@@ -54,6 +55,7 @@ CatalogWindow::CatalogWindow(const std::string& db, QWidget* parent) : QMainWind
     ShowHits();
     ShowDrives();
     ShowJob();
+    ShowMap();
     m_search->setFocus();
 }
 
@@ -102,6 +104,7 @@ void CatalogWindow::BuildControls() {
 
     auto* splitter = new QSplitter(Qt::Vertical, central);
     m_tabs = new QTabWidget(splitter);
+    m_tabs->setObjectName("tabs");
     m_hits = new QTreeView(m_tabs);
     m_hits->setObjectName("hits");
     m_hitTable = new HitTableModel(*m_model, m_hits);
@@ -121,6 +124,24 @@ void CatalogWindow::BuildControls() {
     m_hits->header()->resizeSection(4, 130);
     m_hits->setContextMenuPolicy(Qt::ActionsContextMenu);
     m_tabs->addTab(m_hits, tr("&Hits"));
+    // The map of the drive chosen below.
+    auto* mapPage = new QWidget(m_tabs);
+    auto* mapLayout = new QVBoxLayout(mapPage);
+    auto* mapRow = new QHBoxLayout;
+    m_mapText = new QLabel(mapPage);
+    m_mapText->setObjectName("mapText");
+    m_mapUp = new QPushButton(tr("&Up"), mapPage);
+    m_mapUp->setObjectName("mapUp");
+    m_exportMap = new QPushButton(tr("E&xport map..."), mapPage);
+    m_exportMap->setObjectName("exportMap");
+    mapRow->addWidget(m_mapText, 1);
+    mapRow->addWidget(m_mapUp);
+    mapRow->addWidget(m_exportMap);
+    m_map = new CatalogMapView(*m_model, mapPage);
+    m_map->setObjectName("map");
+    mapLayout->addLayout(mapRow);
+    mapLayout->addWidget(m_map, 1);
+    m_tabs->addTab(mapPage, tr("&Map"));
 
     auto* drivesBox = new QWidget(splitter);
     auto* drivesLayout = new QVBoxLayout(drivesBox);
@@ -261,13 +282,22 @@ void CatalogWindow::Connect() {
     connect(m_exportHtmlAction, &QAction::triggered, this,
             [this] { ExportHits(CatalogExportKind::html); });
     connect(m_stop, &QPushButton::clicked, this, [this] { m_model->StopJob(); });
-    connect(m_drives, &QTreeWidget::itemSelectionChanged, this, &CatalogWindow::ShowJob);
+    connect(m_drives, &QTreeWidget::itemSelectionChanged, this, [this] {
+        ShowJob();
+        if (m_tabs->currentIndex() == 1) m_model->ShowMap(SelectedDrive());
+    });
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == 1) m_model->ShowMap(SelectedDrive());
+    });
+    connect(m_mapUp, &QPushButton::clicked, this, [this] { m_model->MapUp(); });
+    connect(m_exportMap, &QPushButton::clicked, this, &CatalogWindow::ExportMap);
 }
 
 void CatalogWindow::Changed(unsigned what) {
     if (what & CatalogWindowModel::hits) ShowHits();
     if (what & CatalogWindowModel::drives) ShowDrives();
     if (what & (CatalogWindowModel::job | CatalogWindowModel::drives)) ShowJob();
+    if (what & CatalogWindowModel::map) ShowMap();
     m_count->setText(Q(m_model->CountText()));
     const CatalogJobState& job = m_model->Job();
     if ((what & CatalogWindowModel::job) && !job.running && job.failed && !job.stopped)
@@ -342,6 +372,28 @@ void CatalogWindow::ShowJob() {
     m_removeAction->setEnabled(idle && drive);
     m_exportListAction->setEnabled(idle);
     m_exportHtmlAction->setEnabled(idle);
+    m_exportMap->setEnabled(idle && m_model->Map() != nullptr);
+}
+
+void CatalogWindow::ShowMap() {
+    m_mapText->setText(Q(m_model->MapText()));
+    const CatalogSizeTree* map = m_model->Map();
+    m_mapUp->setEnabled(map != nullptr && m_model->MapFolder() != map->Root());
+    m_exportMap->setEnabled(map != nullptr && !m_model->JobRunning());
+    m_map->MapChanged();
+}
+
+void CatalogWindow::ExportMap() {
+    if (m_model->Map() == nullptr || m_model->JobRunning()) return;
+    const CatalogDriveRow* drive = m_model->DriveById(m_model->MapDrive());
+    SaveAsRequest request;
+    request.owner = this;
+    request.title = "Export the map as an HTML page";
+    request.fileName = (drive ? drive->record.label : std::string("Drive")) + " map.html";
+    request.defaultExt = "html";
+    request.filter = "HTML pages (*.html *.htm)";
+    if (!Seam().SaveAs(request)) return;
+    m_model->ExportMap(request.fileName);
 }
 
 void CatalogWindow::FiltersChanged() {

@@ -19,6 +19,7 @@ class QTreeWidget;
 
 namespace folvex {
 
+class CatalogMapView;
 class HitTableModel;
 
 // The catalog window, a view of CatalogWindowModel: a search field that
@@ -41,6 +42,7 @@ class CatalogWindow : public QMainWindow {
     void UpdateDrive();
     void RemoveDrive();
     void ExportHits(CatalogExportKind kind);
+    void ExportMap();
     void OpenCurrentHit();
     void CopyPath();
 
@@ -55,6 +57,7 @@ class CatalogWindow : public QMainWindow {
     void ShowHits();
     void ShowDrives();
     void ShowJob();
+    void ShowMap();
     void FiltersChanged();
     void EscapePressed();
     std::int64_t SelectedDrive() const;
@@ -70,6 +73,10 @@ class CatalogWindow : public QMainWindow {
     QComboBox* m_drive = nullptr;
     QTabWidget* m_tabs = nullptr;
     QTreeView* m_hits = nullptr;
+    CatalogMapView* m_map = nullptr;
+    QLabel* m_mapText = nullptr;
+    QPushButton* m_mapUp = nullptr;
+    QPushButton* m_exportMap = nullptr;
     QTreeWidget* m_drives = nullptr;
     QPushButton* m_add = nullptr;
     QPushButton* m_update = nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <fstream>
 #include <system_error>
 #include <utility>
 
@@ -230,6 +231,7 @@ CatalogWindowModel::~CatalogWindowModel() {
     m_runner.reset();
     if (m_jobThread.joinable()) m_jobThread.join();
     if (m_drivesThread.joinable()) m_drivesThread.join();
+    if (m_mapThread.joinable()) m_mapThread.join();
 }
 
 std::string CatalogWindowModel::CatalogName() const {
@@ -490,6 +492,11 @@ void CatalogWindowModel::JobEnded(const CatalogResult& result) {
     m_runner->Reconnect();
     if (m_changed) m_changed(Change::job);
     RefreshDrives();
+    // The map drawn may be of the drive just updated or removed.
+    if (m_mapDrive != 0 && !m_mapBusy) {
+        m_map.reset();
+        ShowMap(m_mapDrive);
+    }
     if (m_lastSearch) Search();
 }
 
@@ -560,6 +567,110 @@ void CatalogWindowModel::StopJob() {
 
 void CatalogWindowModel::WaitForJob() {
     if (m_jobThread.joinable()) m_jobThread.join();
+}
+
+void CatalogWindowModel::ShowMap(std::int64_t drive) {
+    if (m_mapBusy) {
+        m_mapAgain = drive;
+        return;
+    }
+    if (drive == m_mapDrive && m_map) return;
+    if (m_mapThread.joinable()) m_mapThread.join();
+    const CatalogDriveRow* row = DriveById(drive);
+    m_mapDrive = drive;
+    m_map.reset();
+    m_mapFolder = 0;
+    m_mapError.clear();
+    if (row == nullptr) {
+        if (m_changed) m_changed(map);
+        return;
+    }
+    m_mapBusy = true;
+    m_mapAgain = 0;
+    if (m_changed) m_changed(map);
+    const DriveRecord record = row->record;
+    m_mapThread = std::thread([this, record] {
+        std::shared_ptr<const CatalogSizeTree> tree;
+        std::string error;
+        try {
+            const auto store = OpenCatalog(m_db, OpenMode::read);
+            std::vector<EntryRecord> entries;
+            store->Subtree(record.rootEntry, entries);
+            EntryRecord root;
+            root.id = record.rootEntry;
+            root.name = record.label;
+            root.folder = true;
+            tree = std::make_shared<const CatalogSizeTree>(
+                CatalogSizeTree::FromEntries(root, std::move(entries)));
+        } catch (const CatalogError& failure) {
+            error = failure.what();
+        }
+        PostHere([this, tree, error, id = record.id] {
+            if (m_mapThread.joinable()) m_mapThread.join();
+            m_mapBusy = false;
+            if (id == m_mapDrive) {
+                m_map = tree;
+                m_mapError = error;
+                m_mapFolder = 0;
+            }
+            if (m_changed) m_changed(map);
+            if (m_mapAgain != 0 && m_mapAgain != id) ShowMap(m_mapAgain);
+        });
+    });
+}
+
+const CatalogSizeTree* CatalogWindowModel::Map() const {
+    return m_map && m_map->HasSizes() ? m_map.get() : nullptr;
+}
+
+void CatalogWindowModel::EnterMapFolder(std::size_t node) {
+    const CatalogSizeTree* tree = Map();
+    if (tree == nullptr || node >= tree->Count() || !tree->At(node).folder) return;
+    m_mapFolder = node;
+    if (m_changed) m_changed(map);
+}
+
+void CatalogWindowModel::MapUp() {
+    const CatalogSizeTree* tree = Map();
+    if (tree == nullptr || m_mapFolder == tree->Root()) return;
+    m_mapFolder = tree->At(m_mapFolder).parent;
+    if (m_changed) m_changed(map);
+}
+
+std::string CatalogWindowModel::MapText() const {
+    const CatalogDriveRow* drive = DriveById(m_mapDrive);
+    if (drive == nullptr) return "Choose a drive to see its folders by size";
+    if (m_mapBusy) return "Reading the sizes of \"" + drive->record.label + "\"...";
+    if (!m_mapError.empty()) return m_mapError;
+    const CatalogSizeTree* tree = Map();
+    if (tree == nullptr)
+        return "The sizes of \"" + drive->record.label + "\" were not stored: no map to draw";
+    std::string text = drive->record.label;
+    for (const std::string& name : tree->NamesTo(m_mapFolder)) text += " \xE2\x80\xBA " + name;
+    const std::string size = HumanSize(tree->At(m_mapFolder).size);
+    return text + " \xE2\x80\x93 " + size + (size.back() >= 'A' ? "iB" : " bytes");
+}
+
+bool CatalogWindowModel::ExportMap(const std::string& path) {
+    const CatalogDriveRow* drive = DriveById(m_mapDrive);
+    if (Map() == nullptr || drive == nullptr) return false;
+    std::shared_ptr<const CatalogSizeTree> tree = m_map;
+    const std::string title = drive->record.label;
+    return StartJob(
+        "Exporting the map to " + path, std::nullopt,
+        [tree, title, path](CatalogStore&, const CatalogHooks&) {
+            CatalogResult result;
+            std::ofstream out(hostfile::FsPath(path), std::ios::binary | std::ios::trunc);
+            out << MapPage(*tree, title);
+            out.close();
+            result.ok = static_cast<bool>(out);
+            if (!result.ok) {
+                result.path = path;
+                result.message = "cannot be written";
+            }
+            return result;
+        },
+        OpenMode::read);
 }
 
 CatalogOpenAnswer CatalogWindowModel::OpenHit(std::size_t row) const {

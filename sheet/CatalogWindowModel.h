@@ -15,6 +15,7 @@
 #include "catalog/SqliteStore.h"
 #include "sheet/CatalogFileKind.h"
 #include "sheet/CatalogSearchRunner.h"
+#include "sheet/CatalogTreemap.h"
 
 namespace folvex {
 
@@ -179,6 +180,22 @@ class CatalogWindowModel {
     // Waits for the running job's thread (tests; the view never waits).
     void WaitForJob();
 
+    // The map of one drive's sizes: ShowMap reads the drive's tree on a
+    // thread of its own (Change::map when it has come); a click goes down
+    // into a folder, Up back; ExportMap writes it as an HTML page (a job).
+    void ShowMap(std::int64_t drive);
+    std::int64_t MapDrive() const { return m_mapDrive; }
+    bool ReadingMap() const { return m_mapBusy; }
+    // Nullptr until read, or when the drive has no sizes to draw.
+    const CatalogSizeTree* Map() const;
+    std::size_t MapFolder() const { return m_mapFolder; }
+    void EnterMapFolder(std::size_t node);
+    void MapUp();
+    // "备份盘 › 照片 › 2024-06 – 2.3MiB"; or what is being done, or why
+    // there is no map.
+    std::string MapText() const;
+    bool ExportMap(const std::string& path);
+
     CatalogOpenAnswer OpenHit(std::size_t row) const;
     // The hit's path where it is now, if its drive is online, else as
     // catalogued: the text "Copy path" puts on the clipboard.
@@ -220,6 +237,14 @@ class CatalogWindowModel {
     std::thread m_drivesThread;
     std::atomic<bool> m_drivesBusy{false};
     bool m_drivesAgain = false;
+
+    std::int64_t m_mapDrive = 0;
+    std::shared_ptr<const CatalogSizeTree> m_map;
+    std::size_t m_mapFolder = 0;
+    std::string m_mapError;
+    std::thread m_mapThread;
+    bool m_mapBusy = false;
+    std::int64_t m_mapAgain = 0;  // a drive asked for while another was read
 
     CatalogJobState m_job;
     std::string m_jobWhat;

@@ -3,6 +3,7 @@
 add_library(folvex_catalog_model STATIC
   ${PROJECT_SOURCE_DIR}/sheet/CatalogFileKind.cpp
   ${PROJECT_SOURCE_DIR}/sheet/CatalogSearchRunner.cpp
+  ${PROJECT_SOURCE_DIR}/sheet/CatalogTreemap.cpp
   ${PROJECT_SOURCE_DIR}/sheet/CatalogWindowModel.cpp
 )
 target_link_libraries(folvex_catalog_model PUBLIC folvex_catalog)

@@ -3,8 +3,9 @@
 //   folvex-catalog-screenshots DIR [--dark]
 //       makes the catalog of two sample drives with Chinese names in a
 //       scratch folder, takes the camera card away, searches 全家福 and
-//       writes DIR/catalog-window.png (catalog-window-dark.png with
-//       --dark, under a dark palette as a dark desktop theme gives one)
+//       writes DIR/catalog-window.png, then the backup drive's map as
+//       DIR/catalog-map.png (-dark before .png with --dark, under a dark
+//       palette as a dark desktop theme gives one)
 //
 // Runs on Qt's offscreen platform or on an X server (xvfb-run); the names
 // need a CJK font (fonts-wqy-microhei).
@@ -14,8 +15,10 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QStyleFactory>
+#include <QTabWidget>
 #include <QTest>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -69,6 +72,19 @@ int main(int argc, char** argv) {
     folvex::test::TempDir scratch;
     const std::string media = scratch / "media";
     folvex::test::MakeFolder(media);
+    // More on the backup drive, for a map with something to show.
+    const std::string backup = media + "/backup";
+    const char* folders[] = {"照片/2023-春节", "照片/2024-06", "视频/婚礼", "视频/旅行",
+                             "文档/工作",      "音乐/专辑",    "软件",      "备份/压缩包"};
+    const char* kinds[] = {".jpg", ".jpg", ".mp4", ".mkv", ".docx", ".flac", ".exe", ".zip"};
+    for (int f = 0; f < 8; ++f) {
+        for (int i = 0; i < 3 + f % 4; ++i) {
+            const std::size_t size = static_cast<std::size_t>((f + 2) * (i + 1)) * 97 * 1024;
+            folvex::test::MakeDatedFile(
+                backup + "/" + folders[f] + "/文件" + std::to_string(i) + kinds[f], size,
+                folvex::test::kCatalogBase);
+        }
+    }
     folvex::test::CatalogFixture fixture;
     if (!folvex::test::MakeCatalogFixture(media, scratch / "catalog.db", fixture)) return 1;
     std::filesystem::rename(folvex::test::FsPath(fixture.card),
@@ -90,5 +106,15 @@ int main(int argc, char** argv) {
     const QString path = folder + (dark ? "/catalog-window-dark.png" : "/catalog-window.png");
     if (!window.grab().save(path)) return 1;
     std::printf("%s\n", path.toLocal8Bit().constData());
+
+    // The map of the backup drive, gone down into its pictures' folder's
+    // parent: the drive itself.
+    auto* drives = window.findChild<QTreeWidget*>("drives");
+    drives->setCurrentItem(drives->topLevelItem(0));
+    window.findChild<QTabWidget*>("tabs")->setCurrentIndex(1);
+    WaitFor([&] { return !window.Model().ReadingMap(); });
+    const QString map = folder + (dark ? "/catalog-map-dark.png" : "/catalog-map.png");
+    if (!window.grab().save(map)) return 1;
+    std::printf("%s\n", map.toLocal8Bit().constData());
     return 0;
 }

@@ -21,6 +21,7 @@
 #include <QTreeWidget>
 #include <filesystem>
 
+#include "catalogapp/CatalogMapView.h"
 #include "catalogapp/CatalogWindow.h"
 #include "gui/RecordingSeam.h"
 #include "platform/Gb18030.h"
@@ -284,6 +285,43 @@ TEST_F(CatalogWindowTest, ExportsTheHitsAndRemovesADrive) {
     ASSERT_EQ(Drives()->topLevelItemCount(), 1);
     EXPECT_EQ(Drives()->topLevelItem(0)->text(0).toStdString(), "相机卡");
     EXPECT_EQ(Model().Hits().size(), 1u) << "the search is run again";
+}
+
+TEST_F(CatalogWindowTest, TheMapShowsTheChosenDriveAndAClickGoesDown) {
+    Drives()->setCurrentItem(Drives()->topLevelItem(0));
+    // Alt+M: the Map tab.
+    QTest::keyClick(m_window.get(), Qt::Key_M, Qt::AltModifier);
+    ASSERT_EQ(Child<QTabWidget>("tabs")->currentIndex(), 1);
+    ASSERT_TRUE(WaitFor([this] { return !Model().ReadingMap() && Model().Map() != nullptr; }))
+        << Model().MapText();
+    auto* map = Child<CatalogMapView>("map");
+    auto* text = Child<QLabel>("mapText");
+    EXPECT_EQ(text->text().toStdString(), "备份盘 – 7.3MiB");
+    EXPECT_FALSE(Child<QPushButton>("mapUp")->isEnabled());
+    // The rectangle of 照片, the second largest, clicked.
+    const CatalogSizeTree& tree = *Model().Map();
+    const MapRect* photos = nullptr;
+    for (const MapRect& rect : map->Rects()) {
+        if (rect.depth == 1 && tree.At(rect.node).name == "照片") photos = &rect;
+    }
+    ASSERT_NE(photos, nullptr);
+    QTest::mouseClick(map, Qt::LeftButton, {},
+                      QPoint(int(photos->x + photos->w / 2), int(photos->y + photos->h / 2)));
+    EXPECT_EQ(text->text().toStdString(), "备份盘 › 照片 – 2.3MiB");
+    EXPECT_TRUE(Child<QPushButton>("mapUp")->isEnabled());
+    map->setFocus();
+    QTest::keyClick(map, Qt::Key_Backspace);
+    EXPECT_EQ(text->text().toStdString(), "备份盘 – 7.3MiB");
+
+    const std::string page = m_tmp / "备份盘地图.html";
+    m_seam.AnswerSaveAs(page);
+    QTest::mouseClick(Child<QPushButton>("exportMap"), Qt::LeftButton);
+    WaitForJob();
+    EXPECT_NE(test::ReadFile(page).find("\"全家福.jpg\""), std::string::npos);
+    // Another drive chosen: its map.
+    Drives()->setCurrentItem(Drives()->topLevelItem(1));
+    ASSERT_TRUE(WaitFor([this] { return !Model().ReadingMap(); }));
+    EXPECT_EQ(text->text().toStdString(), "相机卡 – 2.3MiB");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "catalog/OpenCatalog.h"
 #include "platform/Gb18030.h"
+#include "sheet/CatalogTreemap.h"
 #include "sheet/CatalogWindowModel.h"
 #include "sheet/GuiQueue.h"
 #include "support/CatalogFixture.h"
@@ -433,6 +434,45 @@ TEST_P(CatalogWindowModelTest, ExportsTheHitsAsAListFileAndAPage) {
     WaitForJob();
     EXPECT_TRUE(m_model->Job().failed);
     EXPECT_NE(m_model->Job().text.find(m_tmp / "没有/清单.txt"), std::string::npos);
+}
+
+TEST_P(CatalogWindowModelTest, MapsADrivesSizesAndGoesDownAndUp) {
+    Open();
+    EXPECT_EQ(m_model->MapText(), "Choose a drive to see its folders by size");
+    m_model->ShowMap(DriveId("备份盘"));
+    EXPECT_TRUE(m_model->ReadingMap());
+    EXPECT_EQ(m_model->MapText(), "Reading the sizes of \"备份盘\"...");
+    ASSERT_TRUE(m_gui.PumpUntil([this] { return !m_model->ReadingMap(); }));
+    const CatalogSizeTree* map = m_model->Map();
+    ASSERT_NE(map, nullptr) << m_model->MapText();
+    EXPECT_EQ(map->At(map->Root()).size, 2400000u + 50000 + 5 * 1024 * 1024);
+    std::vector<std::string> order;
+    for (const std::size_t child : map->At(map->Root()).children)
+        order.push_back(map->At(child).name);
+    EXPECT_EQ(order, (std::vector<std::string>{"music", "照片", "文档", "空.txt"}));
+    const std::size_t photos = map->At(map->Root()).children[1];
+    EXPECT_EQ(map->At(photos).kind, CatalogFileKind::picture);
+    const auto rects = LayoutMap(*map, m_model->MapFolder(), 400, 300);
+    const auto into = FolderAt(*map, rects, rects[1].x + 5, rects[1].y + 5);
+    ASSERT_TRUE(into);
+    m_model->EnterMapFolder(*into);
+    EXPECT_EQ(m_model->MapFolder(), photos);
+    EXPECT_EQ(m_model->MapText(), "备份盘 › 照片 – 2.3MiB");
+    m_model->MapUp();
+    EXPECT_EQ(m_model->MapFolder(), map->Root());
+    m_model->MapUp();  // at the top: stays
+    EXPECT_EQ(m_model->MapFolder(), map->Root());
+
+    const std::string page = m_tmp / "地图.html";
+    ASSERT_TRUE(m_model->ExportMap(page));
+    WaitForJob();
+    EXPECT_FALSE(m_model->Job().failed) << m_model->Job().text;
+    const std::string html = test::ReadFile(page);
+    EXPECT_NE(html.find("<title>备份盘</title>"), std::string::npos);
+    EXPECT_NE(html.find("\"全家福.jpg\""), std::string::npos);
+    // The map is read again after the job, for a drive that may have changed.
+    ASSERT_TRUE(m_gui.PumpUntil([this] { return !m_model->ReadingMap(); }));
+    EXPECT_NE(m_model->Map(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CatalogWindowModelTest, ::testing::Values("sqlite", "postgres"),
