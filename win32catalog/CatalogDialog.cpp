@@ -5,6 +5,7 @@
 
 #include "platform/win32/WinText.h"
 #include "win32app/DialogSeam.h"
+#include "win32catalog/MapWindow.h"
 #include "win32catalog/resource.h"
 
 namespace folvex::win32 {
@@ -118,6 +119,10 @@ void CatalogDialog::RunMessageLoop() {
 
 bool CatalogDialog::TranslateKeys(MSG& message) {
     if (m_hWnd == nullptr) return false;
+    // The map's window has keys of its own; a key with no focus anywhere
+    // is the active window's, this one's.
+    if (message.hwnd != nullptr && message.hwnd != m_hWnd && !::IsChild(m_hWnd, message.hwnd))
+        return false;
     if (m_keys != nullptr && ::TranslateAcceleratorW(m_hWnd, m_keys, &message)) return true;
     return ::IsDialogMessageW(m_hWnd, &message) != FALSE;
 }
@@ -175,6 +180,7 @@ INT_PTR CatalogDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return TRUE;
         case WM_DESTROY:
             ::KillTimer(m_hWnd, kDebounceTimer);
+            m_map.reset();
             // The model waits for its threads; what they posted meanwhile
             // is dropped with the window.
             m_model.reset();
@@ -253,6 +259,7 @@ void CatalogDialog::OnInitDialog() {
         {IDC_REMOVE_DRIVE, false, true, false, false},
         {IDC_EXPORT_LIST, false, true, false, false},
         {IDC_EXPORT_HTML, false, true, false, false},
+        {IDC_SHOW_MAP, false, true, false, false},
         {IDC_COUNT, false, true, true, false},
         {IDC_JOB_TEXT, true, true, false, false},
         {IDC_PROGRESS, true, true, false, false},
@@ -350,6 +357,9 @@ void CatalogDialog::OnCommand(int id, int code) {
         case IDC_STOP:
             m_model->StopJob();
             break;
+        case IDC_SHOW_MAP:
+            ShowMapWindow();
+            break;
         default:
             break;
     }
@@ -391,7 +401,11 @@ LRESULT CatalogDialog::OnNotify(const NMHDR& header) {
         }
     }
     if (header.idFrom == IDC_DRIVES) {
-        if (header.code == LVN_ITEMCHANGED) ShowJob();
+        if (header.code == LVN_ITEMCHANGED) {
+            ShowJob();
+            if (m_map && m_map->Window() != nullptr && SelectedDrive() != 0)
+                m_model->ShowMap(SelectedDrive());
+        }
         if (header.code == LVN_KEYDOWN &&
             reinterpret_cast<const NMLVKEYDOWN&>(header).wVKey == VK_DELETE)
             RemoveDrive();
@@ -403,6 +417,7 @@ void CatalogDialog::Changed(unsigned what) {
     if (what & CatalogWindowModel::hits) ShowHits();
     if (what & CatalogWindowModel::drives) ShowDrives();
     if (what & (CatalogWindowModel::job | CatalogWindowModel::drives)) ShowJob();
+    if ((what & CatalogWindowModel::map) && m_map) m_map->MapChanged();
     SetText(Item(IDC_COUNT), m_model->CountText());
     const CatalogJobState& job = m_model->Job();
     if ((what & CatalogWindowModel::job) && !job.running && job.failed && !job.stopped)
@@ -498,6 +513,8 @@ void CatalogDialog::ShowJob() {
         ::SendMessageW(progress, PBM_SETMARQUEE, TRUE, 50);
     }
     ::ShowWindow(progress, job.running ? SW_SHOWNA : SW_HIDE);
+    // A Stop that goes with the focus hands it to the search field.
+    if (!job.stopShown && ::GetFocus() == Item(IDC_STOP)) ::SetFocus(Item(IDC_SEARCH));
     ::ShowWindow(Item(IDC_STOP), job.stopShown ? SW_SHOWNA : SW_HIDE);
     ::EnableWindow(Item(IDC_STOP), job.stopEnabled);
     const bool idle = !job.running;
@@ -505,6 +522,7 @@ void CatalogDialog::ShowJob() {
     ::EnableWindow(Item(IDC_ADD_DRIVE), idle);
     ::EnableWindow(Item(IDC_UPDATE_DRIVE), idle && drive);
     ::EnableWindow(Item(IDC_REMOVE_DRIVE), idle && drive);
+    ::EnableWindow(Item(IDC_SHOW_MAP), drive);
     ::EnableWindow(Item(IDC_EXPORT_LIST), idle);
     ::EnableWindow(Item(IDC_EXPORT_HTML), idle);
 }
@@ -610,6 +628,14 @@ void CatalogDialog::OpenCurrentHit() {
         return;
     }
     if (!answer.message.empty()) AppMessageBox(answer.message, MB_OK | MB_ICONINFORMATION);
+}
+
+void CatalogDialog::ShowMapWindow() {
+    const std::int64_t drive = SelectedDrive();
+    if (drive == 0) return;
+    if (!m_map) m_map = std::make_unique<MapWindow>(*m_model);
+    m_model->ShowMap(drive);
+    m_map->Show(m_hWnd, reinterpret_cast<HFONT>(::SendMessageW(m_hWnd, WM_GETFONT, 0, 0)));
 }
 
 void CatalogDialog::CopyPath() {

@@ -9,6 +9,8 @@
 
 namespace folvex::win32 {
 
+class MapWindow;
+
 // The catalog window on Windows, a view of CatalogWindowModel: one modeless
 // dialog of the template IDD_CATALOG with an edit that searches as one
 // types, combo boxes for the filters, a virtual list view of the hits, a
@@ -40,6 +42,8 @@ class CatalogDialog {
     HWND Window() const { return m_hWnd; }
     HWND Item(int id) const { return ::GetDlgItem(m_hWnd, id); }
     CatalogWindowModel& Model() { return *m_model; }
+    // The map's window, once "Map..." has opened it.
+    MapWindow* Map() const { return m_map.get(); }
 
     // How long typing must pause before the search starts.
     static constexpr UINT kDebounceMilliseconds = 100;
@@ -63,6 +67,7 @@ class CatalogDialog {
     void ExportHits(CatalogExportKind kind);
     void OpenCurrentHit();
     void CopyPath();
+    void ShowMapWindow();
     void EscapePressed();
     int CurrentHit() const;
     std::int64_t SelectedDrive() const;
@@ -76,6 +81,7 @@ class CatalogDialog {
 
     Options m_options;
     std::unique_ptr<CatalogWindowModel> m_model;
+    std::unique_ptr<MapWindow> m_map;
     HWND m_hWnd = nullptr;
     HACCEL m_keys = nullptr;
     HICON m_icon = nullptr;

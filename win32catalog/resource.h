@@ -29,6 +29,7 @@
 #define IDC_FILTER_LABEL_TYPE 1020
 #define IDC_FILTER_LABEL_DRIVE 1021
 #define IDC_DRIVES_LABEL 1022
+#define IDC_SHOW_MAP 1023
 
 // Commands of the accelerators.
 #define IDM_FIND 1101

@@ -17,6 +17,7 @@
 #include "support/CatalogFixture.h"
 #include "support/TempDir.h"
 #include "win32catalog/CatalogDialog.h"
+#include "win32catalog/MapWindow.h"
 #include "win32catalog/resource.h"
 
 namespace folvex::win32 {
@@ -313,6 +314,55 @@ TEST_F(CatalogWindowTest, ExportsTheHitsAndRemovesADrive) {
     ASSERT_EQ(RowCount(Item(IDC_DRIVES)), 1);
     EXPECT_EQ(CellOf(Item(IDC_DRIVES), 0, 0), "相机卡");
     EXPECT_EQ(Model().Hits().size(), 1u) << "the search is run again";
+}
+
+TEST_F(CatalogWindowTest, TheMapShowsTheChosenDriveAndAClickGoesDown) {
+    Click(IDC_SHOW_MAP);
+    ASSERT_NE(m_window->Map(), nullptr);
+    HWND map = m_window->Map()->Window();
+    ASSERT_NE(map, nullptr);
+    PumpUntil([this] { return !Model().ReadingMap(); });
+    ASSERT_NE(Model().Map(), nullptr) << Model().MapText();
+    EXPECT_EQ(TextOf(map), "Map of 备份盘");
+    EXPECT_EQ(Model().MapText(), "备份盘 – 7.3MiB");
+    const CatalogSizeTree& tree = *Model().Map();
+    const MapRect* photos = nullptr;
+    for (const MapRect& rect : m_window->Map()->Rects()) {
+        if (rect.depth == 1 && tree.At(rect.node).name == "照片") photos = &rect;
+    }
+    ASSERT_NE(photos, nullptr);
+    const int x = static_cast<int>(photos->x + photos->w / 2);
+    const int y = static_cast<int>(photos->y + photos->h / 2) + m_window->Map()->MapTop();
+    ::SendMessageW(map, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    Pump();
+    EXPECT_EQ(Model().MapText(), "备份盘 › 照片 – 2.3MiB");
+    ::SendMessageW(map, WM_KEYDOWN, VK_BACK, 0);
+    Pump();
+    EXPECT_EQ(Model().MapText(), "备份盘 – 7.3MiB");
+
+    // Ctrl+E in the map's window exports it.
+    const std::string page = m_folder + "\\备份盘地图.html";
+    m_seam.AnswerSaveAs(page);
+    BYTE state[256] = {};
+    ::GetKeyboardState(state);
+    state[VK_CONTROL] = 0x80;
+    ::SetKeyboardState(state);
+    ::SendMessageW(map, WM_KEYDOWN, 'E', 0);
+    state[VK_CONTROL] = 0;
+    ::SetKeyboardState(state);
+    WaitForJob();
+    EXPECT_NE(folvex::test::ReadFile(page).find("\"全家福.jpg\""), std::string::npos);
+
+    // Another drive chosen below: its map.
+    ::SetFocus(Item(IDC_DRIVES));
+    ListView_SetItemState(Item(IDC_DRIVES), 1, LVIS_SELECTED | LVIS_FOCUSED,
+                          LVIS_SELECTED | LVIS_FOCUSED);
+    Pump();
+    PumpUntil([this] { return !Model().ReadingMap(); });
+    EXPECT_EQ(Model().MapText(), "相机卡 – 2.3MiB");
+    ::SendMessageW(map, WM_KEYDOWN, VK_ESCAPE, 0);
+    Pump();
+    EXPECT_EQ(m_window->Map()->Window(), nullptr);
 }
 
 }  // namespace

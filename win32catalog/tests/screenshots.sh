@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The catalog window's screenshot under Wine, as a PNG file:
+# The catalog window's screenshots under Wine (the window, the map), as PNG
+# files:
 #   win32catalog/tests/screenshots.sh BUILD_DIR OUT_DIR
 # BUILD_DIR is a cross build (cmake/mingw-w64.cmake). Needs what
 # win32app/tests/screenshots.sh needs: wine with fonts-wine,
@@ -28,6 +29,7 @@ wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null
 target=$(winepath -w "$scratch")
 wineserver -k || true
 xvfb-run -a -s "-screen 0 1024x768x24" wine "$build/catalog_window_screenshots.exe" "$target"
-python3 "$here/../../win32app/tests/bmp_to_png.py" "$scratch/win-catalog-window.bmp" \
-    "$out/win-catalog-window.png"
-ls "$out"/win-catalog-window.png
+for name in win-catalog-window win-catalog-map; do
+    python3 "$here/../../win32app/tests/bmp_to_png.py" "$scratch/$name.bmp" "$out/$name.png"
+done
+ls "$out"/win-catalog-*.png
