@@ -93,6 +93,8 @@ class CMyPropertySheet : public QDialog {
     void SaveSettings();
     void OnTabChanged(int nIndex);
     void OnExit();
+    // "Catalog...": the catalog window, a program of its own.
+    void OnCatalog();
     bool LeavePage(int nPage);
     void EnterPage(int nPage);
 
@@ -102,6 +104,7 @@ class CMyPropertySheet : public QDialog {
     CSheetData m_data;
     QTabWidget* m_pTabs = nullptr;
     QPushButton* m_pExitButton = nullptr;
+    QPushButton* m_pCatalogButton = nullptr;
     CEngravedTitle* m_pTitle = nullptr;
     CStatusLine* m_pStatusLine = nullptr;
     std::unique_ptr<CPageMake> m_pPageMake;

@@ -147,6 +147,10 @@ bool DialogSeam::ShowInFileManager(const std::string& path) {
     return ShellOpen(QFileInfo(ToQt(path)).absolutePath().toStdString());
 }
 
+bool DialogSeam::StartProgram(const std::string& path) {
+    return QProcess::startDetached(ToQt(path), {});
+}
+
 DialogSeam& Seam() { return g_pSeam != nullptr ? *g_pSeam : g_desktopSeam; }
 
 void InstallSeam(DialogSeam* seam) { g_pSeam = seam; }

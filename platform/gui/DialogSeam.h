@@ -71,6 +71,9 @@ class DialogSeam {
     // no file manager takes such a request, the folder is opened. False
     // when nothing could be asked.
     virtual bool ShowInFileManager(const std::string& path);
+    // Starts another program of this one's (the catalog window) on its own,
+    // not waited for; false when it could not be started.
+    virtual bool StartProgram(const std::string& path);
 };
 
 DialogSeam& Seam();

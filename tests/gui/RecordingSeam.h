@@ -14,7 +14,7 @@ namespace folvex::test {
 class RecordingSeam : public DialogSeam {
   public:
     struct Request {
-        enum Kind { messageBox, saveAs, browseFolder, shellOpen, showInFileManager };
+        enum Kind { messageBox, saveAs, browseFolder, shellOpen, showInFileManager, startProgram };
         Kind kind = messageBox;
         std::string text;     // message, dialog title, shell target or file shown
         std::string caption;  // message boxes
@@ -45,7 +45,7 @@ class RecordingSeam : public DialogSeam {
     // The next folder picker confirms this folder; without one it is
     // cancelled.
     void AnswerFolder(const std::string& path) { m_folderAnswers.push_back(path); }
-    // What the shell's "open" reports.
+    // What the shell's "open" (and the start of a program) reports.
     void SetShellResult(bool opened) { m_bShellResult = opened; }
 
     const std::vector<Request>& Requests() const { return m_requests; }
@@ -57,6 +57,7 @@ class RecordingSeam : public DialogSeam {
     bool BrowseFolder(FolderRequest& request) override;
     bool ShellOpen(const std::string& target) override;
     bool ShowInFileManager(const std::string& path) override;
+    bool StartProgram(const std::string& path) override;
 
   private:
     std::vector<Request> m_requests;
