@@ -130,7 +130,7 @@ void CatalogWindow::BuildControls() {
     auto* mapRow = new QHBoxLayout;
     m_mapText = new QLabel(mapPage);
     m_mapText->setObjectName("mapText");
-    m_mapUp = new QPushButton(tr("&Up"), mapPage);
+    m_mapUp = new QPushButton(tr("U&p"), mapPage);
     m_mapUp->setObjectName("mapUp");
     m_exportMap = new QPushButton(tr("E&xport map..."), mapPage);
     m_exportMap->setObjectName("exportMap");
@@ -146,7 +146,7 @@ void CatalogWindow::BuildControls() {
     auto* drivesBox = new QWidget(splitter);
     auto* drivesLayout = new QVBoxLayout(drivesBox);
     drivesLayout->setContentsMargins(0, 0, 0, 0);
-    auto* drivesLabel = new QLabel(tr("Dri&ves in the catalog:"), drivesBox);
+    auto* drivesLabel = new QLabel(tr("Drives in the &catalog:"), drivesBox);
     m_drives = new QTreeWidget(drivesBox);
     m_drives->setObjectName("drives");
     drivesLabel->setBuddy(m_drives);
@@ -160,7 +160,7 @@ void CatalogWindow::BuildControls() {
     m_add->setObjectName("add");
     m_update = new QPushButton(tr("&Update"), drivesBox);
     m_update->setObjectName("update");
-    m_remove = new QPushButton(tr("Re&move"), drivesBox);
+    m_remove = new QPushButton(tr("Rem&ove"), drivesBox);
     m_remove->setObjectName("remove");
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_add);
@@ -241,7 +241,7 @@ void CatalogWindow::BuildMenus() {
     copyInList->setContext(Qt::WidgetShortcut);
     connect(copyInList, &QShortcut::activated, this, &CatalogWindow::CopyPath);
 
-    QMenu* drive = menuBar()->addMenu(tr("&Drive"));
+    QMenu* drive = menuBar()->addMenu(tr("Dri&ves"));
     drive->addAction(m_addAction);
     m_updateAction = drive->addAction(tr("&Update"));
     m_updateAction->setShortcut(QKeySequence::Refresh);
@@ -299,9 +299,13 @@ void CatalogWindow::Changed(unsigned what) {
     if (what & (CatalogWindowModel::job | CatalogWindowModel::drives)) ShowJob();
     if (what & CatalogWindowModel::map) ShowMap();
     m_count->setText(Q(m_model->CountText()));
+    // A failed job's message comes after the task that told of it has
+    // ended, so that the model is not asked again from inside it.
     const CatalogJobState& job = m_model->Job();
-    if ((what & CatalogWindowModel::job) && !job.running && job.failed && !job.stopped)
-        ShowMessage(this, m_model->Job().text);
+    if ((what & CatalogWindowModel::job) && !job.running && job.failed && !job.stopped) {
+        QMetaObject::invokeMethod(
+            this, [this, text = job.text] { ShowMessage(this, text); }, Qt::QueuedConnection);
+    }
 }
 
 void CatalogWindow::ShowHits() {

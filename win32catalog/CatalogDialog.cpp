@@ -419,9 +419,13 @@ void CatalogDialog::Changed(unsigned what) {
     if (what & (CatalogWindowModel::job | CatalogWindowModel::drives)) ShowJob();
     if ((what & CatalogWindowModel::map) && m_map) m_map->MapChanged();
     SetText(Item(IDC_COUNT), m_model->CountText());
+    // A failed job's message comes after the task that told of it has
+    // ended, so that the model is not asked again from inside it.
     const CatalogJobState& job = m_model->Job();
-    if ((what & CatalogWindowModel::job) && !job.running && job.failed && !job.stopped)
-        AppMessageBox(job.text);
+    if ((what & CatalogWindowModel::job) && !job.running && job.failed && !job.stopped) {
+        auto* later = new std::function<void()>([text = job.text] { AppMessageBox(text); });
+        if (!::PostMessageW(m_hWnd, kTask, 0, reinterpret_cast<LPARAM>(later))) delete later;
+    }
 }
 
 void CatalogDialog::ShowHits() {

@@ -13,6 +13,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabBar>
@@ -20,6 +21,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <filesystem>
+#include <map>
 
 #include "catalogapp/CatalogMapView.h"
 #include "catalogapp/CatalogWindow.h"
@@ -191,6 +193,43 @@ TEST_F(CatalogWindowTest, TabGoesThroughTheControlsInOrder) {
     // Ctrl+F comes back to the search field.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(Search()->hasFocus());
+}
+
+// Each Alt+letter reaches one control: no two visible labels, buttons, tabs
+// or menus share one (a shared one only cycles between them).
+TEST_F(CatalogWindowTest, EveryMnemonicIsTheOnlyOneOfItsLetter) {
+    const auto letter = [](const QString& text) -> QChar {
+        for (int i = 0; i + 1 < text.size(); ++i) {
+            if (text[i] != '&') continue;
+            if (text[i + 1] == '&') {
+                ++i;
+                continue;
+            }
+            return text[i + 1].toLower();
+        }
+        return {};
+    };
+    auto* tabs = Child<QTabWidget>("tabs");
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        SCOPED_TRACE(tab);
+        tabs->setCurrentIndex(tab);
+        std::multimap<QChar, QString> seen;
+        const auto note = [&](const QString& text) {
+            const QChar c = letter(text);
+            if (!c.isNull()) seen.emplace(c, text);
+        };
+        for (auto* label : m_window->findChildren<QLabel*>())
+            if (label->isVisible() && label->buddy() != nullptr) note(label->text());
+        for (auto* button : m_window->findChildren<QAbstractButton*>())
+            if (button->isVisible()) note(button->text());
+        for (int i = 0; i < tabs->count(); ++i) note(tabs->tabText(i));
+        for (QAction* menu : m_window->menuBar()->actions()) note(menu->text());
+        for (auto c = seen.begin(); c != seen.end(); c = seen.upper_bound(c->first)) {
+            EXPECT_EQ(seen.count(c->first), 1u)
+                << "Alt+" << QString(c->first).toStdString() << ": " << c->second.toStdString()
+                << " and " << std::next(c)->second.toStdString();
+        }
+    }
 }
 
 TEST_F(CatalogWindowTest, EnterOpensTheFolderOrSaysWhichDriveToInsertAndCtrlCCopies) {

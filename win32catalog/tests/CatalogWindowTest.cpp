@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cwctype>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "RecordingSeam.h"
@@ -219,6 +221,24 @@ TEST_F(CatalogWindowTest, TabGoesThroughTheControlsInOrder) {
     // Ctrl+F comes back to the search field.
     Key('F', true);
     EXPECT_EQ(::GetFocus(), Item(IDC_SEARCH));
+}
+
+// Each Alt+letter reaches one control: no two of the template's texts share
+// one.
+TEST_F(CatalogWindowTest, EveryMnemonicIsTheOnlyOneOfItsLetter) {
+    std::map<wchar_t, std::string> seen;
+    for (HWND child = ::GetWindow(m_window->Window(), GW_CHILD); child != nullptr;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t text[256] = {};
+        ::GetWindowTextW(child, text, 256);
+        const std::wstring line = text;
+        const auto at = line.find(L'&');
+        if (at == std::wstring::npos || at + 1 >= line.size()) continue;
+        const wchar_t c = static_cast<wchar_t>(::towlower(line[at + 1]));
+        const auto [where, fresh] = seen.emplace(c, WideToUtf8(line));
+        EXPECT_TRUE(fresh) << where->second << " and " << WideToUtf8(line);
+    }
+    EXPECT_GE(seen.size(), 12u);
 }
 
 TEST_F(CatalogWindowTest, EnterOpensTheFolderOrSaysWhichDriveToInsertAndCopies) {
