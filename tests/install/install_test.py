@@ -90,6 +90,7 @@ class Installation(unittest.TestCase):
                 "share/icons/hicolor/scalable/apps/%s.svg" % APP_ID,
                 "share/man/man1/Folvex.1.gz",
                 "bin/FolvexCatalog",
+                "share/man/man1/FolvexCatalog.1.gz",
                 "share/applications/%s.desktop" % CATALOG_ID,
                 "share/metainfo/%s.metainfo.xml" % CATALOG_ID,
             }
@@ -130,7 +131,8 @@ class Installation(unittest.TestCase):
             self.assertEqual(complaints, [], app_id)
 
     def test_manual_pages_render_without_warnings(self):
-        pages = ["folvex-list", "folvex-catalog"] + (["Folvex"] if ARGS.window == "yes" else [])
+        pages = ["folvex-list", "folvex-catalog"] + (
+            ["Folvex", "FolvexCatalog"] if ARGS.window == "yes" else [])
         for page in pages:
             shown = run(["man", "--warnings", "-E", "UTF-8", "-l",
                          self.path("share/man/man1/%s.1.gz" % page)],
