@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
@@ -16,6 +17,8 @@
 #include "pages/PageHelp.h"
 #include "pages/PageMake.h"
 #include "pages/PageSet.h"
+#include "platform/ModuleFolder.h"
+#include "platform/ProgramFiles.h"
 #include "platform/SystemVersion.h"
 #include "platform/gui/DialogSeam.h"
 #include "res/StringTable.h"
@@ -132,12 +135,23 @@ CMyPropertySheet::CMyPropertySheet(std::string settingsPath, SystemVersionSource
     m_pTabs->addTab(m_pPageAbout.get(), QStringLiteral("About"));
     m_pTabs->addTab(m_pPageHelp.get(), QStringLiteral("Help"));
 
-    // Exit is no default button and takes no focus from the pages.
-    m_pExitButton = new QPushButton(QStringLiteral("Exit"), m_pTabs);
+    // Exit, and the catalog window's button before it, at the right end of
+    // the tab row, where the pages keep their layout; no default buttons,
+    // no focus taken from the pages.
+    auto* corner = new QWidget(m_pTabs);
+    auto* cornerRow = new QHBoxLayout(corner);
+    cornerRow->setContentsMargins(0, 0, 0, 0);
+    m_pCatalogButton = new QPushButton(QStringLiteral("Catalog..."), corner);
+    m_pCatalogButton->setObjectName("catalog");
+    m_pCatalogButton->setToolTip(QStringLiteral("Find a file on any catalogued drive"));
+    m_pExitButton = new QPushButton(QStringLiteral("Exit"), corner);
     m_pExitButton->setObjectName("exit");
-    m_pExitButton->setAutoDefault(false);
-    m_pExitButton->setFocusPolicy(Qt::ClickFocus);
-    m_pTabs->setCornerWidget(m_pExitButton, Qt::TopRightCorner);
+    for (QPushButton* button : {m_pCatalogButton, m_pExitButton}) {
+        button->setAutoDefault(false);
+        button->setFocusPolicy(Qt::ClickFocus);
+        cornerRow->addWidget(button);
+    }
+    m_pTabs->setCornerWidget(corner, Qt::TopRightCorner);
 
     m_pStatusLine = new CStatusLine(this);
     m_pStatusLine->setObjectName("statusLine");
@@ -153,6 +167,7 @@ CMyPropertySheet::CMyPropertySheet(std::string settingsPath, SystemVersionSource
 
     connect(m_pTabs, &QTabWidget::currentChanged, this, &CMyPropertySheet::OnTabChanged);
     connect(m_pExitButton, &QPushButton::clicked, this, &CMyPropertySheet::OnExit);
+    connect(m_pCatalogButton, &QPushButton::clicked, this, &CMyPropertySheet::OnCatalog);
     m_pPageMake->onEditRules = [this] { SetActivePage(pageSet); };
     m_pStatusLine->onStop = [this] { m_session.Stop(); };
     m_pStatusLine->onOpenList = [this] { m_session.OpenList(); };
@@ -329,6 +344,13 @@ void CMyPropertySheet::RequestQuit() {
     // when the job has ended (EnableExit).
     if (m_bBusy) m_session.Stop();
     if (!m_bBusy && !m_bEnded) done(Rejected);
+}
+
+void CMyPropertySheet::OnCatalog() {
+    // FolvexCatalog lies beside this program, in the build folder as in bin/.
+    const std::string program = ModuleFolder() + kCatalogProgram;
+    if (!Seam().StartProgram(program))
+        ShowMessage("The catalog window could not be started: " + program);
 }
 
 void CMyPropertySheet::OnExit() {

@@ -101,6 +101,8 @@ class CMyPropertySheet : public QDialog, private SheetView {
 
     void OnTabChanged(int nIndex);
     void OnExit();
+    // "Catalog...": the catalog window, a program of its own.
+    void OnCatalog();
     bool LeavePage(int nPage);
     void EnterPage(int nPage);
 
@@ -110,6 +112,7 @@ class CMyPropertySheet : public QDialog, private SheetView {
     SheetSession m_session;
     QTabWidget* m_pTabs = nullptr;
     QPushButton* m_pExitButton = nullptr;
+    QPushButton* m_pCatalogButton = nullptr;
     CEngravedTitle* m_pTitle = nullptr;
     CStatusLine* m_pStatusLine = nullptr;
     std::unique_ptr<CPageMake> m_pPageMake;

@@ -260,6 +260,7 @@ ListRequest WalkRequest(const std::string& folder, const CatalogWalk& walk) {
 ListJobHooks WalkHooks(const CatalogHooks& hooks, std::uint64_t& unreadable) {
     ListJobHooks job;
     job.pump = hooks.pump;
+    job.stopRequested = hooks.stopRequested;
     job.refused = [&hooks, &unreadable](const RefusedFolder& folder) {
         ++unreadable;
         if (hooks.refused) hooks.refused(folder);
@@ -834,6 +835,7 @@ void RunSearch(CatalogStore& store, const std::vector<DriveRecord>& drives,
     std::size_t shown = 0;
     if (search.limit && *search.limit == 0) return;
     store.Search(query, [&](const SearchHit& hit) {
+        if (search.stopRequested && search.stopRequested()) return false;
         if (search.glob && !GlobMatches(search.text, hit.entry.name, true)) return true;
         const DriveRecord* drive = DriveOf(drives, hit.entry.drive);
         if (drive == nullptr) return true;

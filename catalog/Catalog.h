@@ -34,6 +34,9 @@ struct CatalogHooks {
     std::function<void(const WalkProgress&)> pump;      // each folder entered
     std::function<void(const RefusedFolder&)> refused;  // each folder not readable
     std::function<std::int64_t()> now;                  // seconds since 1970 UTC
+    // Asked as the walk enters each folder: true ends the walk, and the job
+    // fails with "the walk was stopped", the catalog as it was.
+    std::function<bool()> stopRequested;
 };
 
 // What came of a job: `message` says what went wrong when not `ok`, and
@@ -91,6 +94,9 @@ struct CatalogSearch {
     std::optional<bool> folders;
     std::vector<std::int64_t> drives;
     std::optional<std::size_t> limit;
+    // Asked before each hit is shown: true ends the search there (a window
+    // whose user has typed on).
+    std::function<bool()> stopRequested;
 };
 
 // One hit as it is shown: its drive and its full path there. `drive` points

@@ -1,8 +1,8 @@
 # Installation and the Debian package. Included at the end of the root
 # CMakeLists.txt, after every target exists.
 #
-#   bin/                                 Folvex, folvex-list, folvex-catalog
-#   share/applications/                  the desktop entry
+#   bin/                                 Folvex, FolvexCatalog, folvex-list, folvex-catalog
+#   share/applications/                  the desktop entries
 #   share/icons/hicolor/*/apps/          the icon, SVG and PNG
 #   share/metainfo/                      AppStream data
 #   share/man/man1/                      manual pages
@@ -37,6 +37,9 @@ if(TARGET folvex-catalog)
 endif()
 if(TARGET Folvex)
   list(APPEND FOLVEX_MAN_PAGES Folvex.1)
+endif()
+if(TARGET FolvexCatalog)
+  list(APPEND FOLVEX_MAN_PAGES FolvexCatalog.1)
 endif()
 foreach(page IN LISTS FOLVEX_MAN_PAGES)
   set(source "${PROJECT_SOURCE_DIR}/docs/man/${page}")
@@ -77,6 +80,15 @@ if(TARGET Folvex)
       DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps"
       RENAME ${FOLVEX_APP_ID}.png)
   endforeach()
+endif()
+
+# The catalog window has a desktop entry and AppStream data of its own,
+# with Folvex's icon.
+if(TARGET FolvexCatalog)
+  install(FILES res/desktop/org.folvex.FolvexCatalog.desktop
+    DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+  install(FILES res/desktop/org.folvex.FolvexCatalog.metainfo.xml
+    DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
 endif()
 
 # The Debian package: ./dev package.

@@ -18,6 +18,14 @@ namespace folvex {
 // The desktop entry's id, which is also the name of the installed icon in
 // the icon theme.
 inline constexpr const char* kDesktopId = "org.folvex.Folvex";
+// The catalog window's desktop entry, and its program, beside Folvex in the
+// same folder.
+inline constexpr const char* kCatalogDesktopId = "org.folvex.FolvexCatalog";
+#ifdef _WIN32
+inline constexpr const char* kCatalogProgram = "FolvexCatalog.exe";
+#else
+inline constexpr const char* kCatalogProgram = "FolvexCatalog";
+#endif
 
 // The names of the two files.
 inline constexpr const char* kSettingsFileName = "Folvex.cfg";

@@ -118,6 +118,12 @@ DialogSeam* g_seam = nullptr;
 
 }  // namespace
 
+bool DialogSeam::StartProgram(const std::string& path) {
+    const auto result = reinterpret_cast<INT_PTR>(::ShellExecuteW(
+        nullptr, L"open", Utf8ToWide(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    return result > 32;
+}
+
 DialogSeam& SystemSeam() {
     static SystemDialogs dialogs;
     return dialogs;

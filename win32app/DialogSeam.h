@@ -75,6 +75,9 @@ class DialogSeam {
     // The file's folder in the file manager, the file selected; false when
     // that could not be done.
     virtual bool ShowInFileManager(const std::string& path) = 0;
+    // Starts another program of this one's (the catalog window) on its own;
+    // false when it could not be started.
+    virtual bool StartProgram(const std::string& path);
 };
 
 // The system's dialogs and shell.

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/ModuleFolder.h"
+#include "platform/ProgramFiles.h"
 #include "platform/win32/WinText.h"
 #include "sheet/StatusLineFit.h"
 #include "win32app/DialogSeam.h"
@@ -167,6 +169,15 @@ void MainSheet::OnInitSheet() {
         lstrcpyW(lf.lfFaceName, L"MS Sans Serif");
         m_fontExit = ::CreateFontIndirectW(&lf);
         ::SendMessageW(m_hExit, WM_SETFONT, reinterpret_cast<WPARAM>(m_fontExit), TRUE);
+        // "Catalog..." just before it, in the tab row too, so that the pages
+        // keep their layout.
+        const LONG width = rect.right - rect.left;
+        m_hCatalog =
+            ::CreateWindowW(L"BUTTON", L"Catalog...", WS_CHILD | WS_VISIBLE, rect.left - width - 4,
+                            rect.top, width, rect.bottom - rect.top, m_hWnd,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_CATALOG)),
+                            ::GetModuleHandleW(nullptr), nullptr);
+        ::SendMessageW(m_hCatalog, WM_SETFONT, reinterpret_cast<WPARAM>(m_fontExit), TRUE);
     }
     if (HWND cancel = ::GetDlgItem(m_hWnd, IDCANCEL)) {
         ::ShowWindow(cancel, SW_HIDE);
@@ -354,6 +365,10 @@ LRESULT CALLBACK MainSheet::SheetProc(HWND window, UINT message, WPARAM wParam, 
                 if (!sheet->m_bBusy) sheet->End();
                 return 0;
             }
+            if (LOWORD(wParam) == IDC_CATALOG && HIWORD(wParam) == BN_CLICKED) {
+                sheet->OpenCatalog();
+                return 0;
+            }
             if (HIWORD(wParam) == BN_CLICKED &&
                 (LOWORD(wParam) == IDC_STATUS_STOP || LOWORD(wParam) == IDC_STATUS_OPEN ||
                  LOWORD(wParam) == IDC_STATUS_SHOW)) {
@@ -407,6 +422,13 @@ void MainSheet::End() {
         ::DestroyWindow(m_hWnd);
         m_hWnd = nullptr;
     }
+}
+
+void MainSheet::OpenCatalog() {
+    // FolvexCatalog.exe lies beside this program.
+    const std::string program = ModuleFolder() + kCatalogProgram;
+    if (!Seam().StartProgram(program))
+        AppMessageBox("The catalog window could not be started: " + program);
 }
 
 void MainSheet::EnableExit(bool bEnable) {

@@ -66,6 +66,10 @@ class MainSheet : private SheetView {
 
     HWND Window() const { return m_hWnd; }
     HWND ExitButton() const { return m_hExit; }
+    HWND CatalogButton() const { return m_hCatalog; }
+    // "Catalog...": the catalog window, a program of its own beside this
+    // one; when it cannot be started, a message says so.
+    void OpenCatalog();
     HICON AppIcon() const { return m_hAppIcon; }
     const std::string& Title() const { return m_strTitle; }
     // Where the title is painted, in the sheet's client coordinates.
@@ -117,6 +121,7 @@ class MainSheet : private SheetView {
     std::string m_strTitle;
     HWND m_hWnd = nullptr;
     HWND m_hExit = nullptr;
+    HWND m_hCatalog = nullptr;
     // The outcome and, below it, the folders that could not be read.
     HWND m_hStatusText = nullptr;
     HWND m_hStatusText2 = nullptr;

@@ -61,8 +61,9 @@
 #define IDC_HELP_TEXT 1049
 #define IDC_MANUAL_LINK 1055
 
-// The sheet's Exit button.
+// The sheet's Exit button, and the catalog window's button before it.
 #define IDC_EXIT 108
+#define IDC_CATALOG 109
 
 // The sheet's status line under the pages.
 #define IDC_STATUS_TEXT 1060

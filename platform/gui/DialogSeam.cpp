@@ -217,6 +217,10 @@ bool DialogSeam::ShowInFileManagerWatched(const std::string& path, std::function
     return ShowInFileManager(path);
 }
 
+bool DialogSeam::StartProgram(const std::string& path) {
+    return QProcess::startDetached(ToQt(path), {});
+}
+
 DialogSeam& Seam() { return g_pSeam != nullptr ? *g_pSeam : g_desktopSeam; }
 
 void InstallSeam(DialogSeam* seam) { g_pSeam = seam; }

@@ -77,6 +77,9 @@ class DialogSeam {
     // two above unless a seam knows better.
     virtual bool ShellOpenWatched(const std::string& target, std::function<void()> refused);
     virtual bool ShowInFileManagerWatched(const std::string& path, std::function<void()> refused);
+    // Starts another program of this one's (the catalog window) on its own,
+    // not waited for; false when it could not be started.
+    virtual bool StartProgram(const std::string& path);
 };
 
 DialogSeam& Seam();

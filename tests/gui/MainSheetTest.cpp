@@ -64,7 +64,7 @@ class MainSheetTest : public ::testing::Test {
     CMainApp app;
 };
 
-TEST_F(MainSheetTest, StartUpShowsTheTitledSheetWithItsPagesAndOnlyExit) {
+TEST_F(MainSheetTest, StartUpShowsTheTitledSheetWithItsPagesCatalogAndExit) {
     EXPECT_FALSE(RunStartUp([&](CMyPropertySheet& sheet) {
         EXPECT_EQ(sheet.windowTitle(), "Folvex1.0 beta3");
         ASSERT_FALSE(QApplication::windowIcon().isNull());
@@ -88,7 +88,7 @@ TEST_F(MainSheetTest, StartUpShowsTheTitledSheetWithItsPagesAndOnlyExit) {
                 onPage |= sheet.GetPage(page)->isAncestorOf(button);
             if (!onPage && !button->isHidden()) shown << button->text();
         }
-        EXPECT_EQ(shown, QStringList{"Exit"});
+        EXPECT_EQ(shown, (QStringList{"Catalog...", "Exit"}));
 
         // Exit: at the right end of the tab row, clear of the tabs; no
         // default button, no focus taken by a click.
@@ -107,6 +107,15 @@ TEST_F(MainSheetTest, StartUpShowsTheTitledSheetWithItsPagesAndOnlyExit) {
         EXPECT_TRUE(exitButton->isEnabled());
         EXPECT_FALSE(static_cast<QPushButton*>(exitButton)->isDefault());
         EXPECT_NE(exitButton->focusPolicy(), Qt::StrongFocus);
+        // "Catalog..." just before Exit, in the tab row too.
+        auto* catalogButton = sheet.findChild<QPushButton*>("catalog");
+        ASSERT_NE(catalogButton, nullptr);
+        const QRect catalog(catalogButton->mapTo(&sheet, QPoint()), catalogButton->size());
+        EXPECT_LT(lastTab.right(), catalog.left());
+        EXPECT_LT(catalog.right(), exit.left());
+        EXPECT_EQ(catalog.top(), exit.top());
+        EXPECT_FALSE(catalogButton->isDefault());
+        EXPECT_NE(catalogButton->focusPolicy(), Qt::StrongFocus);
 
         QTest::mouseClick(exitButton, Qt::LeftButton);
         EXPECT_TRUE(sheet.HasEnded());
@@ -272,6 +281,33 @@ TEST_F(MainSheetTest, F1OpensTheManualFromEveryPageWithoutModifiers) {
         }
         EXPECT_TRUE(sheet.isVisible());
     });
+}
+
+// The catalog window is a program of its own beside Folvex: started, or
+// a message naming it when it cannot be.
+TEST_F(MainSheetTest, CatalogStartsTheCatalogWindowBesideTheProgram) {
+    const std::string program = ModuleFolder() + kCatalogProgram;
+    for (const bool started : {true, false}) {
+        SCOPED_TRACE(started);
+        seam.Clear();
+        seam.SetShellResult(started);
+        RunStartUp([&](CMyPropertySheet& sheet) {
+            const QSize before = sheet.GetPage(0)->size();
+            QTest::mouseClick(sheet.findChild<QPushButton*>("catalog"), Qt::LeftButton);
+            EXPECT_EQ(sheet.GetPage(0)->size(), before);
+            EXPECT_TRUE(sheet.isVisible());
+        });
+        ASSERT_GE(seam.Requests().size(), 1u);
+        EXPECT_EQ(seam.Requests()[0].kind, RecordingSeam::Request::startProgram);
+        EXPECT_EQ(seam.Requests()[0].text, program);
+        const auto boxes = seam.RequestsOf(RecordingSeam::Request::messageBox);
+        if (started) {
+            EXPECT_TRUE(boxes.empty());
+        } else {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text, "The catalog window could not be started: " + program);
+        }
+    }
 }
 
 struct ManualOpenCase {

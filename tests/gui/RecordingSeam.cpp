@@ -114,4 +114,12 @@ bool RecordingSeam::ShowInFileManager(const std::string& path) {
     return m_bShellResult;
 }
 
+bool RecordingSeam::StartProgram(const std::string& path) {
+    Request recorded;
+    recorded.kind = Request::startProgram;
+    recorded.text = path;
+    m_requests.push_back(recorded);
+    return m_bShellResult;
+}
+
 }  // namespace folvex::test

@@ -15,7 +15,7 @@ namespace folvex::test {
 class RecordingSeam : public DialogSeam {
   public:
     struct Request {
-        enum Kind { messageBox, saveAs, browseFolder, shellOpen, showInFileManager };
+        enum Kind { messageBox, saveAs, browseFolder, shellOpen, showInFileManager, startProgram };
         Kind kind = messageBox;
         std::string text;     // message, dialog title, shell target or file shown
         std::string caption;  // message boxes
@@ -46,7 +46,7 @@ class RecordingSeam : public DialogSeam {
     // The next folder picker confirms this folder; without one it is
     // cancelled.
     void AnswerFolder(const std::string& path) { m_folderAnswers.push_back(path); }
-    // What the shell's "open" reports.
+    // What the shell's "open" (and the start of a program) reports.
     void SetShellResult(bool opened) { m_bShellResult = opened; }
     // The watched requests are answered yes, and refused later, when the
     // test calls RefuseNow(): as a desktop whose opener found no program.
@@ -65,6 +65,7 @@ class RecordingSeam : public DialogSeam {
     bool ShowInFileManager(const std::string& path) override;
     bool ShellOpenWatched(const std::string& target, std::function<void()> refused) override;
     bool ShowInFileManagerWatched(const std::string& path, std::function<void()> refused) override;
+    bool StartProgram(const std::string& path) override;
 
   private:
     std::vector<Request> m_requests;

@@ -20,6 +20,7 @@ import unittest
 
 ARGS = None
 APP_ID = "org.folvex.Folvex"
+CATALOG_ID = "org.folvex.FolvexCatalog"
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
 
 
@@ -88,11 +89,15 @@ class Installation(unittest.TestCase):
                 "share/metainfo/%s.metainfo.xml" % APP_ID,
                 "share/icons/hicolor/scalable/apps/%s.svg" % APP_ID,
                 "share/man/man1/Folvex.1.gz",
+                "bin/FolvexCatalog",
+                "share/man/man1/FolvexCatalog.1.gz",
+                "share/applications/%s.desktop" % CATALOG_ID,
+                "share/metainfo/%s.metainfo.xml" % CATALOG_ID,
             }
             expected |= {"share/icons/hicolor/%dx%d/apps/%s.png" % (s, s, APP_ID)
                          for s in ICON_SIZES}
         self.assertEqual(self.installed_files(), expected)
-        for program in ("bin/folvex-list", "bin/Folvex"):
+        for program in ("bin/folvex-list", "bin/Folvex", "bin/FolvexCatalog"):
             if os.path.exists(self.path(program)):
                 self.assertTrue(os.access(self.path(program), os.X_OK), program)
 
@@ -113,18 +118,21 @@ class Installation(unittest.TestCase):
     def test_desktop_entry_and_appstream_data_validate(self):
         if ARGS.window != "yes":
             self.skipTest("the window is not built")
-        desktop = run(["desktop-file-validate",
-                       self.path("share/applications/%s.desktop" % APP_ID)])
-        self.assertEqual((desktop.returncode, desktop.stdout + desktop.stderr), (0, ""))
-        appstream = run(["appstreamcli", "validate", "--no-net", "--no-color",
-                         self.path("share/metainfo/%s.metainfo.xml" % APP_ID)])
-        self.assertEqual(appstream.returncode, 0, appstream.stdout + appstream.stderr)
-        complaints = [line for line in appstream.stdout.splitlines()
-                      if line[:2] in ("E:", "W:")]
-        self.assertEqual(complaints, [])
+        for app_id in (APP_ID, CATALOG_ID):
+            desktop = run(["desktop-file-validate",
+                           self.path("share/applications/%s.desktop" % app_id)])
+            self.assertEqual((desktop.returncode, desktop.stdout + desktop.stderr), (0, ""),
+                             app_id)
+            appstream = run(["appstreamcli", "validate", "--no-net", "--no-color",
+                             self.path("share/metainfo/%s.metainfo.xml" % app_id)])
+            self.assertEqual(appstream.returncode, 0, appstream.stdout + appstream.stderr)
+            complaints = [line for line in appstream.stdout.splitlines()
+                          if line[:2] in ("E:", "W:")]
+            self.assertEqual(complaints, [], app_id)
 
     def test_manual_pages_render_without_warnings(self):
-        pages = ["folvex-list", "folvex-catalog"] + (["Folvex"] if ARGS.window == "yes" else [])
+        pages = ["folvex-list", "folvex-catalog"] + (
+            ["Folvex", "FolvexCatalog"] if ARGS.window == "yes" else [])
         for page in pages:
             shown = run(["man", "--warnings", "-E", "UTF-8", "-l",
                          self.path("share/man/man1/%s.1.gz" % page)],

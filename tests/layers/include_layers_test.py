@@ -9,9 +9,11 @@ Folders form layers, from low to high:
     walk, writers
     job (the list job and the checks of its paths)
     snapshot
-    sheet (the page models), catalog
+    catalog
+    sheet (the page models and the catalog window's model)
     controls, pages, cmdline (what the command lines share)
-    app, cli, catalog-cli, win32app (side by side on top)
+    app, cli, catalog-cli, win32app, catalogapp, win32catalog (side by
+    side on top)
 
 and res, which is data: anyone may include it, it includes only itself.
 
@@ -45,18 +47,20 @@ LAYERS = {
     "writers": 3,
     "job": 4,
     "snapshot": 5,
-    "sheet": 6,
     "catalog": 6,
-    "controls": 7,
-    "pages": 7,
-    "cmdline": 7,
-    "app": 8,
-    "cli": 8,
-    "catalog-cli": 8,
-    "win32app": 8,
+    "sheet": 7,
+    "controls": 8,
+    "pages": 8,
+    "cmdline": 8,
+    "app": 9,
+    "cli": 9,
+    "catalog-cli": 9,
+    "win32app": 9,
+    "catalogapp": 9,
+    "win32catalog": 9,
 }
 # A front that exists on one host only may use that host's half.
-HOST_FRONTS = {"win32app/": "platform/win32/"}
+HOST_FRONTS = {"win32app/": "platform/win32/", "win32catalog/": "platform/win32/"}
 DATA = "res"
 HOST_HALVES = ("platform/posix/", "platform/win32/")
 SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".cc", ".mm")

@@ -144,4 +144,8 @@ bool RecordingSeam::ShowInFileManager(const std::string& path) {
     return RecordShell(Request::showInFileManager, path);
 }
 
+bool RecordingSeam::StartProgram(const std::string& path) {
+    return RecordShell(Request::startProgram, path);
+}
+
 }  // namespace folvex::win32::test

@@ -19,7 +19,15 @@ namespace folvex::win32::test {
 class RecordingSeam : public DialogSeam {
   public:
     struct Request {
-        enum Kind { messageBox, modalDialog, saveAs, browseFolder, shellOpen, showInFileManager };
+        enum Kind {
+            messageBox,
+            modalDialog,
+            saveAs,
+            browseFolder,
+            shellOpen,
+            showInFileManager,
+            startProgram
+        };
         Kind kind = messageBox;
         HWND owner = nullptr;
         std::string text;        // message, dialog title or shell target
@@ -58,6 +66,7 @@ class RecordingSeam : public DialogSeam {
     bool BrowseFolder(FolderRequest& request) override;
     bool ShellOpen(const std::string& target) override;
     bool ShowInFileManager(const std::string& path) override;
+    bool StartProgram(const std::string& path) override;
 
   private:
     static INT_PTR CALLBACK DriverProc(HWND, UINT, WPARAM, LPARAM);

@@ -1,6 +1,7 @@
 // The main sheet: its pages and buttons, Exit and the settings file, the
 // manual on F1 and from the Help page, the About page's texts and link.
 #include "WindowFixture.h"
+#include "platform/ModuleFolder.h"
 #include "platform/ProgramFiles.h"
 #include "platform/win32/WinText.h"
 #include "rules/Rule.h"
@@ -54,9 +55,49 @@ TEST_F(WindowTest, FourPagesUnderTheTitleWithExitInsteadOfTheStandardButtons) {
     ::MapWindowPoints(nullptr, sheet, reinterpret_cast<POINT*>(&rect), 2);
     EXPECT_EQ(rect.left, 326);
     EXPECT_EQ(rect.top, 7);
+    // "Catalog..." just before it, as wide, clear of the last tab.
+    HWND catalogButton = ::GetDlgItem(sheet, IDC_CATALOG);
+    ASSERT_EQ(catalogButton, m_sheet->CatalogButton());
+    EXPECT_EQ(WindowText(catalogButton), "Catalog...");
+    RECT catalog = {};
+    ::GetWindowRect(catalogButton, &catalog);
+    ::MapWindowPoints(nullptr, sheet, reinterpret_cast<POINT*>(&catalog), 2);
+    EXPECT_EQ(catalog.top, rect.top);
+    EXPECT_EQ(catalog.right - catalog.left, rect.right - rect.left);
+    EXPECT_LT(catalog.right, rect.left);
+    RECT lastTab = {};
+    HWND tabRow = PropSheet_GetTabControl(sheet);
+    TabCtrl_GetItemRect(tabRow, TabCtrl_GetItemCount(tabRow) - 1, &lastTab);
+    ::MapWindowPoints(tabRow, sheet, reinterpret_cast<POINT*>(&lastTab), 2);
+    EXPECT_LT(lastTab.right, catalog.left);
     const RECT title = m_sheet->TitleRect();
     EXPECT_LT(title.left, title.right);
     EXPECT_LT(title.top, title.bottom);
+}
+
+// The catalog window is a program of its own beside Folvex.exe: started,
+// or a message naming it when it cannot be.
+TEST_F(WindowTest, CatalogStartsTheCatalogWindowBesideTheProgram) {
+    Open();
+    const std::string program = ModuleFolder() + kCatalogProgram;
+    for (const bool started : {true, false}) {
+        SCOPED_TRACE(started);
+        m_seam.Clear();
+        m_seam.SetShellResult(started);
+        ::SendMessageW(m_sheet->CatalogButton(), BM_CLICK, 0, 0);
+        Pump();
+        const auto starts = m_seam.RequestsOf(RecordingSeam::Request::startProgram);
+        ASSERT_EQ(starts.size(), 1u);
+        EXPECT_EQ(starts[0].text, program);
+        const std::vector<std::string> messages = Messages();
+        if (started) {
+            EXPECT_TRUE(messages.empty());
+        } else {
+            EXPECT_EQ(messages, std::vector<std::string>{
+                                    "The catalog window could not be started: " + program});
+        }
+    }
+    EXPECT_FALSE(m_sheet->HasEnded());
 }
 
 TEST_F(WindowTest, BusyStateHoldsExitAndClose) {
