@@ -13,7 +13,6 @@
 
 #include "catalog/NameKey.h"
 #include "job/ListJob.h"
-#include "job/TemporaryFile.h"
 #include "platform/Console.h"
 #include "platform/DriveIdentity.h"
 #include "platform/DriveSource.h"
@@ -24,7 +23,6 @@
 #include "platform/NameOrder.h"
 #include "platform/StdioFile.h"
 #include "res/StringTable.h"
-#include "snapshot/SnapshotDiff.h"
 #include "snapshot/SnapshotReader.h"
 #include "walk/NameGlob.h"
 #include "writers/EntryDetails.h"
@@ -38,11 +36,6 @@ namespace {
 std::filesystem::path FsPath(const std::string& utf8) {
     return std::filesystem::path(
         std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
-}
-
-std::string Utf8Of(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(reinterpret_cast<const char*>(text.data()), text.size());
 }
 
 struct CloseFile {
@@ -59,36 +52,6 @@ CatalogResult Failure(std::string path, std::string message) {
 
 std::int64_t Now(const CatalogHooks& hooks) {
     return hooks.now ? hooks.now() : static_cast<std::int64_t>(std::time(nullptr));
-}
-
-// Days since 1970-01-01 to a date of the proleptic Gregorian calendar.
-void CivilFromDays(std::int64_t days, int& year, int& month, int& day) {
-    days += 719468;
-    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(days - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    year = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (month <= 2 ? 1 : 0));
-}
-
-// A time as snapshots state it, in UTC: "2024-03-05T08:07:00+00:00".
-std::string UtcTimeText(std::int64_t seconds) {
-    std::int64_t days = seconds / 86400;
-    std::int64_t rest = seconds % 86400;
-    if (rest < 0) {
-        rest += 86400;
-        --days;
-    }
-    int year = 0, month = 0, day = 0;
-    CivilFromDays(days, year, month, day);
-    char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d+00:00", year, month, day,
-                  static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60),
-                  static_cast<int>(rest % 60));
-    return text;
 }
 
 std::tm LocalTm(std::int64_t seconds) {
@@ -324,145 +287,96 @@ class StoredTree {
     const std::vector<EntryRecord> m_none;
 };
 
-// A drive's stored tree as a snapshot stream in the walk's order, for the
-// comparison with a new walk of it.
-class StoredDriveItems final : public SnapshotItems {
+// Whether a new walk's status of an entry differs from the stored one, where
+// both tell: a file's size, any entry's time.
+bool StatusDiffers(const EntryRecord& stored, const EntryStatus& now) {
+    if (!now.known) return false;
+    if (!stored.folder && stored.size && *stored.size != now.size) return true;
+    return stored.mtime && *stored.mtime != now.mtime;
+}
+
+// Stores what a new walk of a drive finds changed, as the walk reports it:
+// each folder's stored entries and the walk's come in the same name order,
+// so they merge as two ordered lists, one cursor per open folder. Stored
+// entries passed over are deleted with what is below them, new ones are
+// stored, changed ones get their new size and time; the rest is not
+// touched. An entry that turned from file to folder, or whose folder was
+// entered then and is not now (or the other way), is replaced whole.
+class TreeMerger final : public ListOutput {
   public:
-    StoredDriveItems(CatalogStore& store, const DriveRecord& drive, const StoredTree& tree)
-        : m_store(store), m_drive(drive), m_tree(tree) {}
-
-    bool Next(SnapshotItem& item) override {
-        if (!Fill()) {
-            item = SnapshotItem{};
-            return false;
-        }
-        item = std::move(*m_next);
-        m_next.reset();
-        return item.kind != SnapshotItem::Kind::end;
-    }
-    const SnapshotItem* Peek() override { return Fill() ? &*m_next : nullptr; }
-    const std::string& Error() const override { return m_error; }
-
-  private:
-    struct Frame {
-        const std::vector<EntryRecord>* children = nullptr;
-        std::size_t next = 0;
-        int depth = 0;
-    };
-
-    static void SetStatus(SnapshotItem& item, const EntryRecord& record) {
-        item.sizeListed = true;
-        item.sizeIsNumber = record.size.has_value();
-        item.size = record.size ? std::to_string(*record.size) : std::string();
-        item.timeListed = true;
-        item.time = record.mtime ? UtcTimeText(*record.mtime) : std::string();
-    }
-
-    void Push(std::int64_t folder, int depth) {
-        m_frames.push_back(Frame{&m_tree.Children(folder), 0, depth});
-    }
-
-    bool Fill() {
-        if (m_next) return true;
-        if (m_finished) return m_next.has_value();
-        SnapshotItem item;
-        if (!m_started) {
-            m_started = true;
-            item.kind = SnapshotItem::Kind::root;
-            item.name = m_drive.root;
-            item.depth = -1;
-            if (auto root = m_store.Entry(m_drive.rootEntry)) SetStatus(item, *root);
-            Push(m_drive.rootEntry, 0);
-        } else if (m_frames.empty()) {
-            item.kind = m_reported ? SnapshotItem::Kind::end : SnapshotItem::Kind::report;
-            if (!m_reported) {
-                item.directories = m_drive.folders;
-                item.files = m_drive.files;
-            }
-            m_finished = m_reported;
-            m_reported = true;
-        } else if (Frame& top = m_frames.back(); top.next < top.children->size()) {
-            const EntryRecord& record = (*top.children)[top.next++];
-            const int depth = top.depth;
-            item.kind = record.folder ? SnapshotItem::Kind::folder : SnapshotItem::Kind::file;
-            item.name = record.name;
-            item.depth = depth;
-            SetStatus(item, record);
-            if (record.folder) Push(record.id, depth + 1);
-        } else {
-            item.kind = SnapshotItem::Kind::leave;
-            item.depth = top.depth - 1;
-            m_frames.pop_back();
-        }
-        m_next = std::move(item);
-        return true;
-    }
-
-    CatalogStore& m_store;
-    const DriveRecord& m_drive;
-    const StoredTree& m_tree;
-    std::vector<Frame> m_frames;
-    std::optional<SnapshotItem> m_next;
-    bool m_started = false;
-    bool m_reported = false;
-    bool m_finished = false;
-    std::string m_error;
-};
-
-// Applies a comparison of the stored tree with a new walk to the store, as
-// the comparison's writer: added entries are stored, removed ones deleted
-// with what is below them, changed ones get their new size and time. The
-// unchanged folders on the way to a change only lead the way.
-class ChangeApplier final : public ListOutput {
-  public:
-    ChangeApplier(CatalogStore& store, const DriveRecord& drive, const StoredTree& tree,
-                  EntryStatusSource& status, CatalogResult& result)
+    TreeMerger(CatalogStore& store, const DriveRecord& drive, const StoredTree& tree,
+               EntryStatusSource& status, CatalogResult& result)
         : m_store(store), m_drive(drive), m_tree(tree), m_status(status), m_result(result) {}
 
-    void Begin(const ListRoot&) override { m_open.assign(1, OpenFolder{m_drive.rootEntry, {}}); }
+    void Begin(const ListRoot&) override {
+        m_open.assign(1, Level{{m_drive.rootEntry, {}}, &m_tree.Children(m_drive.rootEntry)});
+    }
     void Entry(const ListEntry& entry) override {
         const auto depth = static_cast<std::size_t>(entry.depth);
-        const OpenFolder parent = m_open.at(depth);
-        OpenFolder opened;  // id 0: nothing below is stored here
-        if (parent.id != 0) {
-            if (entry.change == EntryChange::added) {
-                std::string path;
-                opened.id = StoreEntry(m_store, m_drive.id, parent, entry.name, entry.isFolder,
-                                       entry.entered, m_status.Status(entry), path);
-                opened.path = std::move(path);
-                ++m_result.added;
-            } else if (const EntryRecord* stored = m_tree.Find(parent.id, entry.name)) {
-                if (entry.change == EntryChange::removed) {
-                    m_store.DeleteSubtree(stored->id);
-                    ++m_result.removed;
-                } else {
-                    if (entry.change == EntryChange::changed) {
-                        const EntryStatus status = m_status.Status(entry);
-                        m_store.UpdateStatus(stored->id, SizeOf(status), TimeOf(status));
-                        ++m_result.changed;
-                    }
-                    opened = OpenFolder{stored->id, stored->path};
-                }
-            } else {
-                throw CatalogError(m_store.Name() + ": the stored tree of drive " +
-                                   std::to_string(m_drive.id) + " lacks an entry it listed");
+        Level& level = m_open.at(depth);
+        const std::vector<EntryRecord>& stored = *level.stored;
+        while (level.next < stored.size() && NameOrderLess(stored[level.next].name, entry.name))
+            Remove(stored[level.next++]);
+        const EntryRecord* match = nullptr;
+        if (level.next < stored.size() && stored[level.next].name == entry.name)
+            match = &stored[level.next++];
+        const EntryStatus status = m_status.Status(entry);
+        Level opened{{}, &m_none};
+        if (match != nullptr && match->folder == entry.isFolder &&
+            match->entered == entry.entered) {
+            if (StatusDiffers(*match, status)) {
+                m_store.UpdateStatus(match->id, SizeOf(status), TimeOf(status));
+                ++m_result.changed;
             }
+            if (entry.isFolder && entry.entered)
+                opened = Level{{match->id, match->path}, &m_tree.Children(match->id)};
+        } else {
+            if (match != nullptr) Remove(*match);
+            std::string path;
+            opened.folder.id = StoreEntry(m_store, m_drive.id, level.folder, entry.name,
+                                          entry.isFolder, entry.entered, status, path);
+            opened.folder.path = std::move(path);
+            ++m_result.added;
         }
         if (entry.isFolder && entry.entered) {
             m_open.resize(depth + 1);
             m_open.push_back(std::move(opened));
         }
     }
-    void LeaveFolder(int depth) override { m_open.resize(static_cast<std::size_t>(depth) + 1); }
-    void End(const WalkProgress&) override {}
+    void LeaveFolder(int depth) override {
+        const auto level = static_cast<std::size_t>(depth) + 1;
+        if (level < m_open.size()) RemoveRest(m_open[level]);
+        m_open.resize(level);
+    }
+    void End(const WalkProgress&) override {
+        while (!m_open.empty()) {
+            RemoveRest(m_open.back());
+            m_open.pop_back();
+        }
+    }
 
   private:
+    struct Level {
+        OpenFolder folder;
+        const std::vector<EntryRecord>* stored = nullptr;  // its entries as stored
+        std::size_t next = 0;                              // the first not yet met
+    };
+
+    void Remove(const EntryRecord& gone) {
+        m_store.DeleteSubtree(gone.id);
+        ++m_result.removed;
+    }
+    void RemoveRest(Level& level) {
+        for (; level.next < level.stored->size(); ++level.next) Remove((*level.stored)[level.next]);
+    }
+
     CatalogStore& m_store;
     const DriveRecord& m_drive;
     const StoredTree& m_tree;
     EntryStatusSource& m_status;
     CatalogResult& m_result;
-    std::vector<OpenFolder> m_open;
+    const std::vector<EntryRecord> m_none;
+    std::vector<Level> m_open;
 };
 
 std::string EscapeLine(const std::string& text) {
@@ -623,43 +537,31 @@ CatalogResult UpdateDrive(CatalogStore& store, const DriveRecord& stored,
     if (!std::filesystem::is_directory(FsPath(*root), error))
         return Failure(*root, "not a folder now: is the drive mounted?");
     try {
-        // The new walk goes into a snapshot first (sizes and times, the walk's
-        // order); the comparison then merges it with the stored tree.
-        RemoveOnExit live{TemporaryPath(hostfile::TemporaryFolder(), "folvex-catalog-")};
-        ListRequest request = WalkRequest(*root, *walk);
-        request.kind = ListKind::json;
-        request.output = ListDestination::File(Utf8Of(live.path));
-        const ListJobResult walked = WriteTreeList(request, WalkHooks(hooks, result.unreadable));
-        if (!walked.Succeeded()) return Failure(*root, WalkFailure(walked));
-        FilePointer liveFile(hostfile::OpenReadStream(Utf8Of(live.path)));
-        FilePointer spool(std::tmpfile());
-        if (!liveFile || !spool) return Failure({}, "no temporary file for the comparison");
-
         DriveRecord drive = stored;
         drive.root = *root;
         FillIdentity(drive, *root);
         drive.scanned = Now(hooks);
+        WriteTransaction transaction(store);
+        // The walk streams into the merge with the stored tree, read first
+        // with one request.
+        const StoredTree tree(store, stored.rootEntry);
+        HostEntryStatus status;
+        TreeMerger merger(store, stored, tree, status, result);
+        ListRequest request = WalkRequest(*root, *walk);
+        request.output = ListDestination::StandardOutput();
+        ListJobHooks job = WalkHooks(hooks, result.unreadable);
+        job.makeWriter = [&merger](CStdioFile&) {
+            return std::make_unique<ForwardingOutput>(merger);
+        };
+        const ListJobResult walked = WriteTreeList(request, job);
+        if (!walked.Succeeded()) return Failure(*root, WalkFailure(walked));
         drive.folders = walked.progress.folders;
         drive.files = walked.progress.files;
-        WriteTransaction transaction(store);
-        SnapshotDiffResult diff;
-        {
-            SnapshotReader reader(liveFile.get());
-            const StoredTree tree(store, stored.rootEntry);
-            StoredDriveItems old(store, stored, tree);
-            SnapshotDiffOptions options;
-            const auto makeWriter = [&](EntryStatusSource& status) {
-                return std::make_unique<ChangeApplier>(store, stored, tree, status, result);
-            };
-            diff = WriteSnapshotDiff(old, reader, spool.get(), options, makeWriter);
-        }
-        if (diff.outcome == SnapshotDiffResult::trouble) return Failure({}, diff.error);
-        // The comparison starts below the drive's folder: its own time here.
-        HostEntryStatus host;
+        // The merge starts below the drive's folder: its own time here.
         ListRoot listed;
         listed.path = *root;
         listed.fullPath = *root;
-        const EntryStatus rootStatus = host.RootStatus(listed);
+        const EntryStatus rootStatus = status.RootStatus(listed);
         store.UpdateStatus(stored.rootEntry, SizeOf(rootStatus), TimeOf(rootStatus));
         store.UpdateDrive(drive);
         transaction.Commit();

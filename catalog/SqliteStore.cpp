@@ -245,6 +245,29 @@ class SqliteStore final : public CatalogStore {
 
     void Subtree(std::int64_t folder, std::vector<EntryRecord>& entries) override {
         entries.clear();
+        // A drive's whole tree: ids only grow, so all its entries have ids
+        // above its folder's. When the rows from there on are not many more
+        // than the drive's own, one pass over them is several times faster
+        // than following the parent index folder by folder.
+        sqlite3_stmt* range = Prepared(
+            "SELECT d.id, d.folders + d.files, (SELECT max(id) FROM entry) - d.root_entry"
+            " FROM drive d WHERE d.root_entry = ?");
+        sqlite3_bind_int64(range, 1, folder);
+        if (Step(range)) {
+            const std::int64_t drive = sqlite3_column_int64(range, 0);
+            const std::int64_t count = sqlite3_column_int64(range, 1);
+            const std::int64_t span = sqlite3_column_int64(range, 2);
+            sqlite3_reset(range);
+            if (span <= kScanShare * (count + 1)) {
+                sqlite3_stmt* s =
+                    Prepared(std::string(kEntryColumns) + " WHERE id > ? AND drive = ?");
+                sqlite3_bind_int64(s, 1, folder);
+                sqlite3_bind_int64(s, 2, drive);
+                entries.reserve(static_cast<std::size_t>(count));
+                while (Step(s)) entries.push_back(EntryOf(s, 0, 8));
+                return;
+            }
+        }
         sqlite3_stmt* s = Prepared(
             "WITH RECURSIVE below(id) AS (SELECT id FROM entry WHERE parent = ? UNION ALL"
             " SELECT e.id FROM entry e JOIN below ON e.parent = below.id) " +
@@ -326,6 +349,10 @@ class SqliteStore final : public CatalogStore {
   private:
     static constexpr const char* kEntryColumns =
         "SELECT drive, parent, name, folder, entered, size, mtime, path, id FROM entry";
+    // How many rows per entry of a drive a pass over the rows may read
+    // rather than follow the parent index (a row read in a pass costs about
+    // a sixth of an entry found through the index).
+    static constexpr std::int64_t kScanShare = 4;
 
     // Puts the entries inserted since the last call into the trigram index.
     // An entry's id is above every id there was when it was inserted, so

@@ -335,6 +335,51 @@ TEST_P(CatalogTest, UpdateAfterRenamesDeletesAndSizeChanges) {
     EXPECT_EQ(again.added + again.removed + again.changed, 0u);
 }
 
+// An entry that changed its kind is replaced whole, whatever was below it:
+// a file that became a folder and back, and a link to a folder (listed, not
+// entered) that became a real folder and back. Afterwards the export equals
+// a fresh listing (guards against a folder kept with the old "entered"
+// flag, whose new entries the export would leave out).
+TEST_P(CatalogTest, UpdateReplacesEntriesThatChangedKind) {
+    const std::string root = m_tmp / "kinds";
+    const std::string elsewhere = m_tmp / "elsewhere";
+    MakeFile(elsewhere + "/target.txt", 3, kBase);
+    MakeFile(root + "/was-file", 1, kBase);
+    MakeFile(root + "/was-folder/inner/a.txt", 1, kBase);
+    MakeFile(root + "/was-folder/b.txt", 1, kBase);
+    std::filesystem::create_directory_symlink(test::FsPath(elsewhere),
+                                              test::FsPath(root + "/was-link"));
+    MakeFile(root + "/becomes-link/c.txt", 1, kBase);
+    MakeFile(root + "/stays.txt", 1, kBase);
+    const DriveRecord drive = Add(root, "Kinds");
+
+    std::filesystem::remove(test::FsPath(root + "/was-file"));
+    MakeFile(root + "/was-file/now.txt", 1, kBase);
+    std::filesystem::remove_all(test::FsPath(root + "/was-folder"));
+    MakeFile(root + "/was-folder", 1, kBase);
+    std::filesystem::remove(test::FsPath(root + "/was-link"));
+    MakeFile(root + "/was-link/d.txt", 1, kBase);
+    std::filesystem::remove_all(test::FsPath(root + "/becomes-link"));
+    std::filesystem::create_directory_symlink(test::FsPath(elsewhere),
+                                              test::FsPath(root + "/becomes-link"));
+
+    const CatalogResult updated = UpdateDrive(*m_store, drive);
+    ASSERT_TRUE(updated.ok) << updated.message;
+    // Each of the four is removed and stored anew, with what is below it now.
+    EXPECT_EQ(updated.removed, 4u);
+    // Stored anew: was-file, now.txt, was-folder, was-link, d.txt, becomes-link.
+    EXPECT_EQ(updated.added, 6u);
+    const auto drives = m_store->Drives();
+    ASSERT_EQ(drives.size(), 1u);
+    EXPECT_EQ(Exported(drives[0]), Listing(root));
+    CatalogSearch gone;
+    gone.text = "a.txt";
+    EXPECT_TRUE(Search(gone).empty());
+    CatalogSearch now;
+    now.text = "d.txt";
+    EXPECT_EQ(Search(now), (std::set<std::string>{"Kinds:" + root + "/was-link/d.txt"}));
+}
+
 // Same size and name across drives are candidates; comparing contents
 // keeps the equal ones and drops a file of equal size and other bytes.
 TEST_P(CatalogTest, DupesAcrossDrives) {
