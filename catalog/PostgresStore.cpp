@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -18,12 +19,20 @@ constexpr Oid kBytea = 17;
 constexpr Oid kInt8 = 20;
 constexpr Oid kText = 25;
 
-// Rows held back and sent with one COPY.
-constexpr std::size_t kCopyRows = 5000;
-// Entry ids taken from the sequence at a time.
-constexpr int kIdBlock = 5000;
+// Bytes of rows held back before they go to the server's COPY, which stays
+// open while the walk goes on: the server stores rows while the walk finds
+// the next ones.
+constexpr std::size_t kCopyBytes = 256 * 1024;
+// Entry ids taken from the sequence at a time: a first block, doubled with
+// each block a change takes up to the largest (each block ends the COPY for
+// a round trip).
+constexpr std::int64_t kFirstIdBlock = 5000;
+constexpr std::int64_t kLargestIdBlock = 160000;
 // Inserted entries after which a commit refreshes the planner's statistics.
 constexpr std::size_t kAnalyzeRows = 20000;
+// How many rows per entry of a drive reading its tree may pass over rather
+// than follow the parent index.
+constexpr std::int64_t kScanShare = 4;
 // Rows fetched from a search's cursor at a time.
 constexpr int kFetchRows = 200;
 // "Flvx": the advisory lock that lets one program at a time make the tables.
@@ -167,6 +176,7 @@ class PostgresStore final : public CatalogStore {
     void BeginWrite() override {
         Exec("BEGIN");
         m_inWrite = true;
+        m_idBlock = kFirstIdBlock;
     }
     void Commit() override {
         Flush();
@@ -180,7 +190,13 @@ class PostgresStore final : public CatalogStore {
     }
     void Rollback() override {
         m_copy.clear();
-        m_copyRows = 0;
+        if (m_copying) {
+            // The server drops what the COPY brought.
+            m_copying = false;
+            if (PQputCopyEnd(m_db, "the change is undone") == 1) {
+                while (PGresult* rest = PQgetResult(m_db)) PQclear(rest);
+            }
+        }
         m_written = 0;
         if (m_inWrite) Exec("ROLLBACK");
         m_inWrite = false;
@@ -273,7 +289,7 @@ class PostgresStore final : public CatalogStore {
         }
         row += '\n';
         ++m_written;
-        if (++m_copyRows >= kCopyRows) Flush();
+        if (m_copy.size() >= kCopyBytes) SendRows();
         return id;
     }
 
@@ -312,6 +328,24 @@ class PostgresStore final : public CatalogStore {
     void Subtree(std::int64_t folder, std::vector<EntryRecord>& entries) override {
         Flush();
         entries.clear();
+        // A drive's whole tree: ids only grow, so all its entries have ids
+        // above its folder's. When the rows from there on are not many more
+        // than the drive's own, one range of the primary key beats following
+        // the parent index folder by folder.
+        const Result range = Query(
+            "SELECT d.id, d.folders + d.files, (SELECT max(id) FROM folvex.entry) - d.root_entry"
+            " FROM folvex.drive d WHERE d.root_entry = $1",
+            Params().Int(folder));
+        if (PQntuples(range.get()) == 1 &&
+            Int(range, 0, 2) <= kScanShare * (Int(range, 0, 1) + 1)) {
+            const Result r =
+                Query(std::string(kEntryColumns) + " WHERE id > $1 AND drive = $2",
+                      Params().Int(folder).Int(Int(range, 0, 0)));
+            entries.reserve(static_cast<std::size_t>(PQntuples(r.get())));
+            for (int row = 0; row < PQntuples(r.get()); ++row)
+                entries.push_back(EntryOf(r, row, 0, 8));
+            return;
+        }
         const Result r = Query(
             "WITH RECURSIVE below(id) AS (SELECT id FROM folvex.entry WHERE parent = $1 UNION ALL"
             " SELECT e.id FROM folvex.entry e JOIN below ON e.parent = below.id) " +
@@ -532,12 +566,14 @@ class PostgresStore final : public CatalogStore {
     }
 
     void Exec(const std::string& sql) {
+        Flush();
         const Result r(PQexec(m_db, sql.c_str()));
         const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(r.get());
     }
 
     Result Query(const std::string& sql, const Params& params) {
+        Flush();
         std::vector<const char*> values;
         std::vector<int> lengths, formats;
         params.Fill(values, lengths, formats);
@@ -578,23 +614,33 @@ class PostgresStore final : public CatalogStore {
     void ReserveIds() {
         Flush();
         const Result r = Query("SELECT nextval('folvex.entry_id') FROM generate_series(1, $1)",
-                               Params().Int(kIdBlock));
+                               Params().Int(m_idBlock));
         for (int row = PQntuples(r.get()) - 1; row >= 0; --row) m_ids.push_back(Int(r, row, 0));
+        m_idBlock = std::min(m_idBlock * 2, kLargestIdBlock);
     }
 
-    // Sends the rows held back, before anything else reaches the server.
-    void Flush() {
-        if (m_copyRows == 0) return;
-        std::string rows = std::move(m_copy);
-        m_copy.clear();
-        m_copyRows = 0;
-        const Result start(PQexec(m_db,
-                                  "COPY folvex.entry(id, drive, parent, name, key, ext, folder,"
-                                  " entered, size, mtime, path) FROM STDIN"));
-        if (!start || PQresultStatus(start.get()) != PGRES_COPY_IN) Fail(start.get());
-        if (PQputCopyData(m_db, rows.data(), static_cast<int>(rows.size())) != 1 ||
-            PQputCopyEnd(m_db, nullptr) != 1)
+    // Hands the rows held back to the server's COPY, opening it first.
+    void SendRows() {
+        if (m_copy.empty()) return;
+        if (!m_copying) {
+            const Result start(PQexec(m_db,
+                                      "COPY folvex.entry(id, drive, parent, name, key, ext, folder,"
+                                      " entered, size, mtime, path) FROM STDIN"));
+            if (!start || PQresultStatus(start.get()) != PGRES_COPY_IN) Fail(start.get());
+            m_copying = true;
+        }
+        if (PQputCopyData(m_db, m_copy.data(), static_cast<int>(m_copy.size())) != 1)
             throw CatalogError(m_name + ": " + Why());
+        m_copy.clear();
+    }
+
+    // Sends the rows held back and ends the COPY, before anything else
+    // reaches the server.
+    void Flush() {
+        SendRows();
+        if (!m_copying) return;
+        m_copying = false;
+        if (PQputCopyEnd(m_db, nullptr) != 1) throw CatalogError(m_name + ": " + Why());
         for (;;) {
             const Result done(PQgetResult(m_db));
             if (!done) break;
@@ -656,10 +702,11 @@ class PostgresStore final : public CatalogStore {
     std::string m_name;
     PGconn* m_db = nullptr;
     bool m_inWrite = false;
-    std::string m_copy;
-    std::size_t m_copyRows = 0;
+    std::string m_copy;     // rows not yet sent, COPY's text format
+    bool m_copying = false;  // a COPY is open on the connection
     std::size_t m_written = 0;  // entries inserted by this transaction
     std::vector<std::int64_t> m_ids;
+    std::int64_t m_idBlock = kFirstIdBlock;
     unsigned m_cursors = 0;
 };
 
