@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -154,8 +155,9 @@ void CopyOptional(std::string& row, bool has, std::int64_t value) {
 
 class PostgresStore final : public CatalogStore {
   public:
-    PostgresStore(const std::string& address, OpenMode mode)
-        : m_name(AddressWithoutPassword(address)) {
+    PostgresStore(const std::string& address, OpenMode mode,
+                  std::function<void(const std::string&)> notice)
+        : m_name(AddressWithoutPassword(address)), m_notice(std::move(notice)) {
         m_db = PQconnectdb(address.c_str());
         try {
             if (m_db == nullptr || PQstatus(m_db) != CONNECTION_OK)
@@ -480,7 +482,15 @@ class PostgresStore final : public CatalogStore {
             CreateSchema();
             return;
         }
-        CheckOurs();
+        if (CheckOurs() == 1 && mode == OpenMode::change) {
+            // Schema 2 changed SQLite's name index only: here the version
+            // goes up and the tables stay.
+            Exec("BEGIN");
+            Query("UPDATE folvex.meta SET value = $1 WHERE key = 'schema' AND value = '1'",
+                  Params().Text(std::to_string(kCatalogSchemaVersion)));
+            Exec("COMMIT");
+            if (m_notice) m_notice(m_name + ": upgraded from catalog schema 1 to 2 (the tables stay)");
+        }
     }
 
     bool SchemaExists() {
@@ -489,7 +499,8 @@ class PostgresStore final : public CatalogStore {
         return Int(r, 0, 0) > 0;
     }
 
-    void CheckOurs() {
+    // The schema version of our catalog here; throws for any other.
+    int CheckOurs() {
         const Result tables = Query(
             "SELECT count(*)::bigint FROM pg_tables WHERE schemaname = 'folvex' AND tablename = "
             "'meta'",
@@ -507,12 +518,17 @@ class PostgresStore final : public CatalogStore {
             throw CatalogError(m_name +
                                ": the schema \"folvex\" here is not a Folvex catalog; "
                                "left as it is");
-        const std::string version = Bytes(meta, 0, 1);
-        if (version != std::to_string(kCatalogSchemaVersion)) {
-            throw CatalogError(m_name + ": a catalog of schema " + version +
-                               " (this program knows schema " +
+        const std::string text = Bytes(meta, 0, 1);
+        int version = 0;
+        const char* end = text.data() + text.size();
+        if (std::from_chars(text.data(), end, version).ptr != end || version < 1)
+            throw CatalogError(m_name + ": a damaged catalog (schema \"" + text + "\")");
+        if (version > kCatalogSchemaVersion) {
+            throw CatalogError(m_name + ": a catalog of a newer Folvex (schema " + text +
+                               "; this program knows schema " +
                                std::to_string(kCatalogSchemaVersion) + "); left as it is");
         }
+        return version;
     }
 
     void CreateSchema() {
@@ -700,6 +716,7 @@ class PostgresStore final : public CatalogStore {
     }
 
     std::string m_name;
+    std::function<void(const std::string&)> m_notice;
     PGconn* m_db = nullptr;
     bool m_inWrite = false;
     std::string m_copy;     // rows not yet sent, COPY's text format
@@ -724,16 +741,18 @@ std::string AddressWithoutPassword(const std::string& address) {
     return address.substr(0, colon) + address.substr(at);
 }
 
-std::unique_ptr<CatalogStore> OpenPostgresStore(const std::string& address, OpenMode mode) {
-    return std::make_unique<PostgresStore>(address, mode);
+std::unique_ptr<CatalogStore> OpenPostgresStore(const std::string& address, OpenMode mode,
+                                                std::function<void(const std::string&)> notice) {
+    return std::make_unique<PostgresStore>(address, mode, std::move(notice));
 }
 
 }  // namespace folvex
 
 namespace folvex {
 
-std::unique_ptr<CatalogStore> OpenServerCatalog(const std::string& address, OpenMode mode) {
-    return OpenPostgresStore(address, mode);
+std::unique_ptr<CatalogStore> OpenServerCatalog(const std::string& address, OpenMode mode,
+                                                std::function<void(const std::string&)> notice) {
+    return OpenPostgresStore(address, mode, std::move(notice));
 }
 
 }  // namespace folvex

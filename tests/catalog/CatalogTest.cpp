@@ -14,6 +14,7 @@
 #include <set>
 
 #include "catalog/Catalog.h"
+#include "catalog/NameGrams.h"
 #include "catalog/NameKey.h"
 #include "catalog/OpenCatalog.h"
 #include "job/ListJob.h"
@@ -521,6 +522,175 @@ TEST(NameKeyTest, Table) {
     EXPECT_EQ(ExtensionKey("noext"), "");
 }
 
+// The name index never misses a key that holds the query, and for queries
+// of up to three characters finds no other: every key of up to four
+// characters of a small alphabet (a Chinese character among them) against
+// every query of up to four.
+TEST(NameGramsTest, FindsEveryKeyThatHoldsTheQuery) {
+    const std::vector<std::string> alphabet = {"a", "b", "全"};
+    std::vector<std::string> texts = {""};
+    for (std::size_t length = 1, first = 0; length <= 4; ++length) {
+        const std::size_t end = texts.size();
+        for (std::size_t i = first; i < end; ++i) {
+            for (const std::string& c : alphabet) texts.push_back(texts[i] + c);
+        }
+        first = end;
+    }
+    std::vector<GramCode> grams;
+    for (const std::string& key : texts) {
+        KeyGrams(key, grams);
+        for (const std::string& query : texts) {
+            if (query.empty()) continue;
+            bool found = true;
+            for (const GramRange& range : QueryGramRanges(query)) {
+                found = found && std::any_of(grams.begin(), grams.end(), [&](GramCode g) {
+                            return g >= range.first && g <= range.last;
+                        });
+            }
+            const bool holds = key.find(query) != std::string::npos;
+            if (holds) {
+                EXPECT_TRUE(found) << key << " / " << query;
+            }
+            if (CharacterCount(query) <= 3) {
+                EXPECT_EQ(found, holds) << key << " / " << query;
+            }
+        }
+    }
+}
+
+// Posting lists read back as written, also with gaps of many 7-bit groups;
+// a list cut inside a number is refused.
+TEST(NameGramsTest, PostingListsRoundTrip) {
+    const std::vector<std::int64_t> ids = {1,     2,       127,          128,
+                                           300,   16384,   std::int64_t{1} << 40,
+                                           (std::int64_t{1} << 62) + 5};
+    std::string blob;
+    AppendPostings(blob, ids);
+    std::vector<std::int64_t> back;
+    ASSERT_TRUE(ReadPostings(blob, back)) << test::Hex(blob);
+    EXPECT_EQ(back, ids);
+    back.clear();
+    EXPECT_FALSE(ReadPostings(blob.substr(0, blob.size() - 1), back)) << test::Hex(blob);
+}
+
+// The lists built on several threads equal those built on one: each gram's
+// ids in increasing order, every id once.
+TEST(NameGramsTest, ThreadsBuildTheSameLists) {
+    NewEntryKeys keys;
+    for (int i = 0; i < 90000; ++i)
+        keys.Add(i + 1, NameKey("file" + std::to_string(i % 977) + "_照片" + std::to_string(i)));
+    const auto sorted = [](std::vector<std::pair<GramCode, std::string>> postings) {
+        std::sort(postings.begin(), postings.end());
+        return postings;
+    };
+    const auto one = sorted(keys.Postings(1));
+    EXPECT_EQ(sorted(keys.Postings(4)), one);
+    std::vector<std::int64_t> ids;
+    for (const auto& [gram, blob] : one) {
+        ids.clear();
+        ASSERT_TRUE(ReadPostings(blob, ids));
+        EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+        EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+    }
+}
+
+// A catalog of schema 1 (FTS5's trigram index) is searched as it is when
+// only read, left unchanged, and upgraded in one step when opened to be
+// changed: both times with a notice, and the same hits as the catalog had.
+TEST(SqliteCatalogTest, OlderSchemaIsReadThenUpgraded) {
+    TempDir dir;
+    const std::string root = dir / "tree";
+    for (const Fixture& f : SearchFixture()) MakeFile(root + "/" + f.name, f.size, f.mtime);
+    const std::string path = dir / "old.db";
+    {
+        auto store = OpenCatalog(path, OpenMode::change);
+        ASSERT_TRUE(AddFolder(*store, root, std::string("Old"), CatalogWalk{}).ok);
+    }
+    // Back to the tables of schema 1.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const char* downgrade =
+        "BEGIN; DROP TABLE gram;"
+        "CREATE VIRTUAL TABLE entry_key USING fts5(key, content='entry', content_rowid='id',"
+        " tokenize='trigram case_sensitive 1', detail='none', columnsize=0);"
+        "CREATE TRIGGER entry_removed AFTER DELETE ON entry BEGIN"
+        " INSERT INTO entry_key(entry_key, rowid, key) VALUES ('delete', old.id, old.key); END;"
+        "INSERT INTO entry_key(rowid, key) SELECT id, key FROM entry;"
+        "UPDATE meta SET value = '1' WHERE key = 'schema'; PRAGMA user_version = 1; COMMIT;"
+        "PRAGMA wal_checkpoint(TRUNCATE);";
+    ASSERT_EQ(sqlite3_exec(db, downgrade, nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+
+    const auto hits = [](CatalogStore& store, const std::string& text) {
+        std::set<std::string> paths;
+        CatalogSearch search;
+        search.text = text;
+        EXPECT_TRUE(SearchCatalog(store, search, [&](const CatalogHit& hit) {
+                        paths.insert(hit.path);
+                    }).ok);
+        return paths;
+    };
+    const std::vector<std::string> queries = {"beach", "家福", "照", "o", "readme", "zzz"};
+    std::map<std::string, std::set<std::string>> expected;
+    for (const std::string& q : queries) {
+        for (const Fixture& f : SearchFixture()) {
+            const std::string name = std::filesystem::path(f.name).filename().string();
+            if (NameKey(name).find(NameKey(q)) != std::string::npos)
+                expected[q].insert(root + "/" + f.name);
+        }
+        // The folders of the fixture whose names hold it.
+        for (const char* folder : {"Photos", "Photos/holiday", "Docs", "Docs/文档", "Music"}) {
+            const std::string name = std::filesystem::path(folder).filename().string();
+            if (NameKey(name).find(NameKey(q)) != std::string::npos)
+                expected[q].insert(root + "/" + folder);
+        }
+    }
+    const std::string before = test::ReadFile(path);
+    {
+        std::vector<std::string> notices;
+        auto store = OpenCatalog(path, OpenMode::read, {},
+                                 [&](const std::string& text) { notices.push_back(text); });
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_NE(notices[0].find("schema 1"), std::string::npos) << notices[0];
+        for (const std::string& q : queries) EXPECT_EQ(hits(*store, q), expected[q]) << q;
+    }
+    EXPECT_EQ(test::ReadFile(path), before);
+    {
+        std::vector<std::string> notices;
+        auto store = OpenCatalog(path, OpenMode::change, {},
+                                 [&](const std::string& text) { notices.push_back(text); });
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_NE(notices[0].find("upgraded from catalog schema 1 to 2"), std::string::npos)
+            << notices[0];
+        for (const std::string& q : queries) EXPECT_EQ(hits(*store, q), expected[q]) << q;
+        // Changes go on as in a new catalog: an update of the drive, and
+        // another drive.
+        MakeFile(root + "/Photos/beach-2.jpg", 1, kBase);
+        ASSERT_TRUE(UpdateDrive(*store, store->Drives().at(0)).ok);
+        expected["beach"].insert(root + "/Photos/beach-2.jpg");
+        EXPECT_EQ(hits(*store, "beach"), expected["beach"]);
+    }
+    {
+        std::vector<std::string> notices;
+        auto store = OpenCatalog(path, OpenMode::change, {},
+                                 [&](const std::string& text) { notices.push_back(text); });
+        EXPECT_TRUE(notices.empty());
+    }
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT (SELECT count(*) FROM sqlite_master WHERE name ="
+                                 " 'entry_key'), (SELECT value FROM meta WHERE key = 'schema')",
+                                 -1, &statement, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(statement, 0), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1))), "2");
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+}
+
 // The walk options a drive keeps come back as they were given.
 TEST(CatalogWalkTest, TextRoundTrip) {
     CatalogWalk walk;
@@ -565,21 +735,23 @@ TEST(SqliteCatalogTest, ForeignFilesAreRefusedUnchanged) {
     // program's, and one of a newer schema. Their bytes stay as they were.
     const struct {
         const char* what;
-        const char* sql;
+        std::string sql;
         const char* message;
     } databases[] = {
         {"another program's", "CREATE TABLE notes(text TEXT); INSERT INTO notes VALUES ('mine');",
          "another program"},
         {"a newer schema",
-         "PRAGMA application_id = 1181513336; PRAGMA user_version = 2;"
-         "CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);",
+         "PRAGMA application_id = 1181513336; PRAGMA user_version = " +
+             std::to_string(kCatalogSchemaVersion + 1) +
+             "; CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);",
          "newer Folvex"},
     };
     for (const auto& row : databases) {
         const std::string path = dir / (std::string(row.what) + ".db");
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, row.sql, nullptr, nullptr, nullptr), SQLITE_OK) << row.what;
+        ASSERT_EQ(sqlite3_exec(db, row.sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << row.what;
         sqlite3_close(db);
         const std::string before = test::ReadFile(path);
         for (const OpenMode mode : {OpenMode::read, OpenMode::change}) {
