@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -249,42 +250,47 @@ void FillIdentity(DriveRecord& drive, const std::string& folder) {
     drive.free = identity.free;
 }
 
-bool RecordNameLess(const EntryRecord& a, const EntryRecord& b) {
-    return NameOrderLess(a.name, b.name);
-}
-
 // A drive's stored tree in memory, read with one request (a request per
 // folder would be a round trip each to a server): each folder's entries in
 // the host's name order, the walk's own.
 class StoredTree {
   public:
+    using Entries = std::span<const EntryRecord* const>;
+
     StoredTree(CatalogStore& store, std::int64_t rootEntry) {
-        std::vector<EntryRecord> entries;
-        store.Subtree(rootEntry, entries);
-        for (EntryRecord& entry : entries) {
-            const std::int64_t parent = entry.parent;
-            m_children[parent].push_back(std::move(entry));
+        store.Subtree(rootEntry, m_entries);
+        // The entries grouped by folder, a counting sort by parent, then each
+        // folder's in name order: pointers move, the records stay.
+        for (const EntryRecord& entry : m_entries) ++m_ranges[entry.parent].second;
+        std::size_t start = 0;
+        for (auto& [parent, range] : m_ranges) {
+            range.first = start;
+            start += range.second;
+            range.second = range.first;
         }
-        for (auto& [parent, children] : m_children)
-            std::sort(children.begin(), children.end(), RecordNameLess);
+        m_order.resize(m_entries.size());
+        for (const EntryRecord& entry : m_entries) m_order[m_ranges[entry.parent].second++] = &entry;
+        for (const auto& [parent, range] : m_ranges) {
+            std::sort(m_order.begin() + static_cast<std::ptrdiff_t>(range.first),
+                      m_order.begin() + static_cast<std::ptrdiff_t>(range.second),
+                      [](const EntryRecord* a, const EntryRecord* b) {
+                          return NameOrderLess(a->name, b->name);
+                      });
+        }
     }
 
-    const std::vector<EntryRecord>& Children(std::int64_t folder) const {
-        const auto found = m_children.find(folder);
-        return found == m_children.end() ? m_none : found->second;
-    }
-
-    const EntryRecord* Find(std::int64_t folder, std::string_view name) const {
-        const std::vector<EntryRecord>& children = Children(folder);
-        EntryRecord probe;
-        probe.name = std::string(name);
-        const auto at = std::lower_bound(children.begin(), children.end(), probe, RecordNameLess);
-        return at != children.end() && at->name == name ? &*at : nullptr;
+    Entries Children(std::int64_t folder) const {
+        const auto found = m_ranges.find(folder);
+        if (found == m_ranges.end()) return {};
+        return Entries(m_order.data() + found->second.first,
+                       found->second.second - found->second.first);
     }
 
   private:
-    std::unordered_map<std::int64_t, std::vector<EntryRecord>> m_children;
-    const std::vector<EntryRecord> m_none;
+    std::vector<EntryRecord> m_entries;
+    std::vector<const EntryRecord*> m_order;
+    // Per folder, where its entries are in m_order: first and end.
+    std::unordered_map<std::int64_t, std::pair<std::size_t, std::size_t>> m_ranges;
 };
 
 // Whether a new walk's status of an entry differs from the stored one, where
@@ -309,19 +315,19 @@ class TreeMerger final : public ListOutput {
         : m_store(store), m_drive(drive), m_tree(tree), m_status(status), m_result(result) {}
 
     void Begin(const ListRoot&) override {
-        m_open.assign(1, Level{{m_drive.rootEntry, {}}, &m_tree.Children(m_drive.rootEntry)});
+        m_open.assign(1, Level{{m_drive.rootEntry, {}}, m_tree.Children(m_drive.rootEntry)});
     }
     void Entry(const ListEntry& entry) override {
         const auto depth = static_cast<std::size_t>(entry.depth);
         Level& level = m_open.at(depth);
-        const std::vector<EntryRecord>& stored = *level.stored;
-        while (level.next < stored.size() && NameOrderLess(stored[level.next].name, entry.name))
-            Remove(stored[level.next++]);
+        const StoredTree::Entries stored = level.stored;
+        while (level.next < stored.size() && NameOrderLess(stored[level.next]->name, entry.name))
+            Remove(*stored[level.next++]);
         const EntryRecord* match = nullptr;
-        if (level.next < stored.size() && stored[level.next].name == entry.name)
-            match = &stored[level.next++];
+        if (level.next < stored.size() && stored[level.next]->name == entry.name)
+            match = stored[level.next++];
         const EntryStatus status = m_status.Status(entry);
-        Level opened{{}, &m_none};
+        Level opened;
         if (match != nullptr && match->folder == entry.isFolder &&
             match->entered == entry.entered) {
             if (StatusDiffers(*match, status)) {
@@ -329,7 +335,7 @@ class TreeMerger final : public ListOutput {
                 ++m_result.changed;
             }
             if (entry.isFolder && entry.entered)
-                opened = Level{{match->id, match->path}, &m_tree.Children(match->id)};
+                opened = Level{{match->id, match->path}, m_tree.Children(match->id)};
         } else {
             if (match != nullptr) Remove(*match);
             std::string path;
@@ -358,8 +364,8 @@ class TreeMerger final : public ListOutput {
   private:
     struct Level {
         OpenFolder folder;
-        const std::vector<EntryRecord>* stored = nullptr;  // its entries as stored
-        std::size_t next = 0;                              // the first not yet met
+        StoredTree::Entries stored;  // its entries as stored, in name order
+        std::size_t next = 0;        // the first not yet met
     };
 
     void Remove(const EntryRecord& gone) {
@@ -367,7 +373,7 @@ class TreeMerger final : public ListOutput {
         ++m_result.removed;
     }
     void RemoveRest(Level& level) {
-        for (; level.next < level.stored->size(); ++level.next) Remove((*level.stored)[level.next]);
+        for (; level.next < level.stored.size(); ++level.next) Remove(*level.stored[level.next]);
     }
 
     CatalogStore& m_store;
@@ -375,7 +381,6 @@ class TreeMerger final : public ListOutput {
     const StoredTree& m_tree;
     EntryStatusSource& m_status;
     CatalogResult& m_result;
-    const std::vector<EntryRecord> m_none;
     std::vector<Level> m_open;
 };
 
