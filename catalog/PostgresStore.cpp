@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,7 @@ constexpr Oid kBool = 16;
 constexpr Oid kBytea = 17;
 constexpr Oid kInt8 = 20;
 constexpr Oid kText = 25;
+constexpr Oid kInt8Array = 1016;
 
 // Bytes of rows held back before they go to the server's COPY, which stays
 // open while the walk goes on: the server stores rows while the walk finds
@@ -31,6 +33,8 @@ constexpr std::int64_t kFirstIdBlock = 5000;
 constexpr std::int64_t kLargestIdBlock = 160000;
 // Inserted entries after which a commit refreshes the planner's statistics.
 constexpr std::size_t kAnalyzeRows = 20000;
+// Deletes or new statuses held back at most.
+constexpr std::size_t kChangesAtOnce = 5000;
 // How many rows per entry of a drive reading its tree may pass over rather
 // than follow the parent index.
 constexpr std::int64_t kScanShare = 4;
@@ -93,6 +97,19 @@ class Params {
         m_values.emplace_back();
         m_null.push_back(true);
         m_types.push_back(type);
+        m_text.push_back(false);
+        return *this;
+    }
+    // A bigint[] of numbers and NULLs in the array's text form ("{1,NULL}").
+    Params& IntArray(const std::vector<std::optional<std::int64_t>>& values) {
+        std::string text = "{";
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (i != 0) text += ',';
+            text += values[i] ? std::to_string(*values[i]) : std::string("NULL");
+        }
+        text += '}';
+        Add(std::move(text), kInt8Array);
+        m_text.back() = true;
         return *this;
     }
 
@@ -101,9 +118,9 @@ class Params {
     void Fill(std::vector<const char*>& values, std::vector<int>& lengths,
               std::vector<int>& formats) const {
         for (std::size_t i = 0; i < m_values.size(); ++i) {
-            values.push_back(m_null[i] ? nullptr : m_values[i].data());
+            values.push_back(m_null[i] ? nullptr : m_values[i].c_str());
             lengths.push_back(static_cast<int>(m_values[i].size()));
-            formats.push_back(1);
+            formats.push_back(m_text[i] ? 0 : 1);
         }
     }
 
@@ -112,10 +129,12 @@ class Params {
         m_values.push_back(std::move(value));
         m_null.push_back(false);
         m_types.push_back(type);
+        m_text.push_back(false);
         return *this;
     }
     std::vector<std::string> m_values;
     std::vector<bool> m_null;
+    std::vector<bool> m_text;  // in text form, not binary
     std::vector<Oid> m_types;
 };
 
@@ -192,6 +211,10 @@ class PostgresStore final : public CatalogStore {
     }
     void Rollback() override {
         m_copy.clear();
+        m_deletes.clear();
+        m_statusIds.clear();
+        m_sizes.clear();
+        m_mtimes.clear();
         if (m_copying) {
             // The server drops what the COPY brought.
             m_copying = false;
@@ -295,20 +318,20 @@ class PostgresStore final : public CatalogStore {
         return id;
     }
 
+    // Deletes and new sizes and times wait, as rows do, for the next request
+    // that is not one of them, and then go as one statement each: an update
+    // of a drive makes thousands, each a round trip to the server on its own.
     void DeleteSubtree(std::int64_t entry) override {
-        Flush();
-        Query(
-            "WITH RECURSIVE below(id) AS (SELECT $1::bigint UNION ALL"
-            " SELECT e.id FROM folvex.entry e JOIN below ON e.parent = below.id)"
-            " DELETE FROM folvex.entry WHERE id IN (SELECT id FROM below)",
-            Params().Int(entry));
+        m_deletes.emplace_back(entry);
+        if (m_deletes.size() >= kChangesAtOnce) Flush();
     }
 
     void UpdateStatus(std::int64_t entry, std::optional<std::uint64_t> size,
                       std::optional<std::int64_t> mtime) override {
-        Flush();
-        Query("UPDATE folvex.entry SET size = $1, mtime = $2 WHERE id = $3",
-              Params().Optional(size).Optional(mtime).Int(entry));
+        m_statusIds.emplace_back(entry);
+        m_sizes.push_back(size ? std::optional<std::int64_t>(Signed(*size)) : std::nullopt);
+        m_mtimes.push_back(mtime);
+        if (m_statusIds.size() >= kChangesAtOnce) Flush();
     }
 
     std::optional<EntryRecord> Entry(std::int64_t entry) override {
@@ -650,20 +673,46 @@ class PostgresStore final : public CatalogStore {
         m_copy.clear();
     }
 
-    // Sends the rows held back and ends the COPY, before anything else
-    // reaches the server.
+    // Sends the rows held back and ends the COPY, then the deletes and new
+    // statuses held back, before anything else reaches the server.
     void Flush() {
         SendRows();
-        if (!m_copying) return;
-        m_copying = false;
-        if (PQputCopyEnd(m_db, nullptr) != 1) throw CatalogError(m_name + ": " + Why());
-        for (;;) {
-            const Result done(PQgetResult(m_db));
-            if (!done) break;
-            if (PQresultStatus(done.get()) != PGRES_COMMAND_OK) {
-                while (PGresult* rest = PQgetResult(m_db)) PQclear(rest);
-                Fail(done.get());
+        if (m_copying) {
+            m_copying = false;
+            if (PQputCopyEnd(m_db, nullptr) != 1) throw CatalogError(m_name + ": " + Why());
+            for (;;) {
+                const Result done(PQgetResult(m_db));
+                if (!done) break;
+                if (PQresultStatus(done.get()) != PGRES_COMMAND_OK) {
+                    while (PGresult* rest = PQgetResult(m_db)) PQclear(rest);
+                    Fail(done.get());
+                }
             }
+        }
+        if (m_deletes.empty() && m_statusIds.empty()) return;
+        // Taken first: the statements below come back through here.
+        Params deletes, statuses;
+        const bool deleting = !m_deletes.empty();
+        const bool restating = !m_statusIds.empty();
+        if (deleting) deletes.IntArray(m_deletes);
+        if (restating) statuses.IntArray(m_statusIds).IntArray(m_sizes).IntArray(m_mtimes);
+        m_deletes.clear();
+        m_statusIds.clear();
+        m_sizes.clear();
+        m_mtimes.clear();
+        if (deleting) {
+            Query(
+                "WITH RECURSIVE below(id) AS (SELECT unnest($1::bigint[]) UNION ALL"
+                " SELECT e.id FROM folvex.entry e JOIN below ON e.parent = below.id)"
+                " DELETE FROM folvex.entry WHERE id IN (SELECT id FROM below)",
+                deletes);
+        }
+        if (restating) {
+            Query(
+                "UPDATE folvex.entry e SET size = v.size, mtime = v.mtime"
+                " FROM unnest($1::bigint[], $2::bigint[], $3::bigint[]) AS v(id, size, mtime)"
+                " WHERE e.id = v.id",
+                statuses);
         }
     }
 
@@ -721,6 +770,9 @@ class PostgresStore final : public CatalogStore {
     bool m_inWrite = false;
     std::string m_copy;     // rows not yet sent, COPY's text format
     bool m_copying = false;  // a COPY is open on the connection
+    // Subtrees to delete and statuses to store, not yet sent.
+    std::vector<std::optional<std::int64_t>> m_deletes;
+    std::vector<std::optional<std::int64_t>> m_statusIds, m_sizes, m_mtimes;
     std::size_t m_written = 0;  // entries inserted by this transaction
     std::vector<std::int64_t> m_ids;
     std::int64_t m_idBlock = kFirstIdBlock;
