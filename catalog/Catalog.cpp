@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
@@ -221,14 +227,211 @@ ListRequest WalkRequest(const std::string& folder, const CatalogWalk& walk) {
     return request;
 }
 
-ListJobHooks WalkHooks(const CatalogHooks& hooks, std::uint64_t& unreadable) {
+// What a walk reports, as it crosses from the walk's thread to the one that
+// stores it.
+struct WalkEvent {
+    enum class Kind : std::uint8_t { begin, entry, leave, end, pump, refused };
+    Kind kind = Kind::entry;
+    bool isFolder = false;
+    bool entered = false;
+    bool known = false;  // the size and time below were read
+    int depth = 0;
+    std::uint64_t size = 0;
+    std::int64_t mtime = 0;
+    std::size_t textStart = 0;  // the name, or the refused folder's path, in
+    std::size_t textSize = 0;   // the batch's text
+    WalkProgress progress;      // end, pump
+    int osError = 0;            // refused
+};
+
+struct WalkBatch {
+    std::vector<WalkEvent> events;
+    std::string text;
+};
+
+// Batches from the walk's thread to the storing one; a few wait at most, so
+// the walk runs ahead of the store by that much and no further.
+class WalkQueue {
+  public:
+    // False when the storing side has given up: the walk should stop.
+    bool Push(WalkBatch&& batch) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_batches.size() < kWaiting || m_closed; });
+        if (m_closed) return false;
+        m_batches.push_back(std::move(batch));
+        m_changed.notify_all();
+        return true;
+    }
+    // False when the walk has ended and every batch has been taken.
+    bool Pop(WalkBatch& batch) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_batches.empty() || m_finished; });
+        if (m_batches.empty()) return false;
+        batch = std::move(m_batches.front());
+        m_batches.pop_front();
+        m_changed.notify_all();
+        return true;
+    }
+    void Finish() {
+        const std::lock_guard lock(m_mutex);
+        m_finished = true;
+        m_changed.notify_all();
+    }
+    void Close() {
+        const std::lock_guard lock(m_mutex);
+        m_closed = true;
+        m_changed.notify_all();
+    }
+
+  private:
+    static constexpr std::size_t kWaiting = 8;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<WalkBatch> m_batches;
+    bool m_finished = false;
+    bool m_closed = false;
+};
+
+// The walk's writer on the walk's thread: each entry with its size and time
+// (read there, from the walk's own enumeration) into the batch, each full
+// batch into the queue.
+class QueueingOutput final : public ListOutput {
+  public:
+    explicit QueueingOutput(WalkQueue& queue) : m_queue(queue) {}
+
+    void Begin(const ListRoot& root) override {
+        WalkEvent& event = Add(WalkEvent::Kind::begin, {});
+        SetStatus(event, m_host.RootStatus(root));
+    }
+    void Entry(const ListEntry& entry) override {
+        WalkEvent& event = Add(WalkEvent::Kind::entry, entry.name);
+        event.isFolder = entry.isFolder;
+        event.entered = entry.entered;
+        event.depth = entry.depth;
+        SetStatus(event, m_host.Status(entry));
+    }
+    void LeaveFolder(int depth) override { Add(WalkEvent::Kind::leave, {}).depth = depth; }
+    void End(const WalkProgress& counts) override {
+        Add(WalkEvent::Kind::end, {}).progress = counts;
+        Send();
+    }
+    void Pump(const WalkProgress& progress) { Add(WalkEvent::Kind::pump, {}).progress = progress; }
+    void Refused(const RefusedFolder& folder) {
+        Add(WalkEvent::Kind::refused, folder.path).osError = folder.osError;
+    }
+
+    // Hands over what is left; false when the storing side gave up.
+    bool Send() {
+        if (!m_batch.events.empty() && !m_stopped) m_stopped = !m_queue.Push(std::move(m_batch));
+        m_batch = WalkBatch{};
+        m_batch.events.reserve(kBatchEvents);
+        return !m_stopped;
+    }
+    bool Stopped() const { return m_stopped; }
+
+  private:
+    static constexpr std::size_t kBatchEvents = 4096;
+
+    WalkEvent& Add(WalkEvent::Kind kind, std::string_view text) {
+        if (m_batch.events.size() >= kBatchEvents) Send();
+        WalkEvent& event = m_batch.events.emplace_back();
+        event.kind = kind;
+        event.textStart = m_batch.text.size();
+        event.textSize = text.size();
+        m_batch.text.append(text);
+        return event;
+    }
+    static void SetStatus(WalkEvent& event, const EntryStatus& status) {
+        event.known = status.known;
+        event.size = status.size;
+        event.mtime = status.mtime;
+    }
+
+    WalkQueue& m_queue;
+    HostEntryStatus m_host;
+    WalkBatch m_batch;
+    std::atomic<bool> m_stopped = false;
+};
+
+EntryStatus StatusOfEvent(const WalkEvent& event) {
+    EntryStatus status;
+    status.known = event.known;
+    status.size = event.size;
+    status.mtime = event.mtime;
+    return status;
+}
+
+// Runs the walk of `request` on a thread of its own and hands what it
+// reports to `target` on the calling thread, a batch at a time: the walk
+// finds the next entries while the store takes the last ones. Sizes and
+// times are read on the walk's side; `target` is given them by `replayed`.
+// The hooks are called on the calling thread, in the walk's order. What
+// `target` throws stops the walk, and is thrown again once it has ended.
+ListJobResult WalkInto(const ListRequest& request, const CatalogHooks& hooks,
+                       std::uint64_t& unreadable, ListOutput& target, SetStatus& replayed) {
+    WalkQueue queue;
+    QueueingOutput producer(queue);
+    std::atomic<bool> stop = false;
     ListJobHooks job;
-    job.pump = hooks.pump;
-    job.refused = [&hooks, &unreadable](const RefusedFolder& folder) {
-        ++unreadable;
-        if (hooks.refused) hooks.refused(folder);
+    job.pump = [&producer](const WalkProgress& progress) { producer.Pump(progress); };
+    job.refused = [&producer](const RefusedFolder& folder) { producer.Refused(folder); };
+    job.stopRequested = [&stop, &producer] { return stop.load() || producer.Stopped(); };
+    job.makeWriter = [&producer](CStdioFile&) {
+        return std::make_unique<ForwardingOutput>(producer);
     };
-    return job;
+    ListJobResult walked;
+    std::exception_ptr walkFailure;
+    std::thread walker([&] {
+        try {
+            walked = WriteTreeList(request, job);
+        } catch (...) {
+            walkFailure = std::current_exception();
+        }
+        producer.Send();
+        queue.Finish();
+    });
+    try {
+        const EmptyFileFind find;
+        WalkBatch batch;
+        while (queue.Pop(batch)) {
+            for (const WalkEvent& event : batch.events) {
+                const std::string_view text =
+                    std::string_view(batch.text).substr(event.textStart, event.textSize);
+                switch (event.kind) {
+                    case WalkEvent::Kind::begin:
+                        replayed.root = StatusOfEvent(event);
+                        target.Begin(ListRoot{});
+                        break;
+                    case WalkEvent::Kind::entry:
+                        replayed.current = StatusOfEvent(event);
+                        target.Entry(ListEntry{text, find, event.isFolder, event.depth, false,
+                                               event.entered});
+                        break;
+                    case WalkEvent::Kind::leave:
+                        target.LeaveFolder(event.depth);
+                        break;
+                    case WalkEvent::Kind::end:
+                        target.End(event.progress);
+                        break;
+                    case WalkEvent::Kind::pump:
+                        if (hooks.pump) hooks.pump(event.progress);
+                        break;
+                    case WalkEvent::Kind::refused:
+                        ++unreadable;
+                        if (hooks.refused) hooks.refused(RefusedFolder{std::string(text), event.osError});
+                        break;
+                }
+            }
+        }
+    } catch (...) {
+        stop = true;
+        queue.Close();
+        walker.join();
+        throw;
+    }
+    walker.join();
+    if (walkFailure) std::rethrow_exception(walkFailure);
+    return walked;
 }
 
 std::string WalkFailure(const ListJobResult& walked) {
@@ -493,15 +696,11 @@ CatalogResult AddFolder(CatalogStore& store, const std::string& folder,
         drive.scanned = Now(hooks);
         WriteTransaction transaction(store);
         drive.id = store.InsertDrive(drive);
-        HostEntryStatus status;
+        SetStatus status;
         CatalogWriter writer(store, drive.id, status);
         ListRequest request = WalkRequest(folder, walk);
         request.output = ListDestination::StandardOutput();
-        ListJobHooks job = WalkHooks(hooks, result.unreadable);
-        job.makeWriter = [&writer](CStdioFile&) {
-            return std::make_unique<ForwardingOutput>(writer);
-        };
-        const ListJobResult walked = WriteTreeList(request, job);
+        const ListJobResult walked = WalkInto(request, hooks, result.unreadable, writer, status);
         if (!walked.Succeeded()) return Failure(folder, WalkFailure(walked));
         drive.rootEntry = writer.RootId();
         drive.folders = walked.progress.folders;
@@ -550,15 +749,11 @@ CatalogResult UpdateDrive(CatalogStore& store, const DriveRecord& stored,
         // The walk streams into the merge with the stored tree, read first
         // with one request.
         const StoredTree tree(store, stored.rootEntry);
-        HostEntryStatus status;
+        SetStatus status;
         TreeMerger merger(store, stored, tree, status, result);
         ListRequest request = WalkRequest(*root, *walk);
         request.output = ListDestination::StandardOutput();
-        ListJobHooks job = WalkHooks(hooks, result.unreadable);
-        job.makeWriter = [&merger](CStdioFile&) {
-            return std::make_unique<ForwardingOutput>(merger);
-        };
-        const ListJobResult walked = WriteTreeList(request, job);
+        const ListJobResult walked = WalkInto(request, hooks, result.unreadable, merger, status);
         if (!walked.Succeeded()) return Failure(*root, WalkFailure(walked));
         drive.folders = walked.progress.folders;
         drive.files = walked.progress.files;
@@ -566,7 +761,7 @@ CatalogResult UpdateDrive(CatalogStore& store, const DriveRecord& stored,
         ListRoot listed;
         listed.path = *root;
         listed.fullPath = *root;
-        const EntryStatus rootStatus = status.RootStatus(listed);
+        const EntryStatus rootStatus = HostEntryStatus().RootStatus(listed);
         store.UpdateStatus(stored.rootEntry, SizeOf(rootStatus), TimeOf(rootStatus));
         store.UpdateDrive(drive);
         transaction.Commit();

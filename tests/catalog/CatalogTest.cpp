@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "catalog/Catalog.h"
 #include "catalog/NameGrams.h"
@@ -492,6 +493,84 @@ TEST_P(CatalogTest, FailedAddLeavesCatalogAsBefore) {
     const auto drives = m_store->Drives();
     ASSERT_EQ(drives.size(), 1u);
     EXPECT_EQ(drives[0].label, "Kept");
+}
+
+// A store that fails at its Nth new entry, and is the real one otherwise.
+class FailingStore final : public CatalogStore {
+  public:
+    FailingStore(CatalogStore& store, int failAt) : m_store(store), m_failAt(failAt) {}
+    std::string Name() const override { return m_store.Name(); }
+    void BeginWrite() override { m_store.BeginWrite(); }
+    void Commit() override { m_store.Commit(); }
+    void Rollback() override { m_store.Rollback(); }
+    std::vector<DriveRecord> Drives() override { return m_store.Drives(); }
+    std::int64_t InsertDrive(const DriveRecord& drive) override {
+        return m_store.InsertDrive(drive);
+    }
+    void UpdateDrive(const DriveRecord& drive) override { m_store.UpdateDrive(drive); }
+    void DeleteDrive(std::int64_t drive) override { m_store.DeleteDrive(drive); }
+    std::int64_t InsertEntry(const EntryRecord& entry) override {
+        if (++m_inserted == m_failAt) throw CatalogError("the disk is full (as the test says)");
+        return m_store.InsertEntry(entry);
+    }
+    void DeleteSubtree(std::int64_t entry) override { m_store.DeleteSubtree(entry); }
+    void UpdateStatus(std::int64_t entry, std::optional<std::uint64_t> size,
+                      std::optional<std::int64_t> mtime) override {
+        m_store.UpdateStatus(entry, size, mtime);
+    }
+    std::optional<EntryRecord> Entry(std::int64_t entry) override { return m_store.Entry(entry); }
+    void Children(std::int64_t parent, std::vector<EntryRecord>& children) override {
+        m_store.Children(parent, children);
+    }
+    void Subtree(std::int64_t folder, std::vector<EntryRecord>& entries) override {
+        m_store.Subtree(folder, entries);
+    }
+    void Search(const StoreQuery& query,
+                const std::function<bool(const SearchHit&)>& take) override {
+        m_store.Search(query, take);
+    }
+    void Dupes(const std::function<bool(const DupeRow&)>& take) override { m_store.Dupes(take); }
+    std::optional<std::uint64_t> BytesUsed() override { return m_store.BytesUsed(); }
+    int Inserted() const { return m_inserted; }
+
+  private:
+    CatalogStore& m_store;
+    int m_failAt;
+    int m_inserted = 0;
+};
+
+// The walk runs on a thread of its own while the store takes its entries: a
+// store that fails early, in the middle or at the last entry stops the
+// walk, the job ends with the store's message and the catalog is as
+// before; the front's hooks are called on the caller's thread (guards
+// against a walk left running or waiting, and against hooks called from
+// the walk's thread).
+TEST_P(CatalogTest, StoreFailureStopsTheWalk) {
+    const std::string root = m_tmp / "many";
+    for (int f = 0; f < 40; ++f) {
+        for (int i = 0; i < 60; ++i)
+            MakeFile(root + "/f" + std::to_string(f) + "/x" + std::to_string(i), 1, kBase);
+    }
+    Add(m_tmp / "many", "Before");
+    const std::thread::id caller = std::this_thread::get_id();
+    for (const int failAt : {2, 1200, 40 * 61 + 1}) {
+        FailingStore failing(*m_store, failAt);
+        bool otherThread = false;
+        CatalogHooks hooks;
+        hooks.pump = [&](const WalkProgress&) {
+            otherThread = otherThread || std::this_thread::get_id() != caller;
+        };
+        const CatalogResult result =
+            AddFolder(failing, root, std::string("Failed"), CatalogWalk{}, hooks);
+        EXPECT_FALSE(result.ok) << failAt;
+        EXPECT_NE(result.message.find("as the test says"), std::string::npos) << result.message;
+        EXPECT_EQ(failing.Inserted(), failAt);
+        EXPECT_FALSE(otherThread) << failAt;
+        const auto drives = m_store->Drives();
+        ASSERT_EQ(drives.size(), 1u) << failAt;
+        EXPECT_EQ(drives[0].label, "Before");
+        EXPECT_EQ(Exported(drives[0]), Listing(root));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CatalogTest, ::testing::Values("sqlite", "postgresql"),
