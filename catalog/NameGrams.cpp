@@ -66,7 +66,12 @@ std::vector<GramRange> QueryGramRanges(std::string_view key) {
     } else if (points.size() == 2) {
         ranges.push_back({Code(points[0], points[1], 0), Code(points[0], points[1], kAll)});
     } else {
-        for (std::size_t i = 0; i + 2 < points.size(); ++i) {
+        // Every third trigram and the last one cover every character of the
+        // query: each list read costs more than the few more candidates to
+        // confirm that the others would have spared.
+        const std::size_t trigrams = points.size() - 2;
+        for (std::size_t i = 0; i < trigrams; ++i) {
+            if (i % 3 != 0 && i + 1 != trigrams) continue;
             const GramCode code = Code(points[i], points[i + 1], points[i + 2]);
             ranges.push_back({code, code});
         }

@@ -31,7 +31,9 @@ struct GramRange {
 void KeyGrams(std::string_view key, std::vector<GramCode>& grams);
 
 // What finds the keys that hold `key` (one character or more, valid UTF-8):
-// ranges of codes, every one of which a key must have a gram in.
+// ranges of codes, every one of which a key must have a gram in (for three
+// characters and more, trigrams of the key that cover each of its
+// characters; not every one).
 std::vector<GramRange> QueryGramRanges(std::string_view key);
 
 // A posting list: entry ids in increasing order, each as its distance from
