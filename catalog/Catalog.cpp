@@ -117,14 +117,17 @@ std::string ChildPath(const std::string& folder, std::string_view name) {
 std::int64_t StoreEntry(CatalogStore& store, std::int64_t drive, const OpenFolder& parent,
                         std::string_view name, bool folder, bool entered, const EntryStatus& status,
                         std::string& path) {
-    EntryRecord record;
+    // One record for every entry stored on this thread: its strings keep
+    // their room from one entry to the next.
+    thread_local EntryRecord record;
     record.drive = drive;
     record.parent = parent.id;
-    record.name = std::string(name);
+    record.name.assign(name);
     record.folder = folder;
     record.entered = entered;
     record.size = SizeOf(status);
     record.mtime = TimeOf(status);
+    record.path.clear();
     if (folder) record.path = path = ChildPath(parent.path, name);
     return store.InsertEntry(record);
 }

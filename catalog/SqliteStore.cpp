@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -76,6 +77,18 @@ class Statement {
     sqlite3_stmt* m_statement = nullptr;
 };
 
+// An entry waiting to be stored.
+struct NewRow {
+    std::int64_t id = 0;
+    std::int64_t drive = 0;
+    std::int64_t parent = 0;
+    std::string name, key, path;
+    bool folder = false;
+    bool entered = false;
+    std::optional<std::uint64_t> size;
+    std::optional<std::int64_t> mtime;
+};
+
 class SqliteStore final : public CatalogStore {
   public:
     SqliteStore(std::string path, OpenMode mode, std::function<void()> announceWait,
@@ -102,13 +115,17 @@ class SqliteStore final : public CatalogStore {
     void BeginWrite() override {
         Exec("BEGIN IMMEDIATE");
         m_newEntries.clear();
+        m_nextId = 0;
     }
     void Commit() override {
         IndexNewEntries();
         Exec("COMMIT");
+        m_nextId = 0;
     }
     void Rollback() override {
         m_newEntries.clear();
+        m_rowCount = 0;
+        m_nextId = 0;
         if (!sqlite3_get_autocommit(m_db)) Exec("ROLLBACK");
     }
 
@@ -173,33 +190,26 @@ class SqliteStore final : public CatalogStore {
         Run(s);
     }
 
+    // New entries wait in a batch and go as one statement of many rows: a
+    // statement per entry cost twice as much. The ids are given here, one
+    // above the largest there is: the change holds the only write lock.
     std::int64_t InsertEntry(const EntryRecord& e) override {
-        sqlite3_stmt* s = Prepared(
-            "INSERT INTO entry(drive, parent, name, key, ext, folder, entered, size, mtime, path)"
-            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        sqlite3_bind_int64(s, 1, e.drive);
-        if (e.parent != 0) {
-            sqlite3_bind_int64(s, 2, e.parent);
-        } else {
-            sqlite3_bind_null(s, 2);
-        }
-        BindBlob(s, 3, e.name);
-        const std::string key = NameKey(e.name);
-        const std::string ext = e.folder ? std::string() : ExtensionKey(e.name);
-        BindText(s, 4, key);
-        BindText(s, 5, ext);
-        sqlite3_bind_int(s, 6, e.folder ? 1 : 0);
-        sqlite3_bind_int(s, 7, e.entered ? 1 : 0);
-        BindOptional(s, 8, e.size);
-        BindOptional(s, 9, e.mtime);
-        if (e.folder) {
-            BindBlob(s, 10, e.path);
-        } else {
-            sqlite3_bind_null(s, 10);
-        }
-        Run(s);
-        const std::int64_t id = sqlite3_last_insert_rowid(m_db);
-        if (m_schema >= 2) NewEntries(e.drive).Add(id, key);
+        if (m_nextId == 0) m_nextId = Int64Of("SELECT coalesce(max(id), 0) + 1 FROM entry");
+        NewRow& row = m_rows[m_rowCount++];
+        row.id = m_nextId++;
+        row.drive = e.drive;
+        row.parent = e.parent;
+        row.name.assign(e.name);
+        row.key.clear();
+        AppendNameKey(row.key, e.name);
+        row.folder = e.folder;
+        row.entered = e.entered;
+        row.size = e.size;
+        row.mtime = e.mtime;
+        row.path.assign(e.folder ? std::string_view(e.path) : std::string_view());
+        if (m_schema >= 2) NewEntries(e.drive).Add(row.id, row.key);
+        const std::int64_t id = row.id;
+        if (m_rowCount == kRowsAtOnce) FlushRows();
         return id;
     }
 
@@ -590,7 +600,47 @@ class SqliteStore final : public CatalogStore {
         throw CatalogError(m_path + ": " + why);
     }
 
+    // Stores the new entries waiting in the batch: before any other
+    // statement runs, so that each finds them.
+    void FlushRows() {
+        if (m_rowCount == 0 || m_flushing) return;
+        m_flushing = true;
+        const std::size_t count = std::exchange(m_rowCount, 0);
+        try {
+            std::size_t done = 0;
+            if (count == kRowsAtOnce) {
+                if (m_insertRows.get() == nullptr) {
+                    std::string sql = kInsertEntry;
+                    for (std::size_t i = 1; i < kRowsAtOnce; ++i)
+                        sql += ", (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+                    m_insertRows = PrepareOnce(sql);
+                }
+                sqlite3_stmt* s = m_insertRows.get();
+                sqlite3_reset(s);
+                for (std::size_t i = 0; i < count; ++i)
+                    BindRow(s, static_cast<int>(i) * 11, m_rows[i]);
+                Run(s);
+                done = count;
+            }
+            for (; done < count; ++done) {
+                sqlite3_stmt* s = Prepared(kInsertEntry);
+                BindRow(s, 0, m_rows[done]);
+                Run(s);
+            }
+        } catch (const CatalogError&) {
+            m_flushing = false;
+            throw;
+        }
+        m_flushing = false;
+    }
+
+    std::int64_t Int64Of(const char* sql) {
+        Statement statement = PrepareOnce(sql);
+        return Step(statement.get()) ? sqlite3_column_int64(statement.get(), 0) : 0;
+    }
+
     void Exec(const std::string& sql) {
+        FlushRows();
         const int code = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr);
         if (code != SQLITE_OK) Fail(code);
     }
@@ -601,6 +651,7 @@ class SqliteStore final : public CatalogStore {
     }
 
     Statement PrepareOnce(const std::string& sql) {
+        FlushRows();
         sqlite3_stmt* statement = nullptr;
         const int code = sqlite3_prepare_v2(m_db, sql.c_str(), static_cast<int>(sql.size()),
                                             &statement, nullptr);
@@ -609,7 +660,8 @@ class SqliteStore final : public CatalogStore {
     }
 
     // Statements are prepared once for the run, reset before each use.
-    sqlite3_stmt* Prepared(const std::string& sql) {
+    sqlite3_stmt* Prepared(std::string_view sql) {
+        FlushRows();
         for (auto& [text, statement] : m_prepared) {
             if (text == sql) {
                 sqlite3_reset(statement.get());
@@ -617,7 +669,7 @@ class SqliteStore final : public CatalogStore {
                 return statement.get();
             }
         }
-        m_prepared.emplace_back(sql, PrepareOnce(sql));
+        m_prepared.emplace_back(std::string(sql), PrepareOnce(std::string(sql)));
         return m_prepared.back().second.get();
     }
 
@@ -650,7 +702,9 @@ class SqliteStore final : public CatalogStore {
     // what lives until its statement has run (SQLITE_STATIC saves a copy of
     // each value).
     static void BindText(sqlite3_stmt* s, int at, std::string_view text) {
-        sqlite3_bind_text(s, at, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+        // An empty text, not NULL, for an empty view.
+        sqlite3_bind_text(s, at, text.empty() ? "" : text.data(), static_cast<int>(text.size()),
+                          SQLITE_STATIC);
     }
     static void BindBlob(sqlite3_stmt* s, int at, std::string_view bytes) {
         // A zero-length blob, not NULL, for an empty name.
@@ -671,6 +725,29 @@ class SqliteStore final : public CatalogStore {
             sqlite3_bind_null(s, at);
         }
     }
+    // The 11 columns of kInsertEntry, after the `at` bound before.
+    static void BindRow(sqlite3_stmt* s, int at, const NewRow& row) {
+        sqlite3_bind_int64(s, at + 1, row.id);
+        sqlite3_bind_int64(s, at + 2, row.drive);
+        if (row.parent != 0) {
+            sqlite3_bind_int64(s, at + 3, row.parent);
+        } else {
+            sqlite3_bind_null(s, at + 3);
+        }
+        BindBlob(s, at + 4, row.name);
+        BindText(s, at + 5, row.key);
+        BindText(s, at + 6, row.folder ? std::string_view() : KeyExtension(row.key));
+        sqlite3_bind_int(s, at + 7, row.folder ? 1 : 0);
+        sqlite3_bind_int(s, at + 8, row.entered ? 1 : 0);
+        BindOptional(s, at + 9, row.size);
+        BindOptional(s, at + 10, row.mtime);
+        if (row.folder) {
+            BindBlob(s, at + 11, row.path);
+        } else {
+            sqlite3_bind_null(s, at + 11);
+        }
+    }
+
     static void BindDrive(sqlite3_stmt* s, const DriveRecord& d, int at) {
         BindText(s, at, d.label);
         BindBlob(s, at + 1, d.root);
@@ -732,7 +809,18 @@ class SqliteStore final : public CatalogStore {
     // The entries stored by this transaction and not yet in the name index,
     // per drive.
     std::vector<std::pair<std::int64_t, NewEntryKeys>> m_newEntries;
+    static constexpr std::size_t kRowsAtOnce = 64;
+    static constexpr const char* kInsertEntry =
+        "INSERT INTO entry(id, drive, parent, name, key, ext, folder, entered, size, mtime, path)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    // New entries not yet stored, and the id of the next (0: not known yet
+    // in this change).
+    std::array<NewRow, kRowsAtOnce> m_rows;
+    std::size_t m_rowCount = 0;
+    bool m_flushing = false;
+    std::int64_t m_nextId = 0;
     sqlite3* m_db = nullptr;
+    Statement m_insertRows;  // of kRowsAtOnce rows
     std::vector<std::pair<std::string, Statement>> m_prepared;
 };
 

@@ -596,6 +596,10 @@ TEST(NameKeyTest, Table) {
         {"\xed\xa0\x80", "\\xed\\xa0\\x80"},  // nor is a surrogate
     };
     for (const Row& row : rows) EXPECT_EQ(NameKey(row.name), row.key) << test::Hex(row.name);
+    // The extension taken from the key is the extension's own key.
+    for (const char* name : {"a.b.JPG", ".bashrc", "noext", "end.", "x\xff.\xfe", "a\\b.C\\D",
+                             "照片.JPG", "Résumé.PDF"})
+        EXPECT_EQ(KeyExtension(NameKey(name)), ExtensionKey(name)) << test::Hex(name);
     EXPECT_EQ(ExtensionKey("a.b.JPG"), "jpg");
     EXPECT_EQ(ExtensionKey(".bashrc"), "");
     EXPECT_EQ(ExtensionKey("noext"), "");
