@@ -128,43 +128,56 @@ void NewEntryKeys::Clear() {
 }
 
 std::vector<std::pair<GramCode, std::string>> NewEntryKeys::Postings(unsigned threads) const {
-    using Lists = std::unordered_map<GramCode, std::vector<std::int64_t>>;
+    // Per gram, a share's list as written and the last id in it.
+    struct Part {
+        std::vector<std::int64_t> ids;
+        std::string blob;
+    };
+    using Parts = std::unordered_map<GramCode, Part>;
     // Fewer entries than this to a thread are not worth starting it for.
     constexpr std::size_t kEntriesPerThread = 20000;
     const std::size_t count = m_ids.size();
     const std::size_t shares = std::max<std::size_t>(
         1, std::min<std::size_t>(std::max(threads, 1u), count / kEntriesPerThread));
-    std::vector<Lists> lists(shares);
+    std::vector<Parts> parts(shares);
     const auto build = [&](std::size_t share) {
         const std::size_t first = count * share / shares;
         const std::size_t end = count * (share + 1) / shares;
-        Lists& own = lists[share];
+        Parts& own = parts[share];
         std::vector<GramCode> grams;
         for (std::size_t i = first; i < end; ++i) {
             const std::size_t start = i == 0 ? 0 : m_ends[i - 1];
             KeyGrams(std::string_view(m_bytes).substr(start, m_ends[i] - start), grams);
-            for (const GramCode gram : grams) own[gram].push_back(m_ids[i]);
+            for (const GramCode gram : grams) own[gram].ids.push_back(m_ids[i]);
         }
+        for (auto& [gram, part] : own) AppendPostings(part.blob, part.ids);
     };
     {
         std::vector<std::jthread> workers;
         for (std::size_t share = 1; share < shares; ++share) workers.emplace_back(build, share);
         build(0);
     }
-    // The shares in order: each gram's ids stay increasing.
-    Lists& all = lists[0];
-    for (std::size_t share = 1; share < shares; ++share) {
-        for (auto& [gram, ids] : lists[share]) {
-            std::vector<std::int64_t>& into = all[gram];
-            into.insert(into.end(), ids.begin(), ids.end());
+    // The shares in order, so each gram's ids stay increasing: a later
+    // share's list follows, its first distance now from the last id before.
+    std::unordered_map<GramCode, std::pair<std::string, std::int64_t>> all;
+    for (Parts& share : parts) {
+        for (auto& [gram, part] : share) {
+            auto [at, added] = all.try_emplace(gram);
+            std::string& blob = at->second.first;
+            if (added) {
+                blob = std::move(part.blob);
+            } else {
+                std::size_t skip = 0;
+                while (static_cast<unsigned char>(part.blob[skip]) & 0x80) ++skip;
+                AppendPostings(blob, {part.ids.front() - at->second.second});
+                blob.append(part.blob, skip + 1, std::string::npos);
+            }
+            at->second.second = part.ids.back();
         }
     }
     std::vector<std::pair<GramCode, std::string>> postings;
     postings.reserve(all.size());
-    for (const auto& [gram, ids] : all) {
-        postings.emplace_back(gram, std::string());
-        AppendPostings(postings.back().second, ids);
-    }
+    for (auto& [gram, list] : all) postings.emplace_back(gram, std::move(list.first));
     return postings;
 }
 
