@@ -252,14 +252,16 @@ struct WalkBatch {
     std::string text;
 };
 
-// Batches from the walk's thread to the storing one; a few wait at most, so
+// Batches from the walk's thread to the storing one; `waiting` at most, so
 // the walk runs ahead of the store by that much and no further.
 class WalkQueue {
   public:
+    explicit WalkQueue(std::size_t waiting) : m_waiting(waiting) {}
+
     // False when the storing side has given up: the walk should stop.
     bool Push(WalkBatch&& batch) {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_batches.size() < kWaiting || m_closed; });
+        m_changed.wait(lock, [this] { return m_batches.size() < m_waiting || m_closed; });
         if (m_closed) return false;
         m_batches.push_back(std::move(batch));
         m_changed.notify_all();
@@ -287,13 +289,17 @@ class WalkQueue {
     }
 
   private:
-    static constexpr std::size_t kWaiting = 8;
+    const std::size_t m_waiting;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<WalkBatch> m_batches;
     bool m_finished = false;
     bool m_closed = false;
 };
+
+// Batches an update's walk may put by while the stored tree is read: the
+// walk of a drive of a million entries.
+constexpr std::size_t kUpdateWaiting = 256;
 
 // The walk's writer on the walk's thread: each entry with its size and time
 // (read there, from the walk's own enumeration) into the batch, each full
@@ -370,9 +376,13 @@ EntryStatus StatusOfEvent(const WalkEvent& event) {
 // times are read on the walk's side; `target` is given them by `replayed`.
 // The hooks are called on the calling thread, in the walk's order. What
 // `target` throws stops the walk, and is thrown again once it has ended.
+// `meanwhile` runs on the calling thread once the walk has started, before
+// `target` is given anything, while up to `waiting` batches of the walk
+// wait for it.
 ListJobResult WalkInto(const ListRequest& request, const CatalogHooks& hooks,
-                       std::uint64_t& unreadable, ListOutput& target, SetStatus& replayed) {
-    WalkQueue queue;
+                       std::uint64_t& unreadable, ListOutput& target, SetStatus& replayed,
+                       std::size_t waiting = 8, const std::function<void()>& meanwhile = {}) {
+    WalkQueue queue(waiting);
     QueueingOutput producer(queue);
     std::atomic<bool> stop = false;
     ListJobHooks job;
@@ -394,6 +404,7 @@ ListJobResult WalkInto(const ListRequest& request, const CatalogHooks& hooks,
         queue.Finish();
     });
     try {
+        if (meanwhile) meanwhile();
         const EmptyFileFind find;
         WalkBatch batch;
         while (queue.Pop(batch)) {
@@ -463,7 +474,7 @@ class StoredTree {
   public:
     using Entries = std::span<const EntryRecord* const>;
 
-    StoredTree(CatalogStore& store, std::int64_t rootEntry) {
+    void Read(CatalogStore& store, std::int64_t rootEntry) {
         store.Subtree(rootEntry, m_entries);
         // The entries grouped by folder, a counting sort by parent, then each
         // folder's in name order: pointers move, the records stay.
@@ -749,14 +760,17 @@ CatalogResult UpdateDrive(CatalogStore& store, const DriveRecord& stored,
         FillIdentity(drive, *root);
         drive.scanned = Now(hooks);
         WriteTransaction transaction(store);
-        // The walk streams into the merge with the stored tree, read first
-        // with one request.
-        const StoredTree tree(store, stored.rootEntry);
+        // The walk streams into the merge with the stored tree, which is
+        // read with one request while the walk begins: its entries wait
+        // (every one of a large drive, if need be) until the tree is there.
+        StoredTree tree;
         SetStatus status;
         TreeMerger merger(store, stored, tree, status, result);
         ListRequest request = WalkRequest(*root, *walk);
         request.output = ListDestination::StandardOutput();
-        const ListJobResult walked = WalkInto(request, hooks, result.unreadable, merger, status);
+        const ListJobResult walked =
+            WalkInto(request, hooks, result.unreadable, merger, status, kUpdateWaiting,
+                     [&] { tree.Read(store, stored.rootEntry); });
         if (!walked.Succeeded()) return Failure(*root, WalkFailure(walked));
         drive.folders = walked.progress.folders;
         drive.files = walked.progress.files;
