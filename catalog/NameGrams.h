@@ -51,7 +51,6 @@ class NewEntryKeys {
     bool Empty() const { return m_ids.empty(); }
     std::size_t Count() const { return m_ids.size(); }
     std::size_t Bytes() const { return m_bytes.size(); }
-    std::int64_t FirstId() const { return m_ids.empty() ? 0 : m_ids.front(); }
     void Clear();
 
     // Every gram of the keys with its posting list, in no particular order:

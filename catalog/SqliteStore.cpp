@@ -29,13 +29,20 @@ constexpr int kBusyWaitMilliseconds = 10 * 60 * 1000;
 
 // The name index (NameGrams.h): per gram and drive, the posting lists of
 // the entries whose keys have the gram, one part per change that stored
-// entries (numbered by its first entry's id). An add writes its drive's
+// entries (numbered from 1 per drive). An add writes its drive's
 // lists at once when it commits, a few thousand rows for 400,000 entries
 // (FTS5's trigram index took six times as long). Entries removed later
-// stay in the lists: a hit is confirmed against the entry itself.
+// stay in the lists: a hit is confirmed against the entry itself. gram_part
+// holds the parts of each drive: when a change makes them more than
+// kMostParts, the drive's lists are written again as one part from its
+// entries as they are, which also drops the removed ones.
 constexpr const char* kGramTable =
     "CREATE TABLE gram(gram INTEGER NOT NULL, drive INTEGER NOT NULL, part INTEGER NOT NULL,"
     " ids BLOB NOT NULL, PRIMARY KEY (gram, drive, part)) WITHOUT ROWID";
+constexpr const char* kGramPartTable =
+    "CREATE TABLE gram_part(drive INTEGER NOT NULL, part INTEGER NOT NULL,"
+    " PRIMARY KEY (drive, part)) WITHOUT ROWID";
+constexpr std::int64_t kMostParts = 8;
 
 const char* const kSchema[] = {
     "CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL)",
@@ -50,6 +57,7 @@ const char* const kSchema[] = {
     // share (drives and sizes are filters on what the name index finds).
     "CREATE INDEX entry_parent ON entry(parent)",
     kGramTable,
+    kGramPartTable,
 };
 
 // Bytes of keys held in memory before an upgrade writes their posting lists
@@ -176,9 +184,7 @@ class SqliteStore final : public CatalogStore {
     void DeleteDrive(std::int64_t drive) override {
         std::erase_if(m_newEntries, [drive](const auto& pending) { return pending.first == drive; });
         if (m_schema >= 2) {
-            sqlite3_stmt* grams = Prepared("DELETE FROM gram WHERE drive = ?");
-            sqlite3_bind_int64(grams, 1, drive);
-            Run(grams);
+            ForgetPostings(drive);
         }
         sqlite3_stmt* root = Prepared("SELECT root_entry FROM drive WHERE id = ?");
         sqlite3_bind_int64(root, 1, drive);
@@ -389,22 +395,64 @@ class SqliteStore final : public CatalogStore {
 
     // Writes the posting lists of the entries stored since the last call,
     // each drive's as a part of its own.
-    void IndexNewEntries() {
-        for (const auto& [drive, keys] : m_newEntries) WritePostings(drive, keys);
+    void IndexNewEntries(bool mayJoin = true) {
+        for (const auto& [drive, keys] : m_newEntries) WritePostings(drive, keys, mayJoin);
         m_newEntries.clear();
     }
 
-    void WritePostings(std::int64_t drive, const NewEntryKeys& keys) {
+    void WritePostings(std::int64_t drive, const NewEntryKeys& keys, bool mayJoin) {
         if (keys.Empty()) return;
+        // The next number, not the first new id: the id of the last entry,
+        // once it is removed, is given again.
+        sqlite3_stmt* next =
+            Prepared("SELECT coalesce(max(part), 0) + 1 FROM gram_part WHERE drive = ?");
+        sqlite3_bind_int64(next, 1, drive);
+        const std::int64_t number = Step(next) ? sqlite3_column_int64(next, 0) : 1;
+        sqlite3_reset(next);
         sqlite3_stmt* s = Prepared("INSERT INTO gram(gram, drive, part, ids) VALUES (?, ?, ?, ?)");
         for (const auto& [gram, blob] : keys.Postings(kIndexThreads)) {
             sqlite3_reset(s);
             sqlite3_bind_int64(s, 1, gram);
             sqlite3_bind_int64(s, 2, drive);
-            sqlite3_bind_int64(s, 3, keys.FirstId());
+            sqlite3_bind_int64(s, 3, number);
             BindBlob(s, 4, blob);
             Run(s);
         }
+        sqlite3_stmt* part = Prepared("INSERT INTO gram_part(drive, part) VALUES (?, ?)");
+        sqlite3_bind_int64(part, 1, drive);
+        sqlite3_bind_int64(part, 2, number);
+        Run(part);
+        if (!mayJoin) return;
+        sqlite3_stmt* parts = Prepared("SELECT count(*) FROM gram_part WHERE drive = ?");
+        sqlite3_bind_int64(parts, 1, drive);
+        const std::int64_t count = Step(parts) ? sqlite3_column_int64(parts, 0) : 0;
+        sqlite3_reset(parts);
+        if (count > kMostParts) JoinPostings(drive);
+    }
+
+    void ForgetPostings(std::int64_t drive) {
+        for (const char* sql :
+             {"DELETE FROM gram WHERE drive = ?", "DELETE FROM gram_part WHERE drive = ?"}) {
+            sqlite3_stmt* s = Prepared(sql);
+            sqlite3_bind_int64(s, 1, drive);
+            Run(s);
+        }
+    }
+
+    // A drive's lists written again as one part, from its entries as they
+    // are now (all have ids from its folder's on).
+    void JoinPostings(std::int64_t drive) {
+        sqlite3_stmt* root = Prepared("SELECT root_entry FROM drive WHERE id = ?");
+        sqlite3_bind_int64(root, 1, drive);
+        const std::int64_t rootEntry = Step(root) ? sqlite3_column_int64(root, 0) : 0;
+        sqlite3_reset(root);
+        ForgetPostings(drive);
+        NewEntryKeys keys;
+        sqlite3_stmt* rows = Prepared("SELECT id, key FROM entry WHERE id >= ? AND drive = ?");
+        sqlite3_bind_int64(rows, 1, rootEntry);
+        sqlite3_bind_int64(rows, 2, drive);
+        while (Step(rows)) keys.Add(sqlite3_column_int64(rows, 0), Text(rows, 1));
+        WritePostings(drive, keys, false);
     }
 
     // The entries of a drive whose keys have a gram in every range, from the
@@ -456,6 +504,7 @@ class SqliteStore final : public CatalogStore {
                 return;
             }
             Exec(kGramTable);
+            Exec(kGramPartTable);
             m_schema = 2;
             Statement rows = PrepareOnce("SELECT id, drive, key FROM entry ORDER BY id");
             std::size_t bytes = 0;
@@ -467,11 +516,11 @@ class SqliteStore final : public CatalogStore {
                 keys.Add(id, Text(rows.get(), 2));
                 bytes += keys.Bytes() - before;
                 if (bytes >= kUpgradeKeyBytes) {
-                    IndexNewEntries();
+                    IndexNewEntries(false);
                     bytes = 0;
                 }
             }
-            IndexNewEntries();
+            IndexNewEntries(false);
             Exec("DROP TRIGGER IF EXISTS entry_removed");
             Exec("DROP TABLE IF EXISTS entry_key");
             Exec("UPDATE meta SET value = '2' WHERE key = 'schema'");

@@ -693,7 +693,7 @@ TEST(SqliteCatalogTest, OlderSchemaIsReadThenUpgraded) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
     const char* downgrade =
-        "BEGIN; DROP TABLE gram;"
+        "BEGIN; DROP TABLE gram; DROP TABLE gram_part;"
         "CREATE VIRTUAL TABLE entry_key USING fts5(key, content='entry', content_rowid='id',"
         " tokenize='trigram case_sensitive 1', detail='none', columnsize=0);"
         "CREATE TRIGGER entry_removed AFTER DELETE ON entry BEGIN"
@@ -771,6 +771,56 @@ TEST(SqliteCatalogTest, OlderSchemaIsReadThenUpgraded) {
     EXPECT_EQ(sqlite3_column_int(statement, 0), 0);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1))), "2");
     sqlite3_finalize(statement);
+    sqlite3_close(db);
+}
+
+// Each update of a drive adds a part to its name index; past eight parts
+// they are written again as one from the entries as they are, without the
+// removed ones. Searches find the same all along (guards against parts that
+// grow without end, and against a join that loses or keeps entries).
+TEST(SqliteCatalogTest, UpdatesJoinTheNameIndexParts) {
+    TempDir dir;
+    const std::string root = dir / "drive";
+    MakeFile(root + "/stays.txt", 1, kBase);
+    const std::string path = dir / "parts.db";
+    auto store = OpenCatalog(path, OpenMode::change);
+    ASSERT_TRUE(AddFolder(*store, root, std::string("D"), CatalogWalk{}).ok);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const auto count = [&](const char* sql) {
+        sqlite3_stmt* statement = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr), SQLITE_OK);
+        const int n = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : -1;
+        sqlite3_finalize(statement);
+        return n;
+    };
+    const auto hits = [&](const std::string& text) {
+        std::set<std::string> paths;
+        CatalogSearch search;
+        search.text = text;
+        EXPECT_TRUE(SearchCatalog(*store, search, [&](const CatalogHit& hit) {
+                        paths.insert(hit.path);
+                    }).ok);
+        return paths;
+    };
+    int most = 0;
+    bool joined = false;
+    for (int i = 0; i < 12; ++i) {
+        if (i > 0) std::filesystem::remove(test::FsPath(root + "/new" + std::to_string(i - 1)));
+        MakeFile(root + "/new" + std::to_string(i), 1, kBase);
+        const CatalogResult updated = UpdateDrive(*store, store->Drives().at(0));
+        ASSERT_TRUE(updated.ok) << i << ": " << updated.message;
+        const int parts = count("SELECT count(*) FROM gram_part");
+        joined = joined || parts < most;
+        most = std::max(most, parts);
+        EXPECT_EQ(hits("new"), (std::set<std::string>{root + "/new" + std::to_string(i)})) << i;
+        EXPECT_EQ(hits("ne"), (std::set<std::string>{root + "/new" + std::to_string(i)})) << i;
+        EXPECT_EQ(hits("stays"), (std::set<std::string>{root + "/stays.txt"})) << i;
+    }
+    EXPECT_LE(most, 8);
+    EXPECT_TRUE(joined);
+    // Every gram row belongs to a part of the drive's.
+    EXPECT_EQ(count("SELECT count(*) FROM gram WHERE part NOT IN (SELECT part FROM gram_part)"), 0);
     sqlite3_close(db);
 }
 
