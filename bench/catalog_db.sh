@@ -4,8 +4,8 @@
 #   - update after 1% of the entries changed against a full add;
 #   - searches among DRIVES copies of the tree (25 x 400,000 = 10 million
 #     names): the first 100 hits of a common substring, every hit of a rare
-#     one, and two-character queries (a scan of the keys, no trigram can
-#     answer them), each as the whole program run;
+#     one, and two-character queries (on PostgreSQL a pass over the keys, no
+#     trigram can answer them), each as the whole program run;
 #   - bytes on disk per entry.
 # PostgreSQL is the throwaway server of tests/catalog/postgres_server.py
 # (Debian's postgresql package), started here and stopped at the end.
@@ -32,13 +32,15 @@ fresh_sqlite="rm -f $work/add.db $work/add.db-wal $work/add.db-shm"
 hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$work/add.json" \
   -n list --prepare true "$list -q $work/tree -o $work/list.txt" \
   -n add-sqlite --prepare "$fresh_sqlite" "$catalog -q --db $work/add.db add $work/tree" \
-  -n add-postgresql --prepare "$catalog -q --db $pg remove 1 >/dev/null 2>&1 || true" \
-     "$catalog -q --db $pg add $work/tree"
+  -n add-postgresql --prepare "$catalog -q --db $pg remove added >/dev/null 2>&1 || true" \
+     "$catalog -q --db $pg add $work/tree --label added"
 
-# 1% of the entries change: a third grow, a third go, a third are new.
+# 1% of the entries change: a third grow, a third go, a third are new. The
+# tree as it was stays beside it, for each PostgreSQL update run to start
+# from a drive added before the change.
 "$catalog" -q --db "$work/base.db" add "$work/tree"
-"$catalog" -q --db "$pg" remove 1 >/dev/null 2>&1 || true
-"$catalog" -q --db "$pg" add "$work/tree"
+"$catalog" -q --db "$pg" remove added
+cp -a "$work/tree" "$work/tree-before"
 python3 - "$work/tree" "$entries" <<'PY'
 import os, random, sys
 rng = random.Random(33)
@@ -56,15 +58,20 @@ for i, folder in enumerate(rng.sample(sorted({os.path.dirname(p) for p in files}
     for j in range(10):
         open(os.path.join(folder, "new%d_%d.txt" % (i, j)), "w").close()
 PY
-pg_drive=$("$catalog" --db "$pg" drives | cut -f1 | tail -n 1)
-# Each update run starts from the catalog of before the change.
+# Each update run starts from the catalog of before the change: on SQLite a
+# copy of it; on PostgreSQL the drive removed and added again from the tree
+# of before, put in the tree's place for the add.
+swap_trees="mv $work/tree $work/tree-after && mv $work/tree-before $work/tree"
+swap_back="mv $work/tree $work/tree-before && mv $work/tree-after $work/tree"
 hyperfine --style basic --runs "$runs" --export-json "$work/update.json" \
   -n update-sqlite --prepare "cp $work/base.db $work/upd.db; rm -f $work/upd.db-wal $work/upd.db-shm" \
      "$catalog -q --db $work/upd.db update 1" \
-  -n update-postgresql --prepare true "$catalog -q --db $pg update $pg_drive"
+  -n update-postgresql \
+     --prepare "$catalog -q --db $pg remove before >/dev/null 2>&1; $swap_trees && $catalog -q --db $pg add $work/tree --label before; $swap_back" \
+     "$catalog -q --db $pg update before"
 
 # The search catalogue: DRIVES copies of the changed tree.
-"$catalog" -q --db "$pg" remove "$pg_drive"
+"$catalog" -q --db "$pg" remove before
 start=$SECONDS
 for i in $(seq 1 "$drives"); do
   "$catalog" -q --db "$work/big.db" add "$work/tree" --label "drive$i"
@@ -82,14 +89,15 @@ hyperfine --style basic --warmup 2 --runs $((runs * 2)) -N --export-json "$work/
   -n "sqlite common, first 100" "$catalog --db $work/big.db search file01 --limit 100" \
   -n "sqlite rare ($rare), all" "$catalog --db $work/big.db search $rare" \
   -n "sqlite 2 characters, first 100" "$catalog --db $work/big.db search 1_ --limit 100" \
-  -n "sqlite 2 characters, no hit (whole scan)" "$catalog --db $work/big.db search zq" \
+  -n "sqlite 2 characters, no hit" "$catalog --db $work/big.db search zq" \
   -n "postgresql common, first 100" "$catalog --db $pg search file01 --limit 100" \
   -n "postgresql rare ($rare), all" "$catalog --db $pg search $rare" \
   -n "postgresql 2 characters, first 100" "$catalog --db $pg search 1_ --limit 100" \
-  -n "postgresql 2 characters, no hit (whole scan)" "$catalog --db $pg search zq" >/dev/null
+  -n "postgresql 2 characters, no hit (a pass over every key)" "$catalog --db $pg search zq" >/dev/null
 
 sqlite_bytes=$(( $(stat -c %s "$work/big.db") + $(stat -c %s "$work/big.db-wal" 2>/dev/null || echo 0) ))
 pg_bytes=$(psql "$pg" -Atc "SELECT pg_total_relation_size('folvex.entry') + pg_total_relation_size('folvex.drive')")
+echo "load at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 python3 - "$work" "$names" "$sqlite_bytes" "$pg_bytes" "$sqlite_fill" "$pg_fill" "$drives" <<'PY'
 import json, sys
 work, names, sqlite_bytes, pg_bytes, sqlite_fill, pg_fill, drives = sys.argv[1:]

@@ -102,9 +102,16 @@ std::string LocalTimeText(std::int64_t seconds) {
 std::unique_ptr<CatalogStore> Open(const CatalogOptions& options, OpenMode mode, int& status) {
     try {
         const bool terminal = StderrIsTerminal() && !options.quiet;
-        return OpenCatalog(options.db, mode, [terminal] {
-            if (terminal) Say("folvex-catalog: waiting for another program to finish its change\n");
-        });
+        const bool quiet = options.quiet;
+        return OpenCatalog(
+            options.db, mode,
+            [terminal] {
+                if (terminal)
+                    Say("folvex-catalog: waiting for another program to finish its change\n");
+            },
+            [quiet](const std::string& notice) {
+                if (!quiet) Say("folvex-catalog: " + TerminalText(notice) + "\n");
+            });
     } catch (const CatalogError& error) {
         status = Fail({}, error.what());
         return nullptr;

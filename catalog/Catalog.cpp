@@ -2,18 +2,24 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "catalog/NameKey.h"
 #include "job/ListJob.h"
-#include "job/TemporaryFile.h"
 #include "platform/Console.h"
 #include "platform/DriveIdentity.h"
 #include "platform/DriveSource.h"
@@ -24,7 +30,6 @@
 #include "platform/NameOrder.h"
 #include "platform/StdioFile.h"
 #include "res/StringTable.h"
-#include "snapshot/SnapshotDiff.h"
 #include "snapshot/SnapshotReader.h"
 #include "walk/NameGlob.h"
 #include "writers/EntryDetails.h"
@@ -38,11 +43,6 @@ namespace {
 std::filesystem::path FsPath(const std::string& utf8) {
     return std::filesystem::path(
         std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
-}
-
-std::string Utf8Of(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(reinterpret_cast<const char*>(text.data()), text.size());
 }
 
 struct CloseFile {
@@ -59,36 +59,6 @@ CatalogResult Failure(std::string path, std::string message) {
 
 std::int64_t Now(const CatalogHooks& hooks) {
     return hooks.now ? hooks.now() : static_cast<std::int64_t>(std::time(nullptr));
-}
-
-// Days since 1970-01-01 to a date of the proleptic Gregorian calendar.
-void CivilFromDays(std::int64_t days, int& year, int& month, int& day) {
-    days += 719468;
-    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(days - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    year = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (month <= 2 ? 1 : 0));
-}
-
-// A time as snapshots state it, in UTC: "2024-03-05T08:07:00+00:00".
-std::string UtcTimeText(std::int64_t seconds) {
-    std::int64_t days = seconds / 86400;
-    std::int64_t rest = seconds % 86400;
-    if (rest < 0) {
-        rest += 86400;
-        --days;
-    }
-    int year = 0, month = 0, day = 0;
-    CivilFromDays(days, year, month, day);
-    char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d+00:00", year, month, day,
-                  static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60),
-                  static_cast<int>(rest % 60));
-    return text;
 }
 
 std::tm LocalTm(std::int64_t seconds) {
@@ -147,14 +117,17 @@ std::string ChildPath(const std::string& folder, std::string_view name) {
 std::int64_t StoreEntry(CatalogStore& store, std::int64_t drive, const OpenFolder& parent,
                         std::string_view name, bool folder, bool entered, const EntryStatus& status,
                         std::string& path) {
-    EntryRecord record;
+    // One record for every entry stored on this thread: its strings keep
+    // their room from one entry to the next.
+    thread_local EntryRecord record;
     record.drive = drive;
     record.parent = parent.id;
-    record.name = std::string(name);
+    record.name.assign(name);
     record.folder = folder;
     record.entered = entered;
     record.size = SizeOf(status);
     record.mtime = TimeOf(status);
+    record.path.clear();
     if (folder) record.path = path = ChildPath(parent.path, name);
     return store.InsertEntry(record);
 }
@@ -257,15 +230,232 @@ ListRequest WalkRequest(const std::string& folder, const CatalogWalk& walk) {
     return request;
 }
 
-ListJobHooks WalkHooks(const CatalogHooks& hooks, std::uint64_t& unreadable) {
+// What a walk reports, as it crosses from the walk's thread to the one that
+// stores it.
+struct WalkEvent {
+    enum class Kind : std::uint8_t { begin, entry, leave, end, pump, refused };
+    Kind kind = Kind::entry;
+    bool isFolder = false;
+    bool entered = false;
+    bool known = false;  // the size and time below were read
+    int depth = 0;
+    std::uint64_t size = 0;
+    std::int64_t mtime = 0;
+    std::size_t textStart = 0;  // the name, or the refused folder's path, in
+    std::size_t textSize = 0;   // the batch's text
+    WalkProgress progress;      // end, pump
+    int osError = 0;            // refused
+};
+
+struct WalkBatch {
+    std::vector<WalkEvent> events;
+    std::string text;
+};
+
+// Batches from the walk's thread to the storing one; `waiting` at most, so
+// the walk runs ahead of the store by that much and no further.
+class WalkQueue {
+  public:
+    explicit WalkQueue(std::size_t waiting) : m_waiting(waiting) {}
+
+    // False when the storing side has given up: the walk should stop.
+    bool Push(WalkBatch&& batch) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_batches.size() < m_waiting || m_closed; });
+        if (m_closed) return false;
+        m_batches.push_back(std::move(batch));
+        m_changed.notify_all();
+        return true;
+    }
+    // False when the walk has ended and every batch has been taken.
+    bool Pop(WalkBatch& batch) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_batches.empty() || m_finished; });
+        if (m_batches.empty()) return false;
+        batch = std::move(m_batches.front());
+        m_batches.pop_front();
+        m_changed.notify_all();
+        return true;
+    }
+    void Finish() {
+        const std::lock_guard lock(m_mutex);
+        m_finished = true;
+        m_changed.notify_all();
+    }
+    void Close() {
+        const std::lock_guard lock(m_mutex);
+        m_closed = true;
+        m_changed.notify_all();
+    }
+
+  private:
+    const std::size_t m_waiting;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<WalkBatch> m_batches;
+    bool m_finished = false;
+    bool m_closed = false;
+};
+
+// Batches an update's walk may put by while the stored tree is read: the
+// walk of a drive of a million entries.
+constexpr std::size_t kUpdateWaiting = 256;
+
+// The walk's writer on the walk's thread: each entry with its size and time
+// (read there, from the walk's own enumeration) into the batch, each full
+// batch into the queue.
+class QueueingOutput final : public ListOutput {
+  public:
+    explicit QueueingOutput(WalkQueue& queue) : m_queue(queue) {}
+
+    void Begin(const ListRoot& root) override {
+        WalkEvent& event = Add(WalkEvent::Kind::begin, {});
+        SetStatus(event, m_host.RootStatus(root));
+    }
+    void Entry(const ListEntry& entry) override {
+        WalkEvent& event = Add(WalkEvent::Kind::entry, entry.name);
+        event.isFolder = entry.isFolder;
+        event.entered = entry.entered;
+        event.depth = entry.depth;
+        SetStatus(event, m_host.Status(entry));
+    }
+    void LeaveFolder(int depth) override { Add(WalkEvent::Kind::leave, {}).depth = depth; }
+    void End(const WalkProgress& counts) override {
+        Add(WalkEvent::Kind::end, {}).progress = counts;
+        Send();
+    }
+    void Pump(const WalkProgress& progress) { Add(WalkEvent::Kind::pump, {}).progress = progress; }
+    void Refused(const RefusedFolder& folder) {
+        Add(WalkEvent::Kind::refused, folder.path).osError = folder.osError;
+    }
+
+    // Hands over what is left; false when the storing side gave up.
+    bool Send() {
+        if (!m_batch.events.empty() && !m_stopped) m_stopped = !m_queue.Push(std::move(m_batch));
+        m_batch = WalkBatch{};
+        m_batch.events.reserve(kBatchEvents);
+        return !m_stopped;
+    }
+    bool Stopped() const { return m_stopped; }
+
+  private:
+    static constexpr std::size_t kBatchEvents = 4096;
+
+    WalkEvent& Add(WalkEvent::Kind kind, std::string_view text) {
+        if (m_batch.events.size() >= kBatchEvents) Send();
+        WalkEvent& event = m_batch.events.emplace_back();
+        event.kind = kind;
+        event.textStart = m_batch.text.size();
+        event.textSize = text.size();
+        m_batch.text.append(text);
+        return event;
+    }
+    static void SetStatus(WalkEvent& event, const EntryStatus& status) {
+        event.known = status.known;
+        event.size = status.size;
+        event.mtime = status.mtime;
+    }
+
+    WalkQueue& m_queue;
+    HostEntryStatus m_host;
+    WalkBatch m_batch;
+    std::atomic<bool> m_stopped = false;
+};
+
+EntryStatus StatusOfEvent(const WalkEvent& event) {
+    EntryStatus status;
+    status.known = event.known;
+    status.size = event.size;
+    status.mtime = event.mtime;
+    return status;
+}
+
+// Runs the walk of `request` on a thread of its own and hands what it
+// reports to `target` on the calling thread, a batch at a time: the walk
+// finds the next entries while the store takes the last ones. Sizes and
+// times are read on the walk's side; `target` is given them by `replayed`.
+// The hooks are called on the calling thread, in the walk's order. What
+// `target` throws stops the walk, and is thrown again once it has ended.
+// `meanwhile` runs on the calling thread once the walk has started, before
+// `target` is given anything, while up to `waiting` batches of the walk
+// wait for it.
+ListJobResult WalkInto(const ListRequest& request, const CatalogHooks& hooks,
+                       std::uint64_t& unreadable, ListOutput& target, SetStatus& replayed,
+                       std::size_t waiting = 8, const std::function<void()>& meanwhile = {}) {
+    WalkQueue queue(waiting);
+    QueueingOutput producer(queue);
+    std::atomic<bool> stop = false;
+    const auto stopAsked = [&hooks] { return hooks.stopRequested && hooks.stopRequested(); };
     ListJobHooks job;
-    job.pump = hooks.pump;
-    job.stopRequested = hooks.stopRequested;
-    job.refused = [&hooks, &unreadable](const RefusedFolder& folder) {
-        ++unreadable;
-        if (hooks.refused) hooks.refused(folder);
+    job.pump = [&producer](const WalkProgress& progress) { producer.Pump(progress); };
+    job.refused = [&producer](const RefusedFolder& folder) { producer.Refused(folder); };
+    job.stopRequested = [&stop, &producer] { return stop.load() || producer.Stopped(); };
+    job.makeWriter = [&producer](CStdioFile&) {
+        return std::make_unique<ForwardingOutput>(producer);
     };
-    return job;
+    ListJobResult walked;
+    std::exception_ptr walkFailure;
+    std::thread walker([&] {
+        try {
+            walked = WriteTreeList(request, job);
+        } catch (...) {
+            walkFailure = std::current_exception();
+        }
+        producer.Send();
+        queue.Finish();
+    });
+    try {
+        if (meanwhile) meanwhile();
+        const EmptyFileFind find;
+        WalkBatch batch;
+        while (queue.Pop(batch)) {
+            // A stop asked for on this side (the window's Stop) ends the walk
+            // at its next folder, as one asked for inside the walk would.
+            if (stopAsked()) stop = true;
+            for (const WalkEvent& event : batch.events) {
+                const std::string_view text =
+                    std::string_view(batch.text).substr(event.textStart, event.textSize);
+                switch (event.kind) {
+                    case WalkEvent::Kind::begin:
+                        replayed.root = StatusOfEvent(event);
+                        target.Begin(ListRoot{});
+                        break;
+                    case WalkEvent::Kind::entry:
+                        replayed.current = StatusOfEvent(event);
+                        target.Entry(ListEntry{text, find, event.isFolder, event.depth, false,
+                                               event.entered});
+                        break;
+                    case WalkEvent::Kind::leave:
+                        target.LeaveFolder(event.depth);
+                        break;
+                    case WalkEvent::Kind::end:
+                        target.End(event.progress);
+                        break;
+                    case WalkEvent::Kind::pump:
+                        if (hooks.pump) hooks.pump(event.progress);
+                        if (stopAsked()) stop = true;
+                        break;
+                    case WalkEvent::Kind::refused:
+                        ++unreadable;
+                        if (hooks.refused) hooks.refused(RefusedFolder{std::string(text), event.osError});
+                        break;
+                }
+            }
+        }
+    } catch (...) {
+        stop = true;
+        queue.Close();
+        walker.join();
+        throw;
+    }
+    walker.join();
+    if (walkFailure) std::rethrow_exception(walkFailure);
+    // Asked for after the walk's last folder: the walk is given up all the
+    // same, so that what is stored is what the user last asked for.
+    if (walked.outcome == ListJobResult::success && stopAsked()) {
+        walked.outcome = ListJobResult::stopped;
+    }
+    return walked;
 }
 
 std::string WalkFailure(const ListJobResult& walked) {
@@ -287,183 +477,138 @@ void FillIdentity(DriveRecord& drive, const std::string& folder) {
     drive.free = identity.free;
 }
 
-bool RecordNameLess(const EntryRecord& a, const EntryRecord& b) {
-    return NameOrderLess(a.name, b.name);
-}
-
 // A drive's stored tree in memory, read with one request (a request per
 // folder would be a round trip each to a server): each folder's entries in
 // the host's name order, the walk's own.
 class StoredTree {
   public:
-    StoredTree(CatalogStore& store, std::int64_t rootEntry) {
-        std::vector<EntryRecord> entries;
-        store.Subtree(rootEntry, entries);
-        for (EntryRecord& entry : entries) {
-            const std::int64_t parent = entry.parent;
-            m_children[parent].push_back(std::move(entry));
+    using Entries = std::span<const EntryRecord* const>;
+
+    void Read(CatalogStore& store, std::int64_t rootEntry) {
+        store.Subtree(rootEntry, m_entries);
+        // The entries grouped by folder, a counting sort by parent, then each
+        // folder's in name order: pointers move, the records stay.
+        for (const EntryRecord& entry : m_entries) ++m_ranges[entry.parent].second;
+        std::size_t start = 0;
+        for (auto& [parent, range] : m_ranges) {
+            range.first = start;
+            start += range.second;
+            range.second = range.first;
         }
-        for (auto& [parent, children] : m_children)
-            std::sort(children.begin(), children.end(), RecordNameLess);
+        m_order.resize(m_entries.size());
+        for (const EntryRecord& entry : m_entries) m_order[m_ranges[entry.parent].second++] = &entry;
+        for (const auto& [parent, range] : m_ranges) {
+            std::sort(m_order.begin() + static_cast<std::ptrdiff_t>(range.first),
+                      m_order.begin() + static_cast<std::ptrdiff_t>(range.second),
+                      [](const EntryRecord* a, const EntryRecord* b) {
+                          return NameOrderLess(a->name, b->name);
+                      });
+        }
     }
 
-    const std::vector<EntryRecord>& Children(std::int64_t folder) const {
-        const auto found = m_children.find(folder);
-        return found == m_children.end() ? m_none : found->second;
-    }
-
-    const EntryRecord* Find(std::int64_t folder, std::string_view name) const {
-        const std::vector<EntryRecord>& children = Children(folder);
-        EntryRecord probe;
-        probe.name = std::string(name);
-        const auto at = std::lower_bound(children.begin(), children.end(), probe, RecordNameLess);
-        return at != children.end() && at->name == name ? &*at : nullptr;
+    Entries Children(std::int64_t folder) const {
+        const auto found = m_ranges.find(folder);
+        if (found == m_ranges.end()) return {};
+        return Entries(m_order.data() + found->second.first,
+                       found->second.second - found->second.first);
     }
 
   private:
-    std::unordered_map<std::int64_t, std::vector<EntryRecord>> m_children;
-    const std::vector<EntryRecord> m_none;
+    std::vector<EntryRecord> m_entries;
+    std::vector<const EntryRecord*> m_order;
+    // Per folder, where its entries are in m_order: first and end.
+    std::unordered_map<std::int64_t, std::pair<std::size_t, std::size_t>> m_ranges;
 };
 
-// A drive's stored tree as a snapshot stream in the walk's order, for the
-// comparison with a new walk of it.
-class StoredDriveItems final : public SnapshotItems {
+// Whether a new walk's status of an entry differs from the stored one, where
+// both tell: a file's size, any entry's time.
+bool StatusDiffers(const EntryRecord& stored, const EntryStatus& now) {
+    if (!now.known) return false;
+    if (!stored.folder && stored.size && *stored.size != now.size) return true;
+    return stored.mtime && *stored.mtime != now.mtime;
+}
+
+// Stores what a new walk of a drive finds changed, as the walk reports it:
+// each folder's stored entries and the walk's come in the same name order,
+// so they merge as two ordered lists, one cursor per open folder. Stored
+// entries passed over are deleted with what is below them, new ones are
+// stored, changed ones get their new size and time; the rest is not
+// touched. An entry that turned from file to folder, or whose folder was
+// entered then and is not now (or the other way), is replaced whole.
+class TreeMerger final : public ListOutput {
   public:
-    StoredDriveItems(CatalogStore& store, const DriveRecord& drive, const StoredTree& tree)
-        : m_store(store), m_drive(drive), m_tree(tree) {}
-
-    bool Next(SnapshotItem& item) override {
-        if (!Fill()) {
-            item = SnapshotItem{};
-            return false;
-        }
-        item = std::move(*m_next);
-        m_next.reset();
-        return item.kind != SnapshotItem::Kind::end;
-    }
-    const SnapshotItem* Peek() override { return Fill() ? &*m_next : nullptr; }
-    const std::string& Error() const override { return m_error; }
-
-  private:
-    struct Frame {
-        const std::vector<EntryRecord>* children = nullptr;
-        std::size_t next = 0;
-        int depth = 0;
-    };
-
-    static void SetStatus(SnapshotItem& item, const EntryRecord& record) {
-        item.sizeListed = true;
-        item.sizeIsNumber = record.size.has_value();
-        item.size = record.size ? std::to_string(*record.size) : std::string();
-        item.timeListed = true;
-        item.time = record.mtime ? UtcTimeText(*record.mtime) : std::string();
-    }
-
-    void Push(std::int64_t folder, int depth) {
-        m_frames.push_back(Frame{&m_tree.Children(folder), 0, depth});
-    }
-
-    bool Fill() {
-        if (m_next) return true;
-        if (m_finished) return m_next.has_value();
-        SnapshotItem item;
-        if (!m_started) {
-            m_started = true;
-            item.kind = SnapshotItem::Kind::root;
-            item.name = m_drive.root;
-            item.depth = -1;
-            if (auto root = m_store.Entry(m_drive.rootEntry)) SetStatus(item, *root);
-            Push(m_drive.rootEntry, 0);
-        } else if (m_frames.empty()) {
-            item.kind = m_reported ? SnapshotItem::Kind::end : SnapshotItem::Kind::report;
-            if (!m_reported) {
-                item.directories = m_drive.folders;
-                item.files = m_drive.files;
-            }
-            m_finished = m_reported;
-            m_reported = true;
-        } else if (Frame& top = m_frames.back(); top.next < top.children->size()) {
-            const EntryRecord& record = (*top.children)[top.next++];
-            const int depth = top.depth;
-            item.kind = record.folder ? SnapshotItem::Kind::folder : SnapshotItem::Kind::file;
-            item.name = record.name;
-            item.depth = depth;
-            SetStatus(item, record);
-            if (record.folder) Push(record.id, depth + 1);
-        } else {
-            item.kind = SnapshotItem::Kind::leave;
-            item.depth = top.depth - 1;
-            m_frames.pop_back();
-        }
-        m_next = std::move(item);
-        return true;
-    }
-
-    CatalogStore& m_store;
-    const DriveRecord& m_drive;
-    const StoredTree& m_tree;
-    std::vector<Frame> m_frames;
-    std::optional<SnapshotItem> m_next;
-    bool m_started = false;
-    bool m_reported = false;
-    bool m_finished = false;
-    std::string m_error;
-};
-
-// Applies a comparison of the stored tree with a new walk to the store, as
-// the comparison's writer: added entries are stored, removed ones deleted
-// with what is below them, changed ones get their new size and time. The
-// unchanged folders on the way to a change only lead the way.
-class ChangeApplier final : public ListOutput {
-  public:
-    ChangeApplier(CatalogStore& store, const DriveRecord& drive, const StoredTree& tree,
-                  EntryStatusSource& status, CatalogResult& result)
+    TreeMerger(CatalogStore& store, const DriveRecord& drive, const StoredTree& tree,
+               EntryStatusSource& status, CatalogResult& result)
         : m_store(store), m_drive(drive), m_tree(tree), m_status(status), m_result(result) {}
 
-    void Begin(const ListRoot&) override { m_open.assign(1, OpenFolder{m_drive.rootEntry, {}}); }
+    void Begin(const ListRoot&) override {
+        m_open.assign(1, Level{{m_drive.rootEntry, {}}, m_tree.Children(m_drive.rootEntry)});
+    }
     void Entry(const ListEntry& entry) override {
         const auto depth = static_cast<std::size_t>(entry.depth);
-        const OpenFolder parent = m_open.at(depth);
-        OpenFolder opened;  // id 0: nothing below is stored here
-        if (parent.id != 0) {
-            if (entry.change == EntryChange::added) {
-                std::string path;
-                opened.id = StoreEntry(m_store, m_drive.id, parent, entry.name, entry.isFolder,
-                                       entry.entered, m_status.Status(entry), path);
-                opened.path = std::move(path);
-                ++m_result.added;
-            } else if (const EntryRecord* stored = m_tree.Find(parent.id, entry.name)) {
-                if (entry.change == EntryChange::removed) {
-                    m_store.DeleteSubtree(stored->id);
-                    ++m_result.removed;
-                } else {
-                    if (entry.change == EntryChange::changed) {
-                        const EntryStatus status = m_status.Status(entry);
-                        m_store.UpdateStatus(stored->id, SizeOf(status), TimeOf(status));
-                        ++m_result.changed;
-                    }
-                    opened = OpenFolder{stored->id, stored->path};
-                }
-            } else {
-                throw CatalogError(m_store.Name() + ": the stored tree of drive " +
-                                   std::to_string(m_drive.id) + " lacks an entry it listed");
+        Level& level = m_open.at(depth);
+        const StoredTree::Entries stored = level.stored;
+        while (level.next < stored.size() && NameOrderLess(stored[level.next]->name, entry.name))
+            Remove(*stored[level.next++]);
+        const EntryRecord* match = nullptr;
+        if (level.next < stored.size() && stored[level.next]->name == entry.name)
+            match = stored[level.next++];
+        const EntryStatus status = m_status.Status(entry);
+        Level opened;
+        if (match != nullptr && match->folder == entry.isFolder &&
+            match->entered == entry.entered) {
+            if (StatusDiffers(*match, status)) {
+                m_store.UpdateStatus(match->id, SizeOf(status), TimeOf(status));
+                ++m_result.changed;
             }
+            if (entry.isFolder && entry.entered)
+                opened = Level{{match->id, match->path}, m_tree.Children(match->id)};
+        } else {
+            if (match != nullptr) Remove(*match);
+            std::string path;
+            opened.folder.id = StoreEntry(m_store, m_drive.id, level.folder, entry.name,
+                                          entry.isFolder, entry.entered, status, path);
+            opened.folder.path = std::move(path);
+            ++m_result.added;
         }
         if (entry.isFolder && entry.entered) {
             m_open.resize(depth + 1);
             m_open.push_back(std::move(opened));
         }
     }
-    void LeaveFolder(int depth) override { m_open.resize(static_cast<std::size_t>(depth) + 1); }
-    void End(const WalkProgress&) override {}
+    void LeaveFolder(int depth) override {
+        const auto level = static_cast<std::size_t>(depth) + 1;
+        if (level < m_open.size()) RemoveRest(m_open[level]);
+        m_open.resize(level);
+    }
+    void End(const WalkProgress&) override {
+        while (!m_open.empty()) {
+            RemoveRest(m_open.back());
+            m_open.pop_back();
+        }
+    }
 
   private:
+    struct Level {
+        OpenFolder folder;
+        StoredTree::Entries stored;  // its entries as stored, in name order
+        std::size_t next = 0;        // the first not yet met
+    };
+
+    void Remove(const EntryRecord& gone) {
+        m_store.DeleteSubtree(gone.id);
+        ++m_result.removed;
+    }
+    void RemoveRest(Level& level) {
+        for (; level.next < level.stored.size(); ++level.next) Remove(*level.stored[level.next]);
+    }
+
     CatalogStore& m_store;
     const DriveRecord& m_drive;
     const StoredTree& m_tree;
     EntryStatusSource& m_status;
     CatalogResult& m_result;
-    std::vector<OpenFolder> m_open;
+    std::vector<Level> m_open;
 };
 
 std::string EscapeLine(const std::string& text) {
@@ -575,15 +720,11 @@ CatalogResult AddFolder(CatalogStore& store, const std::string& folder,
         drive.scanned = Now(hooks);
         WriteTransaction transaction(store);
         drive.id = store.InsertDrive(drive);
-        HostEntryStatus status;
+        SetStatus status;
         CatalogWriter writer(store, drive.id, status);
         ListRequest request = WalkRequest(folder, walk);
         request.output = ListDestination::StandardOutput();
-        ListJobHooks job = WalkHooks(hooks, result.unreadable);
-        job.makeWriter = [&writer](CStdioFile&) {
-            return std::make_unique<ForwardingOutput>(writer);
-        };
-        const ListJobResult walked = WriteTreeList(request, job);
+        const ListJobResult walked = WalkInto(request, hooks, result.unreadable, writer, status);
         if (!walked.Succeeded()) return Failure(folder, WalkFailure(walked));
         drive.rootEntry = writer.RootId();
         drive.folders = walked.progress.folders;
@@ -624,43 +765,30 @@ CatalogResult UpdateDrive(CatalogStore& store, const DriveRecord& stored,
     if (!std::filesystem::is_directory(FsPath(*root), error))
         return Failure(*root, "not a folder now: is the drive mounted?");
     try {
-        // The new walk goes into a snapshot first (sizes and times, the walk's
-        // order); the comparison then merges it with the stored tree.
-        RemoveOnExit live{TemporaryPath(hostfile::TemporaryFolder(), "folvex-catalog-")};
-        ListRequest request = WalkRequest(*root, *walk);
-        request.kind = ListKind::json;
-        request.output = ListDestination::File(Utf8Of(live.path));
-        const ListJobResult walked = WriteTreeList(request, WalkHooks(hooks, result.unreadable));
-        if (!walked.Succeeded()) return Failure(*root, WalkFailure(walked));
-        FilePointer liveFile(hostfile::OpenReadStream(Utf8Of(live.path)));
-        FilePointer spool(std::tmpfile());
-        if (!liveFile || !spool) return Failure({}, "no temporary file for the comparison");
-
         DriveRecord drive = stored;
         drive.root = *root;
         FillIdentity(drive, *root);
         drive.scanned = Now(hooks);
+        WriteTransaction transaction(store);
+        // The walk streams into the merge with the stored tree, which is
+        // read with one request while the walk begins: its entries wait
+        // (every one of a large drive, if need be) until the tree is there.
+        StoredTree tree;
+        SetStatus status;
+        TreeMerger merger(store, stored, tree, status, result);
+        ListRequest request = WalkRequest(*root, *walk);
+        request.output = ListDestination::StandardOutput();
+        const ListJobResult walked =
+            WalkInto(request, hooks, result.unreadable, merger, status, kUpdateWaiting,
+                     [&] { tree.Read(store, stored.rootEntry); });
+        if (!walked.Succeeded()) return Failure(*root, WalkFailure(walked));
         drive.folders = walked.progress.folders;
         drive.files = walked.progress.files;
-        WriteTransaction transaction(store);
-        SnapshotDiffResult diff;
-        {
-            SnapshotReader reader(liveFile.get());
-            const StoredTree tree(store, stored.rootEntry);
-            StoredDriveItems old(store, stored, tree);
-            SnapshotDiffOptions options;
-            const auto makeWriter = [&](EntryStatusSource& status) {
-                return std::make_unique<ChangeApplier>(store, stored, tree, status, result);
-            };
-            diff = WriteSnapshotDiff(old, reader, spool.get(), options, makeWriter);
-        }
-        if (diff.outcome == SnapshotDiffResult::trouble) return Failure({}, diff.error);
-        // The comparison starts below the drive's folder: its own time here.
-        HostEntryStatus host;
+        // The merge starts below the drive's folder: its own time here.
         ListRoot listed;
         listed.path = *root;
         listed.fullPath = *root;
-        const EntryStatus rootStatus = host.RootStatus(listed);
+        const EntryStatus rootStatus = HostEntryStatus().RootStatus(listed);
         store.UpdateStatus(stored.rootEntry, SizeOf(rootStatus), TimeOf(rootStatus));
         store.UpdateDrive(drive);
         transaction.Commit();

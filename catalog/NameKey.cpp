@@ -36,10 +36,26 @@ std::uint32_t Lower(std::uint32_t code) {
 }  // namespace
 
 std::string NameKey(std::string_view name) {
-    static constexpr char kHex[] = "0123456789abcdef";
     std::string key;
-    key.reserve(name.size());
+    AppendNameKey(key, name);
+    return key;
+}
+
+void AppendNameKey(std::string& key, std::string_view name) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    key.reserve(key.size() + name.size());
     for (std::size_t at = 0; at < name.size();) {
+        // Most names are ASCII: letters lowered, a backslash doubled.
+        const char ascii = name[at];
+        if (static_cast<unsigned char>(ascii) < 0x80) {
+            if (ascii == '\\') {
+                key += "\\\\";
+            } else {
+                key += ascii >= 'A' && ascii <= 'Z' ? static_cast<char>(ascii + 0x20) : ascii;
+            }
+            ++at;
+            continue;
+        }
         std::uint32_t code = 0;
         const std::size_t length = SequenceLength(name, at, code);
         if (length == 0) {
@@ -57,13 +73,18 @@ std::string NameKey(std::string_view name) {
         }
         at += length;
     }
-    return key;
 }
 
 std::string ExtensionKey(std::string_view name) {
     const auto dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return {};
     return NameKey(name.substr(dot + 1));
+}
+
+std::string_view KeyExtension(std::string_view key) {
+    const auto dot = key.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == key.size()) return {};
+    return key.substr(dot + 1);
 }
 
 std::size_t CharacterCount(std::string_view text) {

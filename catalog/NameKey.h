@@ -14,10 +14,15 @@ namespace folvex {
 // function, so "FOTO" finds "foto.JPG" and a query of raw bytes finds the
 // names that hold them.
 std::string NameKey(std::string_view name);
+// The same, appended to `key`.
+void AppendNameKey(std::string& key, std::string_view name);
 
 // The key of a file's extension: what follows the last '.', when the name
 // does not begin with it; empty for none.
 std::string ExtensionKey(std::string_view name);
+// The same taken from the name's key: a '.' of a key is always one of the
+// name, so KeyExtension(NameKey(name)) is ExtensionKey(name).
+std::string_view KeyExtension(std::string_view key);
 
 // Characters (code points) in a valid UTF-8 text.
 std::size_t CharacterCount(std::string_view text);

@@ -15,7 +15,9 @@ bool IsPostgresAddress(const std::string& db);
 
 // The catalog that `db` names (the default file when empty). Throws
 // CatalogError, with the message for the user, when it cannot be used.
+// `notice` is told what is done to an older catalog (OpenSqliteStore).
 std::unique_ptr<CatalogStore> OpenCatalog(const std::string& db, OpenMode mode,
-                                          std::function<void()> announceWait = {});
+                                          std::function<void()> announceWait = {},
+                                          std::function<void(const std::string&)> notice = {});
 
 }  // namespace folvex

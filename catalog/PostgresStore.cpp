@@ -2,7 +2,10 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -17,13 +20,24 @@ constexpr Oid kBool = 16;
 constexpr Oid kBytea = 17;
 constexpr Oid kInt8 = 20;
 constexpr Oid kText = 25;
+constexpr Oid kInt8Array = 1016;
 
-// Rows held back and sent with one COPY.
-constexpr std::size_t kCopyRows = 5000;
-// Entry ids taken from the sequence at a time.
-constexpr int kIdBlock = 5000;
+// Bytes of rows held back before they go to the server's COPY, which stays
+// open while the walk goes on: the server stores rows while the walk finds
+// the next ones.
+constexpr std::size_t kCopyBytes = 256 * 1024;
+// Entry ids taken from the sequence at a time: a first block, doubled with
+// each block a change takes up to the largest (each block ends the COPY for
+// a round trip).
+constexpr std::int64_t kFirstIdBlock = 5000;
+constexpr std::int64_t kLargestIdBlock = 160000;
 // Inserted entries after which a commit refreshes the planner's statistics.
 constexpr std::size_t kAnalyzeRows = 20000;
+// Deletes or new statuses held back at most.
+constexpr std::size_t kChangesAtOnce = 5000;
+// How many rows per entry of a drive reading its tree may pass over rather
+// than follow the parent index.
+constexpr std::int64_t kScanShare = 4;
 // Rows fetched from a search's cursor at a time.
 constexpr int kFetchRows = 200;
 // "Flvx": the advisory lock that lets one program at a time make the tables.
@@ -83,6 +97,19 @@ class Params {
         m_values.emplace_back();
         m_null.push_back(true);
         m_types.push_back(type);
+        m_text.push_back(false);
+        return *this;
+    }
+    // A bigint[] of numbers and NULLs in the array's text form ("{1,NULL}").
+    Params& IntArray(const std::vector<std::optional<std::int64_t>>& values) {
+        std::string text = "{";
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (i != 0) text += ',';
+            text += values[i] ? std::to_string(*values[i]) : std::string("NULL");
+        }
+        text += '}';
+        Add(std::move(text), kInt8Array);
+        m_text.back() = true;
         return *this;
     }
 
@@ -91,9 +118,9 @@ class Params {
     void Fill(std::vector<const char*>& values, std::vector<int>& lengths,
               std::vector<int>& formats) const {
         for (std::size_t i = 0; i < m_values.size(); ++i) {
-            values.push_back(m_null[i] ? nullptr : m_values[i].data());
+            values.push_back(m_null[i] ? nullptr : m_values[i].c_str());
             lengths.push_back(static_cast<int>(m_values[i].size()));
-            formats.push_back(1);
+            formats.push_back(m_text[i] ? 0 : 1);
         }
     }
 
@@ -102,10 +129,12 @@ class Params {
         m_values.push_back(std::move(value));
         m_null.push_back(false);
         m_types.push_back(type);
+        m_text.push_back(false);
         return *this;
     }
     std::vector<std::string> m_values;
     std::vector<bool> m_null;
+    std::vector<bool> m_text;  // in text form, not binary
     std::vector<Oid> m_types;
 };
 
@@ -145,8 +174,9 @@ void CopyOptional(std::string& row, bool has, std::int64_t value) {
 
 class PostgresStore final : public CatalogStore {
   public:
-    PostgresStore(const std::string& address, OpenMode mode)
-        : m_name(AddressWithoutPassword(address)) {
+    PostgresStore(const std::string& address, OpenMode mode,
+                  std::function<void(const std::string&)> notice)
+        : m_name(AddressWithoutPassword(address)), m_notice(std::move(notice)) {
         m_db = PQconnectdb(address.c_str());
         try {
             if (m_db == nullptr || PQstatus(m_db) != CONNECTION_OK)
@@ -167,6 +197,7 @@ class PostgresStore final : public CatalogStore {
     void BeginWrite() override {
         Exec("BEGIN");
         m_inWrite = true;
+        m_idBlock = kFirstIdBlock;
     }
     void Commit() override {
         Flush();
@@ -180,7 +211,17 @@ class PostgresStore final : public CatalogStore {
     }
     void Rollback() override {
         m_copy.clear();
-        m_copyRows = 0;
+        m_deletes.clear();
+        m_statusIds.clear();
+        m_sizes.clear();
+        m_mtimes.clear();
+        if (m_copying) {
+            // The server drops what the COPY brought.
+            m_copying = false;
+            if (PQputCopyEnd(m_db, "the change is undone") == 1) {
+                while (PGresult* rest = PQgetResult(m_db)) PQclear(rest);
+            }
+        }
         m_written = 0;
         if (m_inWrite) Exec("ROLLBACK");
         m_inWrite = false;
@@ -273,24 +314,24 @@ class PostgresStore final : public CatalogStore {
         }
         row += '\n';
         ++m_written;
-        if (++m_copyRows >= kCopyRows) Flush();
+        if (m_copy.size() >= kCopyBytes) SendRows();
         return id;
     }
 
+    // Deletes and new sizes and times wait, as rows do, for the next request
+    // that is not one of them, and then go as one statement each: an update
+    // of a drive makes thousands, each a round trip to the server on its own.
     void DeleteSubtree(std::int64_t entry) override {
-        Flush();
-        Query(
-            "WITH RECURSIVE below(id) AS (SELECT $1::bigint UNION ALL"
-            " SELECT e.id FROM folvex.entry e JOIN below ON e.parent = below.id)"
-            " DELETE FROM folvex.entry WHERE id IN (SELECT id FROM below)",
-            Params().Int(entry));
+        m_deletes.emplace_back(entry);
+        if (m_deletes.size() >= kChangesAtOnce) Flush();
     }
 
     void UpdateStatus(std::int64_t entry, std::optional<std::uint64_t> size,
                       std::optional<std::int64_t> mtime) override {
-        Flush();
-        Query("UPDATE folvex.entry SET size = $1, mtime = $2 WHERE id = $3",
-              Params().Optional(size).Optional(mtime).Int(entry));
+        m_statusIds.emplace_back(entry);
+        m_sizes.push_back(size ? std::optional<std::int64_t>(Signed(*size)) : std::nullopt);
+        m_mtimes.push_back(mtime);
+        if (m_statusIds.size() >= kChangesAtOnce) Flush();
     }
 
     std::optional<EntryRecord> Entry(std::int64_t entry) override {
@@ -312,6 +353,24 @@ class PostgresStore final : public CatalogStore {
     void Subtree(std::int64_t folder, std::vector<EntryRecord>& entries) override {
         Flush();
         entries.clear();
+        // A drive's whole tree: ids only grow, so all its entries have ids
+        // above its folder's. When the rows from there on are not many more
+        // than the drive's own, one range of the primary key beats following
+        // the parent index folder by folder.
+        const Result range = Query(
+            "SELECT d.id, d.folders + d.files, (SELECT max(id) FROM folvex.entry) - d.root_entry"
+            " FROM folvex.drive d WHERE d.root_entry = $1",
+            Params().Int(folder));
+        if (PQntuples(range.get()) == 1 &&
+            Int(range, 0, 2) <= kScanShare * (Int(range, 0, 1) + 1)) {
+            const Result r =
+                Query(std::string(kEntryColumns) + " WHERE id > $1 AND drive = $2",
+                      Params().Int(folder).Int(Int(range, 0, 0)));
+            entries.reserve(static_cast<std::size_t>(PQntuples(r.get())));
+            for (int row = 0; row < PQntuples(r.get()); ++row)
+                entries.push_back(EntryOf(r, row, 0, 8));
+            return;
+        }
         const Result r = Query(
             "WITH RECURSIVE below(id) AS (SELECT id FROM folvex.entry WHERE parent = $1 UNION ALL"
             " SELECT e.id FROM folvex.entry e JOIN below ON e.parent = below.id) " +
@@ -446,7 +505,15 @@ class PostgresStore final : public CatalogStore {
             CreateSchema();
             return;
         }
-        CheckOurs();
+        if (CheckOurs() == 1 && mode == OpenMode::change) {
+            // Schema 2 changed SQLite's name index only: here the version
+            // goes up and the tables stay.
+            Exec("BEGIN");
+            Query("UPDATE folvex.meta SET value = $1 WHERE key = 'schema' AND value = '1'",
+                  Params().Text(std::to_string(kCatalogSchemaVersion)));
+            Exec("COMMIT");
+            if (m_notice) m_notice(m_name + ": upgraded from catalog schema 1 to 2 (the tables stay)");
+        }
     }
 
     bool SchemaExists() {
@@ -455,7 +522,8 @@ class PostgresStore final : public CatalogStore {
         return Int(r, 0, 0) > 0;
     }
 
-    void CheckOurs() {
+    // The schema version of our catalog here; throws for any other.
+    int CheckOurs() {
         const Result tables = Query(
             "SELECT count(*)::bigint FROM pg_tables WHERE schemaname = 'folvex' AND tablename = "
             "'meta'",
@@ -473,12 +541,17 @@ class PostgresStore final : public CatalogStore {
             throw CatalogError(m_name +
                                ": the schema \"folvex\" here is not a Folvex catalog; "
                                "left as it is");
-        const std::string version = Bytes(meta, 0, 1);
-        if (version != std::to_string(kCatalogSchemaVersion)) {
-            throw CatalogError(m_name + ": a catalog of schema " + version +
-                               " (this program knows schema " +
+        const std::string text = Bytes(meta, 0, 1);
+        int version = 0;
+        const char* end = text.data() + text.size();
+        if (std::from_chars(text.data(), end, version).ptr != end || version < 1)
+            throw CatalogError(m_name + ": a damaged catalog (schema \"" + text + "\")");
+        if (version > kCatalogSchemaVersion) {
+            throw CatalogError(m_name + ": a catalog of a newer Folvex (schema " + text +
+                               "; this program knows schema " +
                                std::to_string(kCatalogSchemaVersion) + "); left as it is");
         }
+        return version;
     }
 
     void CreateSchema() {
@@ -532,12 +605,14 @@ class PostgresStore final : public CatalogStore {
     }
 
     void Exec(const std::string& sql) {
+        Flush();
         const Result r(PQexec(m_db, sql.c_str()));
         const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(r.get());
     }
 
     Result Query(const std::string& sql, const Params& params) {
+        Flush();
         std::vector<const char*> values;
         std::vector<int> lengths, formats;
         params.Fill(values, lengths, formats);
@@ -578,30 +653,66 @@ class PostgresStore final : public CatalogStore {
     void ReserveIds() {
         Flush();
         const Result r = Query("SELECT nextval('folvex.entry_id') FROM generate_series(1, $1)",
-                               Params().Int(kIdBlock));
+                               Params().Int(m_idBlock));
         for (int row = PQntuples(r.get()) - 1; row >= 0; --row) m_ids.push_back(Int(r, row, 0));
+        m_idBlock = std::min(m_idBlock * 2, kLargestIdBlock);
     }
 
-    // Sends the rows held back, before anything else reaches the server.
-    void Flush() {
-        if (m_copyRows == 0) return;
-        std::string rows = std::move(m_copy);
-        m_copy.clear();
-        m_copyRows = 0;
-        const Result start(PQexec(m_db,
-                                  "COPY folvex.entry(id, drive, parent, name, key, ext, folder,"
-                                  " entered, size, mtime, path) FROM STDIN"));
-        if (!start || PQresultStatus(start.get()) != PGRES_COPY_IN) Fail(start.get());
-        if (PQputCopyData(m_db, rows.data(), static_cast<int>(rows.size())) != 1 ||
-            PQputCopyEnd(m_db, nullptr) != 1)
+    // Hands the rows held back to the server's COPY, opening it first.
+    void SendRows() {
+        if (m_copy.empty()) return;
+        if (!m_copying) {
+            const Result start(PQexec(m_db,
+                                      "COPY folvex.entry(id, drive, parent, name, key, ext, folder,"
+                                      " entered, size, mtime, path) FROM STDIN"));
+            if (!start || PQresultStatus(start.get()) != PGRES_COPY_IN) Fail(start.get());
+            m_copying = true;
+        }
+        if (PQputCopyData(m_db, m_copy.data(), static_cast<int>(m_copy.size())) != 1)
             throw CatalogError(m_name + ": " + Why());
-        for (;;) {
-            const Result done(PQgetResult(m_db));
-            if (!done) break;
-            if (PQresultStatus(done.get()) != PGRES_COMMAND_OK) {
-                while (PGresult* rest = PQgetResult(m_db)) PQclear(rest);
-                Fail(done.get());
+        m_copy.clear();
+    }
+
+    // Sends the rows held back and ends the COPY, then the deletes and new
+    // statuses held back, before anything else reaches the server.
+    void Flush() {
+        SendRows();
+        if (m_copying) {
+            m_copying = false;
+            if (PQputCopyEnd(m_db, nullptr) != 1) throw CatalogError(m_name + ": " + Why());
+            for (;;) {
+                const Result done(PQgetResult(m_db));
+                if (!done) break;
+                if (PQresultStatus(done.get()) != PGRES_COMMAND_OK) {
+                    while (PGresult* rest = PQgetResult(m_db)) PQclear(rest);
+                    Fail(done.get());
+                }
             }
+        }
+        if (m_deletes.empty() && m_statusIds.empty()) return;
+        // Taken first: the statements below come back through here.
+        Params deletes, statuses;
+        const bool deleting = !m_deletes.empty();
+        const bool restating = !m_statusIds.empty();
+        if (deleting) deletes.IntArray(m_deletes);
+        if (restating) statuses.IntArray(m_statusIds).IntArray(m_sizes).IntArray(m_mtimes);
+        m_deletes.clear();
+        m_statusIds.clear();
+        m_sizes.clear();
+        m_mtimes.clear();
+        if (deleting) {
+            Query(
+                "WITH RECURSIVE below(id) AS (SELECT unnest($1::bigint[]) UNION ALL"
+                " SELECT e.id FROM folvex.entry e JOIN below ON e.parent = below.id)"
+                " DELETE FROM folvex.entry WHERE id IN (SELECT id FROM below)",
+                deletes);
+        }
+        if (restating) {
+            Query(
+                "UPDATE folvex.entry e SET size = v.size, mtime = v.mtime"
+                " FROM unnest($1::bigint[], $2::bigint[], $3::bigint[]) AS v(id, size, mtime)"
+                " WHERE e.id = v.id",
+                statuses);
         }
     }
 
@@ -654,12 +765,17 @@ class PostgresStore final : public CatalogStore {
     }
 
     std::string m_name;
+    std::function<void(const std::string&)> m_notice;
     PGconn* m_db = nullptr;
     bool m_inWrite = false;
-    std::string m_copy;
-    std::size_t m_copyRows = 0;
+    std::string m_copy;     // rows not yet sent, COPY's text format
+    bool m_copying = false;  // a COPY is open on the connection
+    // Subtrees to delete and statuses to store, not yet sent.
+    std::vector<std::optional<std::int64_t>> m_deletes;
+    std::vector<std::optional<std::int64_t>> m_statusIds, m_sizes, m_mtimes;
     std::size_t m_written = 0;  // entries inserted by this transaction
     std::vector<std::int64_t> m_ids;
+    std::int64_t m_idBlock = kFirstIdBlock;
     unsigned m_cursors = 0;
 };
 
@@ -677,16 +793,18 @@ std::string AddressWithoutPassword(const std::string& address) {
     return address.substr(0, colon) + address.substr(at);
 }
 
-std::unique_ptr<CatalogStore> OpenPostgresStore(const std::string& address, OpenMode mode) {
-    return std::make_unique<PostgresStore>(address, mode);
+std::unique_ptr<CatalogStore> OpenPostgresStore(const std::string& address, OpenMode mode,
+                                                std::function<void(const std::string&)> notice) {
+    return std::make_unique<PostgresStore>(address, mode, std::move(notice));
 }
 
 }  // namespace folvex
 
 namespace folvex {
 
-std::unique_ptr<CatalogStore> OpenServerCatalog(const std::string& address, OpenMode mode) {
-    return OpenPostgresStore(address, mode);
+std::unique_ptr<CatalogStore> OpenServerCatalog(const std::string& address, OpenMode mode,
+                                                std::function<void(const std::string&)> notice) {
+    return OpenPostgresStore(address, mode, std::move(notice));
 }
 
 }  // namespace folvex

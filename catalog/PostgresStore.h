@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,7 +14,10 @@ namespace folvex {
 // keys. The database needs a UTF-8 character type (LC_CTYPE C.UTF-8 or the
 // like): under "C", pg_trgm leaves every Chinese character out of its
 // trigrams. Throws CatalogError as OpenSqliteStore does.
-std::unique_ptr<CatalogStore> OpenPostgresStore(const std::string& address, OpenMode mode);
+// `notice` is told what is done to a catalog of an older schema.
+std::unique_ptr<CatalogStore> OpenPostgresStore(
+    const std::string& address, OpenMode mode,
+    std::function<void(const std::string&)> notice = {});
 
 // The address without its password, for messages.
 std::string AddressWithoutPassword(const std::string& address);

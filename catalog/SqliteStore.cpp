@@ -2,11 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <thread>
 #include <utility>
 
+#include "catalog/NameGrams.h"
 #include "catalog/NameKey.h"
 
 namespace folvex {
@@ -25,6 +27,23 @@ constexpr int kApplicationId = 0x466C7678;
 // How long a change waits for another program's change to end.
 constexpr int kBusyWaitMilliseconds = 10 * 60 * 1000;
 
+// The name index (NameGrams.h): per gram and drive, the posting lists of
+// the entries whose keys have the gram, one part per change that stored
+// entries (numbered from 1 per drive). An add writes its drive's
+// lists at once when it commits, a few thousand rows for 400,000 entries
+// (FTS5's trigram index took six times as long). Entries removed later
+// stay in the lists: a hit is confirmed against the entry itself. gram_part
+// holds the parts of each drive: when a change makes them more than
+// kMostParts, the drive's lists are written again as one part from its
+// entries as they are, which also drops the removed ones.
+constexpr const char* kGramTable =
+    "CREATE TABLE gram(gram INTEGER NOT NULL, drive INTEGER NOT NULL, part INTEGER NOT NULL,"
+    " ids BLOB NOT NULL, PRIMARY KEY (gram, drive, part)) WITHOUT ROWID";
+constexpr const char* kGramPartTable =
+    "CREATE TABLE gram_part(drive INTEGER NOT NULL, part INTEGER NOT NULL,"
+    " PRIMARY KEY (drive, part)) WITHOUT ROWID";
+constexpr std::int64_t kMostParts = 8;
+
 const char* const kSchema[] = {
     "CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL)",
     "CREATE TABLE drive(id INTEGER PRIMARY KEY, label TEXT NOT NULL, root BLOB NOT NULL,"
@@ -37,17 +56,17 @@ const char* const kSchema[] = {
     // A folder's entries; one index only, as each one costs every add its
     // share (drives and sizes are filters on what the name index finds).
     "CREATE INDEX entry_parent ON entry(parent)",
-    // Substrings of three characters and more: the trigrams of the keys,
-    // without positions or sizes (detail=none, columnsize=0: no ranking is
-    // asked of it, and it stays small); a hit is confirmed against the key
-    // itself. New entries join the index in one statement
-    // before their transaction commits (six times faster than a row at a
-    // time); removed ones leave it through the trigger.
-    "CREATE VIRTUAL TABLE entry_key USING fts5(key, content='entry', content_rowid='id',"
-    " tokenize='trigram case_sensitive 1', detail='none', columnsize=0)",
-    "CREATE TRIGGER entry_removed AFTER DELETE ON entry BEGIN"
-    " INSERT INTO entry_key(entry_key, rowid, key) VALUES ('delete', old.id, old.key); END",
+    kGramTable,
+    kGramPartTable,
 };
+
+// Bytes of keys held in memory before an upgrade writes their posting lists
+// as a part.
+constexpr std::size_t kUpgradeKeyBytes = 64 << 20;
+// Threads that build the posting lists of a change.
+constexpr unsigned kIndexThreads = 4;
+// Entries a search confirms with one statement.
+constexpr int kConfirmBatch = 64;
 
 class Statement {
   public:
@@ -66,36 +85,25 @@ class Statement {
     sqlite3_stmt* m_statement = nullptr;
 };
 
-// The FTS5 query for the keys that hold `key` (three characters or more):
-// its trigrams, each a quoted string with its quotes doubled, so that no
-// character of the key is query syntax. The index keeps no positions, so
-// these find keys that hold every trigram; the caller confirms the
-// substring. Every third trigram and the last one cover every character.
-std::string TrigramQuery(std::string_view key) {
-    std::vector<std::size_t> starts;
-    for (std::size_t i = 0; i < key.size(); ++i) {
-        if ((static_cast<unsigned char>(key[i]) & 0xC0) != 0x80) starts.push_back(i);
-    }
-    starts.push_back(key.size());
-    const std::size_t trigrams = starts.size() - 3;
-    std::string query;
-    for (std::size_t t = 0; t < trigrams; ++t) {
-        if (t % 3 != 0 && t + 1 != trigrams) continue;
-        if (!query.empty()) query += ' ';
-        query += '"';
-        for (const char c : key.substr(starts[t], starts[t + 3] - starts[t])) {
-            query += c;
-            if (c == '"') query += '"';
-        }
-        query += '"';
-    }
-    return query;
-}
+// An entry waiting to be stored.
+struct NewRow {
+    std::int64_t id = 0;
+    std::int64_t drive = 0;
+    std::int64_t parent = 0;
+    std::string name, key, path;
+    bool folder = false;
+    bool entered = false;
+    std::optional<std::uint64_t> size;
+    std::optional<std::int64_t> mtime;
+};
 
 class SqliteStore final : public CatalogStore {
   public:
-    SqliteStore(std::string path, OpenMode mode, std::function<void()> announceWait)
-        : m_path(std::move(path)), m_announceWait(std::move(announceWait)) {
+    SqliteStore(std::string path, OpenMode mode, std::function<void()> announceWait,
+                std::function<void(const std::string&)> notice)
+        : m_path(std::move(path)),
+          m_announceWait(std::move(announceWait)),
+          m_notice(std::move(notice)) {
         try {
             Open(mode);
         } catch (const CatalogError&) {
@@ -114,14 +122,18 @@ class SqliteStore final : public CatalogStore {
 
     void BeginWrite() override {
         Exec("BEGIN IMMEDIATE");
-        m_firstNew = 0;
+        m_newEntries.clear();
+        m_nextId = 0;
     }
     void Commit() override {
         IndexNewEntries();
         Exec("COMMIT");
+        m_nextId = 0;
     }
     void Rollback() override {
-        m_firstNew = 0;
+        m_newEntries.clear();
+        m_rowCount = 0;
+        m_nextId = 0;
         if (!sqlite3_get_autocommit(m_db)) Exec("ROLLBACK");
     }
 
@@ -170,7 +182,10 @@ class SqliteStore final : public CatalogStore {
     }
 
     void DeleteDrive(std::int64_t drive) override {
-        IndexNewEntries();
+        std::erase_if(m_newEntries, [drive](const auto& pending) { return pending.first == drive; });
+        if (m_schema >= 2) {
+            ForgetPostings(drive);
+        }
         sqlite3_stmt* root = Prepared("SELECT root_entry FROM drive WHERE id = ?");
         sqlite3_bind_int64(root, 1, drive);
         const std::int64_t rootEntry = Step(root) ? sqlite3_column_int64(root, 0) : 0;
@@ -181,38 +196,30 @@ class SqliteStore final : public CatalogStore {
         Run(s);
     }
 
+    // New entries wait in a batch and go as one statement of many rows: a
+    // statement per entry cost twice as much. The ids are given here, one
+    // above the largest there is: the change holds the only write lock.
     std::int64_t InsertEntry(const EntryRecord& e) override {
-        sqlite3_stmt* s = Prepared(
-            "INSERT INTO entry(drive, parent, name, key, ext, folder, entered, size, mtime, path)"
-            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        sqlite3_bind_int64(s, 1, e.drive);
-        if (e.parent != 0) {
-            sqlite3_bind_int64(s, 2, e.parent);
-        } else {
-            sqlite3_bind_null(s, 2);
-        }
-        BindBlob(s, 3, e.name);
-        const std::string key = NameKey(e.name);
-        const std::string ext = e.folder ? std::string() : ExtensionKey(e.name);
-        BindText(s, 4, key);
-        BindText(s, 5, ext);
-        sqlite3_bind_int(s, 6, e.folder ? 1 : 0);
-        sqlite3_bind_int(s, 7, e.entered ? 1 : 0);
-        BindOptional(s, 8, e.size);
-        BindOptional(s, 9, e.mtime);
-        if (e.folder) {
-            BindBlob(s, 10, e.path);
-        } else {
-            sqlite3_bind_null(s, 10);
-        }
-        Run(s);
-        const std::int64_t id = sqlite3_last_insert_rowid(m_db);
-        if (m_firstNew == 0) m_firstNew = id;
+        if (m_nextId == 0) m_nextId = Int64Of("SELECT coalesce(max(id), 0) + 1 FROM entry");
+        NewRow& row = m_rows[m_rowCount++];
+        row.id = m_nextId++;
+        row.drive = e.drive;
+        row.parent = e.parent;
+        row.name.assign(e.name);
+        row.key.clear();
+        AppendNameKey(row.key, e.name);
+        row.folder = e.folder;
+        row.entered = e.entered;
+        row.size = e.size;
+        row.mtime = e.mtime;
+        row.path.assign(e.folder ? std::string_view(e.path) : std::string_view());
+        if (m_schema >= 2) NewEntries(e.drive).Add(row.id, row.key);
+        const std::int64_t id = row.id;
+        if (m_rowCount == kRowsAtOnce) FlushRows();
         return id;
     }
 
     void DeleteSubtree(std::int64_t entry) override {
-        IndexNewEntries();
         sqlite3_stmt* s = Prepared(
             "WITH RECURSIVE below(id) AS (SELECT ? UNION ALL"
             " SELECT e.id FROM entry e JOIN below ON e.parent = below.id)"
@@ -245,6 +252,29 @@ class SqliteStore final : public CatalogStore {
 
     void Subtree(std::int64_t folder, std::vector<EntryRecord>& entries) override {
         entries.clear();
+        // A drive's whole tree: ids only grow, so all its entries have ids
+        // above its folder's. When the rows from there on are not many more
+        // than the drive's own, one pass over them is several times faster
+        // than following the parent index folder by folder.
+        sqlite3_stmt* range = Prepared(
+            "SELECT d.id, d.folders + d.files, (SELECT max(id) FROM entry) - d.root_entry"
+            " FROM drive d WHERE d.root_entry = ?");
+        sqlite3_bind_int64(range, 1, folder);
+        if (Step(range)) {
+            const std::int64_t drive = sqlite3_column_int64(range, 0);
+            const std::int64_t count = sqlite3_column_int64(range, 1);
+            const std::int64_t span = sqlite3_column_int64(range, 2);
+            sqlite3_reset(range);
+            if (span <= kScanShare * (count + 1)) {
+                sqlite3_stmt* s =
+                    Prepared(std::string(kEntryColumns) + " WHERE id > ? AND drive = ?");
+                sqlite3_bind_int64(s, 1, folder);
+                sqlite3_bind_int64(s, 2, drive);
+                entries.reserve(static_cast<std::size_t>(count));
+                while (Step(s)) entries.push_back(EntryOf(s, 0, 8));
+                return;
+            }
+        }
         sqlite3_stmt* s = Prepared(
             "WITH RECURSIVE below(id) AS (SELECT id FROM entry WHERE parent = ? UNION ALL"
             " SELECT e.id FROM entry e JOIN below ON e.parent = below.id) " +
@@ -257,16 +287,17 @@ class SqliteStore final : public CatalogStore {
                 const std::function<bool(const SearchHit&)>& take) override {
         // Only fixed text goes into the statement; every value the user gave
         // is a bound parameter.
-        // With a key of three characters or more the trigram index leads
-        // (CROSS JOIN keeps that order), so the first hits come without the
-        // index's whole answer being read.
-        const bool indexed = CharacterCount(query.key) >= 3;
+        const bool indexed = !query.key.empty() && m_schema >= 2;
         std::string sql =
             "SELECT e.id, e.drive, e.parent, e.name, e.folder, e.entered, e.size, e.mtime, e.path,"
-            " p.path FROM ";
-        sql += indexed ? "entry_key k CROSS JOIN entry e ON e.id = k.rowid"
-                         " CROSS JOIN entry p ON p.id = e.parent WHERE entry_key MATCH ?"
-                       : "entry e JOIN entry p ON p.id = e.parent WHERE 1";
+            " p.path FROM entry e JOIN entry p ON p.id = e.parent WHERE ";
+        if (indexed) {
+            // The candidates of one drive from the name index, a batch at a time.
+            AppendList(sql, "e.id IN (", kConfirmBatch);
+            sql += " AND e.drive = ?";
+        } else {
+            sql += "1";
+        }
         if (!query.key.empty()) sql += " AND instr(e.key, ?) > 0";
         if (query.minSize) sql += " AND e.size >= ?";
         if (query.maxSize) sql += " AND e.size <= ?";
@@ -274,12 +305,10 @@ class SqliteStore final : public CatalogStore {
         if (query.older) sql += " AND e.mtime < ?";
         if (query.folders) sql += " AND e.folder = ?";
         AppendList(sql, " AND e.ext IN (", query.extensions.size());
-        AppendList(sql, " AND e.drive IN (", query.drives.size());
+        if (!indexed) AppendList(sql, " AND e.drive IN (", query.drives.size());
         Statement statement = PrepareOnce(sql);
         sqlite3_stmt* s = statement.get();
-        int at = 1;
-        const std::string trigrams = indexed ? TrigramQuery(query.key) : std::string();
-        if (indexed) BindText(s, at++, trigrams);
+        int at = indexed ? kConfirmBatch + 2 : 1;
         if (!query.key.empty()) BindText(s, at++, query.key);
         if (query.minSize) sqlite3_bind_int64(s, at++, Signed(*query.minSize));
         if (query.maxSize) sqlite3_bind_int64(s, at++, Signed(*query.maxSize));
@@ -287,12 +316,38 @@ class SqliteStore final : public CatalogStore {
         if (query.older) sqlite3_bind_int64(s, at++, *query.older);
         if (query.folders) sqlite3_bind_int(s, at++, *query.folders ? 1 : 0);
         for (const std::string& ext : query.extensions) BindText(s, at++, ext);
-        for (const std::int64_t drive : query.drives) sqlite3_bind_int64(s, at++, drive);
-        while (Step(s)) {
-            SearchHit hit;
-            hit.entry = EntryOf(s, 1, 0);
-            hit.folderPath = Text(s, 9);
-            if (!take(hit)) break;
+        const auto hits = [&] {
+            while (Step(s)) {
+                SearchHit hit;
+                hit.entry = EntryOf(s, 1, 0);
+                hit.folderPath = Text(s, 9);
+                if (!take(hit)) return false;
+            }
+            return true;
+        };
+        if (!indexed) {
+            for (const std::int64_t drive : query.drives) sqlite3_bind_int64(s, at++, drive);
+            hits();
+            return;
+        }
+        const std::vector<GramRange> ranges = QueryGramRanges(query.key);
+        std::vector<std::int64_t> drives = query.drives;
+        if (drives.empty()) {
+            for (const DriveRecord& drive : Drives()) drives.push_back(drive.id);
+        }
+        std::vector<std::int64_t> candidates;
+        for (const std::int64_t drive : drives) {
+            Candidates(drive, ranges, candidates);
+            for (std::size_t first = 0; first < candidates.size(); first += kConfirmBatch) {
+                sqlite3_reset(s);
+                for (int i = 0; i < kConfirmBatch; ++i) {
+                    const std::size_t k = first + static_cast<std::size_t>(i);
+                    // Id 0 is no entry's: it fills the last batch.
+                    sqlite3_bind_int64(s, i + 1, k < candidates.size() ? candidates[k] : 0);
+                }
+                sqlite3_bind_int64(s, kConfirmBatch + 1, drive);
+                if (!hits()) return;
+            }
         }
     }
 
@@ -326,17 +381,161 @@ class SqliteStore final : public CatalogStore {
   private:
     static constexpr const char* kEntryColumns =
         "SELECT drive, parent, name, folder, entered, size, mtime, path, id FROM entry";
+    // How many rows per entry of a drive a pass over the rows may read
+    // rather than follow the parent index (a row read in a pass costs about
+    // a sixth of an entry found through the index).
+    static constexpr std::int64_t kScanShare = 4;
 
-    // Puts the entries inserted since the last call into the trigram index.
-    // An entry's id is above every id there was when it was inserted, so
-    // the entries from the first new id on are exactly the new ones.
-    void IndexNewEntries() {
-        if (m_firstNew == 0) return;
+    NewEntryKeys& NewEntries(std::int64_t drive) {
+        for (auto& [id, keys] : m_newEntries) {
+            if (id == drive) return keys;
+        }
+        return m_newEntries.emplace_back(drive, NewEntryKeys{}).second;
+    }
+
+    // Writes the posting lists of the entries stored since the last call,
+    // each drive's as a part of its own.
+    void IndexNewEntries(bool mayJoin = true) {
+        for (const auto& [drive, keys] : m_newEntries) WritePostings(drive, keys, mayJoin);
+        m_newEntries.clear();
+    }
+
+    void WritePostings(std::int64_t drive, const NewEntryKeys& keys, bool mayJoin) {
+        if (keys.Empty()) return;
+        // The next number, not the first new id: the id of the last entry,
+        // once it is removed, is given again.
+        sqlite3_stmt* next =
+            Prepared("SELECT coalesce(max(part), 0) + 1 FROM gram_part WHERE drive = ?");
+        sqlite3_bind_int64(next, 1, drive);
+        const std::int64_t number = Step(next) ? sqlite3_column_int64(next, 0) : 1;
+        sqlite3_reset(next);
+        sqlite3_stmt* s = Prepared("INSERT INTO gram(gram, drive, part, ids) VALUES (?, ?, ?, ?)");
+        for (const auto& [gram, blob] : keys.Postings(kIndexThreads)) {
+            sqlite3_reset(s);
+            sqlite3_bind_int64(s, 1, gram);
+            sqlite3_bind_int64(s, 2, drive);
+            sqlite3_bind_int64(s, 3, number);
+            BindBlob(s, 4, blob);
+            Run(s);
+        }
+        sqlite3_stmt* part = Prepared("INSERT INTO gram_part(drive, part) VALUES (?, ?)");
+        sqlite3_bind_int64(part, 1, drive);
+        sqlite3_bind_int64(part, 2, number);
+        Run(part);
+        if (!mayJoin) return;
+        sqlite3_stmt* parts = Prepared("SELECT count(*) FROM gram_part WHERE drive = ?");
+        sqlite3_bind_int64(parts, 1, drive);
+        const std::int64_t count = Step(parts) ? sqlite3_column_int64(parts, 0) : 0;
+        sqlite3_reset(parts);
+        if (count > kMostParts) JoinPostings(drive);
+    }
+
+    void ForgetPostings(std::int64_t drive) {
+        for (const char* sql :
+             {"DELETE FROM gram WHERE drive = ?", "DELETE FROM gram_part WHERE drive = ?"}) {
+            sqlite3_stmt* s = Prepared(sql);
+            sqlite3_bind_int64(s, 1, drive);
+            Run(s);
+        }
+    }
+
+    // A drive's lists written again as one part, from its entries as they
+    // are now (all have ids from its folder's on).
+    void JoinPostings(std::int64_t drive) {
+        sqlite3_stmt* root = Prepared("SELECT root_entry FROM drive WHERE id = ?");
+        sqlite3_bind_int64(root, 1, drive);
+        const std::int64_t rootEntry = Step(root) ? sqlite3_column_int64(root, 0) : 0;
+        sqlite3_reset(root);
+        ForgetPostings(drive);
+        NewEntryKeys keys;
+        sqlite3_stmt* rows = Prepared("SELECT id, key FROM entry WHERE id >= ? AND drive = ?");
+        sqlite3_bind_int64(rows, 1, rootEntry);
+        sqlite3_bind_int64(rows, 2, drive);
+        while (Step(rows)) keys.Add(sqlite3_column_int64(rows, 0), Text(rows, 1));
+        WritePostings(drive, keys, false);
+    }
+
+    // The entries of a drive whose keys have a gram in every range, from the
+    // name index: in increasing order, each once.
+    void Candidates(std::int64_t drive, const std::vector<GramRange>& ranges,
+                    std::vector<std::int64_t>& candidates) {
+        candidates.clear();
         sqlite3_stmt* s =
-            Prepared("INSERT INTO entry_key(rowid, key) SELECT id, key FROM entry WHERE id >= ?");
-        sqlite3_bind_int64(s, 1, m_firstNew);
-        Run(s);
-        m_firstNew = 0;
+            Prepared("SELECT ids FROM gram WHERE gram BETWEEN ? AND ? AND drive = ?");
+        std::vector<std::int64_t> ids, kept;
+        for (std::size_t r = 0; r < ranges.size(); ++r) {
+            sqlite3_reset(s);
+            sqlite3_bind_int64(s, 1, ranges[r].first);
+            sqlite3_bind_int64(s, 2, ranges[r].last);
+            sqlite3_bind_int64(s, 3, drive);
+            ids.clear();
+            std::size_t lists = 0;
+            while (Step(s)) {
+                const std::string blob = Text(s, 0);
+                if (!ReadPostings(blob, ids))
+                    throw CatalogError(m_path + ": the catalog is damaged (a posting list)");
+                ++lists;
+            }
+            if (lists > 1) {
+                std::sort(ids.begin(), ids.end());
+                ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+            }
+            if (r == 0) {
+                candidates.swap(ids);
+            } else {
+                kept.clear();
+                std::set_intersection(candidates.begin(), candidates.end(), ids.begin(), ids.end(),
+                                      std::back_inserter(kept));
+                candidates.swap(kept);
+            }
+            if (candidates.empty()) return;
+        }
+    }
+
+    // Schema 1 kept an FTS5 trigram index of the keys; schema 2 its own
+    // (gram). The upgrade writes the posting lists of every entry, a part at
+    // a time, and drops the FTS5 table, all in one transaction.
+    void Upgrade() {
+        Exec("BEGIN IMMEDIATE");
+        try {
+            if (IntOf("PRAGMA user_version") != 1) {
+                // Another program upgraded it meanwhile.
+                Exec("COMMIT");
+                return;
+            }
+            Exec(kGramTable);
+            Exec(kGramPartTable);
+            m_schema = 2;
+            Statement rows = PrepareOnce("SELECT id, drive, key FROM entry ORDER BY id");
+            std::size_t bytes = 0;
+            while (Step(rows.get())) {
+                const std::int64_t id = sqlite3_column_int64(rows.get(), 0);
+                const std::int64_t drive = sqlite3_column_int64(rows.get(), 1);
+                NewEntryKeys& keys = NewEntries(drive);
+                const std::size_t before = keys.Bytes();
+                keys.Add(id, Text(rows.get(), 2));
+                bytes += keys.Bytes() - before;
+                if (bytes >= kUpgradeKeyBytes) {
+                    IndexNewEntries(false);
+                    bytes = 0;
+                }
+            }
+            IndexNewEntries(false);
+            Exec("DROP TRIGGER IF EXISTS entry_removed");
+            Exec("DROP TABLE IF EXISTS entry_key");
+            Exec("UPDATE meta SET value = '2' WHERE key = 'schema'");
+            Exec("PRAGMA user_version = 2");
+            Exec("COMMIT");
+        } catch (const CatalogError&) {
+            m_newEntries.clear();
+            m_schema = 1;
+            if (!sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+
+    void Notice(const std::string& text) const {
+        if (m_notice) m_notice(m_path + ": " + text);
     }
 
     void Open(OpenMode mode) {
@@ -386,6 +585,17 @@ class SqliteStore final : public CatalogStore {
         }
         if (version < 1) throw CatalogError(m_path + ": a damaged catalog (no schema version)");
         Tune();
+        m_schema = version;
+        if (version == 1 && mode == OpenMode::change) {
+            Upgrade();
+            Notice(
+                "upgraded from catalog schema 1 to 2 (the name index is a table of its own, "
+                "in place of FTS5's)");
+        } else if (version == 1) {
+            Notice(
+                "a catalog of schema 1: searched by a pass over every name until a command "
+                "that changes it upgrades it to schema 2");
+        }
     }
 
     // A WAL catalog stays whole with synchronous=NORMAL (a power cut may
@@ -397,6 +607,9 @@ class SqliteStore final : public CatalogStore {
     }
 
     void CreateSchema() {
+        // Pages of 16 KiB: an add of 400,000 entries stores them a sixth
+        // faster than in pages of 4 KiB. Only a new file takes it.
+        Exec("PRAGMA page_size = 16384");
         // WAL: searches read while a drive is added.
         Exec("PRAGMA journal_mode = WAL");
         Tune();
@@ -436,7 +649,47 @@ class SqliteStore final : public CatalogStore {
         throw CatalogError(m_path + ": " + why);
     }
 
+    // Stores the new entries waiting in the batch: before any other
+    // statement runs, so that each finds them.
+    void FlushRows() {
+        if (m_rowCount == 0 || m_flushing) return;
+        m_flushing = true;
+        const std::size_t count = std::exchange(m_rowCount, 0);
+        try {
+            std::size_t done = 0;
+            if (count == kRowsAtOnce) {
+                if (m_insertRows.get() == nullptr) {
+                    std::string sql = kInsertEntry;
+                    for (std::size_t i = 1; i < kRowsAtOnce; ++i)
+                        sql += ", (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+                    m_insertRows = PrepareOnce(sql);
+                }
+                sqlite3_stmt* s = m_insertRows.get();
+                sqlite3_reset(s);
+                for (std::size_t i = 0; i < count; ++i)
+                    BindRow(s, static_cast<int>(i) * 11, m_rows[i]);
+                Run(s);
+                done = count;
+            }
+            for (; done < count; ++done) {
+                sqlite3_stmt* s = Prepared(kInsertEntry);
+                BindRow(s, 0, m_rows[done]);
+                Run(s);
+            }
+        } catch (const CatalogError&) {
+            m_flushing = false;
+            throw;
+        }
+        m_flushing = false;
+    }
+
+    std::int64_t Int64Of(const char* sql) {
+        Statement statement = PrepareOnce(sql);
+        return Step(statement.get()) ? sqlite3_column_int64(statement.get(), 0) : 0;
+    }
+
     void Exec(const std::string& sql) {
+        FlushRows();
         const int code = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr);
         if (code != SQLITE_OK) Fail(code);
     }
@@ -447,6 +700,7 @@ class SqliteStore final : public CatalogStore {
     }
 
     Statement PrepareOnce(const std::string& sql) {
+        FlushRows();
         sqlite3_stmt* statement = nullptr;
         const int code = sqlite3_prepare_v2(m_db, sql.c_str(), static_cast<int>(sql.size()),
                                             &statement, nullptr);
@@ -455,7 +709,8 @@ class SqliteStore final : public CatalogStore {
     }
 
     // Statements are prepared once for the run, reset before each use.
-    sqlite3_stmt* Prepared(const std::string& sql) {
+    sqlite3_stmt* Prepared(std::string_view sql) {
+        FlushRows();
         for (auto& [text, statement] : m_prepared) {
             if (text == sql) {
                 sqlite3_reset(statement.get());
@@ -463,7 +718,7 @@ class SqliteStore final : public CatalogStore {
                 return statement.get();
             }
         }
-        m_prepared.emplace_back(sql, PrepareOnce(sql));
+        m_prepared.emplace_back(std::string(sql), PrepareOnce(std::string(sql)));
         return m_prepared.back().second.get();
     }
 
@@ -496,7 +751,9 @@ class SqliteStore final : public CatalogStore {
     // what lives until its statement has run (SQLITE_STATIC saves a copy of
     // each value).
     static void BindText(sqlite3_stmt* s, int at, std::string_view text) {
-        sqlite3_bind_text(s, at, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+        // An empty text, not NULL, for an empty view.
+        sqlite3_bind_text(s, at, text.empty() ? "" : text.data(), static_cast<int>(text.size()),
+                          SQLITE_STATIC);
     }
     static void BindBlob(sqlite3_stmt* s, int at, std::string_view bytes) {
         // A zero-length blob, not NULL, for an empty name.
@@ -517,6 +774,29 @@ class SqliteStore final : public CatalogStore {
             sqlite3_bind_null(s, at);
         }
     }
+    // The 11 columns of kInsertEntry, after the `at` bound before.
+    static void BindRow(sqlite3_stmt* s, int at, const NewRow& row) {
+        sqlite3_bind_int64(s, at + 1, row.id);
+        sqlite3_bind_int64(s, at + 2, row.drive);
+        if (row.parent != 0) {
+            sqlite3_bind_int64(s, at + 3, row.parent);
+        } else {
+            sqlite3_bind_null(s, at + 3);
+        }
+        BindBlob(s, at + 4, row.name);
+        BindText(s, at + 5, row.key);
+        BindText(s, at + 6, row.folder ? std::string_view() : KeyExtension(row.key));
+        sqlite3_bind_int(s, at + 7, row.folder ? 1 : 0);
+        sqlite3_bind_int(s, at + 8, row.entered ? 1 : 0);
+        BindOptional(s, at + 9, row.size);
+        BindOptional(s, at + 10, row.mtime);
+        if (row.folder) {
+            BindBlob(s, at + 11, row.path);
+        } else {
+            sqlite3_bind_null(s, at + 11);
+        }
+    }
+
     static void BindDrive(sqlite3_stmt* s, const DriveRecord& d, int at) {
         BindText(s, at, d.label);
         BindBlob(s, at + 1, d.root);
@@ -573,20 +853,36 @@ class SqliteStore final : public CatalogStore {
 
     std::string m_path;
     std::function<void()> m_announceWait;
-    std::int64_t m_firstNew = 0;  // the first entry of this transaction not yet indexed
+    std::function<void(const std::string&)> m_notice;
+    int m_schema = kCatalogSchemaVersion;  // the open catalog's
+    // The entries stored by this transaction and not yet in the name index,
+    // per drive.
+    std::vector<std::pair<std::int64_t, NewEntryKeys>> m_newEntries;
+    static constexpr std::size_t kRowsAtOnce = 64;
+    static constexpr const char* kInsertEntry =
+        "INSERT INTO entry(id, drive, parent, name, key, ext, folder, entered, size, mtime, path)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    // New entries not yet stored, and the id of the next (0: not known yet
+    // in this change).
+    std::array<NewRow, kRowsAtOnce> m_rows;
+    std::size_t m_rowCount = 0;
+    bool m_flushing = false;
+    std::int64_t m_nextId = 0;
     sqlite3* m_db = nullptr;
+    Statement m_insertRows;  // of kRowsAtOnce rows
     std::vector<std::pair<std::string, Statement>> m_prepared;
 };
 
 }  // namespace
 
 std::unique_ptr<CatalogStore> OpenSqliteStore(const std::string& path, OpenMode mode,
-                                              std::function<void()> announceWait) {
+                                              std::function<void()> announceWait,
+                                              std::function<void(const std::string&)> notice) {
     // No counting of SQLite's memory: the count takes a global mutex on
     // every allocation. Set once, before SQLite starts.
     static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     (void)configured;
-    return std::make_unique<SqliteStore>(path, mode, std::move(announceWait));
+    return std::make_unique<SqliteStore>(path, mode, std::move(announceWait), std::move(notice));
 }
 
 }  // namespace folvex

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,12 +14,15 @@ enum class OpenMode {
     change,  // it is made, with its folder, when it does not exist
 };
 
-// The catalog in one SQLite file (WAL mode, an FTS5 trigram index on the
-// name keys). Throws CatalogError when the file is not a catalog of ours,
-// is damaged, is of a newer schema or cannot be opened; a file that is not
-// ours is never changed. `announceWait` is called once when another program
-// holds the catalog and this one waits for it.
-std::unique_ptr<CatalogStore> OpenSqliteStore(const std::string& path, OpenMode mode,
-                                              std::function<void()> announceWait = {});
+// The catalog in one SQLite file (WAL mode, a gram index of its own on the
+// name keys, NameGrams.h). Throws CatalogError when the file is not a
+// catalog of ours, is damaged, is of a newer schema or cannot be opened; a
+// file that is not ours is never changed. `announceWait` is called once
+// when another program holds the catalog and this one waits for it;
+// `notice` is told, in words, what is done to a catalog of an older schema
+// (upgraded when opened to change it, searched the slow way when only read).
+std::unique_ptr<CatalogStore> OpenSqliteStore(
+    const std::string& path, OpenMode mode, std::function<void()> announceWait = {},
+    std::function<void(const std::string&)> notice = {});
 
 }  // namespace folvex

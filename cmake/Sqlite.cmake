@@ -27,6 +27,8 @@ add_library(folvex_sqlite STATIC "${FOLVEX_SQLITE_DIR}/sqlite3.c" "${FOLVEX_SQLI
 # SQLite's own code: optimised in every build type, without this project's
 # warnings (it is not ours to change).
 set_source_files_properties("${FOLVEX_SQLITE_DIR}/sqlite3.c" PROPERTIES COMPILE_OPTIONS "-O2;-w")
+# FTS5: a catalog of schema 1 kept its name index in an FTS5 table, which
+# the upgrade to schema 2 drops (and only SQLite with FTS5 can drop it).
 target_compile_definitions(folvex_sqlite PRIVATE
   SQLITE_ENABLE_FTS5 SQLITE_THREADSAFE=1 SQLITE_DQS=0 SQLITE_OMIT_LOAD_EXTENSION)
 target_include_directories(folvex_sqlite SYSTEM PUBLIC "${FOLVEX_SQLITE_DIR}")

@@ -12,8 +12,10 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "catalog/Catalog.h"
+#include "catalog/NameGrams.h"
 #include "catalog/NameKey.h"
 #include "catalog/OpenCatalog.h"
 #include "job/ListJob.h"
@@ -335,6 +337,51 @@ TEST_P(CatalogTest, UpdateAfterRenamesDeletesAndSizeChanges) {
     EXPECT_EQ(again.added + again.removed + again.changed, 0u);
 }
 
+// An entry that changed its kind is replaced whole, whatever was below it:
+// a file that became a folder and back, and a link to a folder (listed, not
+// entered) that became a real folder and back. Afterwards the export equals
+// a fresh listing (guards against a folder kept with the old "entered"
+// flag, whose new entries the export would leave out).
+TEST_P(CatalogTest, UpdateReplacesEntriesThatChangedKind) {
+    const std::string root = m_tmp / "kinds";
+    const std::string elsewhere = m_tmp / "elsewhere";
+    MakeFile(elsewhere + "/target.txt", 3, kBase);
+    MakeFile(root + "/was-file", 1, kBase);
+    MakeFile(root + "/was-folder/inner/a.txt", 1, kBase);
+    MakeFile(root + "/was-folder/b.txt", 1, kBase);
+    std::filesystem::create_directory_symlink(test::FsPath(elsewhere),
+                                              test::FsPath(root + "/was-link"));
+    MakeFile(root + "/becomes-link/c.txt", 1, kBase);
+    MakeFile(root + "/stays.txt", 1, kBase);
+    const DriveRecord drive = Add(root, "Kinds");
+
+    std::filesystem::remove(test::FsPath(root + "/was-file"));
+    MakeFile(root + "/was-file/now.txt", 1, kBase);
+    std::filesystem::remove_all(test::FsPath(root + "/was-folder"));
+    MakeFile(root + "/was-folder", 1, kBase);
+    std::filesystem::remove(test::FsPath(root + "/was-link"));
+    MakeFile(root + "/was-link/d.txt", 1, kBase);
+    std::filesystem::remove_all(test::FsPath(root + "/becomes-link"));
+    std::filesystem::create_directory_symlink(test::FsPath(elsewhere),
+                                              test::FsPath(root + "/becomes-link"));
+
+    const CatalogResult updated = UpdateDrive(*m_store, drive);
+    ASSERT_TRUE(updated.ok) << updated.message;
+    // Each of the four is removed and stored anew, with what is below it now.
+    EXPECT_EQ(updated.removed, 4u);
+    // Stored anew: was-file, now.txt, was-folder, was-link, d.txt, becomes-link.
+    EXPECT_EQ(updated.added, 6u);
+    const auto drives = m_store->Drives();
+    ASSERT_EQ(drives.size(), 1u);
+    EXPECT_EQ(Exported(drives[0]), Listing(root));
+    CatalogSearch gone;
+    gone.text = "a.txt";
+    EXPECT_TRUE(Search(gone).empty());
+    CatalogSearch now;
+    now.text = "d.txt";
+    EXPECT_EQ(Search(now), (std::set<std::string>{"Kinds:" + root + "/was-link/d.txt"}));
+}
+
 // Same size and name across drives are candidates; comparing contents
 // keeps the equal ones and drops a file of equal size and other bytes.
 TEST_P(CatalogTest, DupesAcrossDrives) {
@@ -448,6 +495,84 @@ TEST_P(CatalogTest, FailedAddLeavesCatalogAsBefore) {
     EXPECT_EQ(drives[0].label, "Kept");
 }
 
+// A store that fails at its Nth new entry, and is the real one otherwise.
+class FailingStore final : public CatalogStore {
+  public:
+    FailingStore(CatalogStore& store, int failAt) : m_store(store), m_failAt(failAt) {}
+    std::string Name() const override { return m_store.Name(); }
+    void BeginWrite() override { m_store.BeginWrite(); }
+    void Commit() override { m_store.Commit(); }
+    void Rollback() override { m_store.Rollback(); }
+    std::vector<DriveRecord> Drives() override { return m_store.Drives(); }
+    std::int64_t InsertDrive(const DriveRecord& drive) override {
+        return m_store.InsertDrive(drive);
+    }
+    void UpdateDrive(const DriveRecord& drive) override { m_store.UpdateDrive(drive); }
+    void DeleteDrive(std::int64_t drive) override { m_store.DeleteDrive(drive); }
+    std::int64_t InsertEntry(const EntryRecord& entry) override {
+        if (++m_inserted == m_failAt) throw CatalogError("the disk is full (as the test says)");
+        return m_store.InsertEntry(entry);
+    }
+    void DeleteSubtree(std::int64_t entry) override { m_store.DeleteSubtree(entry); }
+    void UpdateStatus(std::int64_t entry, std::optional<std::uint64_t> size,
+                      std::optional<std::int64_t> mtime) override {
+        m_store.UpdateStatus(entry, size, mtime);
+    }
+    std::optional<EntryRecord> Entry(std::int64_t entry) override { return m_store.Entry(entry); }
+    void Children(std::int64_t parent, std::vector<EntryRecord>& children) override {
+        m_store.Children(parent, children);
+    }
+    void Subtree(std::int64_t folder, std::vector<EntryRecord>& entries) override {
+        m_store.Subtree(folder, entries);
+    }
+    void Search(const StoreQuery& query,
+                const std::function<bool(const SearchHit&)>& take) override {
+        m_store.Search(query, take);
+    }
+    void Dupes(const std::function<bool(const DupeRow&)>& take) override { m_store.Dupes(take); }
+    std::optional<std::uint64_t> BytesUsed() override { return m_store.BytesUsed(); }
+    int Inserted() const { return m_inserted; }
+
+  private:
+    CatalogStore& m_store;
+    int m_failAt;
+    int m_inserted = 0;
+};
+
+// The walk runs on a thread of its own while the store takes its entries: a
+// store that fails early, in the middle or at the last entry stops the
+// walk, the job ends with the store's message and the catalog is as
+// before; the front's hooks are called on the caller's thread (guards
+// against a walk left running or waiting, and against hooks called from
+// the walk's thread).
+TEST_P(CatalogTest, StoreFailureStopsTheWalk) {
+    const std::string root = m_tmp / "many";
+    for (int f = 0; f < 40; ++f) {
+        for (int i = 0; i < 60; ++i)
+            MakeFile(root + "/f" + std::to_string(f) + "/x" + std::to_string(i), 1, kBase);
+    }
+    Add(m_tmp / "many", "Before");
+    const std::thread::id caller = std::this_thread::get_id();
+    for (const int failAt : {2, 1200, 40 * 61 + 1}) {
+        FailingStore failing(*m_store, failAt);
+        bool otherThread = false;
+        CatalogHooks hooks;
+        hooks.pump = [&](const WalkProgress&) {
+            otherThread = otherThread || std::this_thread::get_id() != caller;
+        };
+        const CatalogResult result =
+            AddFolder(failing, root, std::string("Failed"), CatalogWalk{}, hooks);
+        EXPECT_FALSE(result.ok) << failAt;
+        EXPECT_NE(result.message.find("as the test says"), std::string::npos) << result.message;
+        EXPECT_EQ(failing.Inserted(), failAt);
+        EXPECT_FALSE(otherThread) << failAt;
+        const auto drives = m_store->Drives();
+        ASSERT_EQ(drives.size(), 1u) << failAt;
+        EXPECT_EQ(drives[0].label, "Before");
+        EXPECT_EQ(Exported(drives[0]), Listing(root));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, CatalogTest, ::testing::Values("sqlite", "postgresql"),
                          [](const ::testing::TestParamInfo<const char*>& engine) {
                              return std::string(engine.param);
@@ -471,9 +596,232 @@ TEST(NameKeyTest, Table) {
         {"\xed\xa0\x80", "\\xed\\xa0\\x80"},  // nor is a surrogate
     };
     for (const Row& row : rows) EXPECT_EQ(NameKey(row.name), row.key) << test::Hex(row.name);
+    // The extension taken from the key is the extension's own key.
+    for (const char* name : {"a.b.JPG", ".bashrc", "noext", "end.", "x\xff.\xfe", "a\\b.C\\D",
+                             "照片.JPG", "Résumé.PDF"})
+        EXPECT_EQ(KeyExtension(NameKey(name)), ExtensionKey(name)) << test::Hex(name);
     EXPECT_EQ(ExtensionKey("a.b.JPG"), "jpg");
     EXPECT_EQ(ExtensionKey(".bashrc"), "");
     EXPECT_EQ(ExtensionKey("noext"), "");
+}
+
+// The name index never misses a key that holds the query, and for queries
+// of up to three characters finds no other: every key of up to four
+// characters of a small alphabet (a Chinese character among them) against
+// every query of up to four.
+TEST(NameGramsTest, FindsEveryKeyThatHoldsTheQuery) {
+    const std::vector<std::string> alphabet = {"a", "b", "全"};
+    std::vector<std::string> texts = {""};
+    for (std::size_t length = 1, first = 0; length <= 4; ++length) {
+        const std::size_t end = texts.size();
+        for (std::size_t i = first; i < end; ++i) {
+            for (const std::string& c : alphabet) texts.push_back(texts[i] + c);
+        }
+        first = end;
+    }
+    std::vector<GramCode> grams;
+    for (const std::string& key : texts) {
+        KeyGrams(key, grams);
+        for (const std::string& query : texts) {
+            if (query.empty()) continue;
+            bool found = true;
+            for (const GramRange& range : QueryGramRanges(query)) {
+                found = found && std::any_of(grams.begin(), grams.end(), [&](GramCode g) {
+                            return g >= range.first && g <= range.last;
+                        });
+            }
+            const bool holds = key.find(query) != std::string::npos;
+            if (holds) {
+                EXPECT_TRUE(found) << key << " / " << query;
+            }
+            if (CharacterCount(query) <= 3) {
+                EXPECT_EQ(found, holds) << key << " / " << query;
+            }
+        }
+    }
+}
+
+// Posting lists read back as written, also with gaps of many 7-bit groups;
+// a list cut inside a number is refused.
+TEST(NameGramsTest, PostingListsRoundTrip) {
+    const std::vector<std::int64_t> ids = {1,     2,       127,          128,
+                                           300,   16384,   std::int64_t{1} << 40,
+                                           (std::int64_t{1} << 62) + 5};
+    std::string blob;
+    AppendPostings(blob, ids);
+    std::vector<std::int64_t> back;
+    ASSERT_TRUE(ReadPostings(blob, back)) << test::Hex(blob);
+    EXPECT_EQ(back, ids);
+    back.clear();
+    EXPECT_FALSE(ReadPostings(blob.substr(0, blob.size() - 1), back)) << test::Hex(blob);
+}
+
+// The lists built on several threads equal those built on one: each gram's
+// ids in increasing order, every id once.
+TEST(NameGramsTest, ThreadsBuildTheSameLists) {
+    NewEntryKeys keys;
+    for (int i = 0; i < 90000; ++i)
+        keys.Add(i + 1, NameKey("file" + std::to_string(i % 977) + "_照片" + std::to_string(i)));
+    const auto sorted = [](std::vector<std::pair<GramCode, std::string>> postings) {
+        std::sort(postings.begin(), postings.end());
+        return postings;
+    };
+    const auto one = sorted(keys.Postings(1));
+    EXPECT_EQ(sorted(keys.Postings(4)), one);
+    std::vector<std::int64_t> ids;
+    for (const auto& [gram, blob] : one) {
+        ids.clear();
+        ASSERT_TRUE(ReadPostings(blob, ids));
+        EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+        EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+    }
+}
+
+// A catalog of schema 1 (FTS5's trigram index) is searched as it is when
+// only read, left unchanged, and upgraded in one step when opened to be
+// changed: both times with a notice, and the same hits as the catalog had.
+TEST(SqliteCatalogTest, OlderSchemaIsReadThenUpgraded) {
+    TempDir dir;
+    const std::string root = dir / "tree";
+    for (const Fixture& f : SearchFixture()) MakeFile(root + "/" + f.name, f.size, f.mtime);
+    const std::string path = dir / "old.db";
+    {
+        auto store = OpenCatalog(path, OpenMode::change);
+        ASSERT_TRUE(AddFolder(*store, root, std::string("Old"), CatalogWalk{}).ok);
+    }
+    // Back to the tables of schema 1.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const char* downgrade =
+        "BEGIN; DROP TABLE gram; DROP TABLE gram_part;"
+        "CREATE VIRTUAL TABLE entry_key USING fts5(key, content='entry', content_rowid='id',"
+        " tokenize='trigram case_sensitive 1', detail='none', columnsize=0);"
+        "CREATE TRIGGER entry_removed AFTER DELETE ON entry BEGIN"
+        " INSERT INTO entry_key(entry_key, rowid, key) VALUES ('delete', old.id, old.key); END;"
+        "INSERT INTO entry_key(rowid, key) SELECT id, key FROM entry;"
+        "UPDATE meta SET value = '1' WHERE key = 'schema'; PRAGMA user_version = 1; COMMIT;"
+        "PRAGMA wal_checkpoint(TRUNCATE);";
+    ASSERT_EQ(sqlite3_exec(db, downgrade, nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+
+    const auto hits = [](CatalogStore& store, const std::string& text) {
+        std::set<std::string> paths;
+        CatalogSearch search;
+        search.text = text;
+        EXPECT_TRUE(SearchCatalog(store, search, [&](const CatalogHit& hit) {
+                        paths.insert(hit.path);
+                    }).ok);
+        return paths;
+    };
+    const std::vector<std::string> queries = {"beach", "家福", "照", "o", "readme", "zzz"};
+    std::map<std::string, std::set<std::string>> expected;
+    for (const std::string& q : queries) {
+        for (const Fixture& f : SearchFixture()) {
+            const std::string name = std::filesystem::path(f.name).filename().string();
+            if (NameKey(name).find(NameKey(q)) != std::string::npos)
+                expected[q].insert(root + "/" + f.name);
+        }
+        // The folders of the fixture whose names hold it.
+        for (const char* folder : {"Photos", "Photos/holiday", "Docs", "Docs/文档", "Music"}) {
+            const std::string name = std::filesystem::path(folder).filename().string();
+            if (NameKey(name).find(NameKey(q)) != std::string::npos)
+                expected[q].insert(root + "/" + folder);
+        }
+    }
+    const std::string before = test::ReadFile(path);
+    {
+        std::vector<std::string> notices;
+        auto store = OpenCatalog(path, OpenMode::read, {},
+                                 [&](const std::string& text) { notices.push_back(text); });
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_NE(notices[0].find("schema 1"), std::string::npos) << notices[0];
+        for (const std::string& q : queries) EXPECT_EQ(hits(*store, q), expected[q]) << q;
+    }
+    EXPECT_EQ(test::ReadFile(path), before);
+    {
+        std::vector<std::string> notices;
+        auto store = OpenCatalog(path, OpenMode::change, {},
+                                 [&](const std::string& text) { notices.push_back(text); });
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_NE(notices[0].find("upgraded from catalog schema 1 to 2"), std::string::npos)
+            << notices[0];
+        for (const std::string& q : queries) EXPECT_EQ(hits(*store, q), expected[q]) << q;
+        // Changes go on as in a new catalog: an update of the drive, and
+        // another drive.
+        MakeFile(root + "/Photos/beach-2.jpg", 1, kBase);
+        ASSERT_TRUE(UpdateDrive(*store, store->Drives().at(0)).ok);
+        expected["beach"].insert(root + "/Photos/beach-2.jpg");
+        EXPECT_EQ(hits(*store, "beach"), expected["beach"]);
+    }
+    {
+        std::vector<std::string> notices;
+        auto store = OpenCatalog(path, OpenMode::change, {},
+                                 [&](const std::string& text) { notices.push_back(text); });
+        EXPECT_TRUE(notices.empty());
+    }
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT (SELECT count(*) FROM sqlite_master WHERE name ="
+                                 " 'entry_key'), (SELECT value FROM meta WHERE key = 'schema')",
+                                 -1, &statement, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(statement, 0), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1))), "2");
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+}
+
+// Each update of a drive adds a part to its name index; past eight parts
+// they are written again as one from the entries as they are, without the
+// removed ones. Searches find the same all along (guards against parts that
+// grow without end, and against a join that loses or keeps entries).
+TEST(SqliteCatalogTest, UpdatesJoinTheNameIndexParts) {
+    TempDir dir;
+    const std::string root = dir / "drive";
+    MakeFile(root + "/stays.txt", 1, kBase);
+    const std::string path = dir / "parts.db";
+    auto store = OpenCatalog(path, OpenMode::change);
+    ASSERT_TRUE(AddFolder(*store, root, std::string("D"), CatalogWalk{}).ok);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const auto count = [&](const char* sql) {
+        sqlite3_stmt* statement = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr), SQLITE_OK);
+        const int n = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : -1;
+        sqlite3_finalize(statement);
+        return n;
+    };
+    const auto hits = [&](const std::string& text) {
+        std::set<std::string> paths;
+        CatalogSearch search;
+        search.text = text;
+        EXPECT_TRUE(SearchCatalog(*store, search, [&](const CatalogHit& hit) {
+                        paths.insert(hit.path);
+                    }).ok);
+        return paths;
+    };
+    int most = 0;
+    bool joined = false;
+    for (int i = 0; i < 12; ++i) {
+        if (i > 0) std::filesystem::remove(test::FsPath(root + "/new" + std::to_string(i - 1)));
+        MakeFile(root + "/new" + std::to_string(i), 1, kBase);
+        const CatalogResult updated = UpdateDrive(*store, store->Drives().at(0));
+        ASSERT_TRUE(updated.ok) << i << ": " << updated.message;
+        const int parts = count("SELECT count(*) FROM gram_part");
+        joined = joined || parts < most;
+        most = std::max(most, parts);
+        EXPECT_EQ(hits("new"), (std::set<std::string>{root + "/new" + std::to_string(i)})) << i;
+        EXPECT_EQ(hits("ne"), (std::set<std::string>{root + "/new" + std::to_string(i)})) << i;
+        EXPECT_EQ(hits("stays"), (std::set<std::string>{root + "/stays.txt"})) << i;
+    }
+    EXPECT_LE(most, 8);
+    EXPECT_TRUE(joined);
+    // Every gram row belongs to a part of the drive's.
+    EXPECT_EQ(count("SELECT count(*) FROM gram WHERE part NOT IN (SELECT part FROM gram_part)"), 0);
+    sqlite3_close(db);
 }
 
 // The walk options a drive keeps come back as they were given.
@@ -520,21 +868,23 @@ TEST(SqliteCatalogTest, ForeignFilesAreRefusedUnchanged) {
     // program's, and one of a newer schema. Their bytes stay as they were.
     const struct {
         const char* what;
-        const char* sql;
+        std::string sql;
         const char* message;
     } databases[] = {
         {"another program's", "CREATE TABLE notes(text TEXT); INSERT INTO notes VALUES ('mine');",
          "another program"},
         {"a newer schema",
-         "PRAGMA application_id = 1181513336; PRAGMA user_version = 2;"
-         "CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);",
+         "PRAGMA application_id = 1181513336; PRAGMA user_version = " +
+             std::to_string(kCatalogSchemaVersion + 1) +
+             "; CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);",
          "newer Folvex"},
     };
     for (const auto& row : databases) {
         const std::string path = dir / (std::string(row.what) + ".db");
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, row.sql, nullptr, nullptr, nullptr), SQLITE_OK) << row.what;
+        ASSERT_EQ(sqlite3_exec(db, row.sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << row.what;
         sqlite3_close(db);
         const std::string before = test::ReadFile(path);
         for (const OpenMode mode : {OpenMode::read, OpenMode::change}) {

@@ -232,6 +232,43 @@ class PostgresCatalogCliTest(CatalogCliTest):
                             "-U", "folvex", name], check=True)
 
 
+    def test_older_and_newer_schema(self):
+        """A catalog of schema 1 is read as it is and upgraded, saying so, by the
+        first command that changes it; one of a schema above ours is refused and
+        left as it is."""
+        with open(os.environ["FOLVEX_TEST_POSTGRES_FILE"]) as f:
+            state = json.load(f)
+        db = self.engine.fresh()
+        root = os.path.join(self.tmp.name, "t")
+        make_tree(root, 2, 3)
+        self.catalog(db, "add", root, "--label", "T", "-q")
+
+        def schema(value=None):
+            sql = ("UPDATE folvex.meta SET value = '%s' WHERE key = 'schema'" % value
+                   if value else "SELECT value FROM folvex.meta WHERE key = 'schema'")
+            return subprocess.run([os.path.join(state["bindir"], "psql"), "-h", state["folder"],
+                                   "-U", "folvex", "-At", "-c", sql, "catalog"],
+                                  stdout=subprocess.PIPE, check=True).stdout.strip()
+
+        self.assertEqual(schema(), b"2")
+        schema("1")
+        try:
+            before = self.hits(db, "file")
+            self.assertEqual(len(before), 6)
+            self.assertEqual(schema(), b"1")
+            added = self.catalog(db, "add", root, "--label", "U")
+            self.assertIn(b"upgraded from catalog schema 1 to 2", added.stderr)
+            self.assertEqual(schema(), b"2")
+            self.assertEqual(len(self.hits(db, "file")), 12)
+            schema("3")
+            refused = self.catalog(db, "search", "file", check=1)
+            self.assertIn(b"newer Folvex", refused.stderr)
+            self.catalog(db, "add", root, "--label", "V", check=1)
+            self.assertEqual(schema(), b"3")
+        finally:
+            schema("2")
+
+
 class SqliteFileTest(unittest.TestCase):
     def test_foreign_and_missing_files(self):
         """A file that is not our catalog is refused and left as it was."""

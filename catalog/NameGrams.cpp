@@ -1,0 +1,184 @@
+#include "catalog/NameGrams.h"
+
+#include <algorithm>
+#include <thread>
+#include <unordered_map>
+
+#include "platform/Gb18030.h"
+
+namespace folvex {
+
+namespace {
+
+constexpr GramCode kEndMark = 0x110000;
+constexpr int kBits = 21;
+constexpr GramCode kAll = (GramCode{1} << kBits) - 1;
+
+GramCode Code(GramCode a, GramCode b, GramCode c) {
+    return (a << (2 * kBits)) | (b << kBits) | c;
+}
+
+// The code points of a valid UTF-8 text; a byte that does not start a
+// sequence stands for itself (a key never has one).
+void CodePoints(std::string_view text, std::vector<GramCode>& points) {
+    points.clear();
+    for (std::size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        if (lead < 0x80) {
+            points.push_back(lead);
+            ++at;
+            continue;
+        }
+        std::size_t length = 0;
+        const char32_t c = DecodeUtf8(text.substr(at), length);
+        if (c == 0 || length == 0) {
+            points.push_back(lead);
+            ++at;
+        } else {
+            points.push_back(static_cast<GramCode>(c));
+            at += length;
+        }
+    }
+}
+
+}  // namespace
+
+void KeyGrams(std::string_view key, std::vector<GramCode>& grams) {
+    thread_local std::vector<GramCode> points;
+    CodePoints(key, points);
+    grams.clear();
+    const std::size_t n = points.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const GramCode b = i + 1 < n ? points[i + 1] : kEndMark;
+        const GramCode c = i + 2 < n ? points[i + 2] : kEndMark;
+        grams.push_back(Code(points[i], b, c));
+    }
+    std::sort(grams.begin(), grams.end());
+    grams.erase(std::unique(grams.begin(), grams.end()), grams.end());
+}
+
+std::vector<GramRange> QueryGramRanges(std::string_view key) {
+    std::vector<GramCode> points;
+    CodePoints(key, points);
+    std::vector<GramRange> ranges;
+    if (points.size() == 1) {
+        ranges.push_back({Code(points[0], 0, 0), Code(points[0], kAll, kAll)});
+    } else if (points.size() == 2) {
+        ranges.push_back({Code(points[0], points[1], 0), Code(points[0], points[1], kAll)});
+    } else {
+        // Every third trigram and the last one cover every character of the
+        // query: each list read costs more than the few more candidates to
+        // confirm that the others would have spared.
+        const std::size_t trigrams = points.size() - 2;
+        for (std::size_t i = 0; i < trigrams; ++i) {
+            if (i % 3 != 0 && i + 1 != trigrams) continue;
+            const GramCode code = Code(points[i], points[i + 1], points[i + 2]);
+            ranges.push_back({code, code});
+        }
+        std::sort(ranges.begin(), ranges.end(),
+                  [](const GramRange& a, const GramRange& b) { return a.first < b.first; });
+        ranges.erase(std::unique(ranges.begin(), ranges.end(),
+                                 [](const GramRange& a, const GramRange& b) {
+                                     return a.first == b.first;
+                                 }),
+                     ranges.end());
+    }
+    return ranges;
+}
+
+void AppendPostings(std::string& blob, const std::vector<std::int64_t>& ids) {
+    std::int64_t last = 0;
+    for (const std::int64_t id : ids) {
+        auto gap = static_cast<std::uint64_t>(id - last);
+        last = id;
+        while (gap >= 0x80) {
+            blob += static_cast<char>((gap & 0x7F) | 0x80);
+            gap >>= 7;
+        }
+        blob += static_cast<char>(gap);
+    }
+}
+
+bool ReadPostings(std::string_view blob, std::vector<std::int64_t>& ids) {
+    std::uint64_t last = 0;
+    for (std::size_t at = 0; at < blob.size();) {
+        std::uint64_t gap = 0;
+        for (int shift = 0;; shift += 7) {
+            if (at == blob.size() || shift > 63) return false;
+            const auto byte = static_cast<unsigned char>(blob[at++]);
+            gap |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+            if ((byte & 0x80) == 0) break;
+        }
+        last += gap;
+        ids.push_back(static_cast<std::int64_t>(last));
+    }
+    return true;
+}
+
+void NewEntryKeys::Add(std::int64_t id, std::string_view key) {
+    m_ids.push_back(id);
+    m_bytes.append(key);
+    m_ends.push_back(m_bytes.size());
+}
+
+void NewEntryKeys::Clear() {
+    m_ids.clear();
+    m_ends.clear();
+    m_bytes.clear();
+}
+
+std::vector<std::pair<GramCode, std::string>> NewEntryKeys::Postings(unsigned threads) const {
+    // Per gram, a share's list as written and the last id in it.
+    struct Part {
+        std::vector<std::int64_t> ids;
+        std::string blob;
+    };
+    using Parts = std::unordered_map<GramCode, Part>;
+    // Fewer entries than this to a thread are not worth starting it for.
+    constexpr std::size_t kEntriesPerThread = 20000;
+    const std::size_t count = m_ids.size();
+    const std::size_t shares = std::max<std::size_t>(
+        1, std::min<std::size_t>(std::max(threads, 1u), count / kEntriesPerThread));
+    std::vector<Parts> parts(shares);
+    const auto build = [&](std::size_t share) {
+        const std::size_t first = count * share / shares;
+        const std::size_t end = count * (share + 1) / shares;
+        Parts& own = parts[share];
+        std::vector<GramCode> grams;
+        for (std::size_t i = first; i < end; ++i) {
+            const std::size_t start = i == 0 ? 0 : m_ends[i - 1];
+            KeyGrams(std::string_view(m_bytes).substr(start, m_ends[i] - start), grams);
+            for (const GramCode gram : grams) own[gram].ids.push_back(m_ids[i]);
+        }
+        for (auto& [gram, part] : own) AppendPostings(part.blob, part.ids);
+    };
+    {
+        std::vector<std::jthread> workers;
+        for (std::size_t share = 1; share < shares; ++share) workers.emplace_back(build, share);
+        build(0);
+    }
+    // The shares in order, so each gram's ids stay increasing: a later
+    // share's list follows, its first distance now from the last id before.
+    std::unordered_map<GramCode, std::pair<std::string, std::int64_t>> all;
+    for (Parts& share : parts) {
+        for (auto& [gram, part] : share) {
+            auto [at, added] = all.try_emplace(gram);
+            std::string& blob = at->second.first;
+            if (added) {
+                blob = std::move(part.blob);
+            } else {
+                std::size_t skip = 0;
+                while (static_cast<unsigned char>(part.blob[skip]) & 0x80) ++skip;
+                AppendPostings(blob, {part.ids.front() - at->second.second});
+                blob.append(part.blob, skip + 1, std::string::npos);
+            }
+            at->second.second = part.ids.back();
+        }
+    }
+    std::vector<std::pair<GramCode, std::string>> postings;
+    postings.reserve(all.size());
+    for (auto& [gram, list] : all) postings.emplace_back(gram, std::move(list.first));
+    return postings;
+}
+
+}  // namespace folvex

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace folvex {
+
+// The name index of an SQLite catalog: for every key (NameKey) the grams
+// that start at each of its characters, a gram being that character and the
+// two after it, with an end mark standing in for those past the key's end.
+// A substring of three characters or more is in a key only if each of its
+// own trigrams is one of the key's grams; a substring of one or two
+// characters starts one of the key's grams, so the grams that begin with it
+// (one range of gram codes) find the keys that hold it. Either way the hit
+// is confirmed against the key itself.
+//
+// A gram's code is its three code points (21 bits each, the end mark
+// 0x110000), the first in the highest bits, so the grams that begin with
+// the same one or two characters are one range of codes.
+using GramCode = std::int64_t;
+
+struct GramRange {
+    GramCode first = 0;
+    GramCode last = 0;
+};
+
+// The distinct grams of a key (valid UTF-8), in no particular order.
+void KeyGrams(std::string_view key, std::vector<GramCode>& grams);
+
+// What finds the keys that hold `key` (one character or more, valid UTF-8):
+// ranges of codes, every one of which a key must have a gram in (for three
+// characters and more, trigrams of the key that cover each of its
+// characters; not every one).
+std::vector<GramRange> QueryGramRanges(std::string_view key);
+
+// A posting list: entry ids in increasing order, each as its distance from
+// the one before (the first from 0) in 7-bit groups, low group first, the
+// high bit set on every group but a number's last.
+void AppendPostings(std::string& blob, const std::vector<std::int64_t>& ids);
+// Appends the ids of a posting list; false when the bytes are not one.
+bool ReadPostings(std::string_view blob, std::vector<std::int64_t>& ids);
+
+// The keys of new entries of one drive, in the order they were stored (ids
+// increasing), kept in one buffer until their posting lists are written.
+class NewEntryKeys {
+  public:
+    void Add(std::int64_t id, std::string_view key);
+    bool Empty() const { return m_ids.empty(); }
+    std::size_t Count() const { return m_ids.size(); }
+    std::size_t Bytes() const { return m_bytes.size(); }
+    void Clear();
+
+    // Every gram of the keys with its posting list, in no particular order:
+    // built on up to `threads` threads, each taking a share of the entries.
+    std::vector<std::pair<GramCode, std::string>> Postings(unsigned threads) const;
+
+  private:
+    std::vector<std::int64_t> m_ids;
+    std::vector<std::size_t> m_ends;  // where each key ends in m_bytes
+    std::string m_bytes;
+};
+
+}  // namespace folvex
