@@ -59,6 +59,24 @@ SnapshotJobResult OutputTrouble(const JobOutcome& outcome, const JobFrame& frame
     return Trouble({}, FileErrorText(outcome.cause, frame.OutputName()));
 }
 
+// What a snapshot job tells when it did not run to its end: the body's own
+// result when it gave up, the output's trouble when the frame ended it;
+// nothing when the body ran through.
+std::optional<SnapshotJobResult> EndedEarly(const JobOutcome& outcome, const JobFrame& frame,
+                                            const SnapshotJobResult& result) {
+    switch (outcome.kind) {
+        case JobOutcome::written:
+        case JobOutcome::stopped:
+            return std::nullopt;
+        case JobOutcome::refused:
+            return result;
+        case JobOutcome::openFailed:
+        case JobOutcome::failedAfterOpen:
+            return OutputTrouble(outcome, frame);
+    }
+    return std::nullopt;
+}
+
 EntryStatus StatusOf(const SnapshotItem& item) {
     EntryStatus status;
     if (item.sizeListed && item.sizeIsNumber && !item.size.empty()) {
@@ -353,16 +371,7 @@ SnapshotJobResult WriteSnapshotDiffJob(const ListRequest& request, const std::st
             return JobBodyEnd::whole;
         },
         false);
-    switch (outcome.kind) {
-        case JobOutcome::written:
-        case JobOutcome::stopped:
-            break;
-        case JobOutcome::refused:
-            return result;
-        case JobOutcome::openFailed:
-        case JobOutcome::failedAfterOpen:
-            return OutputTrouble(outcome, frame);
-    }
+    if (const auto ended = EndedEarly(outcome, frame, result)) return *ended;
     result.outcome = diff.outcome == SnapshotDiffResult::same ? SnapshotJobResult::same
                                                               : SnapshotJobResult::different;
     result.counts = diff.counts;
@@ -626,16 +635,7 @@ SnapshotJobResult WriteCatalogJob(const ListRequest& request,
         HtmlListWriter(sink, {}, &status, SnapshotViewerPage()).CloseRoots();
         return JobBodyEnd::whole;
     });
-    switch (outcome.kind) {
-        case JobOutcome::written:
-        case JobOutcome::stopped:
-            break;
-        case JobOutcome::refused:
-            return result;
-        case JobOutcome::openFailed:
-        case JobOutcome::failedAfterOpen:
-            return OutputTrouble(outcome, frame);
-    }
+    if (const auto ended = EndedEarly(outcome, frame, result)) return *ended;
     result.outcome = SnapshotJobResult::same;
     return result;
 }
