@@ -59,6 +59,10 @@ void DiskFolderSource::SetWalkFilter(std::function<bool(std::string_view, int)> 
 
 void DiskFolderSource::SetWalkOrder(WalkOrder order) { m_walkOrder = std::move(order); }
 
+// The Windows source reads folders one at a time and leaves the work to
+// the walk.
+void DiskFolderSource::SetFolderWork(FolderWork work) { m_folderWork = std::move(work); }
+
 unsigned DiskFolderSource::DefaultReadThreads() {
     // A thread reading a folder that is not in memory waits for the disk,
     // not for a core, and the disk answers faster with several requests at

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
@@ -166,6 +169,70 @@ bool HoldsIgnoreFile(const CFileFind& find) {
     }
     return false;
 }
+
+// Makes a folder's lines: which entries are listed, in which order, and how
+// each line reads. Holds copies of what it asks, so that the read-ahead's
+// threads may call it while the walk runs.
+class LineMaker {
+  public:
+    LineMaker(const FileAdmission& files, const AheadLines& lines, const WalkContext& context,
+              bool sorted)
+        : m_files(files),
+          m_lines(&lines),
+          m_hiddenName(context.hiddenName),
+          m_ignore(context.ignore),
+          m_walk(context.walk),
+          m_sorted(sorted) {}
+
+    bool Listed(std::string_view name, bool isFolder) const {
+        if (name == "." || name == "..") return false;
+        if (!isFolder && name == m_hiddenName) return false;
+        if (m_ignore != nullptr && m_ignore->Matches(name)) return false;
+        return isFolder || m_files.Admits(name);
+    }
+
+    // `parent` is the lines of the folder `find` lies in, at entry `index`;
+    // null for the listed folder.
+    std::unique_ptr<const FolderPiece> Make(const CFileFind& find, const FolderPiece* parent,
+                                            std::size_t index) const {
+        auto made = std::make_unique<FolderPiece>();
+        if (parent != nullptr)
+            m_lines->AppendInnerPrefix(made->prefix, parent->prefix, index == parent->lastIndex);
+        std::vector<std::size_t> order;
+        const std::uint32_t* ordered = find.WalkOrder();
+        order.reserve(find.GetCount());
+        for (std::size_t k = 0; k < find.GetCount(); ++k) {
+            const std::size_t i = ordered != nullptr ? ordered[k] : k;
+            if (Listed(find.GetFileNameAt(i), find.IsDirectoryAt(i))) order.push_back(i);
+        }
+        if (m_sorted && ordered == nullptr) OrderEntries(find, m_walk, order);
+        if (!order.empty()) made->lastIndex = order.back();
+        std::size_t files = 0;
+        for (const std::size_t i : order) {
+            const bool isFolder = find.IsDirectoryAt(i);
+            const std::size_t begin = made->bytes.size();
+            m_lines->AppendLine(made->bytes, made->prefix, find.GetFileNameAt(i), isFolder,
+                                i == made->lastIndex);
+            if (isFolder) {
+                made->folders.push_back({begin, made->bytes.size(), i, files});
+                files = 0;
+            } else {
+                ++files;
+                ++made->files;
+            }
+        }
+        made->lines = order.size();
+        return made;
+    }
+
+  private:
+    FileAdmission m_files;
+    const AheadLines* m_lines;
+    std::string m_hiddenName;
+    const NameMatcher* m_ignore;
+    WalkOptions m_walk;
+    bool m_sorted;
+};
 
 struct Walker {
     const FileAdmission& files;
@@ -421,6 +488,52 @@ struct Walker {
     bool MatchedFolder(std::string_view name) const {
         return walk.matchDirs && files.MatchesFolder(name);
     }
+
+    // The lines of `find`, made ahead where it was read, or here.
+    const FolderPiece& MadeOf(const CFileFind& find, const FolderPiece* parent, std::size_t index,
+                            std::unique_ptr<const FolderPiece>& made) const {
+        if (const FolderPiece* piece = find.Piece()) return *piece;
+        made = maker->Make(find, parent, index);
+        return *made;
+    }
+
+    // Whether the walk goes below a folder it has opened, by its lines.
+    bool WithinFileLimit(const FolderPiece& lines) const {
+        return !walk.fileLimit || lines.lines <= *walk.fileLimit;
+    }
+
+    // The walk of List over lines made ahead: the bytes up to each folder's
+    // line, then, once the folder is open, its line and what is below it
+    // (a folder that fails to open ends the list before its line, as in List).
+    void ListMade(CFileFind& find, const FolderPiece& made, int depth) {
+        const std::string_view bytes = made.bytes;
+        std::size_t at = 0;
+        std::size_t filesPut = 0;
+        for (const FolderPiece::Folder& folder : made.folders) {
+            output.PutLines(bytes.substr(at, folder.begin - at));
+            at = folder.end;
+            filesPut += folder.files;
+            context.progress.files += folder.files;
+            ++context.progress.folders;
+            std::unique_ptr<CFileFind> below;
+            if (MayEnterBelow(levels, depth)) {
+                find.SeekTo(folder.index);
+                below = Open(&find, nullptr);
+            }
+            output.PutLines(bytes.substr(folder.begin, folder.end - folder.begin));
+            if (below) {
+                std::unique_ptr<const FolderPiece> own;
+                const FolderPiece& inner = MadeOf(*below, &made, folder.index, own);
+                if (WithinFileLimit(inner)) ListMade(*below, inner, depth + 1);
+            }
+            if (context.stopped) return;
+        }
+        output.PutLines(bytes.substr(at));
+        context.progress.files += made.files - filesPut;
+    }
+
+    // Set when the lines are made ahead.
+    const LineMaker* maker = nullptr;
 };
 
 }  // namespace
@@ -458,7 +571,31 @@ void ListFolder(const ListRule& rule, std::optional<int> levels, ListOutput& out
             OrderEntries(find, walk, order);
         })
                : FolderSource::WalkOrder());
+    // The lines are made where each folder is read when nothing the walk
+    // keeps on its own thread shapes them: not git's rules, --prune's looks
+    // below, -P's matched folders or the --du sums of an order by size.
+    const AheadLines* ahead = output.LinesAhead();
+    std::shared_ptr<const LineMaker> maker;
+    if (ahead != nullptr && !git && !walker.prune && !walk.matchDirs &&
+        !(walk.sizeIsSum && walk.order == EntryOrder::size)) {
+        maker = std::make_shared<const LineMaker>(
+            files, *ahead, context,
+            walk.order != EntryOrder::window || walk.reverse || walk.groups != EntryGroups::mixed);
+        walker.maker = maker.get();
+        context.source->SetFolderWork(
+            [maker](const CFileFind& find, const FolderPiece* parent, std::size_t index) {
+                return maker->Make(find, parent, index);
+            });
+    } else {
+        context.source->SetFolderWork({});
+    }
     if (std::unique_ptr<CFileFind> find = walker.Open(nullptr, &path)) {
+        if (walker.maker != nullptr) {
+            std::unique_ptr<const FolderPiece> own;
+            const FolderPiece& made = walker.MadeOf(*find, nullptr, 0, own);
+            if (walker.WithinFileLimit(made)) walker.ListMade(*find, made, 0);
+            return;
+        }
         if (git) git->Enter(path, walker.relative, HoldsIgnoreFile(*find));
         // The file limit holds for the listed folder too, as in tree.
         const bool overLimit = context.walk.fileLimit &&

@@ -241,6 +241,7 @@ DiskFolderRead Read(int dirFd, const char* name, bool followLink,
             folder->statuses.push_back(ReadDiskStatus(fd, folder->CName(i), false));
     }
     if (options.order) (*options.order)(*folder);
+    if (options.work) (*options.work)(*folder);
     // What is below is opened from here while the folder is held open;
     // otherwise it is opened again for that.
     if (!KeepOpen(folder->depth)) {

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/FolderPiece.h"
+
 namespace folvex {
 
 // A folder's entries, sorted in the host's name order. The folder stays
@@ -63,7 +65,8 @@ struct DiskFolder {
     std::size_t Bytes() const {
         return names.capacity() + entries.capacity() * sizeof(Entry) +
                statuses.capacity() * sizeof(Status) +
-               (walkOrder.capacity() + walkRank.capacity()) * sizeof(std::uint32_t);
+               (walkOrder.capacity() + walkRank.capacity()) * sizeof(std::uint32_t) +
+               (piece ? piece->Bytes() : 0);
     }
 
     // -1 once the entries are read when the folder was not kept open.
@@ -80,6 +83,9 @@ struct DiskFolder {
     // in that order, and each entry's place in it. Empty for the name order.
     std::vector<std::uint32_t> walkOrder;
     std::vector<std::uint32_t> walkRank;
+    // What the walk's work made of the folder where it was read; null when
+    // there was no work.
+    std::unique_ptr<const FolderPiece> piece;
     // The folder it was opened below, null for the listed folder; and its
     // entry's index there. Together they give its place in walk order.
     std::shared_ptr<const DiskFolder> parent;
@@ -111,6 +117,10 @@ DiskFolder::Status ReadEntryStatus(const DiskFolder& folder, std::size_t i);
 // on whichever thread read the folder.
 using DiskFolderOrder = std::function<void(DiskFolder& folder)>;
 
+// The walk's work on a folder right after its order (FolderSource::
+// SetFolderWork): fills its piece, on whichever thread read it.
+using DiskFolderWork = std::function<void(DiskFolder& folder)>;
+
 // What a folder read does beside reading the names.
 struct DiskReadOptions {
     // Only folders on device onlyDevice - 1 are read; 0 reads every device.
@@ -118,6 +128,7 @@ struct DiskReadOptions {
     bool statuses = false;  // read each entry's status with the folder
     // The walk's order of the entries, when it is not the name order.
     std::shared_ptr<const DiskFolderOrder> order;
+    std::shared_ptr<const DiskFolderWork> work;
 };
 
 // What reading a folder gave: the folder; or nothing with error 0 when it
