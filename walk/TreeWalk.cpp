@@ -207,6 +207,11 @@ class LineMaker {
         }
         if (m_sorted && ordered == nullptr) OrderEntries(find, m_walk, order);
         if (!order.empty()) made->lastIndex = order.back();
+        std::size_t nameBytes = 0;
+        for (const std::size_t i : order) nameBytes += find.GetFileNameAt(i).size();
+        // Most names need no escapes: the prefix, the glyph, two brackets
+        // and the line end besides.
+        made->bytes.reserve(nameBytes + order.size() * (made->prefix.size() + 8));
         std::size_t files = 0;
         for (const std::size_t i : order) {
             const bool isFolder = find.IsDirectoryAt(i);

@@ -13,7 +13,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/NameOrder.h"
@@ -44,6 +46,12 @@ void SortByName(DiskFolder& folder) {
         return NameOrderLess({names + a.entry.offset, a.entry.length},
                              {names + b.entry.offset, b.entry.length});
     });
+    // A small folder's names are in the cache however they lie.
+    constexpr std::size_t kLaidOutFrom = 512;
+    if (keyed.size() < kLaidOutFrom) {
+        for (std::size_t i = 0; i < keyed.size(); ++i) folder.entries[i] = keyed[i].entry;
+        return;
+    }
     std::vector<char> sorted(folder.names.size());
     std::size_t at = 0;
     for (std::size_t i = 0; i < keyed.size(); ++i) {
@@ -111,6 +119,11 @@ int ReadEntries(DiskFolder& folder) {
         // ESRCH what some of its other folders give then.
         if (got < 0) return errno == ENOENT || errno == EINVAL || errno == ESRCH ? 0 : errno;
         if (got == 0) return 0;
+        // Room for what this buffer holds, at once: a record is its name
+        // and about twenty bytes.
+        const auto bytes = static_cast<std::size_t>(got);
+        folder.names.reserve(folder.names.size() + bytes);
+        folder.entries.reserve(folder.entries.size() + bytes / 24 + 1);
         for (ssize_t at = 0; at < got;) {
             const auto* d = reinterpret_cast<const struct dirent64*>(buffer + at);
             at += d->d_reclen;
@@ -123,6 +136,15 @@ int ReadEntries(DiskFolder& folder) {
 
 DiskFolder::~DiskFolder() {
     if (fd >= 0) ::close(fd);
+}
+
+AheadSlots::AheadSlots(std::vector<std::uint32_t> walkRanks)
+    : ranks(std::move(walkRanks)), slots(std::make_unique<Slot[]>(ranks.size())) {}
+
+AheadSlots::Slot* AheadSlots::Find(std::size_t rank) {
+    const auto at = std::lower_bound(ranks.begin(), ranks.end(), rank);
+    if (at == ranks.end() || *at != rank) return nullptr;
+    return &slots[static_cast<std::size_t>(at - ranks.begin())];
 }
 
 int KeptOpenDepth() {
@@ -212,9 +234,11 @@ namespace {
 DiskFolderRead Read(int dirFd, const char* name, bool followLink,
                     const std::shared_ptr<const DiskFolder>& parent, std::size_t index,
                     const DiskReadOptions& options) {
+    // The record first: a descriptor is only ever held by one, which
+    // closes it also when a later allocation fails.
+    auto folder = std::make_shared<DiskFolder>();
     const int fd = OpenFolder(dirFd, name, followLink);
     if (fd < 0) return {nullptr, errno};
-    auto folder = std::make_shared<DiskFolder>();
     folder->fd = fd;
     struct stat st {};
     if (::fstat(fd, &st) != 0) return {nullptr, errno};

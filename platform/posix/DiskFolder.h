@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -14,6 +15,8 @@
 #include "platform/FolderPiece.h"
 
 namespace folvex {
+
+struct AheadSlots;
 
 // A folder's entries, sorted in the host's name order. The folder stays
 // open (fd) so that its subfolders can be opened below it, when it lies
@@ -86,6 +89,10 @@ struct DiskFolder {
     // What the walk's work made of the folder where it was read; null when
     // there was no work.
     std::unique_ptr<const FolderPiece> piece;
+    // Where a read-ahead leaves the reads of the subfolders the walk will
+    // enter (FolderReadAhead); set before the folder is shared, null when
+    // there are none or no read-ahead.
+    std::unique_ptr<AheadSlots> ahead;
     // The folder it was opened below, null for the listed folder; and its
     // entry's index there. Together they give its place in walk order.
     std::shared_ptr<const DiskFolder> parent;
@@ -137,6 +144,35 @@ struct DiskReadOptions {
 struct DiskFolderRead {
     std::shared_ptr<const DiskFolder> folder;
     int error = 0;
+};
+
+// One slot for each subfolder of a read folder that the walk will enter, in
+// walk order: a read-ahead's thread claims a slot, reads the folder and
+// leaves the read there, and the walk takes it, each with an atomic
+// operation or two on the slot and no lock.
+struct AheadSlots {
+    enum State : std::uint32_t {
+        idle,     // nobody reads it
+        reading,  // a thread of the read-ahead reads it
+        awaited,  // and the walk waits for it
+        done,     // the read is in the slot
+        taken,    // the walk took it, read it itself, or it was dropped
+    };
+    struct Slot {
+        std::atomic<std::uint32_t> state{idle};
+        DiskFolderRead read;
+        std::size_t bytes = 0;  // what the read holds, for the read-ahead's budget
+    };
+
+    explicit AheadSlots(std::vector<std::uint32_t> walkRanks);
+    // The slot of the subfolder that is `rank`th in the walk's order, null
+    // when there is none.
+    Slot* Find(std::size_t rank);
+
+    std::vector<std::uint32_t> ranks;  // the subfolders' places in walk order, ascending
+    std::unique_ptr<Slot[]> slots;
+    // The walk is done with the folder: what is read below it is dropped.
+    std::atomic<bool> passed{false};
 };
 
 // Opens and reads the listed folder `path`.

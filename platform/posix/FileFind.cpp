@@ -209,7 +209,7 @@ std::unique_ptr<CFileFind> DiskFolderSource::ReadBelow(const CFileFind& parent, 
         // What the folders read ahead hold may be what is missing: give it
         // back and go on as a walk without read-ahead, which then fails
         // where such a walk fails, or not at all.
-        readAhead->Stop();
+        readAhead->Stop(disk.Folder().get());
         read = ReadDiskFolder(disk.Folder(), disk.Current(), options);
     }
     if (!read.folder) {
