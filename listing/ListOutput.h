@@ -100,9 +100,10 @@ struct ListEntry {
 class AheadLines {
   public:
     virtual ~AheadLines() = default;
-    // Appends the prefix of the entries of a folder whose own line had
-    // `prefix` and was the last listed one of its folder, or not.
-    virtual void AppendInnerPrefix(std::string& out, std::string_view prefix, bool isLast) const = 0;
+    // Appends the prefix group that the entries of a folder get in the
+    // column of the folder's own line, the last listed one of its folder or
+    // not.
+    virtual void AppendPrefixGroup(std::string& out, bool isLast) const = 0;
     // Appends the whole line of an entry whose folder's entries have
     // `prefix` (the listed folder's have none).
     virtual void AppendLine(std::string& out, std::string_view prefix, std::string_view name,

@@ -25,16 +25,26 @@ struct FolderPiece {
     std::vector<Folder> folders;
     std::size_t lines = 0;
     std::size_t files = 0;
-    // The prefix groups of this folder's entries' lines, and the index of
-    // the last listed entry (npos when none is): the entries of a folder
-    // below it get a spacer in this column.
-    std::string prefix;
+    // The index of the last listed entry (npos when none is): the entries
+    // of a folder below it get a spacer in this column.
     std::size_t lastIndex = std::string::npos;
+    // The piece of the folder this one lies in (null for a listed folder),
+    // whether this folder is the last listed entry there, and the depth of
+    // this folder's entries: together they give the prefix groups.
+    const FolderPiece* parent = nullptr;
+    bool lastInParent = false;
+    int depth = 0;
+    // Whether each line carries its prefix groups. Deeper down they do
+    // not, as a folder's lines would then grow with its depth and the walk
+    // holds every folder on its path: the walk puts the prefix in front of
+    // each line, which ends where lineEnds says.
+    bool prefixed = true;
+    std::vector<std::size_t> lineEnds;
 
     // Memory held, for a read-ahead's budget.
     std::size_t Bytes() const {
-        return sizeof *this + bytes.capacity() + prefix.capacity() +
-               folders.capacity() * sizeof(Folder);
+        return sizeof *this + bytes.capacity() + folders.capacity() * sizeof(Folder) +
+               lineEnds.capacity() * sizeof(std::size_t);
     }
 };
 

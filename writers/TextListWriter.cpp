@@ -278,8 +278,7 @@ const AheadLines* TextListWriter::LinesAhead() const {
 
 void TextListWriter::PutLines(std::string_view lines) { m_file.WriteBytes(lines); }
 
-void TextListWriter::AppendInnerPrefix(std::string& out, std::string_view prefix, bool isLast) const {
-    out += prefix;
+void TextListWriter::AppendPrefixGroup(std::string& out, bool isLast) const {
     out += isLast ? kSpaceGroup : GlyphsOf(m_format.charset).barGroup;
 }
 

@@ -33,7 +33,7 @@ class TextListWriter : public ListOutput, private AheadLines {
     void PutLines(std::string_view lines) override;
 
   private:
-    void AppendInnerPrefix(std::string& out, std::string_view prefix, bool isLast) const override;
+    void AppendPrefixGroup(std::string& out, bool isLast) const override;
     void AppendLine(std::string& out, std::string_view prefix, std::string_view name, bool isFolder,
                     bool isLast) const override;
     void AppendText(std::string& out, std::string_view hostText) const;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/NameOrder.h"
+#include "platform/Parallel.h"
 #include "platform/posix/PosixFileCalls.h"
 
 namespace folvex {
@@ -31,6 +32,31 @@ namespace {
 // are equal are compared whole. Then the names are laid out in that order:
 // everything after reads them front to back, which in a folder of a
 // million names is the difference between a cache miss per name and none.
+// std::sort, in a large folder on several threads: each sorts a part, and
+// the parts are merged in pairs, the pairs of each round at once.
+template <class Item, class Less>
+void SortInParts(std::vector<Item>& items, const Less& less) {
+    constexpr std::size_t kInPartsFrom = std::size_t{1} << 16;
+    const std::size_t parts = ParallelParts();
+    if (items.size() < kInPartsFrom || parts < 2) {
+        std::sort(items.begin(), items.end(), less);
+        return;
+    }
+    std::vector<std::size_t> bounds(parts + 1);
+    for (std::size_t k = 0; k <= parts; ++k) bounds[k] = items.size() * k / parts;
+    const auto at = [&items, &bounds](std::size_t k) {
+        return items.begin() + static_cast<std::ptrdiff_t>(bounds[std::min(k, bounds.size() - 1)]);
+    };
+    RunInParallel(parts, [&](std::size_t k) { std::sort(at(k), at(k + 1), less); });
+    for (std::size_t width = 1; width < parts; width *= 2) {
+        const std::size_t pairs = (parts + 2 * width - 1) / (2 * width);
+        RunInParallel(pairs, [&](std::size_t j) {
+            const std::size_t first = 2 * width * j;
+            if (first + width < parts) std::inplace_merge(at(first), at(first + width), at(first + 2 * width), less);
+        });
+    }
+}
+
 void SortByName(DiskFolder& folder) {
     struct Keyed {
         std::uint64_t key;
@@ -41,7 +67,7 @@ void SortByName(DiskFolder& folder) {
     for (const DiskFolder::Entry& entry : folder.entries)
         keyed.push_back({FoldedNameKey({folder.names.data() + entry.offset, entry.length}), entry});
     const char* const names = folder.names.data();
-    std::sort(keyed.begin(), keyed.end(), [names](const Keyed& a, const Keyed& b) {
+    SortInParts(keyed, [names](const Keyed& a, const Keyed& b) {
         if (a.key != b.key) return a.key < b.key;
         return NameOrderLess({names + a.entry.offset, a.entry.length},
                              {names + b.entry.offset, b.entry.length});
@@ -119,11 +145,16 @@ int ReadEntries(DiskFolder& folder) {
         // ESRCH what some of its other folders give then.
         if (got < 0) return errno == ENOENT || errno == EINVAL || errno == ESRCH ? 0 : errno;
         if (got == 0) return 0;
-        // Room for what this buffer holds, at once: a record is its name
-        // and about twenty bytes.
+        // Room for what this buffer holds, at once (a record is its name
+        // and about twenty bytes), growing by half at least, so that a
+        // large folder is not copied for every buffer.
         const auto bytes = static_cast<std::size_t>(got);
-        folder.names.reserve(folder.names.size() + bytes);
-        folder.entries.reserve(folder.entries.size() + bytes / 24 + 1);
+        const auto makeRoom = [](auto& vector, std::size_t more) {
+            if (vector.capacity() - vector.size() >= more) return;
+            vector.reserve(std::max(vector.size() + more, vector.capacity() + vector.capacity() / 2));
+        };
+        makeRoom(folder.names, bytes);
+        makeRoom(folder.entries, bytes / 24 + 1);
         for (ssize_t at = 0; at < got;) {
             const auto* d = reinterpret_cast<const struct dirent64*>(buffer + at);
             at += d->d_reclen;
