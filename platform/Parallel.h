@@ -27,10 +27,13 @@ void RunInParallel(std::size_t count, const Work& work) {
 }
 
 // How many parts one large piece of work is split into: one per core, at
-// most 8.
+// most 8. Asked once: the host reads a file to tell.
 inline std::size_t ParallelParts() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : (cores < 8 ? cores : 8);
+    static const std::size_t parts = [] {
+        const unsigned cores = std::thread::hardware_concurrency();
+        return std::size_t{cores == 0 ? 1u : (cores < 8 ? cores : 8u)};
+    }();
+    return parts;
 }
 
 }  // namespace folvex

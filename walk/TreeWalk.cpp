@@ -227,8 +227,8 @@ class LineMaker {
         if (!order.empty()) whole->lastIndex = order.back();
         whole->lines = order.size();
         constexpr std::size_t kInPartsFrom = std::size_t{1} << 16;
-        const std::size_t parts = ParallelParts();
-        if (order.size() < kInPartsFrom || parts < 2) {
+        const std::size_t parts = order.size() < kInPartsFrom ? 1 : ParallelParts();
+        if (parts < 2) {
             MakeLines(find, order.data(), order.data() + order.size(), prefix, *whole);
             return whole;
         }

@@ -37,8 +37,8 @@ namespace {
 template <class Item, class Less>
 void SortInParts(std::vector<Item>& items, const Less& less) {
     constexpr std::size_t kInPartsFrom = std::size_t{1} << 16;
-    const std::size_t parts = ParallelParts();
-    if (items.size() < kInPartsFrom || parts < 2) {
+    const std::size_t parts = items.size() < kInPartsFrom ? 1 : ParallelParts();
+    if (parts < 2) {
         std::sort(items.begin(), items.end(), less);
         return;
     }
@@ -107,7 +107,10 @@ std::atomic<int> g_depthSet{0};
 // Whether a folder just read at `depth` keeps its descriptor. By depth
 // alone, so a walk holds the same folders open whichever thread read them:
 // with read-ahead it runs out of descriptors where it would without.
-bool KeepOpen(int depth) { return depth % kReopenSpan == 0 || depth < KeptOpenDepth(); }
+// `keptOpen` is KeptOpenDepth() as the walk asked it, or 0 to ask now.
+bool KeepOpen(int depth, int keptOpen) {
+    return depth % kReopenSpan == 0 || depth < (keptOpen > 0 ? keptOpen : KeptOpenDepth());
+}
 
 // Closes a descriptor of this file's own, keeping errno.
 void CloseKeepingErrno(int fd) {
@@ -299,7 +302,7 @@ DiskFolderRead Read(int dirFd, const char* name, bool followLink,
     if (options.work) (*options.work)(*folder);
     // What is below is opened from here while the folder is held open;
     // otherwise it is opened again for that.
-    if (!KeepOpen(folder->depth)) {
+    if (!KeepOpen(folder->depth, options.keptOpenDepth)) {
         ::close(folder->fd);
         folder->fd = -1;
     }

@@ -136,6 +136,10 @@ struct DiskReadOptions {
     // The walk's order of the entries, when it is not the name order.
     std::shared_ptr<const DiskFolderOrder> order;
     std::shared_ptr<const DiskFolderWork> work;
+    // KeptOpenDepth() as asked once for the walk (a query of the process's
+    // limits per folder costs more than a small folder's read); 0 asks it
+    // for each folder.
+    int keptOpenDepth = 0;
 };
 
 // What reading a folder gave: the folder; or nothing with error 0 when it

@@ -38,6 +38,7 @@ bool TakeStatus(const DiskFolder::Status& read, FileStatus& status) {
 struct FolderHooks {
     std::shared_ptr<const DiskFolderOrder> order;
     std::shared_ptr<const DiskFolderWork> work;
+    int keptOpenDepth = 0;  // KeptOpenDepth() when the walk began
 };
 
 DiskReadOptions ReadOptionsOf(const DiskFolderSource::Options& options, std::uint64_t rootDevice,
@@ -47,6 +48,7 @@ DiskReadOptions ReadOptionsOf(const DiskFolderSource::Options& options, std::uin
     read.statuses = options.statuses;
     read.order = hooks.order;
     read.work = hooks.work;
+    read.keptOpenDepth = hooks.keptOpenDepth;
     return read;
 }
 
@@ -154,11 +156,12 @@ std::shared_ptr<const DiskFolderWork> FolderWorkOf(const FolderSource::FolderWor
 
 std::unique_ptr<CFileFind> DiskFolderSource::FindFile(const std::string& folder) {
     if (folder.empty() || folder.find('\0') != std::string::npos) return nullptr;
-    FolderHooks hooks{FolderOrderOf(m_walkOrder), FolderWorkOf(m_folderWork)};
+    FolderHooks hooks{FolderOrderOf(m_walkOrder), FolderWorkOf(m_folderWork), KeptOpenDepth()};
     DiskReadOptions rootRead;
     rootRead.statuses = m_options.statuses;
     rootRead.order = hooks.order;
     rootRead.work = hooks.work;
+    rootRead.keptOpenDepth = hooks.keptOpenDepth;
     DiskFolderRead read = ReadDiskFolder(folder.c_str(), rootRead);
     if (!read.folder) return read.error != 0 ? NotRead(read.error, folder) : nullptr;
     // The listed folder's device, kept in its encoded form; 0 is a valid

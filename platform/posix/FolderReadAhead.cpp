@@ -28,9 +28,12 @@ long SleepsSoFar() {
 // system calls cost more than a small folder read in memory.
 constexpr unsigned kWatchEvery = 4;
 
-// Readers at first, while folders come from memory. Reads that wait for the
-// disk let more read. A read that asks every entry's status is mostly those
-// calls: there every thread reads from the start.
+// Readers at first, while folders come from memory, and never more than
+// cores: on the bench tree 8 read it in 0.065 s on 15 cores where 6 took
+// 0.074 s and 3 0.135 s, and on 2 cores 2 to 8 readers took the same within
+// a tenth. Reads that wait for the disk let more read. A read that asks
+// every entry's status is mostly those calls: there every thread reads from
+// the start.
 constexpr unsigned kWarmReaders = 8;
 }  // namespace
 
