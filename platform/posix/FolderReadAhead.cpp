@@ -321,13 +321,6 @@ void FolderReadAhead::Work(unsigned id) {
         slot.bytes = read.folder ? read.folder->Bytes() : 0;
         m_bytes.fetch_add(slot.bytes);
         slot.read = std::move(read);
-        if (slot.state.exchange(AheadSlots::done) == AheadSlots::awaited) slot.state.notify_all();
-        // The walk may have passed the folder's parent by meanwhile.
-        if (claim.parent->ahead->passed.load()) {
-            std::uint32_t state = AheadSlots::done;
-            if (slot.state.compare_exchange_strong(state, AheadSlots::taken)) Discard(slot);
-        }
-        claim = {};
         const bool waited = watch && SleepsSoFar() > sleepsBefore;
 
         lock.lock();
@@ -335,19 +328,28 @@ void FolderReadAhead::Work(unsigned id) {
             ++m_active;
             m_readerWanted.notify_all();
         }
+        // Its subfolders become readable before the walk can take it: the
+        // walk goes into its first one next, and should find it begun.
         if (below && !m_stop.load()) {
             try {
-                Advance({std::move(below), 0});
+                Advance({below, 0});
             } catch (const std::bad_alloc&) {
                 // Its subfolders are read by the walk.
             }
         }
-        if (below) {
-            // Dropped outside the lock: it may be the folder's last owner.
-            lock.unlock();
-            below.reset();
-            lock.lock();
+        const bool wake = below && m_idle > 0;
+        lock.unlock();
+        if (wake) m_workReady.notify_one();
+        if (slot.state.exchange(AheadSlots::done) == AheadSlots::awaited) slot.state.notify_all();
+        // The walk may have passed the folder's parent by meanwhile.
+        if (claim.parent->ahead->passed.load()) {
+            std::uint32_t state = AheadSlots::done;
+            if (slot.state.compare_exchange_strong(state, AheadSlots::taken)) Discard(slot);
         }
+        // Dropped outside the lock: they may be the folders' last owners.
+        claim = {};
+        below.reset();
+        lock.lock();
     }
 }
 
