@@ -330,7 +330,7 @@ void FolderReadAhead::Work(unsigned id) {
         const bool wake = below && m_idle > 0;
         lock.unlock();
         if (wake) m_workReady.notify_one();
-        if (slot.state.exchange(AheadSlots::done) == AheadSlots::awaited) slot.state.notify_all();
+        if (slot.state.exchange(AheadSlots::done) == AheadSlots::awaited) WakeStateWaiters(slot.state);
         // The walk may have passed the folder's parent by meanwhile.
         if (claim.parent->ahead->passed.load()) {
             std::uint32_t state = AheadSlots::done;
@@ -363,7 +363,7 @@ FolderReadAhead::Taken FolderReadAhead::Take(const std::shared_ptr<const ReadAhe
                     state = AheadSlots::awaited;
                 continue;
             case AheadSlots::awaited:
-                slot->state.wait(AheadSlots::awaited);
+                WaitWhileState(slot->state, AheadSlots::awaited);
                 state = slot->state.load();
                 continue;
             case AheadSlots::done:
