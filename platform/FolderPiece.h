@@ -10,10 +10,10 @@ namespace folvex {
 // (FolderSource::SetFolderWork), so that the walk's own thread only puts
 // them in order: every listed entry's whole line in walk order, as the
 // output holds it, and where the lines of the folders among them are, which
-// the walk may go below. A plain record without virtual functions, as the
-// folders that hold it: it is freed while a walk that ran out of
-// descriptors unwinds, and the sanitizers' type checks of polymorphic
-// objects need descriptors of their own.
+// the walk may go below. A plain record without virtual functions: it is
+// freed while a walk that ran out of descriptors unwinds, and the
+// sanitizers' type checks of polymorphic objects need descriptors of their
+// own.
 struct FolderPiece {
     struct Folder {
         std::size_t begin;  // where its line is in `bytes`
