@@ -106,9 +106,32 @@ struct ListEntry {
 // reported, so a writer never needs to go back over what it wrote. A writer
 // signals a failure of its output by throwing (the text writer throws
 // CFileException); the walk stops there, and End is not called.
+// The lines of a writer that lets them be made ahead, away from the walk's
+// thread: a folder's whole lines, each with its prefix groups and its line
+// end as the output holds them, so that the walk only puts them in order
+// (ListOutput::PutLines). Const and without state of its own, so that
+// several threads may make lines at once.
+class AheadLines {
+  public:
+    virtual ~AheadLines() = default;
+    // Appends the prefix group that the entries of a folder get in the
+    // column of the folder's own line, the last listed one of its folder or
+    // not.
+    virtual void AppendPrefixGroup(std::string& out, bool isLast) const = 0;
+    // Appends the whole line of an entry whose folder's entries have
+    // `prefix` (the listed folder's have none).
+    virtual void AppendLine(std::string& out, std::string_view prefix, std::string_view name,
+                            bool isFolder, bool isLast) const = 0;
+};
+
 class ListOutput {
   public:
     virtual ~ListOutput() = default;
+    // Non-null when this output's lines may be made ahead: the walk then
+    // reports no Entry and LeaveFolder, and hands over the lines of
+    // AheadLines in walk order to PutLines instead.
+    virtual const AheadLines* LinesAhead() const { return nullptr; }
+    virtual void PutLines(std::string_view lines) { (void)lines; }
     virtual void Begin(const ListRoot& root) = 0;
     virtual void Entry(const ListEntry& entry) = 0;
     // The walk is done with the folder of the Entry at `depth` that was

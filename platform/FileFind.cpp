@@ -58,6 +58,10 @@ void DiskFolderSource::SetWalkFilter(std::function<bool(std::string_view, int)> 
 
 void DiskFolderSource::SetWalkOrder(WalkOrder order) { m_walkOrder = std::move(order); }
 
+// The POSIX source does the work where each folder is read; the Windows
+// one keeps it unused and leaves the work to the walk.
+void DiskFolderSource::SetFolderWork(FolderWork work) { m_folderWork = std::move(work); }
+
 unsigned DiskFolderSource::DefaultReadThreads() {
     // A thread reading a folder that is not in memory waits for the disk,
     // not for a core, and the disk answers faster with several requests at

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/FolderPiece.h"
 #include "platform/NameOrder.h"
 
 namespace folvex {
@@ -88,6 +89,9 @@ class CFileFind {
     // GetCount() of them, when the source put them in it as it read the
     // folder; else null.
     virtual const std::uint32_t* WalkOrder() const { return nullptr; }
+    // What the walk's work (FolderSource::SetFolderWork) made of this folder
+    // when the source read it; null when the source does no such work.
+    virtual const FolderPiece* Piece() const { return nullptr; }
 };
 
 // An enumeration of nothing, for an entry whose enumeration has moved on or
@@ -171,6 +175,15 @@ class FolderSource {
     // may be called from other threads while the walk runs.
     using WalkOrder = std::function<void(const CFileFind& folder, std::vector<std::size_t>& order)>;
     virtual void SetWalkOrder(WalkOrder order) { (void)order; }
+    // Work on each folder that the walk wants done where the folder is read,
+    // after its order: given the folder (by index and walk order only: its
+    // paths are not known there) and the piece of the folder it lies in with
+    // its entry's index there, or null for a listed folder. Its result is
+    // the folder's Piece(); a null result, or a parent without a piece,
+    // leaves the work to the walk. Called from other threads, as the filter.
+    using FolderWork = std::function<std::unique_ptr<const FolderPiece>(
+        const CFileFind& folder, const FolderPiece* parent, std::size_t index)>;
+    virtual void SetFolderWork(FolderWork work) { (void)work; }
 
     // What a source gives for a folder it could not open or read
     // (FolderNotRead); one refused for its access rights is also kept for
@@ -220,6 +233,7 @@ class DiskFolderSource : public FolderSource {
     std::unique_ptr<CFileFind> FindFileAside(const CFileFind& parent) override;
     void SetWalkFilter(std::function<bool(std::string_view, int)> enters) override;
     void SetWalkOrder(WalkOrder order) override;
+    void SetFolderWork(FolderWork work) override;
 
     // Four per core, at most 8.
     static unsigned DefaultReadThreads();
@@ -231,6 +245,7 @@ class DiskFolderSource : public FolderSource {
     std::uint64_t m_rootDevice = 0;
     std::function<bool(std::string_view, int)> m_walkFilter;
     WalkOrder m_walkOrder;
+    FolderWork m_folderWork;
 };
 
 // The size and modification time of the file or folder at `path`, through

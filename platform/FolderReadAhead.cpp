@@ -1,6 +1,7 @@
 #include "platform/FolderReadAhead.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <new>
 #include <system_error>
@@ -13,12 +14,13 @@ namespace {
 // system calls cost more than a small folder read in memory.
 constexpr unsigned kWatchEvery = 4;
 
-// Readers at first, while folders come from memory: the walk's one thread
-// takes what three read (measured on the bench tree: 3 threads listed it in
-// 0.11 s where 8 took 0.16 s on 15 cores). Reads that wait for the disk
-// let more read. A read that asks every entry's status is mostly those
-// calls: there every thread reads from the start.
-constexpr unsigned kWarmReaders = 3;
+// Readers at first, while folders come from memory, and never more than
+// cores: on the bench tree 8 read it in 0.065 s on 15 cores where 6 took
+// 0.074 s and 3 0.135 s, and on 2 cores 2 to 8 readers took the same within
+// a tenth. Reads that wait for the disk let more read. A read that asks
+// every entry's status is mostly those calls: there every thread reads from
+// the start.
+constexpr unsigned kWarmReaders = 8;
 }  // namespace
 
 void ReadAheadFolder::TakeWalkOrder(const std::vector<std::size_t>& order) {
@@ -28,13 +30,13 @@ void ReadAheadFolder::TakeWalkOrder(const std::vector<std::size_t>& order) {
         walkRank[order[k]] = static_cast<std::uint32_t>(k);
 }
 
-void FolderReadAhead::RanksOf(const Place& place, std::vector<std::uint32_t>& ranks) {
-    ranks.clear();
-    ranks.push_back(static_cast<std::uint32_t>(place.parent->WalkRank(place.index)));
-    for (const ReadAheadFolder* folder = place.parent; folder->parent;
-         folder = folder->parent.get())
-        ranks.push_back(static_cast<std::uint32_t>(folder->parent->WalkRank(folder->index)));
-    std::reverse(ranks.begin(), ranks.end());
+AheadSlots::AheadSlots(std::vector<std::uint32_t> walkRanks)
+    : ranks(std::move(walkRanks)), slots(std::make_unique<Slot[]>(ranks.size())) {}
+
+AheadSlots::Slot* AheadSlots::Find(std::size_t rank) {
+    const auto at = std::lower_bound(ranks.begin(), ranks.end(), rank);
+    if (at == ranks.end() || *at != rank) return nullptr;
+    return &slots[static_cast<std::size_t>(at - ranks.begin())];
 }
 
 bool FolderReadAhead::PlaceLess::operator()(const Place& a, const Place& b) const {
@@ -88,248 +90,297 @@ FolderReadAhead::FolderReadAhead(unsigned threads, const Limits& limits, Wanted 
 
 FolderReadAhead::~FolderReadAhead() { Stop(); }
 
-void FolderReadAhead::Stop() {
+void FolderReadAhead::Stop(const ReadAheadFolder* current) {
     {
         const std::lock_guard<BriefLock> lock(m_mutex);
-        m_stop = true;
+        m_stop.store(true);
     }
     m_workReady.notify_all();
     m_readerWanted.notify_all();
     for (std::thread& thread : m_threads) thread.join();
     m_threads.clear();
-    // The folders close outside the lock.
-    std::map<Place, Slot, PlaceLess> slots;
-    std::map<Place, Cursor, PlaceLess> candidates;
+    // No thread reads now: every read the pool holds is in a slot of a
+    // folder on the stack, retired, on the walk's path, or below one.
+    std::map<Place, Cursor, PlaceLess> cursors;
     std::vector<std::vector<std::shared_ptr<const ReadAheadFolder>>> retired;
-    m_retiring.clear();
     {
         const std::lock_guard<BriefLock> lock(m_mutex);
-        slots.swap(m_slots);
-        candidates.swap(m_candidates);
+        cursors.swap(m_cursors);
         retired.swap(m_retired);
-        m_bytes = 0;
-        m_lastTaken.clear();
     }
+    for (const auto& folder : m_retiring) Release(*folder);
+    m_retiring.clear();
+    for (const auto& cursor : cursors) Release(*cursor.second.folder);
+    for (const auto& batch : retired) {
+        for (const auto& folder : batch) Release(*folder);
+    }
+    for (const ReadAheadFolder* folder = current; folder != nullptr; folder = folder->parent.get())
+        Release(*folder);
 }
 
 void FolderReadAhead::Retire(std::shared_ptr<const ReadAheadFolder> folder) {
     // Handed over in batches: one lock for many folders.
     constexpr std::size_t kBatch = 64;
+    std::vector<std::shared_ptr<const ReadAheadFolder>> batch;
     try {
         m_retiring.push_back(std::move(folder));
         if (m_retiring.size() < kBatch) return;
         // While the pool sleeps, batches wait for it, each holding its
         // folders' descriptors: past a few the walk drops its own.
         constexpr std::size_t kWaitingBatches = 4;
-        std::vector<std::shared_ptr<const ReadAheadFolder>> batch;
         batch.swap(m_retiring);
-        const std::lock_guard<BriefLock> lock(m_mutex);
-        if (!m_stop && !m_threads.empty() && m_retired.size() < kWaitingBatches)
-            m_retired.push_back(std::move(batch));
+        bool wake = false;
+        {
+            const std::lock_guard<BriefLock> lock(m_mutex);
+            if (!m_stop.load() && !m_threads.empty() && m_retired.size() < kWaitingBatches) {
+                m_retired.push_back(std::move(batch));
+                wake = m_idle > 0 || m_roomWaiters.load() > 0;
+            }
+        }
+        if (wake) m_workReady.notify_one();
+        for (const auto& own : batch) Release(*own);
     } catch (const std::bad_alloc&) {
         // Whatever could not be handed over is dropped here.
+        if (folder) Release(*folder);
+        for (const auto& own : batch) Release(*own);
     }
 }
 
-std::optional<FolderReadAhead::Cursor> FolderReadAhead::CursorOf(
-    const std::shared_ptr<const ReadAheadFolder>& folder) const {
+std::unique_ptr<AheadSlots> FolderReadAhead::SlotsOf(const ReadAheadFolder& folder) const {
     try {
-        std::vector<std::uint32_t> enterable;
-        for (std::size_t k = 0; k < folder->Count(); ++k) {
-            if (m_wanted(*folder, folder->WalkIndex(k)))
-                enterable.push_back(static_cast<std::uint32_t>(k));
+        std::vector<std::uint32_t> ranks;
+        for (std::size_t k = 0; k < folder.Count(); ++k) {
+            if (m_wanted(folder, folder.WalkIndex(k))) ranks.push_back(static_cast<std::uint32_t>(k));
         }
-        if (enterable.empty()) return std::nullopt;
-        return Cursor{folder, std::make_shared<const std::vector<std::uint32_t>>(std::move(enterable)),
-                      0};
+        if (ranks.empty()) return nullptr;
+        return std::make_unique<AheadSlots>(std::move(ranks));
     } catch (const std::bad_alloc&) {
         // Its subfolders are read by the walk itself, which meets the
         // shortage there, where its message names the folder.
-        return std::nullopt;
+        return nullptr;
     }
 }
 
 void FolderReadAhead::Add(const std::shared_ptr<const ReadAheadFolder>& folder) {
-    std::optional<Cursor> cursor = CursorOf(folder);
-    if (!cursor) return;
+    if (m_stop.load()) return;
+    std::unique_ptr<AheadSlots> slots = SlotsOf(*folder);
+    if (!slots) return;
+    // The walk's own read, which no other thread has seen yet.
+    const_cast<ReadAheadFolder&>(*folder).ahead = std::move(slots);
     bool wake = false;
-    {
+    try {
         const std::lock_guard<BriefLock> lock(m_mutex);
-        if (m_stop) return;
-        Advance(std::move(*cursor));
-        wake = IdleReaderCanStart();
+        if (m_stop.load()) return;
+        Advance({folder, 0});
+        wake = m_idle > 0;
+    } catch (const std::bad_alloc&) {
+        // Its subfolders are read by the walk.
     }
     if (wake) m_workReady.notify_one();
 }
 
-bool FolderReadAhead::IdleReaderCanStart() const { return m_idle > 0 && WorkReady(); }
-
-bool FolderReadAhead::RoomToRefill() const {
-    return IdleReaderCanStart() && m_slots.size() <= m_limits.folders / 2 &&
-           m_bytes <= m_limits.bytes / 2;
+bool FolderReadAhead::Room() const {
+    return m_folders.load() < m_limits.folders && m_bytes.load() < m_limits.bytes;
 }
 
-bool FolderReadAhead::WorkReady() const {
-    return !m_candidates.empty() && m_slots.size() < m_limits.folders && m_bytes < m_limits.bytes;
+bool FolderReadAhead::HalfRoom() const {
+    return m_folders.load() <= m_limits.folders / 2 && m_bytes.load() <= m_limits.bytes / 2;
+}
+
+void FolderReadAhead::Returned(std::size_t bytes) {
+    m_bytes.fetch_sub(bytes);
+    m_folders.fetch_sub(1);
+    if (m_roomWaiters.load() == 0 || !HalfRoom()) return;
+    // Through the lock, so that a thread about to wait for room either
+    // sees the room or is woken.
+    { const std::lock_guard<BriefLock> lock(m_mutex); }
+    m_workReady.notify_all();
+}
+
+void FolderReadAhead::Discard(AheadSlots::Slot& slot) {
+    ReadAheadRead read = std::move(slot.read);
+    Returned(slot.bytes);
+    if (read.folder) Release(*read.folder);
+}
+
+void FolderReadAhead::Release(const ReadAheadFolder& folder) {
+    AheadSlots* slots = folder.ahead.get();
+    if (slots == nullptr) return;
+    slots->passed.store(true);
+    for (std::size_t k = 0; k < slots->ranks.size(); ++k) {
+        std::uint32_t state = AheadSlots::done;
+        if (slots->slots[k].state.compare_exchange_strong(state, AheadSlots::taken))
+            Discard(slots->slots[k]);
+    }
 }
 
 void FolderReadAhead::Advance(Cursor cursor) {
-    // Out of memory here, the rest of the folder's subfolders are not read
-    // ahead: the walk reads each of them itself, and meets the shortage
-    // there, where its message names the folder.
-    try {
-        if (cursor.next >= cursor.enterable->size()) return;
-        const ReadAheadFolder& folder = *cursor.folder;
-        const Place place{&folder,
-                          static_cast<std::uint32_t>(folder.WalkIndex((*cursor.enterable)[cursor.next]))};
-        m_candidates.emplace(place, std::move(cursor));
-    } catch (const std::bad_alloc&) {
-    }
+    const ReadAheadFolder& folder = *cursor.folder;
+    const AheadSlots& slots = *folder.ahead;
+    if (cursor.next >= slots.ranks.size() || slots.passed.load()) return;
+    const Place place{&folder, static_cast<std::uint32_t>(folder.WalkIndex(slots.ranks[cursor.next]))};
+    m_cursors.emplace(place, std::move(cursor));
 }
 
-void FolderReadAhead::DropBefore(const Place& place) {
-    const PlaceLess less;
-    while (!m_slots.empty() && less(m_slots.begin()->first, place)) {
-        m_bytes -= m_slots.begin()->second.bytes;
-        m_slots.erase(m_slots.begin());
+bool FolderReadAhead::ClaimNext(Claim& claim) {
+    while (!m_cursors.empty()) {
+        Cursor cursor = std::move(m_cursors.begin()->second);
+        m_cursors.erase(m_cursors.begin());
+        AheadSlots& slots = *cursor.folder->ahead;
+        if (slots.passed.load()) continue;
+        const std::size_t k = cursor.next++;
+        std::uint32_t state = AheadSlots::idle;
+        const bool claimed =
+            slots.slots[k].state.compare_exchange_strong(state, AheadSlots::reading);
+        if (claimed) {
+            claim.parent = cursor.folder;
+            claim.index = cursor.folder->WalkIndex(slots.ranks[k]);
+            claim.slot = &slots.slots[k];
+        }
+        // Out of memory here, the rest of the folder's subfolders are read
+        // by the walk itself.
+        try {
+            Advance(std::move(cursor));
+        } catch (const std::bad_alloc&) {
+        }
+        if (claimed) {
+            m_folders.fetch_add(1);
+            return true;
+        }
     }
-    while (!m_candidates.empty() && less(m_candidates.begin()->first, place)) {
-        Cursor cursor = std::move(m_candidates.begin()->second);
-        m_candidates.erase(m_candidates.begin());
-        ++cursor.next;
-        Advance(std::move(cursor));
-    }
+    return false;
 }
 
 void FolderReadAhead::Work(unsigned id) {
     std::unique_lock<BriefLock> lock(m_mutex);
     // A thread that may not read yet waits apart, so that the wake-ups for
     // work do not reach it.
-    m_readerWanted.wait(lock, [this, id] { return m_stop || id < m_active; });
+    m_readerWanted.wait(lock, [this, id] { return m_stop.load() || id < m_active; });
     unsigned reads = 0;
     for (;;) {
         if (!m_retired.empty()) {
             std::vector<std::shared_ptr<const ReadAheadFolder>> batch = std::move(m_retired.back());
             m_retired.pop_back();
             lock.unlock();
+            for (const auto& folder : batch) Release(*folder);
             batch.clear();
             lock.lock();
             continue;
         }
-        ++m_idle;
-        m_workReady.wait(lock, [this] { return m_stop || WorkReady(); });
-        --m_idle;
-        if (m_stop) return;
-        const Place place = m_candidates.begin()->first;
-        Cursor cursor = std::move(m_candidates.begin()->second);
-        m_candidates.erase(m_candidates.begin());
-        std::shared_ptr<const ReadAheadFolder> parent = cursor.folder;
-        ++cursor.next;
-        Advance(std::move(cursor));
-        // Every allocation of this thread happens in a try: an exception
-        // that left it would end the process. Without a slot the folder is
-        // one the walk reads itself.
-        try {
-            m_slots.emplace(place, Slot{parent, false, {}, 0});
-        } catch (const std::bad_alloc&) {
+        if (m_stop.load()) return;
+        if (!Room()) {
+            m_roomWaiters.fetch_add(1);
+            m_workReady.wait(lock, [this] { return m_stop.load() || !m_retired.empty() || HalfRoom(); });
+            m_roomWaiters.fetch_sub(1);
             continue;
         }
-
-        // While half the room or more is free, the threads reading now
-        // fall behind the walk: one more is woken, and it may wake another.
-        const bool wakeAnother = RoomToRefill();
+        Claim claim;
+        if (!ClaimNext(claim)) {
+            ++m_idle;
+            m_workReady.wait(lock, [this] {
+                return m_stop.load() || !m_retired.empty() || !m_cursors.empty();
+            });
+            --m_idle;
+            continue;
+        }
+        // More to read than this thread takes: one more is woken, and it
+        // may wake another.
+        const bool wakeAnother = m_idle > 0 && !m_cursors.empty();
         const bool watch = m_active < m_maxActive && reads++ % kWatchEvery == 0;
         lock.unlock();
         if (wakeAnother) m_workReady.notify_one();
         const long sleepsBefore = watch ? ThreadSleepsSoFar() : 0;
+
+        // Every allocation of this thread happens in a try: an exception
+        // that left it would end the process.
         ReadAheadRead read;
-        std::optional<Cursor> below;
         try {
-            read = m_read(parent, place.index);
+            read = m_read(claim.parent, claim.index);
         } catch (const std::bad_alloc&) {
             // The walk tries again itself and meets the failure there.
             read = {nullptr, ENOMEM};
         }
-        if (read.folder) below = CursorOf(read.folder);
+        std::shared_ptr<const ReadAheadFolder> below;
+        if (read.folder) {
+            if (std::unique_ptr<AheadSlots> slots = SlotsOf(*read.folder)) {
+                const_cast<ReadAheadFolder&>(*read.folder).ahead = std::move(slots);
+                below = read.folder;
+            }
+        }
+        AheadSlots::Slot& slot = *claim.slot;
+        slot.bytes = read.folder ? read.folder->Bytes() : 0;
+        m_bytes.fetch_add(slot.bytes);
+        slot.read = std::move(read);
         const bool waited = watch && ThreadSleepsSoFar() > sleepsBefore;
+
         lock.lock();
         if (waited && m_active < m_maxActive) {
             ++m_active;
             m_readerWanted.notify_all();
         }
-
-        const auto slot = m_slots.find(place);
-        if (slot == m_slots.end()) {
-            // The walk passed it by meanwhile; the folder closes outside
-            // the lock.
-            lock.unlock();
-            read = {};
-            below.reset();
-            lock.lock();
-            continue;
+        // Its subfolders become readable before the walk can take it: the
+        // walk goes into its first one next, and should find it begun.
+        if (below && !m_stop.load()) {
+            try {
+                Advance({below, 0});
+            } catch (const std::bad_alloc&) {
+                // Its subfolders are read by the walk.
+            }
         }
-        if (read.folder) {
-            slot->second.bytes = read.folder->Bytes();
-            m_bytes += slot->second.bytes;
-            if (below) Advance(std::move(*below));
+        const bool wake = below && m_idle > 0;
+        lock.unlock();
+        if (wake) m_workReady.notify_one();
+        if (slot.state.exchange(AheadSlots::done) == AheadSlots::awaited) WakeStateWaiters(slot.state);
+        // The walk may have passed the folder's parent by meanwhile.
+        if (claim.parent->ahead->passed.load()) {
+            std::uint32_t state = AheadSlots::done;
+            if (slot.state.compare_exchange_strong(state, AheadSlots::taken)) Discard(slot);
         }
-        slot->second.read = std::move(read);
-        slot->second.done = true;
-        // This thread takes the next folder itself when there is one.
-        const PlaceLess less;
-        if (m_awaited && !less(*m_awaited, place) && !less(place, *m_awaited)) {
-            lock.unlock();
-            m_readDone.notify_one();
-            lock.lock();
-        }
+        // Dropped outside the lock: they may be the folders' last owners.
+        claim = {};
+        below.reset();
+        lock.lock();
     }
 }
 
 FolderReadAhead::Taken FolderReadAhead::Take(const std::shared_ptr<const ReadAheadFolder>& parent,
                                              std::size_t index) {
-    const Place place{parent.get(), static_cast<std::uint32_t>(index)};
     Taken taken;
-    bool behind = true;  // the walk reads the folder itself, or waits for it
-    bool wake = false;
-    {
-        std::unique_lock<BriefLock> lock(m_mutex);
-        if (m_stop) return taken;
-        RanksOf(place, m_ranks);
-        if (!m_lastTaken.empty() && !(m_lastTaken < m_ranks)) return taken;
-        m_lastTaken.swap(m_ranks);
-        taken.add = true;
-        DropBefore(place);
-        const auto slot = m_slots.find(place);
-        if (slot == m_slots.end()) {
-            // Not started: the walk reads it now, so the pool must not.
-            const auto candidate = m_candidates.find(place);
-            if (candidate != m_candidates.end()) {
-                Cursor cursor = std::move(candidate->second);
-                m_candidates.erase(candidate);
-                ++cursor.next;
-                Advance(std::move(cursor));
-            }
-        } else {
-            behind = !slot->second.done;
-            if (behind && IdleReaderCanStart()) m_workReady.notify_one();
-            m_awaited = place;
-            m_readDone.wait(lock, [&slot] { return slot->second.done; });
-            m_awaited.reset();
-            m_bytes -= slot->second.bytes;
-            ReadAheadRead read = std::move(slot->second.read);
-            m_slots.erase(slot);
-            if (read.error == 0) {
-                taken.read = std::move(read);
+    if (m_stop.load()) return taken;
+    taken.add = true;
+    AheadSlots* slots = parent->ahead.get();
+    AheadSlots::Slot* slot = slots != nullptr ? slots->Find(parent->WalkRank(index)) : nullptr;
+    if (slot == nullptr) return taken;
+    std::uint32_t state = slot->state.load();
+    for (;;) {
+        switch (state) {
+            case AheadSlots::idle:
+                // Not begun: the walk reads it now, so the pool must not.
+                if (slot->state.compare_exchange_weak(state, AheadSlots::taken)) return taken;
+                continue;
+            case AheadSlots::reading:
+                if (slot->state.compare_exchange_weak(state, AheadSlots::awaited))
+                    state = AheadSlots::awaited;
+                continue;
+            case AheadSlots::awaited:
+                WaitWhileState(slot->state, AheadSlots::awaited);
+                state = slot->state.load();
+                continue;
+            case AheadSlots::done:
+                if (slot->state.compare_exchange_weak(state, AheadSlots::taken)) break;
+                continue;
+            default:
                 taken.add = false;
-            }
+                return taken;
         }
-        // Taken and dropped folders make room for new reads. A waiting
-        // thread is woken only once half the room is free, or when the
-        // walk had to read a folder itself: it then reads several folders
-        // in a row, and the walk does not pay for a wake-up per folder.
-        wake = behind ? IdleReaderCanStart() : RoomToRefill();
+        break;
     }
-    if (wake) m_workReady.notify_one();
+    ReadAheadRead read = std::move(slot->read);
+    Returned(slot->bytes);
+    if (read.error == 0) {
+        taken.read = std::move(read);
+        taken.add = false;
+    }
     return taken;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
-// What the folder read-ahead asks of its host: a lock for brief holds, and
-// whether a thread's read slept waiting for the disk.
+// What the folder read-ahead asks of its host: a lock for brief holds,
+// whether a thread's read slept waiting for the disk, and a wait on a
+// slot's state.
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 namespace folvex {
 
@@ -31,5 +34,14 @@ class BriefLock {
 // waited for the disk (or a network file system); one in memory never does,
 // whatever else runs.
 long ThreadSleepsSoFar();
+
+// Sleeps while `state` holds `old`; returns once another thread has
+// changed it and called WakeStateWaiters for it (or finds it changed).
+// The host's own wait on an address where it has one that is sure: the
+// C++ library's std::atomic wait is not on every host (on Windows its
+// fallback of a shared pool of condition variables can miss a wake-up).
+void WaitWhileState(const std::atomic<std::uint32_t>& state, std::uint32_t old);
+// Wakes every thread waiting on `state`, after its change.
+void WakeStateWaiters(std::atomic<std::uint32_t>& state);
 
 }  // namespace folvex

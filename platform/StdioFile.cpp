@@ -112,28 +112,45 @@ void CStdioFile::WriteLine(std::string_view text) {
     Put(m_textMode ? kCrLf : kCrLf + 1, m_textMode ? 2 : 1);
 }
 
+void CStdioFile::WriteBytes(std::string_view bytes) {
+    if (m_file == kNoFile) throw CFileException(causeInvalidFile, EBADF, m_strPath);
+    Put(bytes.data(), bytes.size());
+}
+
 void CStdioFile::Put(const char* data, std::size_t size) {
-    if (m_buffer.size() + size > kBufferBytes) Flush();
+    if (m_buffer.size() + size > kBufferBytes) {
+        Flush();
+        // What would fill the buffer on its own goes out at once, from
+        // where it is.
+        if (size >= kBufferBytes) {
+            WriteOut(data, size);
+            return;
+        }
+    }
     m_buffer.insert(m_buffer.end(), data, data + size);
 }
 
 void CStdioFile::Flush() {
-    const char* data = m_buffer.data();
-    std::size_t left = m_buffer.size();
+    try {
+        WriteOut(m_buffer.data(), m_buffer.size());
+    } catch (...) {
+        m_buffer.clear();
+        throw;
+    }
+    m_buffer.clear();
+}
+
+void CStdioFile::WriteOut(const char* data, std::size_t left) {
     while (left > 0) {
         // A write that takes nothing and reports nothing has no room left.
+        // What could not be written is dropped: a retry at the next write
+        // would put bytes out of order.
         int osError = ENOSPC;
         const std::int64_t put = OsWrite(m_file, data, left, osError);
-        if (put <= 0) {
-            // What could not be written is dropped: a retry at the next
-            // write would put bytes out of order.
-            m_buffer.clear();
-            Fail(WriteErrorCause(osError), osError);
-        }
+        if (put <= 0) Fail(WriteErrorCause(osError), osError);
         data += put;
         left -= static_cast<std::size_t>(put);
     }
-    m_buffer.clear();
 }
 
 void CStdioFile::Close() {

@@ -53,6 +53,11 @@ class CStdioFile {
     // Writes a text that holds no line feed, then a line end: the same as
     // WriteString of the text and "\n", without looking for line feeds in it.
     void WriteLine(std::string_view text);
+    // Writes bytes as they are, also in text mode: lines already made with
+    // the file's own line ends (LineEnd()).
+    void WriteBytes(std::string_view bytes);
+    // What a line feed written in this file's mode reaches it as.
+    std::string_view LineEnd() const { return m_textMode ? "\r\n" : "\n"; }
 
     // Writes out what is buffered and closes; throws when that fails.
     void Close();
@@ -66,6 +71,7 @@ class CStdioFile {
   private:
     void Put(const char* data, std::size_t size);
     void Flush();
+    void WriteOut(const char* data, std::size_t size);
     void Release(bool report);
     [[noreturn]] void Fail(int cause, int osError);
 

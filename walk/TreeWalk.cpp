@@ -1,11 +1,17 @@
 #include "walk/TreeWalk.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
 #include "platform/FileFind.h"
+#include "platform/Parallel.h"
 #include "rules/Rule.h"
 #include "walk/GitIgnore.h"
 #include "walk/NameGlob.h"
@@ -166,6 +172,153 @@ bool HoldsIgnoreFile(const CFileFind& find) {
     }
     return false;
 }
+
+// Lines of folders down to this depth carry their prefix groups, at most
+// 96 bytes of them.
+constexpr int kPrefixedDepth = 32;
+
+// Makes a folder's lines: which entries are listed, in which order, and how
+// each line reads. Holds copies of what it asks, so that the read-ahead's
+// threads may call it while the walk runs.
+class LineMaker {
+  public:
+    LineMaker(const FileAdmission& files, const AheadLines& lines, const WalkContext& context,
+              bool sorted)
+        : m_files(files),
+          m_lines(&lines),
+          m_hiddenName(context.hiddenName),
+          m_ignore(context.ignore),
+          m_walk(context.walk),
+          m_sorted(sorted) {}
+
+    bool Listed(std::string_view name, bool isFolder) const {
+        if (name == "." || name == "..") return false;
+        if (!isFolder && name == m_hiddenName) return false;
+        if (m_ignore != nullptr && m_ignore->Matches(name)) return false;
+        return isFolder || m_files.Admits(name);
+    }
+
+    // `parent` is the lines of the folder `find` lies in, at entry `index`;
+    // null for the listed folder.
+    std::unique_ptr<const FolderPiece> Make(const CFileFind& find, const FolderPiece* parent,
+                                            std::size_t index) const {
+        auto whole = std::make_unique<FolderPiece>();
+        whole->parent = parent;
+        if (parent != nullptr) {
+            whole->depth = parent->depth + 1;
+            whole->lastInParent = index == parent->lastIndex;
+        }
+        whole->prefixed = whole->depth < kPrefixedDepth;
+        std::string prefix;
+        if (whole->prefixed) {
+            std::vector<bool> last;
+            for (const FolderPiece* up = whole.get(); up->parent != nullptr; up = up->parent)
+                last.push_back(up->lastInParent);
+            for (auto it = last.rbegin(); it != last.rend(); ++it) m_lines->AppendPrefixGroup(prefix, *it);
+        }
+        std::vector<std::size_t> order;
+        const std::uint32_t* ordered = find.WalkOrder();
+        order.reserve(find.GetCount());
+        for (std::size_t k = 0; k < find.GetCount(); ++k) {
+            const std::size_t i = ordered != nullptr ? ordered[k] : k;
+            if (Listed(find.GetFileNameAt(i), find.IsDirectoryAt(i))) order.push_back(i);
+        }
+        if (m_sorted && ordered == nullptr) OrderEntries(find, m_walk, order);
+        if (!order.empty()) whole->lastIndex = order.back();
+        whole->lines = order.size();
+        constexpr std::size_t kInPartsFrom = std::size_t{1} << 16;
+        const std::size_t parts = order.size() < kInPartsFrom ? 1 : ParallelParts();
+        if (parts < 2) {
+            MakeLines(find, order.data(), order.data() + order.size(), prefix, *whole);
+            return whole;
+        }
+        // A large folder's lines in parts on several threads, then joined.
+        std::vector<FolderPiece> made(parts);
+        for (FolderPiece& part : made) {
+            part.lastIndex = whole->lastIndex;
+            part.prefixed = whole->prefixed;
+        }
+        std::atomic<bool> failed{false};
+        RunInParallel(parts, [&](std::size_t k) {
+            try {
+                MakeLines(find, order.data() + order.size() * k / parts,
+                          order.data() + order.size() * (k + 1) / parts, prefix, made[k]);
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+        });
+        if (failed) throw std::bad_alloc();
+        return Joined(std::move(whole), made);
+    }
+
+    // The lines of the entries order[first .. last) into `made`: its bytes,
+    // folders, files and line ends (with `made`'s lastIndex and prefixed).
+    void MakeLines(const CFileFind& find, const std::size_t* first, const std::size_t* last,
+                   std::string_view prefix, FolderPiece& made) const {
+        std::size_t nameBytes = 0;
+        for (const std::size_t* i = first; i != last; ++i) nameBytes += find.GetFileNameAt(*i).size();
+        // Most names need no escapes: the prefix, the glyph, two brackets
+        // and the line end besides.
+        const auto count = static_cast<std::size_t>(last - first);
+        made.bytes.reserve(nameBytes + count * (prefix.size() + 8));
+        if (!made.prefixed) made.lineEnds.reserve(count);
+        std::size_t files = 0;
+        for (const std::size_t* at = first; at != last; ++at) {
+            const std::size_t i = *at;
+            const bool isFolder = find.IsDirectoryAt(i);
+            const std::size_t begin = made.bytes.size();
+            m_lines->AppendLine(made.bytes, prefix, find.GetFileNameAt(i), isFolder,
+                                i == made.lastIndex);
+            if (!made.prefixed) made.lineEnds.push_back(made.bytes.size());
+            if (isFolder) {
+                made.folders.push_back({begin, made.bytes.size(), i, files});
+                files = 0;
+            } else {
+                ++files;
+                ++made.files;
+            }
+        }
+    }
+
+    // `whole` with the lines of `parts` one after another.
+    // Each part's bytes go as soon as they are copied.
+    static std::unique_ptr<const FolderPiece> Joined(std::unique_ptr<FolderPiece> whole,
+                                                     std::vector<FolderPiece>& parts) {
+        std::size_t bytes = 0;
+        for (const FolderPiece& part : parts) bytes += part.bytes.size();
+        whole->bytes.reserve(bytes);
+        // Files after the last folder of a part count towards the next
+        // folder line of a later part.
+        std::size_t carried = 0;
+        for (FolderPiece& part : parts) {
+            const std::size_t offset = whole->bytes.size();
+            whole->bytes += part.bytes;
+            part.bytes = std::string();
+            std::size_t counted = 0;
+            for (FolderPiece::Folder folder : part.folders) {
+                counted += folder.files;
+                folder.begin += offset;
+                folder.end += offset;
+                folder.files += std::exchange(carried, 0);
+                whole->folders.push_back(folder);
+            }
+            carried += part.files - counted;
+            whole->files += part.files;
+            for (const std::size_t end : part.lineEnds) whole->lineEnds.push_back(end + offset);
+        }
+        return whole;
+    }
+
+    const AheadLines& Lines() const { return *m_lines; }
+
+  private:
+    FileAdmission m_files;
+    const AheadLines* m_lines;
+    std::string m_hiddenName;
+    const NameMatcher* m_ignore;
+    WalkOptions m_walk;
+    bool m_sorted;
+};
 
 struct Walker {
     const FileAdmission& files;
@@ -421,6 +574,76 @@ struct Walker {
     bool MatchedFolder(std::string_view name) const {
         return walk.matchDirs && files.MatchesFolder(name);
     }
+
+    // The lines of `find`, made ahead where it was read, or here.
+    const FolderPiece& MadeOf(const CFileFind& find, const FolderPiece* parent, std::size_t index,
+                            std::unique_ptr<const FolderPiece>& made) const {
+        if (const FolderPiece* piece = find.Piece()) return *piece;
+        made = maker->Make(find, parent, index);
+        return *made;
+    }
+
+    // Whether the walk goes below a folder it has opened, by its lines.
+    bool WithinFileLimit(const FolderPiece& lines) const {
+        return !walk.fileLimit || lines.lines <= *walk.fileLimit;
+    }
+
+    // The walk of List over lines made ahead: the bytes up to each folder's
+    // line, then, once the folder is open, its line and what is below it
+    // (a folder that fails to open ends the list before its line, as in List).
+    void ListMade(CFileFind& find, const FolderPiece& made, int depth) {
+        std::size_t at = 0;
+        std::size_t line = 0;  // of lineEnds
+        std::size_t filesPut = 0;
+        for (const FolderPiece::Folder& folder : made.folders) {
+            PutMade(made, at, folder.begin, line);
+            filesPut += folder.files;
+            context.progress.files += folder.files;
+            ++context.progress.folders;
+            std::unique_ptr<CFileFind> below;
+            if (MayEnterBelow(levels, depth)) {
+                find.SeekTo(folder.index);
+                below = Open(&find, nullptr);
+            }
+            PutMade(made, folder.begin, folder.end, line);
+            at = folder.end;
+            if (below) {
+                std::unique_ptr<const FolderPiece> own;
+                const FolderPiece& inner = MadeOf(*below, &made, folder.index, own);
+                if (WithinFileLimit(inner)) {
+                    const std::size_t outer = prefix.size();
+                    maker->Lines().AppendPrefixGroup(prefix, folder.index == made.lastIndex);
+                    ListMade(*below, inner, depth + 1);
+                    prefix.resize(outer);
+                }
+            }
+            if (context.stopped) return;
+        }
+        PutMade(made, at, made.bytes.size(), line);
+        context.progress.files += made.files - filesPut;
+    }
+
+    // Writes the lines of `made` from `from` to `to`; where they do not
+    // carry their prefix groups, each after the walk's own prefix.
+    void PutMade(const FolderPiece& made, std::size_t from, std::size_t to, std::size_t& line) {
+        const std::string_view bytes = made.bytes;
+        if (made.prefixed) {
+            if (to > from) output.PutLines(bytes.substr(from, to - from));
+            return;
+        }
+        for (; line < made.lineEnds.size() && made.lineEnds[line] <= to; ++line) {
+            output.PutLines(prefix);
+            output.PutLines(bytes.substr(from, made.lineEnds[line] - from));
+            from = made.lineEnds[line];
+        }
+    }
+
+    // The prefix groups of the lines being written, for lines made without
+    // theirs.
+    std::string prefix{};
+
+    // Set when the lines are made ahead.
+    const LineMaker* maker = nullptr;
 };
 
 }  // namespace
@@ -458,7 +681,31 @@ void ListFolder(const ListRule& rule, std::optional<int> levels, ListOutput& out
             OrderEntries(find, walk, order);
         })
                : FolderSource::WalkOrder());
+    // The lines are made where each folder is read when nothing the walk
+    // keeps on its own thread shapes them: not git's rules, --prune's looks
+    // below, -P's matched folders or the --du sums of an order by size.
+    const AheadLines* ahead = output.LinesAhead();
+    std::shared_ptr<const LineMaker> maker;
+    if (ahead != nullptr && !git && !walker.prune && !walk.matchDirs &&
+        !(walk.sizeIsSum && walk.order == EntryOrder::size)) {
+        maker = std::make_shared<const LineMaker>(
+            files, *ahead, context,
+            walk.order != EntryOrder::window || walk.reverse || walk.groups != EntryGroups::mixed);
+        walker.maker = maker.get();
+        context.source->SetFolderWork(
+            [maker](const CFileFind& find, const FolderPiece* parent, std::size_t index) {
+                return maker->Make(find, parent, index);
+            });
+    } else {
+        context.source->SetFolderWork({});
+    }
     if (std::unique_ptr<CFileFind> find = walker.Open(nullptr, &path)) {
+        if (walker.maker != nullptr) {
+            std::unique_ptr<const FolderPiece> own;
+            const FolderPiece& made = walker.MadeOf(*find, nullptr, 0, own);
+            if (walker.WithinFileLimit(made)) walker.ListMade(*find, made, 0);
+            return;
+        }
         if (git) git->Enter(path, walker.relative, HoldsIgnoreFile(*find));
         // The file limit holds for the listed folder too, as in tree.
         const bool overLimit = context.walk.fileLimit &&

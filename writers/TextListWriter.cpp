@@ -269,4 +269,30 @@ void TextListWriter::LeaveFolder(int depth) {
 
 void TextListWriter::End(const WalkProgress&) {}
 
+const AheadLines* TextListWriter::LinesAhead() const {
+    const bool plain = m_style.indent && !m_style.fullPath && !m_style.colors && !m_style.quote &&
+                       !m_style.linkHost && m_format.nonPrintable != NonPrintable::asIs &&
+                       GlyphsOf(m_format.charset).open.empty();
+    return plain ? this : nullptr;
+}
+
+void TextListWriter::PutLines(std::string_view lines) { m_file.WriteBytes(lines); }
+
+void TextListWriter::AppendPrefixGroup(std::string& out, bool isLast) const {
+    out += isLast ? kSpaceGroup : GlyphsOf(m_format.charset).barGroup;
+}
+
+// Entry's line for what LinesAhead admits, with the file's line end: the
+// escapes leave no line feed in a name.
+void TextListWriter::AppendLine(std::string& out, std::string_view prefix, std::string_view name,
+                                bool isFolder, bool isLast) const {
+    const Glyphs& glyphs = GlyphsOf(m_format.charset);
+    out += prefix;
+    out += isLast ? glyphs.lastBranch : glyphs.branch;
+    if (isFolder) out += '<';
+    AppendText(out, name);
+    if (isFolder) out += '>';
+    out += m_file.LineEnd();
+}
+
 }  // namespace folvex

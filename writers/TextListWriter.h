@@ -17,7 +17,7 @@ class CStdioFile;
 // A prefix group is two glyph bytes (or two columns of one UTF-8 glyph) and
 // a TAB: the bar while the ancestor at that depth has a later listed
 // sibling, two blanks once it was the last.
-class TextListWriter : public ListOutput {
+class TextListWriter : public ListOutput, private AheadLines {
   public:
     // `file` is open; with crlf the file must be in text mode, without it in
     // binary mode (the writer writes LF and the file turns it into CR LF).
@@ -27,8 +27,15 @@ class TextListWriter : public ListOutput {
     void Entry(const ListEntry& entry) override;
     void LeaveFolder(int depth) override;
     void End(const WalkProgress& counts) override;
+    // Lines are made ahead for the list with glyphs, plain names and
+    // escapes (no colours, quotes, paths, links or terminal line drawing).
+    const AheadLines* LinesAhead() const override;
+    void PutLines(std::string_view lines) override;
 
   private:
+    void AppendPrefixGroup(std::string& out, bool isLast) const override;
+    void AppendLine(std::string& out, std::string_view prefix, std::string_view name, bool isFolder,
+                    bool isLast) const override;
     void AppendText(std::string& out, std::string_view hostText) const;
     // AppendText, and with -Q each quote of the text as \".
     void AppendName(std::string& out, std::string_view hostText) const;

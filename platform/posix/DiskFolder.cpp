@@ -13,10 +13,13 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/NameOrder.h"
+#include "platform/Parallel.h"
 #include "platform/posix/PosixFileCalls.h"
 
 namespace folvex {
@@ -29,6 +32,31 @@ namespace {
 // are equal are compared whole. Then the names are laid out in that order:
 // everything after reads them front to back, which in a folder of a
 // million names is the difference between a cache miss per name and none.
+// std::sort, in a large folder on several threads: each sorts a part, and
+// the parts are merged in pairs, the pairs of each round at once.
+template <class Item, class Less>
+void SortInParts(std::vector<Item>& items, const Less& less) {
+    constexpr std::size_t kInPartsFrom = std::size_t{1} << 16;
+    const std::size_t parts = items.size() < kInPartsFrom ? 1 : ParallelParts();
+    if (parts < 2) {
+        std::sort(items.begin(), items.end(), less);
+        return;
+    }
+    std::vector<std::size_t> bounds(parts + 1);
+    for (std::size_t k = 0; k <= parts; ++k) bounds[k] = items.size() * k / parts;
+    const auto at = [&items, &bounds](std::size_t k) {
+        return items.begin() + static_cast<std::ptrdiff_t>(bounds[std::min(k, bounds.size() - 1)]);
+    };
+    RunInParallel(parts, [&](std::size_t k) { std::sort(at(k), at(k + 1), less); });
+    for (std::size_t width = 1; width < parts; width *= 2) {
+        const std::size_t pairs = (parts + 2 * width - 1) / (2 * width);
+        RunInParallel(pairs, [&](std::size_t j) {
+            const std::size_t first = 2 * width * j;
+            if (first + width < parts) std::inplace_merge(at(first), at(first + width), at(first + 2 * width), less);
+        });
+    }
+}
+
 void SortByName(DiskFolder& folder) {
     struct Keyed {
         std::uint64_t key;
@@ -39,11 +67,17 @@ void SortByName(DiskFolder& folder) {
     for (const DiskFolder::Entry& entry : folder.entries)
         keyed.push_back({FoldedNameKey({folder.names.data() + entry.offset, entry.length}), entry});
     const char* const names = folder.names.data();
-    std::sort(keyed.begin(), keyed.end(), [names](const Keyed& a, const Keyed& b) {
+    SortInParts(keyed, [names](const Keyed& a, const Keyed& b) {
         if (a.key != b.key) return a.key < b.key;
         return NameOrderLess({names + a.entry.offset, a.entry.length},
                              {names + b.entry.offset, b.entry.length});
     });
+    // A small folder's names are in the cache however they lie.
+    constexpr std::size_t kLaidOutFrom = 512;
+    if (keyed.size() < kLaidOutFrom) {
+        for (std::size_t i = 0; i < keyed.size(); ++i) folder.entries[i] = keyed[i].entry;
+        return;
+    }
     std::vector<char> sorted(folder.names.size());
     std::size_t at = 0;
     for (std::size_t i = 0; i < keyed.size(); ++i) {
@@ -73,7 +107,10 @@ std::atomic<int> g_depthSet{0};
 // Whether a folder just read at `depth` keeps its descriptor. By depth
 // alone, so a walk holds the same folders open whichever thread read them:
 // with read-ahead it runs out of descriptors where it would without.
-bool KeepOpen(int depth) { return depth % kReopenSpan == 0 || depth < KeptOpenDepth(); }
+// `keptOpen` is KeptOpenDepth() as the walk asked it, or 0 to ask now.
+bool KeepOpen(int depth, int keptOpen) {
+    return depth % kReopenSpan == 0 || depth < (keptOpen > 0 ? keptOpen : KeptOpenDepth());
+}
 
 // Closes a descriptor of this file's own, keeping errno.
 void CloseKeepingErrno(int fd) {
@@ -111,6 +148,16 @@ int ReadEntries(DiskFolder& folder) {
         // ESRCH what some of its other folders give then.
         if (got < 0) return errno == ENOENT || errno == EINVAL || errno == ESRCH ? 0 : errno;
         if (got == 0) return 0;
+        // Room for what this buffer holds, at once (a record is its name
+        // and about twenty bytes), growing by half at least, so that a
+        // large folder is not copied for every buffer.
+        const auto bytes = static_cast<std::size_t>(got);
+        const auto makeRoom = [](auto& vector, std::size_t more) {
+            if (vector.capacity() - vector.size() >= more) return;
+            vector.reserve(std::max(vector.size() + more, vector.capacity() + vector.capacity() / 2));
+        };
+        makeRoom(folder.names, bytes);
+        makeRoom(folder.entries, bytes / 24 + 1);
         for (ssize_t at = 0; at < got;) {
             const auto* d = reinterpret_cast<const struct dirent64*>(buffer + at);
             at += d->d_reclen;
@@ -212,9 +259,11 @@ namespace {
 DiskFolderRead Read(int dirFd, const char* name, bool followLink,
                     const std::shared_ptr<const DiskFolder>& parent, std::size_t index,
                     const DiskReadOptions& options) {
+    // The record first: a descriptor is only ever held by one, which
+    // closes it also when a later allocation fails.
+    auto folder = std::make_shared<DiskFolder>();
     const int fd = OpenFolder(dirFd, name, followLink);
     if (fd < 0) return {nullptr, errno};
-    auto folder = std::make_shared<DiskFolder>();
     folder->fd = fd;
     struct stat st {};
     if (::fstat(fd, &st) != 0) return {nullptr, errno};
@@ -241,9 +290,10 @@ DiskFolderRead Read(int dirFd, const char* name, bool followLink,
             folder->statuses.push_back(ReadDiskStatus(fd, folder->CName(i), false));
     }
     if (options.order) (*options.order)(*folder);
+    if (options.work) (*options.work)(*folder);
     // What is below is opened from here while the folder is held open;
     // otherwise it is opened again for that.
-    if (!KeepOpen(folder->depth)) {
+    if (!KeepOpen(folder->depth, options.keptOpenDepth)) {
         ::close(folder->fd);
         folder->fd = -1;
     }

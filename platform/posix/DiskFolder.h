@@ -60,7 +60,7 @@ struct DiskFolder final : ReadAheadFolder {
     const char* CName(std::size_t i) const { return names.data() + entries[i].offset; }
     std::size_t Bytes() const override {
         return names.capacity() + entries.capacity() * sizeof(Entry) +
-               statuses.capacity() * sizeof(Status) + OrderBytes();
+               statuses.capacity() * sizeof(Status) + WalkBytes();
     }
 
     // -1 once the entries are read when the folder was not kept open.
@@ -98,6 +98,10 @@ DiskFolder::Status ReadEntryStatus(const DiskFolder& folder, std::size_t i);
 // on whichever thread read the folder.
 using DiskFolderOrder = std::function<void(DiskFolder& folder)>;
 
+// The walk's work on a folder right after its order (FolderSource::
+// SetFolderWork): fills its piece, on whichever thread read it.
+using DiskFolderWork = std::function<void(DiskFolder& folder)>;
+
 // What a folder read does beside reading the names.
 struct DiskReadOptions {
     // Only folders on device onlyDevice - 1 are read; 0 reads every device.
@@ -105,6 +109,11 @@ struct DiskReadOptions {
     bool statuses = false;  // read each entry's status with the folder
     // The walk's order of the entries, when it is not the name order.
     std::shared_ptr<const DiskFolderOrder> order;
+    std::shared_ptr<const DiskFolderWork> work;
+    // KeptOpenDepth() as asked once for the walk (a query of the process's
+    // limits per folder costs more than a small folder's read); 0 asks it
+    // for each folder.
+    int keptOpenDepth = 0;
 };
 
 // What reading a folder gave: the folder; or nothing with error 0 when it

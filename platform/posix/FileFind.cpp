@@ -32,14 +32,24 @@ bool TakeStatus(const DiskFolder::Status& read, FileStatus& status) {
     return true;
 }
 
+// The walk's order and work, as each folder read applies them.
+struct FolderHooks {
+    std::shared_ptr<const DiskFolderOrder> order;
+    std::shared_ptr<const DiskFolderWork> work;
+    int keptOpenDepth = 0;  // KeptOpenDepth() when the walk began
+};
+
 // What each folder read of a walk with these options does besides reading
 // the names; `rootDevice` is the listed folder's device + 1.
+
 DiskReadOptions ReadOptionsOf(const DiskFolderSource::Options& options, std::uint64_t rootDevice,
-                              const std::shared_ptr<const DiskFolderOrder>& order) {
+                              const FolderHooks& hooks) {
     DiskReadOptions read;
     read.onlyDevice = options.oneFileSystem ? rootDevice : 0;
     read.statuses = options.statuses;
-    read.order = order;
+    read.order = hooks.order;
+    read.work = hooks.work;
+    read.keptOpenDepth = hooks.keptOpenDepth;
     return read;
 }
 
@@ -48,15 +58,15 @@ class DiskFileFind final : public CFileFind {
     // The root enumeration keeps its folder's path; the others ask their
     // parent, whose current entry is their folder while they exist. All of
     // one walk share its read-ahead, which ends with the last of them, and
-    // its order of entries.
+    // its order of entries and work on them.
     DiskFileFind(std::shared_ptr<const DiskFolder> folder, std::string rootFolder,
                  const DiskFileFind* parent, std::shared_ptr<FolderReadAhead> readAhead,
-                 std::shared_ptr<const DiskFolderOrder> order)
+                 FolderHooks hooks)
         : m_folder(std::move(folder)),
           m_rootFolder(std::move(rootFolder)),
           m_parent(parent),
           m_readAhead(std::move(readAhead)),
-          m_order(std::move(order)) {}
+          m_hooks(std::move(hooks)) {}
     ~DiskFileFind() override {
         if (m_readAhead && m_folder) m_readAhead->Retire(std::move(m_folder));
     }
@@ -86,7 +96,7 @@ class DiskFileFind final : public CFileFind {
     const std::shared_ptr<const DiskFolder>& Folder() const { return m_folder; }
     std::size_t Current() const { return m_current; }
     const std::shared_ptr<FolderReadAhead>& ReadAhead() const { return m_readAhead; }
-    const std::shared_ptr<const DiskFolderOrder>& Order() const { return m_order; }
+    const FolderHooks& Hooks() const { return m_hooks; }
 
     bool GetStatus(FileStatus& status) const override { return GetStatusAt(m_current, status); }
     void SeekTo(std::size_t i) override { m_current = i; }
@@ -100,13 +110,14 @@ class DiskFileFind final : public CFileFind {
     const std::uint32_t* WalkOrder() const override {
         return m_folder->walkOrder.empty() ? nullptr : m_folder->walkOrder.data();
     }
+    const FolderPiece* Piece() const override { return m_folder->piece.get(); }
 
   private:
     std::shared_ptr<const DiskFolder> m_folder;
     std::string m_rootFolder;
     const DiskFileFind* m_parent;
     std::shared_ptr<FolderReadAhead> m_readAhead;
-    std::shared_ptr<const DiskFolderOrder> m_order;
+    FolderHooks m_hooks;
     std::size_t m_current = static_cast<std::size_t>(-1);
 };
 
@@ -118,7 +129,7 @@ std::shared_ptr<const DiskFolderOrder> FolderOrderOf(const FolderSource::WalkOrd
         // A view of the folder that does not own it: the walk's order asks
         // for names, kinds and statuses only.
         const std::shared_ptr<const DiskFolder> view(std::shared_ptr<const DiskFolder>(), &folder);
-        const DiskFileFind find(view, std::string(), nullptr, nullptr, nullptr);
+        const DiskFileFind find(view, std::string(), nullptr, nullptr, {});
         std::vector<std::size_t> order(folder.entries.size());
         std::iota(order.begin(), order.end(), std::size_t{0});
         walkOrder(find, order);
@@ -126,14 +137,29 @@ std::shared_ptr<const DiskFolderOrder> FolderOrderOf(const FolderSource::WalkOrd
     });
 }
 
+// The walk's work as each read folder's piece. A folder whose parent has no
+// piece (its work failed) gets none either: the walk makes both.
+std::shared_ptr<const DiskFolderWork> FolderWorkOf(const FolderSource::FolderWork& folderWork) {
+    if (!folderWork) return nullptr;
+    return std::make_shared<const DiskFolderWork>([folderWork](DiskFolder& folder) {
+        if (folder.parent && !folder.parent->piece) return;
+        const std::shared_ptr<const DiskFolder> view(std::shared_ptr<const DiskFolder>(), &folder);
+        const DiskFileFind find(view, std::string(), nullptr, nullptr, {});
+        folder.piece = folderWork(find, folder.parent ? folder.parent->piece.get() : nullptr,
+                                  folder.index);
+    });
+}
+
 }  // namespace
 
 std::unique_ptr<CFileFind> DiskFolderSource::FindFile(const std::string& folder) {
     if (folder.empty() || folder.find('\0') != std::string::npos) return nullptr;
-    std::shared_ptr<const DiskFolderOrder> order = FolderOrderOf(m_walkOrder);
+    FolderHooks hooks{FolderOrderOf(m_walkOrder), FolderWorkOf(m_folderWork), KeptOpenDepth()};
     DiskReadOptions rootRead;
     rootRead.statuses = m_options.statuses;
-    rootRead.order = order;
+    rootRead.order = hooks.order;
+    rootRead.work = hooks.work;
+    rootRead.keptOpenDepth = hooks.keptOpenDepth;
     DiskFolderRead read = ReadDiskFolder(folder.c_str(), rootRead);
     if (!read.folder) return read.error != 0 ? NotRead(read.error, folder) : nullptr;
     // The listed folder's device, kept in its encoded form; 0 is a valid
@@ -149,7 +175,7 @@ std::unique_ptr<CFileFind> DiskFolderSource::FindFile(const std::string& folder)
             return !filter || filter(parent.Name(i), parent.depth);
         };
         const FolderReadAhead::Limits limits{m_options.aheadFolders, m_options.aheadBytes};
-        auto reader = [options = ReadOptionsOf(m_options, m_rootDevice, order)](
+        auto reader = [options = ReadOptionsOf(m_options, m_rootDevice, hooks)](
                           const std::shared_ptr<const ReadAheadFolder>& parent, std::size_t i) {
             DiskFolderRead below =
                 ReadDiskFolder(std::static_pointer_cast<const DiskFolder>(parent), i, options);
@@ -165,7 +191,7 @@ std::unique_ptr<CFileFind> DiskFolderSource::FindFile(const std::string& folder)
         }
     }
     return std::make_unique<DiskFileFind>(std::move(read.folder), folder, nullptr,
-                                          std::move(readAhead), std::move(order));
+                                          std::move(readAhead), std::move(hooks));
 }
 
 std::unique_ptr<CFileFind> DiskFolderSource::FindFileBelow(const CFileFind& parent) {
@@ -183,7 +209,7 @@ std::unique_ptr<CFileFind> DiskFolderSource::ReadBelow(const CFileFind& parent, 
     const std::shared_ptr<FolderReadAhead>& readAhead = disk.ReadAhead();
     FolderReadAhead::Taken ahead;
     if (readAhead && inWalkOrder) ahead = readAhead->Take(disk.Folder(), disk.Current());
-    const DiskReadOptions options = ReadOptionsOf(m_options, m_rootDevice, disk.Order());
+    const DiskReadOptions options = ReadOptionsOf(m_options, m_rootDevice, disk.Hooks());
     const bool readHere = !ahead.read;
     DiskFolderRead read =
         readHere ? ReadDiskFolder(disk.Folder(), disk.Current(), options)
@@ -195,7 +221,7 @@ std::unique_ptr<CFileFind> DiskFolderSource::ReadBelow(const CFileFind& parent, 
         // What the folders read ahead hold may be what is missing: give it
         // back and go on as a walk without read-ahead, which then fails
         // where such a walk fails, or not at all.
-        readAhead->Stop();
+        readAhead->Stop(disk.Folder().get());
         read = ReadDiskFolder(disk.Folder(), disk.Current(), options);
     }
     if (!read.folder) {
@@ -205,7 +231,7 @@ std::unique_ptr<CFileFind> DiskFolderSource::ReadBelow(const CFileFind& parent, 
     }
     if (readHere && ahead.add) readAhead->Add(read.folder);
     return std::make_unique<DiskFileFind>(std::move(read.folder), std::string(), &disk, readAhead,
-                                          disk.Order());
+                                          disk.Hooks());
 }
 
 bool GetFileStatus(const std::string& path, FileStatus& status) {

@@ -40,4 +40,11 @@ long ThreadSleepsSoFar() {
     return -1;
 }
 
+// A futex on Linux, as the C++ library waits on a 32-bit atomic there.
+void WaitWhileState(const std::atomic<std::uint32_t>& state, std::uint32_t old) {
+    while (state.load() == old) state.wait(old);
+}
+
+void WakeStateWaiters(std::atomic<std::uint32_t>& state) { state.notify_all(); }
+
 }  // namespace folvex

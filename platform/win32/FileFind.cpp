@@ -93,7 +93,7 @@ struct WinFolder final : ReadAheadFolder {
     std::size_t Count() const override { return entries.size(); }
     std::size_t Bytes() const override {
         return path.capacity() + names.capacity() + entries.capacity() * sizeof(Entry) +
-               OrderBytes();
+               WalkBytes();
     }
     std::string_view Name(std::size_t i) const {
         return {names.data() + entries[i].offset, entries[i].length};

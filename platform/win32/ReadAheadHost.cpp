@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <new>
 
 namespace folvex {
@@ -9,6 +11,22 @@ namespace folvex {
 namespace {
 CRITICAL_SECTION* Native(unsigned char* storage) {
     return std::launder(reinterpret_cast<CRITICAL_SECTION*>(storage));
+}
+
+// The waits on states: a few stripes of a lock and a condition variable,
+// chosen by the state's address. A waiter checks the state under its
+// stripe's lock and sleeps releasing it; a waker, after the change, passes
+// through that lock before it wakes the stripe, so that a waiter has either
+// not checked yet or sleeps already.
+struct Stripe {
+    SRWLOCK lock = SRWLOCK_INIT;
+    CONDITION_VARIABLE changed = CONDITION_VARIABLE_INIT;
+};
+constexpr std::size_t kStripes = 16;
+Stripe g_stripes[kStripes];
+
+Stripe& StripeOf(const void* state) {
+    return g_stripes[(reinterpret_cast<std::uintptr_t>(state) / alignof(std::uint32_t)) % kStripes];
 }
 
 // Turns spent spinning before a thread sleeps on a held section: a few
@@ -32,5 +50,19 @@ bool BriefLock::try_lock() { return ::TryEnterCriticalSection(Native(m_native)) 
 // Windows counts no voluntary sleeps per thread: the read-ahead cannot tell
 // a read from memory from one that waited, and lets every thread read.
 long ThreadSleepsSoFar() { return -1; }
+
+void WaitWhileState(const std::atomic<std::uint32_t>& state, std::uint32_t old) {
+    Stripe& stripe = StripeOf(&state);
+    ::AcquireSRWLockExclusive(&stripe.lock);
+    while (state.load() == old) ::SleepConditionVariableSRW(&stripe.changed, &stripe.lock, INFINITE, 0);
+    ::ReleaseSRWLockExclusive(&stripe.lock);
+}
+
+void WakeStateWaiters(std::atomic<std::uint32_t>& state) {
+    Stripe& stripe = StripeOf(&state);
+    ::AcquireSRWLockExclusive(&stripe.lock);
+    ::ReleaseSRWLockExclusive(&stripe.lock);
+    ::WakeAllConditionVariable(&stripe.changed);
+}
 
 }  // namespace folvex

@@ -58,6 +58,29 @@ TEST(StdioFileTest, TextModeWritesCrLfBinaryModeWritesAsGiven) {
 // Not on Windows: it writes through a symbolic link and compares POSIX modes.
 // The list path is opened once and written in place: no second file, no
 // rename, so what the path names stays what it was.
+// Made bytes go out as they are in either mode, in order with what was
+// written before and after them, also when one piece is larger than the
+// buffer and goes out from where it is.
+TEST(StdioFileTest, MadeBytesGoOutUntranslatedAndInOrder) {
+    TempDir dir;
+    std::string large;
+    for (int i = 0; large.size() < 2 * CStdioFile::kBufferBytes; ++i)
+        large += std::to_string(i) + "\r\n";
+    for (const bool textMode : {true, false}) {
+        const std::string path = dir / (textMode ? "text.txt" : "binary.txt");
+        CStdioFile file(textMode);
+        ASSERT_TRUE(file.Open(path, nullptr));
+        const std::string end(file.LineEnd());
+        EXPECT_EQ(end, textMode ? "\r\n" : "\n");
+        file.WriteLine("first");
+        file.WriteBytes("a\nb" + end);
+        file.WriteBytes(large);
+        file.WriteString("last\n");
+        file.Close();
+        EXPECT_TRUE(ReadFile(path) == "first" + end + "a\nb" + end + large + "last" + end) << textMode;
+    }
+}
+
 TEST(StdioFileTest, TheListPathIsWrittenInPlace) {
     TempDir dir;
     WriteFile(dir / "target.txt", "old contents that are longer");

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <thread>
 
@@ -63,6 +64,16 @@ void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(m
 namespace folvex {
 namespace {
 
+// The descriptors the process holds open.
+int OpenDescriptors() {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
 ListJobResult ListWithThreads(const std::string& folder, const std::string& listPath,
                               unsigned threads) {
     DiskFolderSource::Options options;
@@ -114,12 +125,16 @@ TEST(ReadAheadMemoryTest, ThreadsOutOfMemoryLeaveTheListWhole) {
         for (const unsigned threads : {2u, 8u}) {
             SCOPED_TRACE(testing::Message()
                          << allowed << " allocations, " << threads << " threads");
+            const int descriptors = OpenDescriptors();
             g_othersLeft = allowed;
             g_limited = true;
             const ListJobResult result = ListWithThreads(root, dir / "threaded.txt", threads);
             g_limited = false;
             ASSERT_TRUE(result.Succeeded()) << result.filePath;
             EXPECT_EQ(test::ReadFile(dir / "threaded.txt"), serial);
+            // A folder opened by a thread whose next allocation failed used
+            // to stay open.
+            EXPECT_EQ(OpenDescriptors(), descriptors);
         }
     }
     // The limit did reach the threads.

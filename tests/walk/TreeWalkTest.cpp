@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <optional>
 
 #include "platform/StdioFile.h"
 #include "rules/Rule.h"
@@ -297,6 +299,116 @@ TEST(TreeWalkTest, FoldersBeyondTheDepthTableAreListedButNotEntered) {
     EXPECT_EQ(lines, kMaxDepth);
     EXPECT_EQ(got.find("bottom"), std::string::npos);
     EXPECT_EQ(got, test::ExpectedTreeLines(root, 1, {}, 0, 0));
+}
+
+// The text writer with its lines made ahead hidden: the walk reports every
+// entry to it, as it does for every other writer.
+class EntryByEntry final : public ListOutput {
+  public:
+    explicit EntryByEntry(ListOutput& writer) : m_writer(writer) {}
+    void Begin(const ListRoot& root) override { m_writer.Begin(root); }
+    void Entry(const ListEntry& entry) override { m_writer.Entry(entry); }
+    void LeaveFolder(int depth) override { m_writer.LeaveFolder(depth); }
+    void End(const WalkProgress& counts) override { m_writer.End(counts); }
+
+  private:
+    ListOutput& m_writer;
+};
+
+struct Written {
+    std::string bytes;
+    WalkProgress progress;
+    // The files and folders counted at each folder the walk enters.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> counted;
+};
+
+// The walk over `root` into the text writer, its lines made ahead or not.
+Written WalkWith(const Node& root, bool madeAhead, const ListFormat& format,
+                 const WalkOptions& walk, std::optional<int> levels) {
+    TempDir dir;
+    CStdioFile file(format.crlf);
+    EXPECT_TRUE(file.Open(dir / "list.txt", nullptr));
+    TextListWriter text(file, format);
+    EntryByEntry entries(text);
+    ListOutput& writer = madeAhead ? static_cast<ListOutput&>(text) : entries;
+    EXPECT_EQ(madeAhead, writer.LinesAhead() != nullptr);
+    ListRoot listRoot;
+    listRoot.name = "root";
+    writer.Begin(listRoot);
+    FakeFolderSource source("/root", root);
+    WalkContext context;
+    context.source = &source;
+    context.walk = walk;
+    Written written;
+    context.pump = [&written](const WalkProgress& progress) {
+        written.counted.emplace_back(progress.files, progress.folders);
+    };
+    ListFolder(AllEntriesRule{}, levels, writer, "/root", context);
+    writer.End(context.progress);
+    file.Close();
+    written.bytes = ReadFile(dir / "list.txt");
+    written.progress = context.progress;
+    return written;
+}
+
+// Lines made ahead, in parts on several threads for a large folder and
+// without their prefix groups deep down, are the lines the writer writes
+// entry by entry, and count the same entries. (Lines deeper than the
+// prefixed ones once held every prefix group, which made a deep walk hold
+// memory in the square of its depth.)
+TEST(TreeWalkTest, LinesMadeAheadAreTheLinesWrittenEntryByEntry) {
+    // One large folder: folders among its files, so that the parts it is
+    // made in begin and end in runs of files.
+    Node large = Node::Folder("r");
+    for (int i = 0; i < 70000; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "e%06d", i);
+        if (i % 9973 == 0) {
+            large.children.push_back(Node::Folder(name, {Node::File("inner")}));
+        } else {
+            large.children.push_back(Node::File(name));
+        }
+    }
+    Node deep = Node::Folder("r");
+    Node* at = &deep;
+    for (int i = 0; i < 80; ++i) {
+        at->children.push_back(Node::Folder("d", {Node::File("x"), Node::Folder("e")}));
+        at->children.push_back(Node::File("after"));
+        at = &at->children.front();
+    }
+    ListFormat utf8;
+    utf8.charset = ListCharset::utf8;
+    utf8.crlf = false;
+    WalkOptions bySize;
+    bySize.order = EntryOrder::name;
+    bySize.reverse = true;
+    WalkOptions limited;
+    limited.fileLimit = 3;
+    struct Case {
+        const char* name;
+        const Node* root;
+        ListFormat format;
+        WalkOptions walk;
+        std::optional<int> levels;
+    };
+    const Node generated = test::GenerateTree(7, {7, 8, 0.4, {"txt", "h", ""}});
+    const Case cases[] = {
+        {"large folder", &large, {}, {}, {}},
+        {"large folder, utf-8 with LF", &large, utf8, {}, {}},
+        {"deep chain", &deep, {}, {}, {}},
+        {"deep chain, two levels", &deep, {}, {}, 2},
+        {"generated, reversed by name", &generated, {}, bySize, {}},
+        {"generated, file limit", &generated, utf8, limited, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Written made = WalkWith(*c.root, true, c.format, c.walk, c.levels);
+        const Written entries = WalkWith(*c.root, false, c.format, c.walk, c.levels);
+        EXPECT_EQ(made.bytes, entries.bytes);
+        EXPECT_EQ(made.progress.files, entries.progress.files);
+        EXPECT_EQ(made.progress.folders, entries.progress.folders);
+        EXPECT_EQ(made.counted, entries.counted);
+    }
 }
 
 }  // namespace
