@@ -90,15 +90,6 @@ class Progress {
     double m_next = 0;
 };
 
-std::string LocalTimeText(std::int64_t seconds) {
-    std::tm local{};
-    long offset = 0;
-    if (!LocalTimeOf(seconds, local, offset)) return "?";
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-    return text;
-}
-
 std::unique_ptr<CatalogStore> Open(const CatalogOptions& options, OpenMode mode, int& status) {
     try {
         const bool terminal = StderrIsTerminal() && !options.quiet;
@@ -245,7 +236,7 @@ int Drives(const CatalogOptions& options) {
         for (const DriveRecord& d : store->Drives()) {
             Print(std::to_string(d.id) + "\t" + TerminalText(d.label) + "\t" +
                   std::to_string(d.folders) + " folders, " + std::to_string(d.files) +
-                  " files\t" + LocalTimeText(d.scanned) + "\t" +
+                  " files\t" + CatalogTimeText(d.scanned) + "\t" +
                   (d.fileSystem.empty() ? "-" : TerminalText(d.fileSystem)) + "\t" +
                   (d.serial.empty() ? "-" : TerminalText(d.serial)) + "\t" +
                   TerminalText(d.root) + "\n");

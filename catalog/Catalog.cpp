@@ -1273,4 +1273,13 @@ CatalogResult ExportSearch(CatalogStore& store, const CatalogSearch& search,
     return WriteExport(store, shown, &shownKeep, request);
 }
 
+std::string CatalogTimeText(std::int64_t seconds) {
+    std::tm local{};
+    long offset = 0;
+    if (!LocalTimeOf(seconds, local, offset)) return "?";
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    return text;
+}
+
 }  // namespace folvex

@@ -135,4 +135,9 @@ CatalogResult ExportSearch(CatalogStore& store, const CatalogSearch& search,
 // A path below a drive's folder joined to it.
 std::string JoinCatalogPath(const std::string& root, const std::string& below);
 
+// A time of the catalog (a scan, an entry's change) as its programs show
+// it: local, to the minute, "2024-06-15 14:02"; "?" when the host cannot
+// tell.
+std::string CatalogTimeText(std::int64_t seconds);
+
 }  // namespace folvex

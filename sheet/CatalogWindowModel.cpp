@@ -9,7 +9,6 @@
 
 #include "catalog/OpenCatalog.h"
 #include "listing/SnapshotFormat.h"
-#include "platform/Console.h"
 #include "platform/DriveIdentity.h"
 #include "platform/FileFind.h"
 #include "platform/HostFile.h"
@@ -328,14 +327,7 @@ std::string CatalogWindowModel::CountText() const {
     return Plural(count, "hit", "hits") + (m_stopped ? " (search stopped)" : "");
 }
 
-std::string CatalogWindowModel::DateText(std::int64_t seconds) {
-    std::tm local{};
-    long offset = 0;
-    if (!LocalTimeOf(seconds, local, offset)) return "?";
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-    return text;
-}
+std::string CatalogWindowModel::DateText(std::int64_t seconds) { return CatalogTimeText(seconds); }
 
 std::string CatalogWindowModel::CellText(const CatalogHitRow& hit, CatalogColumn column) {
     switch (column) {
