@@ -33,13 +33,13 @@ enum LongOnly : int {
 };
 
 // The options in --help's order; getopt_long's tables follow from them too.
-constexpr OptionSpec kDatabaseOptions[] = {
+constexpr OptionRow kDatabaseOptions[] = {
     {kDb, "db", OptionValue::required, "DB",
      "an SQLite file, or a PostgreSQL server as\n"
      "postgresql://[user@]host[:port]/database; default\n"
      "$XDG_DATA_HOME/folvex/catalog.db\n"},
 };
-constexpr OptionSpec kAddOptions[] = {
+constexpr OptionRow kAddOptions[] = {
     {kLabel, "label", OptionValue::required, "LABEL",
      "the drive's label (default: the file system's, else\n"
      "the folder's name)\n"},
@@ -57,7 +57,7 @@ constexpr OptionSpec kAddOptions[] = {
     {kThreads, "threads", OptionValue::required, "N", "read folders ahead on N threads\n"},
     {'a', nullptr, OptionValue::none, "", "accepted: every entry is catalogued\n"},
 };
-constexpr OptionSpec kSearchOptions[] = {
+constexpr OptionRow kSearchOptions[] = {
     {kGlob, "glob", OptionValue::none, "", "TEXT is a shell glob (* ? [...]) for the whole name\n"},
     {kSize, "size", OptionValue::required, "SIZE",
      "+N at least, -N at most, N exactly N bytes; K, M, G, T\n"
@@ -72,12 +72,12 @@ constexpr OptionSpec kSearchOptions[] = {
     {kLimit, "limit", OptionValue::required, "N", "at most N hits\n"},
     {kJson, "json", OptionValue::none, "", "each hit as one line of JSON\n"},
 };
-constexpr OptionSpec kDupesOptions[] = {
+constexpr OptionRow kDupesOptions[] = {
     {kHash, "hash", OptionValue::none, "",
      "compare the contents of the files that can be read\n"
      "now; keep only files equal to one on another drive\n"},
 };
-constexpr OptionSpec kExportOptions[] = {
+constexpr OptionRow kExportOptions[] = {
     {kFormat, "format", OptionValue::required, "FORMAT",
      "list (default), json or html, as folvex-list writes\n"},
     {'o', nullptr, OptionValue::required, "FILE",
@@ -86,7 +86,7 @@ constexpr OptionSpec kExportOptions[] = {
     {kSearch, "search", OptionValue::none, "TEXT",
      "the hits of a search for TEXT instead of a DRIVE\n"},
 };
-constexpr OptionSpec kCommonOptions[] = {
+constexpr OptionRow kCommonOptions[] = {
     {'q', "quiet", OptionValue::none, "", "no progress line and no summary\n"},
     {kHelp, "help", OptionValue::none, "", "show this help and exit\n"},
     {kVersion, "version", OptionValue::none, "", "show the version and exit\n"},

@@ -9,7 +9,7 @@ namespace {
 // held to them by tests/cli/OptionTableTest.cpp. A new option is a row
 // here (with an id in ListOptionTable.h when it has no letter) and a case
 // in TakeOption (ListOptions.cpp), which does what it asks.
-constexpr OptionSpec kOutputOptions[] = {
+constexpr OptionRow kOutputOptions[] = {
     {'o', nullptr, OptionValue::required, "FILE",
      "write the list to FILE (- is standard output)\n"},
     {optDefaultName, "default-name", OptionValue::none, "",
@@ -48,7 +48,7 @@ constexpr OptionSpec kOutputOptions[] = {
      "auto (on a terminal, the default), always or never;\n"
      "never in a list file, and not when NO_COLOR is set\n"},
 };
-constexpr OptionSpec kDetailOptions[] = {
+constexpr OptionRow kDetailOptions[] = {
     {'s', nullptr, OptionValue::none, "", "the size in bytes\n"},
     {'h', nullptr, OptionValue::none, "", "the size in human form, 1024-based (2.9K, 10M)\n"},
     {optDu, "du", OptionValue::none, "", "a folder's size is its own and all listed below it\n"},
@@ -70,7 +70,7 @@ constexpr OptionSpec kDetailOptions[] = {
      "(fifo), '=' (socket) or '*' (executable), as ls -F\n"
      "(list only)\n"},
 };
-constexpr OptionSpec kRuleOptions[] = {
+constexpr OptionRow kRuleOptions[] = {
     {'d', "dirs-only", OptionValue::none, "", "rule \"Dirs Only\"\n"},
     {optRule, "rule", OptionValue::required, "NAME",
      "a user rule from the settings file (or one of the\n"
@@ -87,7 +87,7 @@ constexpr OptionSpec kRuleOptions[] = {
     {optListRules, "list-rules", OptionValue::none, "",
      "print the rule names, one a line, and exit\n"},
 };
-constexpr OptionSpec kWalkOptions[] = {
+constexpr OptionRow kWalkOptions[] = {
     {'I', "ignore", OptionValue::required, "GLOBS",
      "leave out entries matching one of the globs, and\n"
      "what is below them\n"},
@@ -113,7 +113,7 @@ constexpr OptionSpec kWalkOptions[] = {
      "snapshots are read at once\n"},
     {'a', nullptr, OptionValue::none, "", "accepted for habit: every entry is listed anyway\n"},
 };
-constexpr OptionSpec kOrderOptions[] = {
+constexpr OptionRow kOrderOptions[] = {
     {'v', nullptr, OptionValue::none, "", "version order: numbers in names by value\n"},
     {'t', nullptr, OptionValue::none, "", "by modification time, oldest first\n"},
     {'c', nullptr, OptionValue::none, "", "by status change time, oldest first\n"},
@@ -125,7 +125,7 @@ constexpr OptionSpec kOrderOptions[] = {
     {optDirsFirst, "dirsfirst", OptionValue::none, "", "folders before files\n"},
     {optFilesFirst, "filesfirst", OptionValue::none, "", "files before folders\n"},
 };
-constexpr OptionSpec kTreeFormatOptions[] = {
+constexpr OptionRow kTreeFormatOptions[] = {
     {'X', nullptr, OptionValue::none, "", "XML in the shape of tree -X (UTF-8, LF)\n"},
     {'H', nullptr, OptionValue::required, "BASEHREF",
      "a plain HTML page of links to BASEHREF/PATH, as\n"
@@ -157,7 +157,7 @@ constexpr OptionSpec kTreeFormatOptions[] = {
     {optInfoFile, "infofile", OptionValue::required, "FILE",
      "FILE as the .info file of FOLDER (implies --info)\n"},
 };
-constexpr OptionSpec kSnapshotOptions[] = {
+constexpr OptionRow kSnapshotOptions[] = {
     {optCatalog, "catalog", OptionValue::none, "SNAPSHOT...",
      "one HTML page (-o FILE) of every folder in the\n"
      "JSON snapshots, each a root of its own, searched\n"
@@ -170,7 +170,7 @@ constexpr OptionSpec kSnapshotOptions[] = {
      "status 0 same, 1 different, 2 trouble\n"},
     {optAll, "all", OptionValue::none, "", "with --diff, unchanged entries too\n"},
 };
-constexpr OptionSpec kMessagesOptions[] = {
+constexpr OptionRow kMessagesOptions[] = {
     {optNoReport, "noreport", OptionValue::none, "", "no summary line at the end\n"},
     {'q', nullptr, OptionValue::none, "",
      "show control characters and bytes that are not\n"

@@ -23,22 +23,22 @@ int HasArgument(OptionValue value) {
 }
 
 // "  -d, --dirs-only", "      --level N", "  -o FILE", "      --hyperlink[=WHEN]".
-std::string OptionColumn(const OptionSpec& spec) {
+std::string OptionColumn(const OptionRow& row) {
     std::string column = "  ";
-    if (spec.HasLetter()) {
+    if (row.HasLetter()) {
         column += '-';
-        column += static_cast<char>(spec.id);
-        if (spec.longName != nullptr) column += ", ";
+        column += static_cast<char>(row.id);
+        if (row.longName != nullptr) column += ", ";
     } else {
         column += "    ";
     }
-    if (spec.longName != nullptr) {
+    if (row.longName != nullptr) {
         column += "--";
-        column += spec.longName;
+        column += row.longName;
     }
-    const std::string_view valueName = spec.valueName;
+    const std::string_view valueName = row.valueName;
     if (!valueName.empty()) {
-        if (spec.value == OptionValue::optional) {
+        if (row.value == OptionValue::optional) {
             column += "[=";
             column += valueName;
             column += ']';
@@ -50,10 +50,10 @@ std::string OptionColumn(const OptionSpec& spec) {
     return column;
 }
 
-std::string OptionHelp(const OptionSpec& spec) {
-    std::string text = OptionColumn(spec);
+std::string OptionHelp(const OptionRow& row) {
+    std::string text = OptionColumn(row);
     text += text.size() < kHelpColumn ? std::string(kHelpColumn - text.size(), ' ') : "  ";
-    std::string_view rest = spec.help;
+    std::string_view rest = row.help;
     bool first = true;
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
@@ -73,19 +73,19 @@ std::string OptionHelp(const OptionSpec& spec) {
 // one). Otherwise a letter is one the table does not have, and 0 tells a
 // long name that none has or several begin with; `given` is that word.
 std::string UnknownOptionText(const OptionTable& table, std::string_view given, int optopt) {
-    if (const OptionSpec* spec = table.Find(optopt); spec != nullptr && spec->longName != nullptr)
-        return std::string("option --") + spec->longName + " takes no value";
+    if (const OptionRow* row = table.Find(optopt); row != nullptr && row->longName != nullptr)
+        return std::string("option --") + row->longName + " takes no value";
     if (optopt != 0) return std::string("unknown option -") + static_cast<char>(optopt);
     const std::string_view name =
         given.substr(0, given.find('=')).substr(given.starts_with("--") ? 2 : 0);
     std::string matches;
     int count = 0;
     for (const OptionGroup& group : table.Groups()) {
-        for (const OptionSpec& spec : group.options) {
-            if (spec.longName == nullptr || !std::string_view(spec.longName).starts_with(name))
+        for (const OptionRow& row : group.options) {
+            if (row.longName == nullptr || !std::string_view(row.longName).starts_with(name))
                 continue;
             matches += count++ == 0 ? "--" : ", --";
-            matches += spec.longName;
+            matches += row.longName;
         }
     }
     if (count > 1 && !name.empty())
@@ -98,35 +98,35 @@ std::string UnknownOptionText(const OptionTable& table, std::string_view given, 
 OptionTable::OptionTable(std::span<const OptionGroup> groups) : m_groups(groups) {
     m_shortOptions = ":";
     for (const OptionGroup& group : groups) {
-        for (const OptionSpec& spec : group.options) {
-            if (spec.HasLetter()) {
-                m_shortOptions += static_cast<char>(spec.id);
-                if (spec.value == OptionValue::required) m_shortOptions += ':';
-                if (spec.value == OptionValue::optional) m_shortOptions += "::";
+        for (const OptionRow& row : group.options) {
+            if (row.HasLetter()) {
+                m_shortOptions += static_cast<char>(row.id);
+                if (row.value == OptionValue::required) m_shortOptions += ':';
+                if (row.value == OptionValue::optional) m_shortOptions += "::";
             }
-            if (spec.longName != nullptr)
-                m_longOptions.push_back({spec.longName, HasArgument(spec.value), nullptr, spec.id});
+            if (row.longName != nullptr)
+                m_longOptions.push_back({row.longName, HasArgument(row.value), nullptr, row.id});
         }
     }
     m_longOptions.push_back({nullptr, 0, nullptr, 0});
 }
 
-const OptionSpec* OptionTable::Find(int id) const {
+const OptionRow* OptionTable::Find(int id) const {
     for (const OptionGroup& group : m_groups) {
-        for (const OptionSpec& spec : group.options) {
-            if (spec.id == id) return &spec;
+        for (const OptionRow& row : group.options) {
+            if (row.id == id) return &row;
         }
     }
     return nullptr;
 }
 
 std::string OptionTable::Name(int id) const {
-    const OptionSpec* spec = Find(id);
+    const OptionRow* row = Find(id);
     const bool letter = id > 0 && id < 256;
-    if (spec == nullptr || spec->longName == nullptr)
+    if (row == nullptr || row->longName == nullptr)
         return letter ? std::string("-") + static_cast<char>(id) : std::string("an option");
-    if (!letter) return std::string("--") + spec->longName;
-    return std::string("-") + static_cast<char>(id) + " (--" + spec->longName + ")";
+    if (!letter) return std::string("--") + row->longName;
+    return std::string("-") + static_cast<char>(id) + " (--" + row->longName + ")";
 }
 
 std::string OptionTable::Help() const {
@@ -138,7 +138,7 @@ std::string OptionTable::Help() const {
             text += heading;
             text += '\n';
         }
-        for (const OptionSpec& spec : m_groups[i].options) text += OptionHelp(spec);
+        for (const OptionRow& row : m_groups[i].options) text += OptionHelp(row);
     }
     return text;
 }
@@ -158,9 +158,9 @@ bool ReadOptions(
         if (c == -1) break;
         if (c == ':') {
             // Some getopt_long (mingw-w64's) answer ':' for --quiet=1 too.
-            const OptionSpec* spec = table.Find(optopt);
-            error = spec != nullptr && spec->value == OptionValue::none && spec->longName != nullptr
-                        ? std::string("option --") + spec->longName + " takes no value"
+            const OptionRow* row = table.Find(optopt);
+            error = row != nullptr && row->value == OptionValue::none && row->longName != nullptr
+                        ? std::string("option --") + row->longName + " takes no value"
                         : "option " + table.Name(optopt) + " needs a value";
             return false;
         }

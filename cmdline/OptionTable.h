@@ -15,7 +15,7 @@ enum class OptionValue { none, required, optional };
 // One option of a command line: how it is spelled, whether it takes a
 // value, and its lines of --help. A program declares its options once, as
 // a table of these, and getopt_long's tables and --help follow from it.
-struct OptionSpec {
+struct OptionRow {
     // What the parser hands over for it: the letter of an option that has
     // one (-d), else a number of 256 or more, which no letter is.
     int id = 0;
@@ -35,7 +35,7 @@ struct OptionSpec {
 // options below it.
 struct OptionGroup {
     const char* heading = "";  // "" for no heading
-    std::span<const OptionSpec> options;
+    std::span<const OptionRow> options;
 };
 
 // A program's options, in the order --help shows them, and what
@@ -51,7 +51,7 @@ class OptionTable {
     // getopt_long's long options, ending with the zero entry.
     const option* LongOptions() const { return m_longOptions.data(); }
     // The option with this id; nullptr when none has it.
-    const OptionSpec* Find(int id) const;
+    const OptionRow* Find(int id) const;
     // How messages name an option: "-L (--level)", "--rule", "-a".
     std::string Name(int id) const;
     // The options' part of --help: each group after a blank line (none

@@ -23,12 +23,12 @@ namespace {
 
 enum : int { kOnlyLong = 300, kOptional, kOperands };
 
-constexpr OptionSpec kFirstGroup[] = {
+constexpr OptionRow kFirstGroup[] = {
     {'o', nullptr, OptionValue::required, "FILE", "write to FILE\n"},
     {'L', "level", OptionValue::required, "N", "N levels\n(1 or more)\n"},
     {kOnlyLong, "one-file-system", OptionValue::none, "", "stay on one\n"},
 };
-constexpr OptionSpec kSecondGroup[] = {
+constexpr OptionRow kSecondGroup[] = {
     {kOptional, "hyperlink", OptionValue::optional, "WHEN", "links\n"},
     {kOperands, "catalog", OptionValue::none, "SNAPSHOT...", "one page\n"},
     {'q', "quiet", OptionValue::none, "", "quiet\n"},
@@ -82,10 +82,10 @@ TEST(OptionTableTest, GetoptTablesFollowTheRows) {
     EXPECT_EQ(table.Name(kOnlyLong), "--one-file-system");
 }
 
-std::vector<std::string> Spellings(const OptionSpec& spec) {
+std::vector<std::string> Spellings(const OptionRow& row) {
     std::vector<std::string> spellings;
-    if (spec.HasLetter()) spellings.push_back(std::string("-") + static_cast<char>(spec.id));
-    if (spec.longName != nullptr) spellings.push_back(std::string("--") + spec.longName);
+    if (row.HasLetter()) spellings.push_back(std::string("-") + static_cast<char>(row.id));
+    if (row.longName != nullptr) spellings.push_back(std::string("--") + row.longName);
     return spellings;
 }
 
@@ -93,8 +93,8 @@ std::vector<std::string> Spellings(const OptionSpec& spec) {
 std::map<std::string, OptionValue> TableSpellings(const OptionTable& table) {
     std::map<std::string, OptionValue> spellings;
     for (const OptionGroup& group : table.Groups()) {
-        for (const OptionSpec& spec : group.options) {
-            for (const std::string& s : Spellings(spec)) spellings[s] = spec.value;
+        for (const OptionRow& row : group.options) {
+            for (const std::string& s : Spellings(row)) spellings[s] = row.value;
         }
     }
     return spellings;
@@ -105,14 +105,14 @@ TEST(OptionTableTest, EveryOptionIsDeclaredOnceWithHelpThatFits) {
         std::set<int> ids;
         std::set<std::string> spellings;
         for (const OptionGroup& group : table->Groups()) {
-            for (const OptionSpec& spec : group.options) {
-                const std::string name = table->Name(spec.id);
-                EXPECT_TRUE(ids.insert(spec.id).second) << name << ": its id is another's";
-                EXPECT_TRUE(spec.HasLetter() || spec.id >= 256) << name;
-                EXPECT_TRUE(spec.HasLetter() || spec.longName != nullptr) << name;
-                for (const std::string& s : Spellings(spec))
+            for (const OptionRow& row : group.options) {
+                const std::string name = table->Name(row.id);
+                EXPECT_TRUE(ids.insert(row.id).second) << name << ": its id is another's";
+                EXPECT_TRUE(row.HasLetter() || row.id >= 256) << name;
+                EXPECT_TRUE(row.HasLetter() || row.longName != nullptr) << name;
+                for (const std::string& s : Spellings(row))
                     EXPECT_TRUE(spellings.insert(s).second) << s << " is declared twice";
-                const std::string_view help = spec.help;
+                const std::string_view help = row.help;
                 EXPECT_TRUE(!help.empty() && help.ends_with('\n')) << name;
             }
         }
@@ -124,23 +124,23 @@ TEST(OptionTableTest, EveryOptionIsDeclaredOnceWithHelpThatFits) {
 
 // A value for an option that takes one: its parser may refuse it, but only
 // with a message of its own.
-std::vector<std::vector<std::string>> SpelledOut(const OptionSpec& spec) {
+std::vector<std::vector<std::string>> SpelledOut(const OptionRow& row) {
     std::vector<std::vector<std::string>> forms;
-    if (spec.HasLetter()) {
-        std::vector<std::string> form = {std::string("-") + static_cast<char>(spec.id)};
-        if (spec.value == OptionValue::required) form.push_back("1");
+    if (row.HasLetter()) {
+        std::vector<std::string> form = {std::string("-") + static_cast<char>(row.id)};
+        if (row.value == OptionValue::required) form.push_back("1");
         forms.push_back(form);
     }
-    if (spec.longName != nullptr)
-        forms.push_back({std::string("--") + spec.longName +
-                         (spec.value == OptionValue::required ? "=1" : "")});
+    if (row.longName != nullptr)
+        forms.push_back({std::string("--") + row.longName +
+                         (row.value == OptionValue::required ? "=1" : "")});
     return forms;
 }
 
 TEST(OptionTableTest, EveryRowOfFolvexListReachesWhatActsOnIt) {
     for (const OptionGroup& group : ListOptionTable().Groups()) {
-        for (const OptionSpec& spec : group.options) {
-            for (const std::vector<std::string>& args : SpelledOut(spec)) {
+        for (const OptionRow& row : group.options) {
+            for (const std::vector<std::string>& args : SpelledOut(row)) {
                 std::string error;
                 ParseListOptions(args, error);
                 EXPECT_FALSE(error.starts_with("unknown option")) << args.front() << ": " << error;
@@ -153,8 +153,8 @@ TEST(OptionTableTest, EveryRowOfFolvexCatalogReachesWhatActsOnIt) {
     const char* const commands[] = {"add",    "update", "search", "drives",
                                     "remove", "dupes",  "export", "import"};
     for (const OptionGroup& group : CatalogOptionTable().Groups()) {
-        for (const OptionSpec& spec : group.options) {
-            for (const std::vector<std::string>& form : SpelledOut(spec)) {
+        for (const OptionRow& row : group.options) {
+            for (const std::vector<std::string>& form : SpelledOut(row)) {
                 // Taken by at least one command, without the parser's
                 // fallback for an option it does not know.
                 bool taken = false;

@@ -24,6 +24,7 @@
 #include <filesystem>
 
 #include "catalogapp/CatalogWindow.h"
+#include "gui/DarkPalette.h"
 #include "platform/gui/Icons.h"
 #include "res/Resource.h"
 #include "support/CatalogFixture.h"
@@ -31,23 +32,7 @@
 
 namespace {
 
-void UseDarkPalette() {
-    QApplication::setStyle(QStyleFactory::create("Fusion"));
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(45, 45, 48));
-    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
-    dark.setColor(QPalette::Base, QColor(30, 30, 30));
-    dark.setColor(QPalette::AlternateBase, QColor(45, 45, 48));
-    dark.setColor(QPalette::Text, QColor(230, 230, 230));
-    dark.setColor(QPalette::Button, QColor(55, 55, 58));
-    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
-    dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 120));
-    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 120));
-    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
-    QApplication::setPalette(dark);
-}
+using folvex::test::UseDarkPalette;
 
 template <typename Done>
 void WaitFor(Done done) {
