@@ -40,6 +40,10 @@ struct FolderPiece {
     // each line, which ends where lineEnds says.
     bool prefixed = true;
     std::vector<std::size_t> lineEnds;
+    // A large folder's lines are not made where it is read: the walk makes
+    // them in chunks while it writes the ones before. Such a piece holds no
+    // bytes, folders or line ends, only the counts and lastIndex.
+    bool chunked = false;
 
     // Memory held, for a read-ahead's budget.
     std::size_t Bytes() const {

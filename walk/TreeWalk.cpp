@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -177,6 +181,14 @@ bool HoldsIgnoreFile(const CFileFind& find) {
 // 96 bytes of them.
 constexpr int kPrefixedDepth = 32;
 
+// What a test set for SetLinesInChunksFrom (0: none).
+std::atomic<std::size_t> g_linesInChunksFrom{0};
+
+std::size_t LinesInChunksFrom() {
+    const std::size_t set = g_linesInChunksFrom.load();
+    return set != 0 ? set : kLinesInChunksFrom;
+}
+
 // Makes a folder's lines: which entries are listed, in which order, and how
 // each line reads. Holds copies of what it asks, so that the read-ahead's
 // threads may call it while the walk runs.
@@ -209,15 +221,15 @@ class LineMaker {
             whole->lastInParent = index == parent->lastIndex;
         }
         whole->prefixed = whole->depth < kPrefixedDepth;
-        std::string prefix;
-        if (whole->prefixed) {
-            std::vector<bool> last;
-            for (const FolderPiece* up = whole.get(); up->parent != nullptr; up = up->parent)
-                last.push_back(up->lastInParent);
-            for (auto it = last.rbegin(); it != last.rend(); ++it) m_lines->AppendPrefixGroup(prefix, *it);
-        }
-        std::vector<std::size_t> order;
         const std::uint32_t* ordered = find.WalkOrder();
+        // Unless the entries are yet to be ordered here.
+        if (find.GetCount() >= LinesInChunksFrom() && !(m_sorted && ordered == nullptr)) {
+            CountListed(find, *whole);
+            whole->chunked = true;
+            return whole;
+        }
+        const std::string prefix = PrefixOf(*whole);
+        std::vector<std::size_t> order;
         order.reserve(find.GetCount());
         for (std::size_t k = 0; k < find.GetCount(); ++k) {
             const std::size_t i = ordered != nullptr ? ordered[k] : k;
@@ -249,6 +261,60 @@ class LineMaker {
         });
         if (failed) throw std::bad_alloc();
         return Joined(std::move(whole), made);
+    }
+
+    // The prefix groups of the lines of `whole`'s entries, when they carry
+    // them.
+    std::string PrefixOf(const FolderPiece& whole) const {
+        std::string prefix;
+        if (!whole.prefixed) return prefix;
+        std::vector<bool> last;
+        for (const FolderPiece* up = &whole; up->parent != nullptr; up = up->parent)
+            last.push_back(up->lastInParent);
+        for (auto it = last.rbegin(); it != last.rend(); ++it) m_lines->AppendPrefixGroup(prefix, *it);
+        return prefix;
+    }
+
+    // The listed entries of `find` at walk order [from, to), appended to
+    // `listed` by their indexes.
+    void AppendListed(const CFileFind& find, std::size_t from, std::size_t to,
+                      std::vector<std::size_t>& listed) const {
+        const std::uint32_t* ordered = find.WalkOrder();
+        for (std::size_t k = from; k < to; ++k) {
+            const std::size_t i = ordered != nullptr ? ordered[k] : k;
+            if (Listed(find.GetFileNameAt(i), find.IsDirectoryAt(i))) listed.push_back(i);
+        }
+    }
+
+    // The counts and the last listed entry of a folder whose lines are
+    // made in chunks, on several threads.
+    void CountListed(const CFileFind& find, FolderPiece& whole) const {
+        const std::uint32_t* ordered = find.WalkOrder();
+        const std::size_t count = find.GetCount();
+        const std::size_t parts = ParallelParts();
+        struct Counted {
+            std::size_t lines = 0;
+            std::size_t files = 0;
+            std::size_t last = std::string::npos;  // in walk order
+        };
+        std::vector<Counted> counted(parts);
+        RunInParallel(parts, [&](std::size_t p) {
+            Counted& part = counted[p];
+            for (std::size_t k = count * p / parts; k < count * (p + 1) / parts; ++k) {
+                const std::size_t i = ordered != nullptr ? ordered[k] : k;
+                const bool isFolder = find.IsDirectoryAt(i);
+                if (!Listed(find.GetFileNameAt(i), isFolder)) continue;
+                ++part.lines;
+                if (!isFolder) ++part.files;
+                part.last = k;
+            }
+        });
+        for (const Counted& part : counted) {
+            whole.lines += part.lines;
+            whole.files += part.files;
+            if (part.last != std::string::npos)
+                whole.lastIndex = ordered != nullptr ? ordered[part.last] : part.last;
+        }
     }
 
     // The lines of the entries order[first .. last) into `made`: its bytes,
@@ -318,6 +384,138 @@ class LineMaker {
     const NameMatcher* m_ignore;
     WalkOptions m_walk;
     bool m_sorted;
+};
+
+// The lines of a folder whose piece is chunked, made chunk by chunk on
+// threads of their own while the walk writes the chunks before: at most a
+// few chunks per thread are made and not yet written, so a large folder's
+// lines never sit in memory whole. Chunk k holds the listed entries of the
+// walk order's k-th run of entries; the walk takes the chunks in order and
+// gives each back once written.
+class LineChunks {
+  public:
+    LineChunks(const LineMaker& maker, const CFileFind& find, const FolderPiece& whole)
+        : m_maker(maker),
+          m_find(find),
+          m_whole(whole),
+          m_prefix(maker.PrefixOf(whole)),
+          m_entries(std::max<std::size_t>(1, LinesInChunksFrom() / 4)),
+          m_count((find.GetCount() + m_entries - 1) / m_entries) {
+        const std::size_t threads = std::min(ParallelParts(), m_count);
+        m_ahead = 2 * threads + 1;
+        m_slots = std::make_unique<Slot[]>(m_ahead);
+        m_threads.reserve(threads);
+        // The walk makes the chunks that no thread makes.
+        try {
+            for (std::size_t t = 0; t < threads; ++t) m_threads.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+        } catch (const std::bad_alloc&) {
+        }
+    }
+
+    ~LineChunks() {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_room.notify_all();
+        for (std::thread& thread : m_threads) thread.join();
+    }
+
+    LineChunks(const LineChunks&) = delete;
+    LineChunks& operator=(const LineChunks&) = delete;
+
+    std::size_t Count() const { return m_count; }
+
+    // Chunk k, once it is made; k is the chunk after the one given back last.
+    const FolderPiece& Take(std::size_t k) {
+        Slot& slot = m_slots[k % m_ahead];
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_next == k) {
+            // No thread has begun it: it is made here, in the slot that the
+            // chunk before it left.
+            ++m_next;
+            lock.unlock();
+            Make(k, slot);
+            lock.lock();
+        }
+        m_made.wait(lock, [&slot, k] { return slot.chunk == k; });
+        if (slot.failed) throw std::bad_alloc();
+        return slot.lines;
+    }
+
+    void GiveBack(std::size_t k) {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_written = k + 1;
+        }
+        m_room.notify_all();
+    }
+
+  private:
+    struct Slot {
+        FolderPiece lines;
+        std::size_t chunk = std::string::npos;
+        bool failed = false;
+    };
+
+    void Work() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_stop && m_next < m_count) {
+            const std::size_t k = m_next++;
+            m_room.wait(lock, [this, k] { return m_stop || k < m_written + m_ahead; });
+            if (m_stop) return;
+            lock.unlock();
+            Make(k, m_slots[k % m_ahead]);
+            m_made.notify_all();
+            lock.lock();
+        }
+    }
+
+    // Chunk k into `slot`, whose chunk before is written; marked made under
+    // the lock.
+    void Make(std::size_t k, Slot& slot) {
+        FolderPiece& lines = slot.lines;
+        lines.bytes.clear();
+        lines.folders.clear();
+        lines.lineEnds.clear();
+        lines.files = 0;
+        lines.lines = 0;
+        lines.lastIndex = m_whole.lastIndex;
+        lines.prefixed = m_whole.prefixed;
+        lines.parent = m_whole.parent;
+        lines.lastInParent = m_whole.lastInParent;
+        lines.depth = m_whole.depth;
+        bool failed = false;
+        try {
+            std::vector<std::size_t> listed;
+            const std::size_t from = k * m_entries;
+            m_maker.AppendListed(m_find, from, std::min(from + m_entries, m_find.GetCount()), listed);
+            lines.lines = listed.size();
+            m_maker.MakeLines(m_find, listed.data(), listed.data() + listed.size(), m_prefix, lines);
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        slot.failed = failed;
+        slot.chunk = k;
+    }
+
+    const LineMaker& m_maker;
+    const CFileFind& m_find;
+    const FolderPiece& m_whole;
+    const std::string m_prefix;
+    const std::size_t m_entries;  // of the walk order in each chunk
+    const std::size_t m_count;    // chunks
+    std::size_t m_ahead = 1;      // slots
+    std::unique_ptr<Slot[]> m_slots;
+    std::mutex m_mutex;
+    std::condition_variable m_made;  // a slot got its chunk
+    std::condition_variable m_room;  // a chunk was written, or the walk stops
+    std::size_t m_next = 0;          // the first chunk nobody makes yet
+    std::size_t m_written = 0;       // the chunks given back
+    bool m_stop = false;
+    std::vector<std::thread> m_threads;
 };
 
 struct Walker {
@@ -592,6 +790,10 @@ struct Walker {
     // line, then, once the folder is open, its line and what is below it
     // (a folder that fails to open ends the list before its line, as in List).
     void ListMade(CFileFind& find, const FolderPiece& made, int depth) {
+        if (made.chunked) {
+            ListInChunks(find, made, depth);
+            return;
+        }
         std::size_t at = 0;
         std::size_t line = 0;  // of lineEnds
         std::size_t filesPut = 0;
@@ -623,6 +825,17 @@ struct Walker {
         context.progress.files += made.files - filesPut;
     }
 
+    // ListMade over the lines of a chunked piece, chunk by chunk. The lines
+    // of a folder among them are the parent of the lines below it, as those
+    // of the piece are: they hold its place, depth and last entry.
+    void ListInChunks(CFileFind& find, const FolderPiece& made, int depth) {
+        LineChunks chunks(*maker, find, made);
+        for (std::size_t k = 0; k < chunks.Count() && !context.stopped; ++k) {
+            ListMade(find, chunks.Take(k), depth);
+            chunks.GiveBack(k);
+        }
+    }
+
     // Writes the lines of `made` from `from` to `to`; where they do not
     // carry their prefix groups, each after the walk's own prefix.
     void PutMade(const FolderPiece& made, std::size_t from, std::size_t to, std::size_t& line) {
@@ -647,6 +860,8 @@ struct Walker {
 };
 
 }  // namespace
+
+void SetLinesInChunksFrom(std::size_t entries) { g_linesInChunksFrom.store(entries); }
 
 void ListFolder(const ListRule& rule, std::optional<int> levels, ListOutput& output,
                 const std::string& path, WalkContext& context) {

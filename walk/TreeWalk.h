@@ -48,6 +48,13 @@ struct WalkContext {
     WalkOptions walk;
 };
 
+// Folders of at least this many entries whose lines are made ahead
+// (ListOutput::LinesAhead) have them made in chunks while the walk writes
+// them, on several threads, instead of all where the folder is read.
+constexpr std::size_t kLinesInChunksFrom = std::size_t{1} << 15;
+// What a test sets instead (0 sets it back).
+void SetLinesInChunksFrom(std::size_t entries);
+
 // Reports the entries below `path` to `output` (see ListOutput for the
 // order of calls; Begin and End are the caller's): every folder, and the
 // files the rule admits, down to `levels` levels (all when empty). Each

@@ -10,6 +10,7 @@
 #include <climits>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -26,69 +27,156 @@ namespace folvex {
 
 namespace {
 
-// Sorts the entries in the host's name order on keys made once per entry:
-// the name's first eight bytes, letters folded, as one number. Most names
-// differ there, so most comparisons are one of integers; names whose keys
-// are equal are compared whole. Then the names are laid out in that order:
-// everything after reads them front to back, which in a folder of a
-// million names is the difference between a cache miss per name and none.
-// std::sort, in a large folder on several threads: each sorts a part, and
-// the parts are merged in pairs, the pairs of each round at once.
-template <class Item, class Less>
-void SortInParts(std::vector<Item>& items, const Less& less) {
-    constexpr std::size_t kInPartsFrom = std::size_t{1} << 16;
-    const std::size_t parts = items.size() < kInPartsFrom ? 1 : ParallelParts();
-    if (parts < 2) {
-        std::sort(items.begin(), items.end(), less);
-        return;
-    }
-    std::vector<std::size_t> bounds(parts + 1);
-    for (std::size_t k = 0; k <= parts; ++k) bounds[k] = items.size() * k / parts;
-    const auto at = [&items, &bounds](std::size_t k) {
-        return items.begin() + static_cast<std::ptrdiff_t>(bounds[std::min(k, bounds.size() - 1)]);
-    };
-    RunInParallel(parts, [&](std::size_t k) { std::sort(at(k), at(k + 1), less); });
-    for (std::size_t width = 1; width < parts; width *= 2) {
-        const std::size_t pairs = (parts + 2 * width - 1) / (2 * width);
-        RunInParallel(pairs, [&](std::size_t j) {
-            const std::size_t first = 2 * width * j;
-            if (first + width < parts) std::inplace_merge(at(first), at(first + width), at(first + 2 * width), less);
-        });
-    }
+// An entry with what its order is decided by first: eight bytes of its
+// name, letters folded, as one number (FoldedNameKey), from a depth that
+// the entries it is sorted with all share before it. Most names differ
+// there, so most comparisons are one of integers; entries whose keys are
+// equal are compared whole.
+struct Keyed {
+    std::uint64_t key;
+    DiskFolder::Entry entry;
+};
+
+std::string_view NameOf(const char* names, const DiskFolder::Entry& entry) {
+    return {names + entry.offset, entry.length};
 }
 
-void SortByName(DiskFolder& folder) {
-    struct Keyed {
-        std::uint64_t key;
-        DiskFolder::Entry entry;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(folder.entries.size());
-    for (const DiskFolder::Entry& entry : folder.entries)
-        keyed.push_back({FoldedNameKey({folder.names.data() + entry.offset, entry.length}), entry});
-    const char* const names = folder.names.data();
-    SortInParts(keyed, [names](const Keyed& a, const Keyed& b) {
+// Sorts entries[0 .. count) whose names all share their first `depth`
+// folded bytes, through `keyed` (a scratch buffer kept for the next call).
+void SortKeyed(const char* names, DiskFolder::Entry* entries, std::size_t count, std::size_t depth,
+               std::vector<Keyed>& keyed) {
+    keyed.clear();
+    keyed.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view name = NameOf(names, entries[i]);
+        keyed.push_back({FoldedNameKey(name.substr(std::min(depth, name.size()))), entries[i]});
+    }
+    std::sort(keyed.begin(), keyed.end(), [names](const Keyed& a, const Keyed& b) {
         if (a.key != b.key) return a.key < b.key;
-        return NameOrderLess({names + a.entry.offset, a.entry.length},
-                             {names + b.entry.offset, b.entry.length});
+        return NameOrderLess(NameOf(names, a.entry), NameOf(names, b.entry));
     });
-    // A small folder's names are in the cache however they lie.
-    constexpr std::size_t kLaidOutFrom = 512;
-    if (keyed.size() < kLaidOutFrom) {
-        for (std::size_t i = 0; i < keyed.size(); ++i) folder.entries[i] = keyed[i].entry;
+    for (std::size_t i = 0; i < count; ++i) entries[i] = keyed[i].entry;
+}
+
+// How many folded bytes two names share at their start.
+std::size_t FoldedCommonPrefix(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    while (i < n && FoldedNameKey(a.substr(i, 1)) == FoldedNameKey(b.substr(i, 1))) ++i;
+    return i;
+}
+
+// A large folder in name order on several threads, with a byte per entry
+// besides its own records: 255 names of a sample of its entries split it
+// into 256 buckets; each part of the entries is told its buckets on a
+// thread of its own, the entries are moved into their buckets in place, and
+// the buckets are sorted on the threads, each on the keys of the bytes
+// after those all its names share (the ones its two bounds share).
+void SortInBuckets(DiskFolder& folder) {
+    constexpr std::size_t kBuckets = 256;
+    constexpr std::size_t kSamplesPerBucket = 8;
+    const std::size_t count = folder.entries.size();
+    const char* const names = folder.names.data();
+    DiskFolder::Entry* const entries = folder.entries.data();
+    const auto nameAt = [names, entries](std::size_t i) { return NameOf(names, entries[i]); };
+
+    std::vector<DiskFolder::Entry> samples;
+    const std::size_t step = std::max<std::size_t>(1, count / (kBuckets * kSamplesPerBucket));
+    for (std::size_t i = step / 2; i < count; i += step) samples.push_back(entries[i]);
+    std::sort(samples.begin(), samples.end(),
+              [names](const DiskFolder::Entry& a, const DiskFolder::Entry& b) {
+                  return NameOrderLess(NameOf(names, a), NameOf(names, b));
+              });
+    struct Splitter {
+        std::uint64_t key;
+        std::string_view name;
+    };
+    std::array<Splitter, kBuckets - 1> splitters;
+    for (std::size_t j = 0; j + 1 < kBuckets; ++j) {
+        const std::string_view name = NameOf(names, samples[(j + 1) * samples.size() / kBuckets]);
+        splitters[j] = {FoldedNameKey(name), name};
+    }
+    // The bucket of a name: how many splitters are not after it.
+    const auto bucketOf = [&splitters](std::string_view name) {
+        const std::uint64_t key = FoldedNameKey(name);
+        std::size_t bucket = 0;
+        for (std::size_t half = kBuckets / 2; half > 0; half /= 2) {
+            const Splitter& s = splitters[bucket + half - 1];
+            if (s.key < key || (s.key == key && !NameOrderLess(name, s.name))) bucket += half;
+        }
+        return static_cast<std::uint8_t>(bucket);
+    };
+
+    const std::size_t parts = ParallelParts();
+    const auto partBegin = [count, parts](std::size_t p) { return count * p / parts; };
+    auto buckets = std::make_unique_for_overwrite<std::uint8_t[]>(count);
+    std::vector<std::array<std::size_t, kBuckets>> counts(parts);
+    RunInParallel(parts, [&](std::size_t p) {
+        std::array<std::size_t, kBuckets>& counted = counts[p];
+        counted.fill(0);
+        const std::size_t end = partBegin(p + 1);
+        for (std::size_t i = partBegin(p); i < end; ++i) {
+            // The names lie in read order, not in this one: ask for the
+            // next ones' lines early.
+            constexpr std::size_t kAhead = 16;
+            if (i + kAhead < end) __builtin_prefetch(names + entries[i + kAhead].offset);
+            buckets[i] = bucketOf(nameAt(i));
+            ++counted[buckets[i]];
+        }
+    });
+    std::array<std::size_t, kBuckets + 1> bounds{};
+    for (std::size_t b = 0; b < kBuckets; ++b) {
+        bounds[b + 1] = bounds[b];
+        for (const auto& counted : counts) bounds[b + 1] += counted[b];
+    }
+    // Each entry to its bucket, swapping along the cycles of the moves.
+    std::array<std::size_t, kBuckets> next;
+    std::copy(bounds.begin(), bounds.end() - 1, next.begin());
+    for (std::size_t b = 0; b < kBuckets; ++b) {
+        while (next[b] < bounds[b + 1]) {
+            DiskFolder::Entry entry = entries[next[b]];
+            std::uint8_t bucket = buckets[next[b]];
+            while (bucket != b) {
+                const std::size_t to = next[bucket]++;
+                std::swap(entry, entries[to]);
+                std::swap(bucket, buckets[to]);
+            }
+            entries[next[b]++] = entry;
+        }
+    }
+    buckets.reset();
+
+    std::atomic<std::size_t> nextBucket{0};
+    std::atomic<bool> failed{false};
+    RunInParallel(parts, [&](std::size_t) {
+        try {
+            std::vector<Keyed> keyed;
+            for (std::size_t b = nextBucket++; b < kBuckets; b = nextBucket++) {
+                const std::size_t shared = b == 0 || b + 1 == kBuckets
+                                               ? 0
+                                               : FoldedCommonPrefix(splitters[b - 1].name,
+                                                                    splitters[b].name);
+                SortKeyed(names, entries + bounds[b], bounds[b + 1] - bounds[b], shared, keyed);
+            }
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+    });
+    if (failed) throw std::bad_alloc();
+}
+
+}  // namespace
+
+void SortByName(DiskFolder& folder, std::size_t inBucketsFrom) {
+    if (folder.entries.size() >= inBucketsFrom && folder.entries.size() > 1) {
+        SortInBuckets(folder);
         return;
     }
-    std::vector<char> sorted(folder.names.size());
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < keyed.size(); ++i) {
-        DiskFolder::Entry entry = keyed[i].entry;
-        std::memcpy(sorted.data() + at, names + entry.offset, entry.length + 1);
-        entry.offset = static_cast<std::uint32_t>(at);
-        at += entry.length + 1;
-        folder.entries[i] = entry;
-    }
-    folder.names.swap(sorted);
+    std::vector<Keyed> keyed;
+    SortKeyed(folder.names.data(), folder.entries.data(), folder.entries.size(), 0, keyed);
 }
+
+namespace {
 
 // Deep trees keep one descriptor open per level; the default soft limit of
 // 1024 would end the walk long before its depth limit of 4096.
@@ -131,9 +219,8 @@ void Add(DiskFolder& folder, const char* name, unsigned char type) {
     if (isLink) isDirectory = ::fstatat(folder.fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
     const std::size_t length = std::strlen(name);
     folder.entries.push_back({static_cast<std::uint32_t>(folder.names.size()),
-                              static_cast<std::uint32_t>(length), isDirectory, isLink,
-                              static_cast<std::uint32_t>(folder.entries.size())});
-    folder.names.insert(folder.names.end(), name, name + length + 1);
+                              static_cast<std::uint16_t>(length), isDirectory, isLink});
+    folder.names.append(name, length + 1);
 }
 
 // 0 when every entry has been read, else the errno value of the failure.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/FolderReadAhead.h"
+#include "platform/posix/GrowingArray.h"
 
 namespace folvex {
 
@@ -39,12 +40,15 @@ struct DiskFolder final : ReadAheadFolder {
         bool known = false;
         int error = 0;  // when not known: the errno value of the query
     };
+    // Eight bytes, as a folder of a million entries holds a million. The
+    // names lie in `names` in the order the host's directory gave them, so
+    // the offsets tell that order too. A name is shorter than 64 KiB: the
+    // record getdents64 gives it in has a 16-bit length.
     struct Entry {
         std::uint32_t offset;  // into names, where the name ends with a NUL
-        std::uint32_t length;
+        std::uint16_t length;
         bool isDirectory;
         bool isLink;
-        std::uint32_t readPosition;  // where the host's directory gave it
     };
 
     DiskFolder() = default;
@@ -67,8 +71,8 @@ struct DiskFolder final : ReadAheadFolder {
     int fd = -1;
     dev_t dev = 0;
     ino_t ino = 0;
-    std::vector<char> names;
-    std::vector<Entry> entries;
+    GrowingArray<char> names;
+    GrowingArray<Entry> entries;
     // Each entry's status, in the entries' order, when the read was asked
     // for them; else empty.
     std::vector<Status> statuses;
@@ -93,6 +97,12 @@ int ReopenDiskFolder(const DiskFolder& folder);
 // The status of entry `i` of `folder`, as ReadDiskStatus tells it, whether
 // the folder is held open or not.
 DiskFolder::Status ReadEntryStatus(const DiskFolder& folder, std::size_t i);
+
+// Sorts a folder's entries in the host's name order (NameOrderLess); one
+// of at least `inBucketsFrom` entries in buckets on several threads, with
+// little memory besides the entries' own.
+inline constexpr std::size_t kSortInBucketsFrom = std::size_t{1} << 15;
+void SortByName(DiskFolder& folder, std::size_t inBucketsFrom = kSortInBucketsFrom);
 
 // Fills a folder's walkOrder and walkRank, right after it is read; called
 // on whichever thread read the folder.

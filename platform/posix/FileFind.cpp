@@ -100,9 +100,8 @@ class DiskFileFind final : public CFileFind {
 
     bool GetStatus(FileStatus& status) const override { return GetStatusAt(m_current, status); }
     void SeekTo(std::size_t i) override { m_current = i; }
-    std::size_t ReadPositionAt(std::size_t i) const override {
-        return m_folder->entries[i].readPosition;
-    }
+    // The names lie in the folder's bytes in the order the host gave them.
+    std::size_t ReadPositionAt(std::size_t i) const override { return m_folder->entries[i].offset; }
     bool GetStatusAt(std::size_t i, FileStatus& status) const override {
         if (!m_folder->statuses.empty()) return TakeStatus(m_folder->statuses[i], status);
         return TakeStatus(ReadEntryStatus(*m_folder, i), status);
