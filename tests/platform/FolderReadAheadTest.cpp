@@ -10,19 +10,25 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <limits>
+#include <random>
 #include <thread>
 
 #include "job/ListJob.h"
 #include "platform/FileException.h"
 #include "platform/FileFind.h"
+#include "platform/NameOrder.h"
 #include "platform/posix/DiskFolder.h"
 #include "platform/posix/PosixFileCalls.h"
 #include "support/TempDir.h"
 #include "support/TreeGen.h"
 #include "walk/NameGlob.h"
+#include "walk/TreeWalk.h"
 
 namespace folvex {
 namespace {
@@ -40,6 +46,7 @@ struct Request {
     int levelMode = 0;
     int levels = 0;
     std::string ignoreGlobs;  // -I
+    std::string globs;        // -P, for mode 3
     bool followLinks = false;
     std::size_t aheadFolders = 64;
     std::size_t aheadBytes = std::size_t{4} << 20;
@@ -77,6 +84,7 @@ ListJobResult List(const std::string& folder, const std::string& listPath, unsig
     job.output = ListDestination::File(listPath);
     job.rule = request.mode == 0   ? ListRule(AllEntriesRule{})
                : request.mode == 1 ? ListRule(FoldersOnlyRule{})
+               : request.mode == 3 ? ListRule(GlobRule{"rule", request.globs})
                                    : ListRule(ExtensionRule{"rule", request.extensions});
     SetLevelsFromMode(job, request.levelMode, request.levels);
     job.walk.ignoreGlobs = request.ignoreGlobs;
@@ -461,6 +469,142 @@ TEST(ReadAheadOrderTest, ASortedWalkTakesEveryFolderFromThePool) {
     ASSERT_TRUE(result.Succeeded());
     EXPECT_EQ(g_allQueries.load(), top + below);
     EXPECT_EQ(g_walkQueries.load(), top);
+}
+
+// A large folder's lines made in chunks on several threads, while the walk
+// writes the chunks before and goes below the folders among them, are the
+// lines made whole: under every rule, depth and order, with a large folder
+// below a large folder, and chunks that begin and end with folders or with
+// entries the rule leaves out. The threshold and the chunks are set small,
+// so that a few thousand entries make hundreds of chunks.
+TEST_P(ReadAheadTest, ALargeFolderListedInChunksIsListedAsWhole) {
+    Node tree = Node::Folder("r");
+    const char* const extensions[] = {".txt", ".h", "", ".TXT"};
+    for (int i = 0; i < 3000; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%c%08x%s", i % 3 == 0 ? 'F' : 'f',
+                      static_cast<unsigned>(i) * 2654435761u, extensions[i % 4]);
+        if (i % 61 == 0) {
+            tree.children.push_back(Node::Folder(name, {Node::File("in.txt"), Node::File("z")}));
+        } else {
+            tree.children.push_back(Node::File(name));
+        }
+    }
+    Node inner = Node::Folder("inner");
+    for (int i = 0; i < 700; ++i) {
+        inner.children.push_back(i % 50 == 7
+                                     ? Node::Folder("sub" + std::to_string(i), {Node::File("a.h")})
+                                     : Node::File("n" + std::to_string(i) + ".txt"));
+    }
+    tree.children.push_back(std::move(inner));
+    test::SortLikeDisk(tree);
+    const std::string root = dir / "large";
+    MakeFolder(root);
+    test::WriteTree(tree, root);
+
+    const auto withMode = [](int mode, int levels) {
+        Request request;
+        request.mode = mode;
+        request.extensions = {"txt"};
+        request.globs = "f*|*.h";
+        request.levelMode = levels > 0 ? 1 : 0;
+        request.levels = levels;
+        return request;
+    };
+    struct Case {
+        const char* name;
+        Request request;
+        bool expectable;  // test::ExpectedTreeLines knows its lines
+    };
+    Request reversed = withMode(0, 0);
+    reversed.order = EntryOrder::name;
+    reversed.reverse = true;
+    Request foldersFirst = withMode(2, 0);
+    foldersFirst.groups = EntryGroups::foldersFirst;
+    Request ignored = withMode(0, 0);
+    ignored.ignoreGlobs = "*0*";
+    const Case cases[] = {
+        {"all entries", withMode(0, 0), true}, {"folders only", withMode(1, 0), true},
+        {"-e txt", withMode(2, 0), true},      {"-e txt -L 1", withMode(2, 1), true},
+        {"-L 2", withMode(0, 2), true},        {"-P", withMode(3, 0), false},
+        {"-P -L 1", withMode(3, 1), false},    {"-I", ignored, false},
+        {"-r by name", reversed, false},       {"--dirsfirst -e txt", foldersFirst, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetLinesInChunksFrom(std::numeric_limits<std::size_t>::max());
+        const std::string wholePath = dir / "whole.txt";
+        ASSERT_TRUE(List(root, wholePath, 1, c.request).Succeeded());
+        SetLinesInChunksFrom(64);
+        const std::string chunkedPath = dir / "chunked.txt";
+        const bool listed = List(root, chunkedPath, GetParam(), c.request).Succeeded();
+        SetLinesInChunksFrom(0);
+        ASSERT_TRUE(listed);
+        const std::string whole = ReadFile(wholePath);
+        const std::string chunked = ReadFile(chunkedPath);
+        EXPECT_EQ(chunked, whole);
+        if (c.expectable) {
+            EXPECT_EQ(TreeLines(chunked),
+                      test::ExpectedTreeLines(tree, c.request.mode, c.request.extensions,
+                                              c.request.levelMode, c.request.levels));
+        }
+    }
+}
+
+// The sort of a large folder in buckets gives the order of NameOrderLess,
+// also where names share more than the eight bytes of a key, differ only
+// in case, are each other's prefixes or hold bytes past ASCII.
+TEST(DiskFolderSortTest, BucketsGiveTheNameOrder) {
+    std::mt19937 random(7);
+    const auto hex = [&random](int digits) {
+        std::string text;
+        for (int i = 0; i < digits; ++i) text += "0123456789abcdefABCDEF"[random() % 22];
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> names;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"one", {"x"}});
+    cases.push_back({"two", {"b", "A"}});
+    Case hashed{"hashed", {}};
+    for (int i = 0; i < 5000; ++i) hashed.names.push_back(hex(8) + ".dat");
+    cases.push_back(hashed);
+    Case shared{"a long shared start", {}};
+    for (int i = 0; i < 4000; ++i)
+        shared.names.push_back("IMG_2024_" + hex(static_cast<int>(random() % 5)) + ".jpg");
+    cases.push_back(shared);
+    Case cased{"case and prefixes", {}};
+    for (const char* stem :
+         {"a", "A", "ab", "aB", "Ab", "AB", "abc", "a_", "a[", "a`", "Z", "z{"}) {
+        for (int i = 0; i < 40; ++i) cased.names.push_back(stem + hex(i % 3));
+    }
+    cases.push_back(cased);
+    Case utf8{"past ASCII", {}};
+    for (int i = 0; i < 3000; ++i)
+        utf8.names.push_back((i % 2 ? "\xC3\xA9" : "\xE6\x96\x87") + hex(3));
+    cases.push_back(utf8);
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::sort(c.names.begin(), c.names.end());
+        c.names.erase(std::unique(c.names.begin(), c.names.end()), c.names.end());
+        std::shuffle(c.names.begin(), c.names.end(), random);
+        for (const std::size_t from : {std::size_t{1}, std::size_t{100}, kSortInBucketsFrom}) {
+            DiskFolder folder;
+            for (const std::string& name : c.names) {
+                folder.entries.push_back({static_cast<std::uint32_t>(folder.names.size()),
+                                          static_cast<std::uint16_t>(name.size()), false, false});
+                folder.names.append(name.c_str(), name.size() + 1);
+            }
+            SortByName(folder, from);
+            std::vector<std::string> sorted;
+            for (std::size_t i = 0; i < folder.Count(); ++i) sorted.emplace_back(folder.Name(i));
+            std::vector<std::string> expected = c.names;
+            std::sort(expected.begin(), expected.end(), NameOrderLess);
+            EXPECT_EQ(sorted, expected) << "from " << from;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, ReadAheadTest, ::testing::Values(1u, 2u, 8u),
