@@ -64,7 +64,7 @@ class FileAdmission {
 
 // glibc's strverscmp, which tree's version order uses, for every host:
 // digit runs compare by value, runs with leading zeros as fractions.
-int VersionCompare(const std::string& left, const std::string& right) {
+int VersionCompare(const char* left, const char* right) {
     enum : int { normal = 0, integral = 3, fractional = 6, zeros = 9, cmp = 2, len = 3 };
     static constexpr int kNextState[] = {normal, integral,   zeros,      normal, integral, integral,
                                          normal, fractional, fractional, normal, fractional, zeros};
@@ -72,8 +72,8 @@ int VersionCompare(const std::string& left, const std::string& right) {
                                       cmp, -1,  -1,  +1,  len, len, +1,  len, len,
                                       cmp, cmp, cmp, cmp, cmp, cmp, cmp, cmp, cmp,
                                       cmp, +1,  +1,  -1,  cmp, cmp, -1,  cmp, cmp};
-    const auto* p1 = reinterpret_cast<const unsigned char*>(left.c_str());
-    const auto* p2 = reinterpret_cast<const unsigned char*>(right.c_str());
+    const auto* p1 = reinterpret_cast<const unsigned char*>(left);
+    const auto* p2 = reinterpret_cast<const unsigned char*>(right);
     const auto digit = [](unsigned char c) { return c >= '0' && c <= '9'; };
     const auto kind = [&digit](unsigned char c) { return (c == '0' ? 1 : 0) + (digit(c) ? 1 : 0); };
     unsigned char c1 = *p1++;
@@ -96,12 +96,15 @@ int VersionCompare(const std::string& left, const std::string& right) {
     return digit(*p2) ? -1 : diff;
 }
 
-// One listed entry of a folder, with what its order needs.
+// One listed entry of a folder, with what its order needs: its name is at
+// `name` in the names of the folder's keys, one after another with a NUL
+// after each, so that a folder of a million entries holds no million
+// strings.
 struct OrderKey {
-    std::size_t index;
-    std::string name;
-    FileStatus status;
-    bool isFolder;
+    std::uint32_t index;
+    std::uint32_t name;
+    std::uint64_t size;
+    std::int64_t time;
 };
 
 // A folder's size as the order by size takes it, when it is not the
@@ -115,42 +118,46 @@ void OrderEntries(const CFileFind& find, const WalkOptions& walk, std::vector<st
     if (by != EntryOrder::window) {
         std::vector<OrderKey> keys;
         keys.reserve(order.size());
+        std::string names;
         const bool statuses = by == EntryOrder::size || by == EntryOrder::mtime || by == EntryOrder::ctime;
+        const bool change = by == EntryOrder::ctime;
         for (const std::size_t i : order) {
-            OrderKey key{i, std::string(find.GetFileNameAt(i)), {}, find.IsDirectoryAt(i)};
-            if (statuses) find.GetStatusAt(i, key.status);
-            if (folderSize && key.isFolder) key.status.size = folderSize(i);
-            keys.push_back(std::move(key));
+            OrderKey key{static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(names.size()), 0, 0};
+            names += find.GetFileNameAt(i);
+            names += '\0';
+            FileStatus status;
+            if (statuses) find.GetStatusAt(i, status);
+            if (folderSize && find.IsDirectoryAt(i)) status.size = folderSize(i);
+            key.size = status.size;
+            key.time = change ? status.ctime : status.mtime;
+            keys.push_back(key);
         }
-        const auto byName = [](const OrderKey& a, const OrderKey& b) {
-            return std::strcoll(a.name.c_str(), b.name.c_str()) < 0;
+        const char* const text = names.c_str();
+        const auto byName = [text](const OrderKey& a, const OrderKey& b) {
+            return std::strcoll(text + a.name, text + b.name) < 0;
         };
         switch (by) {
             case EntryOrder::name:
                 std::stable_sort(keys.begin(), keys.end(), byName);
                 break;
             case EntryOrder::version:
-                std::stable_sort(keys.begin(), keys.end(), [](const OrderKey& a, const OrderKey& b) {
-                    return VersionCompare(a.name, b.name) < 0;
+                std::stable_sort(keys.begin(), keys.end(), [text](const OrderKey& a, const OrderKey& b) {
+                    return VersionCompare(text + a.name, text + b.name) < 0;
                 });
                 break;
             case EntryOrder::size:
                 std::stable_sort(keys.begin(), keys.end(), [&byName](const OrderKey& a, const OrderKey& b) {
-                    if (a.status.size != b.status.size) return a.status.size > b.status.size;
+                    if (a.size != b.size) return a.size > b.size;
                     return byName(a, b);
                 });
                 break;
             case EntryOrder::mtime:
-            case EntryOrder::ctime: {
-                const bool change = by == EntryOrder::ctime;
-                std::stable_sort(keys.begin(), keys.end(), [&byName, change](const OrderKey& a, const OrderKey& b) {
-                    const std::int64_t ta = change ? a.status.ctime : a.status.mtime;
-                    const std::int64_t tb = change ? b.status.ctime : b.status.mtime;
-                    if (ta != tb) return ta < tb;
+            case EntryOrder::ctime:
+                std::stable_sort(keys.begin(), keys.end(), [&byName](const OrderKey& a, const OrderKey& b) {
+                    if (a.time != b.time) return a.time < b.time;
                     return byName(a, b);
                 });
                 break;
-            }
             case EntryOrder::none:
                 std::stable_sort(keys.begin(), keys.end(), [&find](const OrderKey& a, const OrderKey& b) {
                     return find.ReadPositionAt(a.index) < find.ReadPositionAt(b.index);
