@@ -229,7 +229,8 @@ class LineMaker {
         }
         whole->prefixed = whole->depth < kPrefixedDepth;
         const std::uint32_t* ordered = find.WalkOrder();
-        // Unless the entries are yet to be ordered here.
+        // A large folder's lines are made as the walk writes them
+        // (ListInChunks), unless its entries are yet to be ordered here.
         if (find.GetCount() >= LinesInChunksFrom() && !(m_sorted && ordered == nullptr)) {
             CountListed(find, *whole);
             whole->chunked = true;
