@@ -42,7 +42,8 @@ struct FolderPiece {
     std::vector<std::size_t> lineEnds;
     // A large folder's lines are not made where it is read: the walk makes
     // them in chunks while it writes the ones before. Such a piece holds no
-    // bytes, folders or line ends, only the counts and lastIndex.
+    // bytes, folders or line ends, only lastIndex, and the counts where the
+    // walk has a file limit.
     bool chunked = false;
 
     // Memory held, for a read-ahead's budget.

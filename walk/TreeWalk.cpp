@@ -232,7 +232,9 @@ class LineMaker {
         // A large folder's lines are made as the walk writes them
         // (ListInChunks), unless its entries are yet to be ordered here.
         if (find.GetCount() >= LinesInChunksFrom() && !(m_sorted && ordered == nullptr)) {
-            CountListed(find, *whole);
+            // The counts matter only to a file limit; the last listed entry
+            // is mostly the last entry or nearly.
+            if (m_walk.fileLimit || !FindLastListed(find, *whole)) CountListed(find, *whole);
             whole->chunked = true;
             return whole;
         }
@@ -292,6 +294,22 @@ class LineMaker {
             const std::size_t i = ordered != nullptr ? ordered[k] : k;
             if (Listed(find.GetFileNameAt(i), find.IsDirectoryAt(i))) listed.push_back(i);
         }
+    }
+
+    // The last listed entry of `whole`, looked for among the last entries
+    // of the walk order; false when none of them is listed.
+    bool FindLastListed(const CFileFind& find, FolderPiece& whole) const {
+        constexpr std::size_t kLooked = 1024;
+        const std::uint32_t* ordered = find.WalkOrder();
+        const std::size_t count = find.GetCount();
+        for (std::size_t k = count; k > 0 && count - k < kLooked; --k) {
+            const std::size_t i = ordered != nullptr ? ordered[k - 1] : k - 1;
+            if (Listed(find.GetFileNameAt(i), find.IsDirectoryAt(i))) {
+                whole.lastIndex = i;
+                return true;
+            }
+        }
+        return false;
     }
 
     // The counts and the last listed entry of a folder whose lines are
