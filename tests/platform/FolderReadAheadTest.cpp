@@ -47,6 +47,7 @@ struct Request {
     int levels = 0;
     std::string ignoreGlobs;  // -I
     std::string globs;        // -P, for mode 3
+    std::optional<std::size_t> fileLimit;
     bool followLinks = false;
     std::size_t aheadFolders = 64;
     std::size_t aheadBytes = std::size_t{4} << 20;
@@ -91,6 +92,7 @@ ListJobResult List(const std::string& folder, const std::string& listPath, unsig
     job.walk.order = request.order;
     job.walk.reverse = request.reverse;
     job.walk.groups = request.groups;
+    job.walk.fileLimit = request.fileLimit;
     return WriteTreeList(job, hooks);
 }
 
@@ -497,6 +499,14 @@ TEST_P(ReadAheadTest, ALargeFolderListedInChunksIsListedAsWhole) {
                                      : Node::File("n" + std::to_string(i) + ".txt"));
     }
     tree.children.push_back(std::move(inner));
+    // Its last thousands of files are left out by -e txt and -P *.txt.
+    Node headers = Node::Folder("zheaders");
+    for (int i = 0; i < 2000; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "a%04d.%s", i, i < 100 ? "txt" : "h");
+        headers.children.push_back(Node::File(name));
+    }
+    tree.children.push_back(std::move(headers));
     test::SortLikeDisk(tree);
     const std::string root = dir / "large";
     MakeFolder(root);
@@ -523,12 +533,28 @@ TEST_P(ReadAheadTest, ALargeFolderListedInChunksIsListedAsWhole) {
     foldersFirst.groups = EntryGroups::foldersFirst;
     Request ignored = withMode(0, 0);
     ignored.ignoreGlobs = "*0*";
+    // The top folder's 3002 entries are within the one limit and over the
+    // other.
+    Request limited = withMode(0, 0);
+    limited.fileLimit = 3002;
+    Request overLimit = withMode(0, 0);
+    overLimit.fileLimit = 3001;
+    Request textFiles = withMode(3, 0);
+    textFiles.globs = "*.txt";
     const Case cases[] = {
-        {"all entries", withMode(0, 0), true}, {"folders only", withMode(1, 0), true},
-        {"-e txt", withMode(2, 0), true},      {"-e txt -L 1", withMode(2, 1), true},
-        {"-L 2", withMode(0, 2), true},        {"-P", withMode(3, 0), false},
-        {"-P -L 1", withMode(3, 1), false},    {"-I", ignored, false},
-        {"-r by name", reversed, false},       {"--dirsfirst -e txt", foldersFirst, false},
+        {"all entries", withMode(0, 0), true},
+        {"folders only", withMode(1, 0), true},
+        {"-e txt", withMode(2, 0), true},
+        {"-e txt -L 1", withMode(2, 1), true},
+        {"-L 2", withMode(0, 2), true},
+        {"-P", withMode(3, 0), false},
+        {"-P -L 1", withMode(3, 1), false},
+        {"-I", ignored, false},
+        {"-r by name", reversed, false},
+        {"--filelimit within", limited, false},
+        {"--filelimit over", overLimit, false},
+        {"-P *.txt", textFiles, false},
+        {"--dirsfirst -e txt", foldersFirst, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
