@@ -29,9 +29,9 @@ constexpr Oid kInt8Array = 1016;
 constexpr std::size_t kCopyBytes = 256 * 1024;
 // Entry ids taken from the sequence at a time: a first block, doubled with
 // each block a change takes up to the largest (each block ends the COPY for
-// a round trip).
+// a round trip). Ids a program leaves unused are never given again.
 constexpr std::int64_t kFirstIdBlock = 5000;
-constexpr std::int64_t kLargestIdBlock = 160000;
+constexpr std::int64_t kLargestIdBlock = 1280000;
 // Inserted entries after which a commit refreshes the planner's statistics.
 constexpr std::size_t kAnalyzeRows = 20000;
 // Deletes or new statuses held back at most.
@@ -41,8 +41,10 @@ constexpr std::size_t kChangesAtOnce = 5000;
 constexpr std::int64_t kScanShare = 4;
 // Rows fetched from a search's cursor at a time.
 constexpr int kFetchRows = 200;
-// "Flvx": the advisory lock that lets one program at a time make the tables.
+// "Flvx": the advisory lock that lets one program at a time make the tables;
+// the next one, for taking a block of entry ids.
 constexpr long long kSchemaLock = 0x466C7678;
+constexpr long long kIdLock = kSchemaLock + 1;
 // Threads that build the posting lists of a change.
 constexpr unsigned kIndexThreads = 4;
 // Parts of a drive's name index past which a change writes them again as one.
@@ -259,7 +261,10 @@ class PostgresStore final : public CatalogStore {
         // Statistics for the planner after a large change, before autovacuum
         // would take them: without them the next update's tree request
         // was planned as scans (24 s instead of 3 s for 400,000 entries).
-        if (m_written >= kAnalyzeRows) Exec("ANALYZE folvex.entry");
+        // The columns that tree requests and searches plan on: the names
+        // would cost an add of 400,000 entries a tenth of a second more.
+        if (m_written >= kAnalyzeRows)
+            Exec("ANALYZE folvex.entry (id, drive, parent, folder, size)");
         m_written = 0;
     }
     void Rollback() override {
@@ -343,9 +348,8 @@ class PostgresStore final : public CatalogStore {
     }
 
     std::int64_t InsertEntry(const EntryRecord& e) override {
-        if (m_ids.empty()) ReserveIds();
-        const std::int64_t id = m_ids.back();
-        m_ids.pop_back();
+        if (m_nextId == m_endId) ReserveIds();
+        const std::int64_t id = m_nextId++;
         std::string& row = m_copy;
         row += std::to_string(id);
         row += '\t';
@@ -899,9 +903,16 @@ class PostgresStore final : public CatalogStore {
 
     void ReserveIds() {
         Flush();
-        const Result r = Query("SELECT nextval('folvex.entry_id') FROM generate_series(1, $1)",
-                               Params().Int(m_idBlock));
-        for (int row = PQntuples(r.get()) - 1; row >= 0; --row) m_ids.push_back(Int(r, row, 0));
+        // A block of the sequence in one step, under a lock of the session
+        // (not of the transaction: another program's change takes its block
+        // meanwhile) that every program taking ids holds for it.
+        Query("SELECT pg_advisory_lock(" + std::to_string(kIdLock) + ")", Params());
+        const Result r = Query(
+            "SELECT setval('folvex.entry_id', nextval('folvex.entry_id') + $1 - 1)",
+            Params().Int(m_idBlock));
+        Query("SELECT pg_advisory_unlock(" + std::to_string(kIdLock) + ")", Params());
+        m_endId = Int(r, 0, 0) + 1;
+        m_nextId = m_endId - m_idBlock;
         m_idBlock = std::min(m_idBlock * 2, kLargestIdBlock);
     }
 
@@ -1025,7 +1036,7 @@ class PostgresStore final : public CatalogStore {
     std::vector<std::optional<std::int64_t>> m_deletes;
     std::vector<std::optional<std::int64_t>> m_statusIds, m_sizes, m_mtimes;
     std::size_t m_written = 0;  // entries inserted by this transaction
-    std::vector<std::int64_t> m_ids;
+    std::int64_t m_nextId = 0, m_endId = 0;  // the ids of the block not yet given
     std::int64_t m_idBlock = kFirstIdBlock;
     unsigned m_cursors = 0;
 };

@@ -689,18 +689,28 @@ TEST(NameGramsTest, PostingListsRoundTrip) {
     EXPECT_FALSE(ReadPostings(blob.substr(0, blob.size() - 1), back)) << test::Hex(blob);
 }
 
-// The lists built on several threads equal those built on one: each gram's
-// ids in increasing order, every id once.
+// The lists built on several threads, and in chunks on threads of their own
+// while keys come, equal those built on one: each gram's ids in increasing
+// order, every id once.
 TEST(NameGramsTest, ThreadsBuildTheSameLists) {
-    NewEntryKeys keys;
-    for (int i = 0; i < 90000; ++i)
-        keys.Add(i + 1, NameKey("file" + std::to_string(i % 977) + "_照片" + std::to_string(i)));
+    const auto filled = [](std::size_t chunkEntries) {
+        NewEntryKeys keys(chunkEntries);
+        for (int i = 0; i < 90000; ++i)
+            keys.Add(i + 1, NameKey("file" + std::to_string(i % 977) + "_照片" + std::to_string(i)));
+        return keys;
+    };
     const auto sorted = [](std::vector<std::pair<GramCode, std::string>> postings) {
         std::sort(postings.begin(), postings.end());
         return postings;
     };
-    const auto one = sorted(keys.Postings(1));
-    EXPECT_EQ(sorted(keys.Postings(4)), one);
+    const auto one = sorted(filled(0).Postings(1));
+    EXPECT_EQ(sorted(filled(0).Postings(4)), one);
+    for (const std::size_t chunk : {std::size_t{1000}, std::size_t{30000}, NewEntryKeys::kChunkEntries}) {
+        const NewEntryKeys keys = filled(chunk);
+        EXPECT_EQ(keys.Count(), 90000u);
+        EXPECT_EQ(sorted(keys.Postings(1)), one) << chunk;
+        EXPECT_EQ(sorted(keys.Postings(3)), one) << chunk;
+    }
     std::vector<std::int64_t> ids;
     for (const auto& [gram, blob] : one) {
         ids.clear();
