@@ -524,6 +524,24 @@ class PostgresStore final : public CatalogStore {
             Cursor(sql, params, hit);
             return;
         }
+        // The statements repeated for each drive and batch are prepared once
+        // and planned once, for any values: planning each took more than
+        // running it (2 to 8 ms a statement among 10 million names, where
+        // the plan is always the same index lookups). Only here: a drive's
+        // tree is better planned for its values.
+        Exec("SET plan_cache_mode = force_generic_plan");
+        try {
+            SearchIndexed(query, sql, params, hit);
+        } catch (const CatalogError&) {
+            PQclear(PQexec(m_db, "RESET plan_cache_mode"));
+            throw;
+        }
+        Exec("RESET plan_cache_mode");
+    }
+
+  private:
+    void SearchIndexed(const StoreQuery& query, const std::string& sql, Params& params,
+                       const std::function<bool(const Result&, int)>& hit) {
         const std::vector<GramRange> ranges = QueryGramRanges(query.key);
         std::vector<std::int64_t> drives = query.drives;
         if (drives.empty()) {
@@ -542,7 +560,7 @@ class PostgresStore final : public CatalogStore {
                                                                  static_cast<std::ptrdiff_t>(end));
                 params.Replace(0, Params().IntArray(ids));
                 params.Replace(1, Params().Int(drive));
-                const Result r = Query(sql, params);
+                const Result r = QueryPrepared(sql, params);
                 for (int row = 0; row < PQntuples(r.get()); ++row) {
                     if (!hit(r, row)) return;
                 }
@@ -550,6 +568,7 @@ class PostgresStore final : public CatalogStore {
         }
     }
 
+  public:
     void Dupes(const std::function<bool(const DupeRow&)>& take) override {
         Cursor(
             "SELECT e.size, e.key, e.id, e.drive, e.parent, e.name, e.folder, e.entered, e.size,"
@@ -750,7 +769,7 @@ class PostgresStore final : public CatalogStore {
         candidates.clear();
         std::vector<std::int64_t> ids, kept;
         for (std::size_t i = 0; i < ranges.size(); ++i) {
-            const Result r = Query(
+            const Result r = QueryPrepared(
                 "SELECT ids FROM folvex.gram WHERE gram BETWEEN $1 AND $2 AND drive = $3",
                 Params().Int(ranges[i].first).Int(ranges[i].last).Int(drive));
             ids.clear();
@@ -869,6 +888,31 @@ class PostgresStore final : public CatalogStore {
         params.Fill(values, lengths, formats);
         Result r(PQexecParams(m_db, sql.c_str(), params.Count(), params.Types(), values.data(),
                               lengths.data(), formats.data(), 1));
+        const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(r.get());
+        return r;
+    }
+
+    // Runs a statement prepared on the connection the first time its text
+    // comes.
+    Result QueryPrepared(const std::string& sql, const Params& params) {
+        Flush();
+        std::string name;
+        for (const auto& [text, prepared] : m_prepared) {
+            if (text == sql) name = prepared;
+        }
+        if (name.empty()) {
+            name = "folvex_statement" + std::to_string(m_prepared.size() + 1);
+            const Result made(
+                PQprepare(m_db, name.c_str(), sql.c_str(), params.Count(), params.Types()));
+            if (!made || PQresultStatus(made.get()) != PGRES_COMMAND_OK) Fail(made.get());
+            m_prepared.emplace_back(sql, name);
+        }
+        std::vector<const char*> values;
+        std::vector<int> lengths, formats;
+        params.Fill(values, lengths, formats);
+        Result r(PQexecPrepared(m_db, name.c_str(), params.Count(), values.data(), lengths.data(),
+                                formats.data(), 1));
         const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(r.get());
         return r;
@@ -1039,6 +1083,8 @@ class PostgresStore final : public CatalogStore {
     std::int64_t m_nextId = 0, m_endId = 0;  // the ids of the block not yet given
     std::int64_t m_idBlock = kFirstIdBlock;
     unsigned m_cursors = 0;
+    // Statements prepared on the connection, by their text.
+    std::vector<std::pair<std::string, std::string>> m_prepared;
 };
 
 }  // namespace
