@@ -528,15 +528,17 @@ class PostgresStore final : public CatalogStore {
         // and planned once, for any values: planning each took more than
         // running it (2 to 8 ms a statement among 10 million names, where
         // the plan is always the same index lookups). Only here: a drive's
-        // tree is better planned for its values.
-        Exec("SET plan_cache_mode = force_generic_plan");
+        // tree is better planned for its values. Servers before 12 have no
+        // such setting and plan each.
+        const bool generic = PQserverVersion(m_db) >= 120000;
+        if (generic) Exec("SET plan_cache_mode = force_generic_plan");
         try {
             SearchIndexed(query, sql, params, hit);
         } catch (const CatalogError&) {
-            PQclear(PQexec(m_db, "RESET plan_cache_mode"));
+            if (generic) PQclear(PQexec(m_db, "RESET plan_cache_mode"));
             throw;
         }
-        Exec("RESET plan_cache_mode");
+        if (generic) Exec("RESET plan_cache_mode");
     }
 
   private:
