@@ -4,8 +4,7 @@
 #   - update after 1% of the entries changed against a full add;
 #   - searches among DRIVES copies of the tree (25 x 400,000 = 10 million
 #     names): the first 100 hits of a common substring, every hit of a rare
-#     one, and two-character queries (on PostgreSQL a pass over the keys, no
-#     trigram can answer them), each as the whole program run;
+#     one, and two-character queries, each as the whole program run;
 #   - bytes on disk per entry.
 # PostgreSQL is the throwaway server of tests/catalog/postgres_server.py
 # (Debian's postgresql package), started here and stopped at the end.
@@ -93,10 +92,10 @@ hyperfine --style basic --warmup 2 --runs $((runs * 2)) -N --export-json "$work/
   -n "postgresql common, first 100" "$catalog --db $pg search file01 --limit 100" \
   -n "postgresql rare ($rare), all" "$catalog --db $pg search $rare" \
   -n "postgresql 2 characters, first 100" "$catalog --db $pg search 1_ --limit 100" \
-  -n "postgresql 2 characters, no hit (a pass over every key)" "$catalog --db $pg search zq" >/dev/null
+  -n "postgresql 2 characters, no hit" "$catalog --db $pg search zq" >/dev/null
 
 sqlite_bytes=$(( $(stat -c %s "$work/big.db") + $(stat -c %s "$work/big.db-wal" 2>/dev/null || echo 0) ))
-pg_bytes=$(psql "$pg" -Atc "SELECT pg_total_relation_size('folvex.entry') + pg_total_relation_size('folvex.drive')")
+pg_bytes=$(psql "$pg" -Atc "SELECT pg_total_relation_size('folvex.entry') + pg_total_relation_size('folvex.drive') + coalesce(pg_total_relation_size(to_regclass('folvex.gram')), 0) + coalesce(pg_total_relation_size(to_regclass('folvex.gram_part')), 0)")
 echo "load at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 python3 - "$work" "$names" "$sqlite_bytes" "$pg_bytes" "$sqlite_fill" "$pg_fill" "$drives" <<'PY'
 import json, sys

@@ -14,7 +14,7 @@ namespace folvex {
 // The version of the catalog's tables that this program writes (see
 // docs/catalog.md). A catalog of a lower version is upgraded when it is
 // opened to be changed; one of a higher version is left alone.
-inline constexpr int kCatalogSchemaVersion = 2;
+inline constexpr int kCatalogSchemaVersion = 3;
 
 // One catalogued drive: a folder as it was added, and what the host told
 // of its file system at the last scan.

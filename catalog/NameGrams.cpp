@@ -115,64 +115,116 @@ bool ReadPostings(std::string_view blob, std::vector<std::int64_t>& ids) {
     return true;
 }
 
+// Per gram, the list of one run of keys as written, and the first and last
+// id in it.
+struct GramPart {
+    std::string blob;
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+};
+struct GramShare {
+    std::unordered_map<GramCode, GramPart> grams;
+};
+
+namespace {
+
+// The lists of keys [first, end) of a buffer of keys.
+std::shared_ptr<const GramShare> BuildShare(const std::vector<std::int64_t>& ids,
+                                            const std::vector<std::size_t>& ends,
+                                            std::string_view bytes, std::size_t first,
+                                            std::size_t end) {
+    std::unordered_map<GramCode, std::vector<std::int64_t>> lists;
+    std::vector<GramCode> grams;
+    for (std::size_t i = first; i < end; ++i) {
+        const std::size_t start = i == 0 ? 0 : ends[i - 1];
+        KeyGrams(bytes.substr(start, ends[i] - start), grams);
+        for (const GramCode gram : grams) lists[gram].push_back(ids[i]);
+    }
+    auto share = std::make_shared<GramShare>();
+    share->grams.reserve(lists.size());
+    for (auto& [gram, list] : lists) {
+        GramPart& part = share->grams[gram];
+        AppendPostings(part.blob, list);
+        part.first = list.front();
+        part.last = list.back();
+    }
+    return share;
+}
+
+}  // namespace
+
+NewEntryKeys::NewEntryKeys(std::size_t chunkEntries) : m_chunkEntries(chunkEntries) {}
+NewEntryKeys::NewEntryKeys(NewEntryKeys&&) noexcept = default;
+NewEntryKeys& NewEntryKeys::operator=(NewEntryKeys&&) noexcept = default;
+NewEntryKeys::~NewEntryKeys() = default;
+
 void NewEntryKeys::Add(std::int64_t id, std::string_view key) {
     m_ids.push_back(id);
     m_bytes.append(key);
     m_ends.push_back(m_bytes.size());
+    ++m_count;
+    m_added += key.size();
+    if (m_chunkEntries == 0 || m_ids.size() < m_chunkEntries) return;
+    // Keys that come faster than the lists are built (an upgrade reading
+    // them from the catalog) wait for the chunk a few before this one.
+    constexpr std::size_t kChunksAtOnce = 4;
+    if (m_built.size() >= kChunksAtOnce) m_built[m_built.size() - kChunksAtOnce].wait();
+    // The chunk's keys move to its thread, which owns them from here.
+    m_built.push_back(std::async(std::launch::async,
+                                 [ids = std::move(m_ids), ends = std::move(m_ends),
+                                  bytes = std::move(m_bytes)] {
+                                     return BuildShare(ids, ends, bytes, 0, ids.size());
+                                 })
+                          .share());
+    m_ids.clear();
+    m_ends.clear();
+    m_bytes.clear();
 }
 
 void NewEntryKeys::Clear() {
+    m_built.clear();
+    m_count = 0;
+    m_added = 0;
     m_ids.clear();
     m_ends.clear();
     m_bytes.clear();
 }
 
 std::vector<std::pair<GramCode, std::string>> NewEntryKeys::Postings(unsigned threads) const {
-    // Per gram, a share's list as written and the last id in it.
-    struct Part {
-        std::vector<std::int64_t> ids;
-        std::string blob;
-    };
-    using Parts = std::unordered_map<GramCode, Part>;
     // Fewer entries than this to a thread are not worth starting it for.
     constexpr std::size_t kEntriesPerThread = 20000;
     const std::size_t count = m_ids.size();
     const std::size_t shares = std::max<std::size_t>(
         1, std::min<std::size_t>(std::max(threads, 1u), count / kEntriesPerThread));
-    std::vector<Parts> parts(shares);
+    std::vector<std::shared_ptr<const GramShare>> tail(shares);
     const auto build = [&](std::size_t share) {
-        const std::size_t first = count * share / shares;
-        const std::size_t end = count * (share + 1) / shares;
-        Parts& own = parts[share];
-        std::vector<GramCode> grams;
-        for (std::size_t i = first; i < end; ++i) {
-            const std::size_t start = i == 0 ? 0 : m_ends[i - 1];
-            KeyGrams(std::string_view(m_bytes).substr(start, m_ends[i] - start), grams);
-            for (const GramCode gram : grams) own[gram].ids.push_back(m_ids[i]);
-        }
-        for (auto& [gram, part] : own) AppendPostings(part.blob, part.ids);
+        tail[share] = BuildShare(m_ids, m_ends, m_bytes, count * share / shares,
+                                 count * (share + 1) / shares);
     };
     {
         std::vector<std::jthread> workers;
         for (std::size_t share = 1; share < shares; ++share) workers.emplace_back(build, share);
         build(0);
     }
+    std::vector<const GramShare*> parts;
+    for (const auto& built : m_built) parts.push_back(built.get().get());
+    for (const auto& share : tail) parts.push_back(share.get());
     // The shares in order, so each gram's ids stay increasing: a later
     // share's list follows, its first distance now from the last id before.
     std::unordered_map<GramCode, std::pair<std::string, std::int64_t>> all;
-    for (Parts& share : parts) {
-        for (auto& [gram, part] : share) {
+    for (const GramShare* share : parts) {
+        for (const auto& [gram, part] : share->grams) {
             auto [at, added] = all.try_emplace(gram);
             std::string& blob = at->second.first;
             if (added) {
-                blob = std::move(part.blob);
+                blob = part.blob;
             } else {
                 std::size_t skip = 0;
                 while (static_cast<unsigned char>(part.blob[skip]) & 0x80) ++skip;
-                AppendPostings(blob, {part.ids.front() - at->second.second});
+                AppendPostings(blob, {part.first - at->second.second});
                 blob.append(part.blob, skip + 1, std::string::npos);
             }
-            at->second.second = part.ids.back();
+            at->second.second = part.last;
         }
     }
     std::vector<std::pair<GramCode, std::string>> postings;

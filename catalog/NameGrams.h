@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,21 +45,42 @@ void AppendPostings(std::string& blob, const std::vector<std::int64_t>& ids);
 // Appends the ids of a posting list; false when the bytes are not one.
 bool ReadPostings(std::string_view blob, std::vector<std::int64_t>& ids);
 
+// The grams of a run of keys, each with the run's posting list (NameGrams.cpp).
+struct GramShare;
+
 // The keys of new entries of one drive, in the order they were stored (ids
-// increasing), kept in one buffer until their posting lists are written.
+// increasing), kept until their posting lists are written. Every
+// `chunkEntries` keys (0: never) the lists of those keys are built on a
+// thread of their own while more keys come, so that Postings finds most of
+// the work done.
 class NewEntryKeys {
   public:
+    static constexpr std::size_t kChunkEntries = 50000;
+
+    explicit NewEntryKeys(std::size_t chunkEntries = kChunkEntries);
+    NewEntryKeys(NewEntryKeys&&) noexcept;
+    NewEntryKeys& operator=(NewEntryKeys&&) noexcept;
+    ~NewEntryKeys();
+
     void Add(std::int64_t id, std::string_view key);
-    bool Empty() const { return m_ids.empty(); }
-    std::size_t Count() const { return m_ids.size(); }
-    std::size_t Bytes() const { return m_bytes.size(); }
+    bool Empty() const { return m_count == 0; }
+    std::size_t Count() const { return m_count; }
+    // Bytes of the keys added.
+    std::size_t Bytes() const { return m_added; }
     void Clear();
 
     // Every gram of the keys with its posting list, in no particular order:
-    // built on up to `threads` threads, each taking a share of the entries.
+    // the keys not built yet on up to `threads` threads, each taking a share
+    // of them.
     std::vector<std::pair<GramCode, std::string>> Postings(unsigned threads) const;
 
   private:
+    std::size_t m_chunkEntries;
+    std::size_t m_count = 0;
+    std::size_t m_added = 0;
+    // The lists of the chunks started, in the order of their keys.
+    std::vector<std::shared_future<std::shared_ptr<const GramShare>>> m_built;
+    // The keys after them.
     std::vector<std::int64_t> m_ids;
     std::vector<std::size_t> m_ends;  // where each key ends in m_bytes
     std::string m_bytes;

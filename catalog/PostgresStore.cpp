@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "catalog/NameGrams.h"
 #include "catalog/NameKey.h"
 
 namespace folvex {
@@ -28,9 +29,9 @@ constexpr Oid kInt8Array = 1016;
 constexpr std::size_t kCopyBytes = 256 * 1024;
 // Entry ids taken from the sequence at a time: a first block, doubled with
 // each block a change takes up to the largest (each block ends the COPY for
-// a round trip).
+// a round trip). Ids a program leaves unused are never given again.
 constexpr std::int64_t kFirstIdBlock = 5000;
-constexpr std::int64_t kLargestIdBlock = 160000;
+constexpr std::int64_t kLargestIdBlock = 1280000;
 // Inserted entries after which a commit refreshes the planner's statistics.
 constexpr std::size_t kAnalyzeRows = 20000;
 // Deletes or new statuses held back at most.
@@ -40,11 +41,33 @@ constexpr std::size_t kChangesAtOnce = 5000;
 constexpr std::int64_t kScanShare = 4;
 // Rows fetched from a search's cursor at a time.
 constexpr int kFetchRows = 200;
-// "Flvx": the advisory lock that lets one program at a time make the tables.
+// "Flvx": the advisory lock that lets one program at a time make the tables;
+// the next one, for taking a block of entry ids.
 constexpr long long kSchemaLock = 0x466C7678;
+constexpr long long kIdLock = kSchemaLock + 1;
+// Threads that build the posting lists of a change.
+constexpr unsigned kIndexThreads = 4;
+// Parts of a drive's name index past which a change writes them again as one.
+constexpr std::int64_t kMostParts = 8;
+// Bytes of keys held in memory before an upgrade writes their posting lists
+// as a part.
+constexpr std::size_t kUpgradeKeyBytes = 64 << 20;
+// Candidates a search confirms with one statement: the first batch small,
+// for the first hits soon, then doubled up to the largest.
+constexpr std::size_t kFirstConfirmBatch = 64;
+constexpr std::size_t kLargestConfirmBatch = 4096;
+
+// The name index (NameGrams.h), as on SQLite: per gram and drive the
+// posting lists of the entries whose keys have the gram, one part per change
+// that stored entries, written with one COPY when the change commits.
+const char* const kGramTables[] = {
+    "CREATE TABLE folvex.gram(gram bigint NOT NULL, drive bigint NOT NULL, part bigint NOT NULL,"
+    " ids bytea NOT NULL, PRIMARY KEY (gram, drive, part))",
+    "CREATE TABLE folvex.gram_part(drive bigint NOT NULL, part bigint NOT NULL,"
+    " PRIMARY KEY (drive, part))",
+};
 
 const char* const kSchema[] = {
-    "CREATE EXTENSION IF NOT EXISTS pg_trgm",
     "CREATE SCHEMA folvex",
     "CREATE TABLE folvex.meta(key text PRIMARY KEY, value text NOT NULL)",
     "CREATE TABLE folvex.drive(id bigserial PRIMARY KEY, label bytea NOT NULL,"
@@ -56,7 +79,8 @@ const char* const kSchema[] = {
     " name bytea NOT NULL, key text NOT NULL, ext text NOT NULL, folder boolean NOT NULL,"
     " entered boolean NOT NULL, size bigint, mtime bigint, path bytea)",
     "CREATE INDEX entry_parent ON folvex.entry(parent)",
-    "CREATE INDEX entry_key ON folvex.entry USING gin (key gin_trgm_ops)",
+    kGramTables[0],
+    kGramTables[1],
 };
 
 struct ClearResult {
@@ -110,6 +134,15 @@ class Params {
         text += '}';
         Add(std::move(text), kInt8Array);
         m_text.back() = true;
+        return *this;
+    }
+
+    // The parameter at `at` (from 0) becomes the first of `other`.
+    Params& Replace(std::size_t at, const Params& other) {
+        m_values[at] = other.m_values.front();
+        m_null[at] = other.m_null.front();
+        m_text[at] = other.m_text.front();
+        m_types[at] = other.m_types.front();
         return *this;
     }
 
@@ -172,6 +205,26 @@ void CopyOptional(std::string& row, bool has, std::int64_t value) {
     row += has ? std::to_string(value) : std::string("\\N");
 }
 
+// COPY's binary format, for the posting lists: a header, then per row its
+// count of fields and each field as its length and bytes, all numbers big
+// endian; a count of -1 ends the data.
+void AppendBigEndian(std::string& out, std::uint64_t value, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+void CopyBinaryHeader(std::string& out) {
+    out.append("PGCOPY\n\377\r\n\0", 11);
+    AppendBigEndian(out, 0, 4);  // flags
+    AppendBigEndian(out, 0, 4);  // no header extension
+}
+void CopyBinaryInt(std::string& out, std::int64_t value) {
+    AppendBigEndian(out, 8, 4);
+    AppendBigEndian(out, static_cast<std::uint64_t>(value), 8);
+}
+void CopyBinaryBytes(std::string& out, std::string_view bytes) {
+    AppendBigEndian(out, bytes.size(), 4);
+    out.append(bytes);
+}
+
 class PostgresStore final : public CatalogStore {
   public:
     PostgresStore(const std::string& address, OpenMode mode,
@@ -198,18 +251,24 @@ class PostgresStore final : public CatalogStore {
         Exec("BEGIN");
         m_inWrite = true;
         m_idBlock = kFirstIdBlock;
+        m_newEntries.clear();
     }
     void Commit() override {
         Flush();
+        IndexNewEntries();
         Exec("COMMIT");
         m_inWrite = false;
         // Statistics for the planner after a large change, before autovacuum
         // would take them: without them the next update's tree request
         // was planned as scans (24 s instead of 3 s for 400,000 entries).
-        if (m_written >= kAnalyzeRows) Exec("ANALYZE folvex.entry");
+        // The columns that tree requests and searches plan on: the names
+        // would cost an add of 400,000 entries a tenth of a second more.
+        if (m_written >= kAnalyzeRows)
+            Exec("ANALYZE folvex.entry (id, drive, parent, folder, size)");
         m_written = 0;
     }
     void Rollback() override {
+        m_newEntries.clear();
         m_copy.clear();
         m_deletes.clear();
         m_statusIds.clear();
@@ -277,6 +336,9 @@ class PostgresStore final : public CatalogStore {
 
     void DeleteDrive(std::int64_t drive) override {
         Flush();
+        std::erase_if(m_newEntries,
+                      [drive](const auto& pending) { return pending.first == drive; });
+        if (m_schema >= 3) ForgetPostings(drive);
         Query(
             "WITH RECURSIVE below(id) AS (SELECT root_entry FROM folvex.drive WHERE id = $1"
             " UNION ALL SELECT e.id FROM folvex.entry e JOIN below ON e.parent = below.id)"
@@ -286,9 +348,8 @@ class PostgresStore final : public CatalogStore {
     }
 
     std::int64_t InsertEntry(const EntryRecord& e) override {
-        if (m_ids.empty()) ReserveIds();
-        const std::int64_t id = m_ids.back();
-        m_ids.pop_back();
+        if (m_nextId == m_endId) ReserveIds();
+        const std::int64_t id = m_nextId++;
         std::string& row = m_copy;
         row += std::to_string(id);
         row += '\t';
@@ -298,7 +359,9 @@ class PostgresStore final : public CatalogStore {
         row += '\t';
         CopyBytes(row, e.name);
         row += '\t';
-        CopyText(row, NameKey(e.name));
+        const std::string key = NameKey(e.name);
+        CopyText(row, key);
+        if (m_schema >= 3) NewEntries(e.drive).Add(id, key);
         row += '\t';
         CopyText(row, e.folder ? std::string() : ExtensionKey(e.name));
         row += e.folder ? "\tt" : "\tf";
@@ -383,17 +446,25 @@ class PostgresStore final : public CatalogStore {
     void Search(const StoreQuery& query,
                 const std::function<bool(const SearchHit&)>& take) override {
         // Only fixed text goes into the statement; every value the user gave
-        // is a bound parameter, and the LIKE pattern has its %, _ and
-        // backslashes escaped.
+        // is a bound parameter, and the LIKE pattern of an older catalog has
+        // its %, _ and backslashes escaped.
+        const bool indexed = !query.key.empty() && m_schema >= 3;
         std::string sql =
             "SELECT e.id, e.drive, e.parent, e.name, e.folder, e.entered, e.size, e.mtime, e.path,"
             " p.path FROM folvex.entry e JOIN folvex.entry p ON p.id = e.parent WHERE true";
         Params params;
         int at = 1;
         const auto next = [&at] { return "$" + std::to_string(at++); };
-        if (CharacterCount(query.key) >= 3) {
-            // The trigram index narrows a LIKE; the key is matched exactly
-            // as the pattern's recheck.
+        if (indexed) {
+            // The candidates of one drive from the name index, a batch at a
+            // time, each confirmed against its key.
+            sql += " AND e.id = ANY(" + next() + "::bigint[])";
+            sql += " AND e.drive = " + next();
+            sql += " AND strpos(e.key, " + next() + ") > 0";
+            params.IntArray({}).Int(0).Text(query.key);
+        } else if (CharacterCount(query.key) >= 3) {
+            // Schema 2 and before: the trigram index narrows a LIKE; the key
+            // is matched exactly as the pattern's recheck.
             sql += " AND e.key LIKE " + next();
             std::string pattern = "%";
             for (const char c : query.key) {
@@ -435,22 +506,71 @@ class PostgresStore final : public CatalogStore {
             }
             sql += ')';
         }
-        if (!query.drives.empty()) {
-            sql += " AND e.drive IN (";
-            for (std::size_t i = 0; i < query.drives.size(); ++i) {
-                sql += (i == 0 ? "" : ", ") + next();
-                params.Int(query.drives[i]);
+        const auto hit = [&](const Result& r, int row) {
+            SearchHit found;
+            found.entry = EntryOf(r, row, 1, 0);
+            found.folderPath = Bytes(r, row, 9);
+            return take(found);
+        };
+        if (!indexed) {
+            if (!query.drives.empty()) {
+                sql += " AND e.drive IN (";
+                for (std::size_t i = 0; i < query.drives.size(); ++i) {
+                    sql += (i == 0 ? "" : ", ") + next();
+                    params.Int(query.drives[i]);
+                }
+                sql += ')';
             }
-            sql += ')';
+            Cursor(sql, params, hit);
+            return;
         }
-        Cursor(sql, params, [&](const Result& r, int row) {
-            SearchHit hit;
-            hit.entry = EntryOf(r, row, 1, 0);
-            hit.folderPath = Bytes(r, row, 9);
-            return take(hit);
-        });
+        // The statements repeated for each drive and batch are prepared once
+        // and planned once, for any values: planning each took more than
+        // running it (2 to 8 ms a statement among 10 million names, where
+        // the plan is always the same index lookups). Only here: a drive's
+        // tree is better planned for its values. Servers before 12 have no
+        // such setting and plan each.
+        const bool generic = PQserverVersion(m_db) >= 120000;
+        if (generic) Exec("SET plan_cache_mode = force_generic_plan");
+        try {
+            SearchIndexed(query, sql, params, hit);
+        } catch (const CatalogError&) {
+            if (generic) PQclear(PQexec(m_db, "RESET plan_cache_mode"));
+            throw;
+        }
+        if (generic) Exec("RESET plan_cache_mode");
     }
 
+  private:
+    void SearchIndexed(const StoreQuery& query, const std::string& sql, Params& params,
+                       const std::function<bool(const Result&, int)>& hit) {
+        const std::vector<GramRange> ranges = QueryGramRanges(query.key);
+        std::vector<std::int64_t> drives = query.drives;
+        if (drives.empty()) {
+            for (const DriveRecord& drive : Drives()) drives.push_back(drive.id);
+        }
+        std::vector<std::int64_t> candidates;
+        std::size_t batch = kFirstConfirmBatch;
+        for (const std::int64_t drive : drives) {
+            Candidates(drive, ranges, candidates);
+            for (std::size_t first = 0; first < candidates.size(); first += batch) {
+                if (first != 0) batch = std::min(batch * 2, kLargestConfirmBatch);
+                const std::size_t end = std::min(candidates.size(), first + batch);
+                std::vector<std::optional<std::int64_t>> ids(candidates.begin() +
+                                                                 static_cast<std::ptrdiff_t>(first),
+                                                             candidates.begin() +
+                                                                 static_cast<std::ptrdiff_t>(end));
+                params.Replace(0, Params().IntArray(ids));
+                params.Replace(1, Params().Int(drive));
+                const Result r = QueryPrepared(sql, params);
+                for (int row = 0; row < PQntuples(r.get()); ++row) {
+                    if (!hit(r, row)) return;
+                }
+            }
+        }
+    }
+
+  public:
     void Dupes(const std::function<bool(const DupeRow&)>& take) override {
         Cursor(
             "SELECT e.size, e.key, e.id, e.drive, e.parent, e.name, e.folder, e.entered, e.size,"
@@ -472,9 +592,12 @@ class PostgresStore final : public CatalogStore {
     std::optional<std::uint64_t> BytesUsed() override {
         Flush();
         const Result r = Query(
-            "SELECT (pg_total_relation_size('folvex.entry') + "
-            "pg_total_relation_size('folvex.drive'))"
-            "::bigint",
+            m_schema >= 3 ? "SELECT (pg_total_relation_size('folvex.entry') +"
+                            " pg_total_relation_size('folvex.drive') +"
+                            " pg_total_relation_size('folvex.gram') +"
+                            " pg_total_relation_size('folvex.gram_part'))::bigint"
+                          : "SELECT (pg_total_relation_size('folvex.entry') +"
+                            " pg_total_relation_size('folvex.drive'))::bigint",
             Params());
         return static_cast<std::uint64_t>(Int(r, 0, 0));
     }
@@ -505,14 +628,173 @@ class PostgresStore final : public CatalogStore {
             CreateSchema();
             return;
         }
-        if (CheckOurs() == 1 && mode == OpenMode::change) {
-            // Schema 2 changed SQLite's name index only: here the version
-            // goes up and the tables stay.
-            Exec("BEGIN");
-            Query("UPDATE folvex.meta SET value = $1 WHERE key = 'schema' AND value = '1'",
+        m_schema = CheckOurs();
+        if (m_schema < kCatalogSchemaVersion && mode == OpenMode::change) {
+            const int from = Upgrade();
+            if (from != 0 && m_notice) {
+                m_notice(m_name + ": upgraded from catalog schema " + std::to_string(from) +
+                         " to " + std::to_string(kCatalogSchemaVersion) +
+                         " (the name index is the catalog's own, in place of pg_trgm's)");
+            }
+        } else if (m_schema < kCatalogSchemaVersion) {
+            if (m_notice) {
+                m_notice(m_name + ": a catalog of schema " + std::to_string(m_schema) +
+                         ": searched through pg_trgm until a command that changes it upgrades "
+                         "it to schema " +
+                         std::to_string(kCatalogSchemaVersion));
+            }
+        }
+    }
+
+    // Schemas 1 and 2 had pg_trgm's GIN index of the keys; schema 3 the
+    // catalog's own (gram). The upgrade writes the posting lists of every
+    // entry, a part at a time, and drops the GIN index, all in one
+    // transaction. The version it upgraded from, 0 when another program
+    // did it meanwhile.
+    int Upgrade() {
+        const int was = m_schema;
+        Exec("BEGIN");
+        m_inWrite = true;
+        try {
+            Query("SELECT pg_advisory_xact_lock(" + std::to_string(kSchemaLock) + ")", Params());
+            const int from = CheckOurs();
+            if (from >= kCatalogSchemaVersion) {
+                Exec("COMMIT");
+                m_inWrite = false;
+                m_schema = from;
+                return 0;
+            }
+            for (const char* statement : kGramTables) Exec(statement);
+            m_schema = kCatalogSchemaVersion;
+            std::size_t bytes = 0;
+            Cursor("SELECT id, drive, key FROM folvex.entry ORDER BY id", Params(),
+                   [&](const Result& r, int row) {
+                       NewEntryKeys& keys = NewEntries(Int(r, row, 1));
+                       const std::size_t before = keys.Bytes();
+                       keys.Add(Int(r, row, 0), Bytes(r, row, 2));
+                       bytes += keys.Bytes() - before;
+                       if (bytes >= kUpgradeKeyBytes) {
+                           IndexNewEntries(false);
+                           bytes = 0;
+                       }
+                       return true;
+                   });
+            IndexNewEntries(false);
+            Exec("DROP INDEX IF EXISTS folvex.entry_key");
+            Query("UPDATE folvex.meta SET value = $1 WHERE key = 'schema'",
                   Params().Text(std::to_string(kCatalogSchemaVersion)));
             Exec("COMMIT");
-            if (m_notice) m_notice(m_name + ": upgraded from catalog schema 1 to 2 (the tables stay)");
+            m_inWrite = false;
+            return from;
+        } catch (const CatalogError&) {
+            Rollback();
+            m_schema = was;
+            throw;
+        }
+    }
+
+    NewEntryKeys& NewEntries(std::int64_t drive) {
+        for (auto& [id, keys] : m_newEntries) {
+            if (id == drive) return keys;
+        }
+        return m_newEntries.emplace_back(drive, NewEntryKeys{}).second;
+    }
+
+    // Writes the posting lists of the entries stored since the last call,
+    // each drive's as a part of its own.
+    void IndexNewEntries(bool mayJoin = true) {
+        auto pending = std::move(m_newEntries);
+        m_newEntries.clear();
+        for (const auto& [drive, keys] : pending) WritePostings(drive, keys, mayJoin);
+    }
+
+    void WritePostings(std::int64_t drive, const NewEntryKeys& keys, bool mayJoin) {
+        if (keys.Empty()) return;
+        // Two changes of one drive at once take their part numbers in turn.
+        Query("SELECT id FROM folvex.drive WHERE id = $1 FOR UPDATE", Params().Int(drive));
+        const Result next = Query(
+            "SELECT coalesce(max(part), 0) + 1 FROM folvex.gram_part WHERE drive = $1",
+            Params().Int(drive));
+        const std::int64_t number = Int(next, 0, 0);
+        std::string data;
+        CopyBinaryHeader(data);
+        const auto send = [&] {
+            if (PQputCopyData(m_db, data.data(), static_cast<int>(data.size())) != 1)
+                throw CatalogError(m_name + ": " + Why());
+            data.clear();
+        };
+        const Result start(PQexec(m_db, "COPY folvex.gram(gram, drive, part, ids) FROM STDIN"
+                                        " (FORMAT binary)"));
+        if (!start || PQresultStatus(start.get()) != PGRES_COPY_IN) Fail(start.get());
+        m_copying = true;
+        for (const auto& [gram, blob] : keys.Postings(kIndexThreads)) {
+            AppendBigEndian(data, 4, 2);
+            CopyBinaryInt(data, gram);
+            CopyBinaryInt(data, drive);
+            CopyBinaryInt(data, number);
+            CopyBinaryBytes(data, blob);
+            if (data.size() >= kCopyBytes) send();
+        }
+        AppendBigEndian(data, 0xFFFF, 2);
+        send();
+        Flush();
+        Query("INSERT INTO folvex.gram_part(drive, part) VALUES ($1, $2)",
+              Params().Int(drive).Int(number));
+        if (!mayJoin) return;
+        const Result parts = Query("SELECT count(*)::bigint FROM folvex.gram_part WHERE drive = $1",
+                                   Params().Int(drive));
+        if (Int(parts, 0, 0) > kMostParts) JoinPostings(drive);
+    }
+
+    void ForgetPostings(std::int64_t drive) {
+        Query("DELETE FROM folvex.gram WHERE drive = $1", Params().Int(drive));
+        Query("DELETE FROM folvex.gram_part WHERE drive = $1", Params().Int(drive));
+    }
+
+    // A drive's lists written again as one part, from its entries as they
+    // are now.
+    void JoinPostings(std::int64_t drive) {
+        ForgetPostings(drive);
+        NewEntryKeys keys;
+        Cursor("SELECT id, key FROM folvex.entry WHERE drive = $1 ORDER BY id", Params().Int(drive),
+               [&](const Result& r, int row) {
+                   keys.Add(Int(r, row, 0), Bytes(r, row, 1));
+                   return true;
+               });
+        WritePostings(drive, keys, false);
+    }
+
+    // The entries of a drive whose keys have a gram in every range, from the
+    // name index: in increasing order, each once.
+    void Candidates(std::int64_t drive, const std::vector<GramRange>& ranges,
+                    std::vector<std::int64_t>& candidates) {
+        candidates.clear();
+        std::vector<std::int64_t> ids, kept;
+        for (std::size_t i = 0; i < ranges.size(); ++i) {
+            const Result r = QueryPrepared(
+                "SELECT ids FROM folvex.gram WHERE gram BETWEEN $1 AND $2 AND drive = $3",
+                Params().Int(ranges[i].first).Int(ranges[i].last).Int(drive));
+            ids.clear();
+            const int lists = PQntuples(r.get());
+            for (int row = 0; row < lists; ++row) {
+                const std::string_view blob(PQgetvalue(r.get(), row, 0),
+                                            static_cast<std::size_t>(PQgetlength(r.get(), row, 0)));
+                if (!ReadPostings(blob, ids))
+                    throw CatalogError(m_name + ": the catalog is damaged (a posting list)");
+            }
+            if (lists > 1) {
+                std::sort(ids.begin(), ids.end());
+                ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+            }
+            if (i == 0) {
+                candidates.swap(ids);
+            } else {
+                kept.clear();
+                std::set_intersection(candidates.begin(), candidates.end(), ids.begin(), ids.end(),
+                                      std::back_inserter(kept));
+                candidates.swap(kept);
+            }
+            if (candidates.empty()) return;
         }
     }
 
@@ -566,16 +848,6 @@ class PostgresStore final : public CatalogStore {
                 return;
             }
             for (const char* statement : kSchema) Exec(statement);
-            const Result trigrams =
-                Query("SELECT coalesce(array_length(show_trgm('全家福'), 1), 0)::bigint", Params());
-            if (Int(trigrams, 0, 0) == 0) {
-                throw CatalogError(
-                    m_name +
-                    ": pg_trgm here leaves Chinese characters out of its trigrams (the "
-                    "database's LC_CTYPE is C); make the database with a UTF-8 character "
-                    "type: CREATE DATABASE ... TEMPLATE template0 ENCODING 'UTF8' LC_CTYPE "
-                    "'C.UTF-8'");
-            }
             Query(
                 "INSERT INTO folvex.meta(key, value) VALUES ('application', 'folvex-catalog'),"
                 " ('schema', $1)",
@@ -623,6 +895,31 @@ class PostgresStore final : public CatalogStore {
         return r;
     }
 
+    // Runs a statement prepared on the connection the first time its text
+    // comes.
+    Result QueryPrepared(const std::string& sql, const Params& params) {
+        Flush();
+        std::string name;
+        for (const auto& [text, prepared] : m_prepared) {
+            if (text == sql) name = prepared;
+        }
+        if (name.empty()) {
+            name = "folvex_statement" + std::to_string(m_prepared.size() + 1);
+            const Result made(
+                PQprepare(m_db, name.c_str(), sql.c_str(), params.Count(), params.Types()));
+            if (!made || PQresultStatus(made.get()) != PGRES_COMMAND_OK) Fail(made.get());
+            m_prepared.emplace_back(sql, name);
+        }
+        std::vector<const char*> values;
+        std::vector<int> lengths, formats;
+        params.Fill(values, lengths, formats);
+        Result r(PQexecPrepared(m_db, name.c_str(), params.Count(), values.data(), lengths.data(),
+                                formats.data(), 1));
+        const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(r.get());
+        return r;
+    }
+
     // Runs a query through a cursor, a batch of rows at a time, until `row`
     // returns false or the rows end; in a read-only transaction of its own
     // unless a change is open.
@@ -652,9 +949,16 @@ class PostgresStore final : public CatalogStore {
 
     void ReserveIds() {
         Flush();
-        const Result r = Query("SELECT nextval('folvex.entry_id') FROM generate_series(1, $1)",
-                               Params().Int(m_idBlock));
-        for (int row = PQntuples(r.get()) - 1; row >= 0; --row) m_ids.push_back(Int(r, row, 0));
+        // A block of the sequence in one step, under a lock of the session
+        // (not of the transaction: another program's change takes its block
+        // meanwhile) that every program taking ids holds for it.
+        Query("SELECT pg_advisory_lock(" + std::to_string(kIdLock) + ")", Params());
+        const Result r = Query(
+            "SELECT setval('folvex.entry_id', nextval('folvex.entry_id') + $1 - 1)",
+            Params().Int(m_idBlock));
+        Query("SELECT pg_advisory_unlock(" + std::to_string(kIdLock) + ")", Params());
+        m_endId = Int(r, 0, 0) + 1;
+        m_nextId = m_endId - m_idBlock;
         m_idBlock = std::min(m_idBlock * 2, kLargestIdBlock);
     }
 
@@ -767,6 +1071,10 @@ class PostgresStore final : public CatalogStore {
     std::string m_name;
     std::function<void(const std::string&)> m_notice;
     PGconn* m_db = nullptr;
+    int m_schema = kCatalogSchemaVersion;  // the open catalog's
+    // The entries stored by this transaction and not yet in the name index,
+    // per drive.
+    std::vector<std::pair<std::int64_t, NewEntryKeys>> m_newEntries;
     bool m_inWrite = false;
     std::string m_copy;     // rows not yet sent, COPY's text format
     bool m_copying = false;  // a COPY is open on the connection
@@ -774,9 +1082,11 @@ class PostgresStore final : public CatalogStore {
     std::vector<std::optional<std::int64_t>> m_deletes;
     std::vector<std::optional<std::int64_t>> m_statusIds, m_sizes, m_mtimes;
     std::size_t m_written = 0;  // entries inserted by this transaction
-    std::vector<std::int64_t> m_ids;
+    std::int64_t m_nextId = 0, m_endId = 0;  // the ids of the block not yet given
     std::int64_t m_idBlock = kFirstIdBlock;
     unsigned m_cursors = 0;
+    // Statements prepared on the connection, by their text.
+    std::vector<std::pair<std::string, std::string>> m_prepared;
 };
 
 }  // namespace

@@ -492,20 +492,21 @@ class SqliteStore final : public CatalogStore {
         }
     }
 
-    // Schema 1 kept an FTS5 trigram index of the keys; schema 2 its own
-    // (gram). The upgrade writes the posting lists of every entry, a part at
-    // a time, and drops the FTS5 table, all in one transaction.
-    void Upgrade() {
+    // Schema 1 kept an FTS5 trigram index of the keys; schema 2 and 3 their
+    // own (gram). The upgrade writes the posting lists of every entry, a part
+    // at a time, and drops the FTS5 table, all in one transaction. False when
+    // another program upgraded it meanwhile.
+    bool Upgrade() {
         Exec("BEGIN IMMEDIATE");
         try {
             if (IntOf("PRAGMA user_version") != 1) {
-                // Another program upgraded it meanwhile.
                 Exec("COMMIT");
-                return;
+                m_schema = kCatalogSchemaVersion;
+                return false;
             }
             Exec(kGramTable);
             Exec(kGramPartTable);
-            m_schema = 2;
+            m_schema = kCatalogSchemaVersion;
             Statement rows = PrepareOnce("SELECT id, drive, key FROM entry ORDER BY id");
             std::size_t bytes = 0;
             while (Step(rows.get())) {
@@ -523,9 +524,11 @@ class SqliteStore final : public CatalogStore {
             IndexNewEntries(false);
             Exec("DROP TRIGGER IF EXISTS entry_removed");
             Exec("DROP TABLE IF EXISTS entry_key");
-            Exec("UPDATE meta SET value = '2' WHERE key = 'schema'");
-            Exec("PRAGMA user_version = 2");
+            Exec("UPDATE meta SET value = '" + std::to_string(kCatalogSchemaVersion) +
+                 "' WHERE key = 'schema'");
+            Exec("PRAGMA user_version = " + std::to_string(kCatalogSchemaVersion));
             Exec("COMMIT");
+            return true;
         } catch (const CatalogError&) {
             m_newEntries.clear();
             m_schema = 1;
@@ -586,15 +589,30 @@ class SqliteStore final : public CatalogStore {
         if (version < 1) throw CatalogError(m_path + ": a damaged catalog (no schema version)");
         Tune();
         m_schema = version;
+        const std::string current = std::to_string(kCatalogSchemaVersion);
         if (version == 1 && mode == OpenMode::change) {
-            Upgrade();
-            Notice(
-                "upgraded from catalog schema 1 to 2 (the name index is a table of its own, "
-                "in place of FTS5's)");
+            if (Upgrade()) {
+                Notice("upgraded from catalog schema 1 to " + current +
+                       " (the name index is a table of its own, in place of FTS5's)");
+            }
         } else if (version == 1) {
             Notice(
                 "a catalog of schema 1: searched by a pass over every name until a command "
-                "that changes it upgrades it to schema 2");
+                "that changes it upgrades it to schema " +
+                current);
+        } else if (version == 2 && mode == OpenMode::change) {
+            // Schema 3 changed PostgreSQL's name index only: here the
+            // version goes up and the tables stay.
+            Exec("BEGIN IMMEDIATE");
+            const bool upgrading = IntOf("PRAGMA user_version") == 2;
+            if (upgrading) {
+                Exec("UPDATE meta SET value = '" + current + "' WHERE key = 'schema'");
+                Exec("PRAGMA user_version = " + current);
+            }
+            Exec("COMMIT");
+            m_schema = kCatalogSchemaVersion;
+            if (upgrading)
+                Notice("upgraded from catalog schema 2 to " + current + " (the tables stay)");
         }
     }
 

@@ -166,6 +166,39 @@ TEST_P(CatalogTest, HostileNamesRoundTrip) {
     EXPECT_EQ(Search(percent), (std::set<std::string>{"Hostile:" + root + "/50%/_/%_\\"}));
 }
 
+// Names of every byte value but NUL and the separator, sixteen bytes to a
+// name, come back whole, and each whole name finds the names whose keys
+// hold its key, as a plain loop finds them (guards against a byte lost or
+// escaped twice on the way into a row and the name index and back).
+TEST_P(CatalogTest, NamesOfEveryByteRoundTrip) {
+    const std::string root = m_tmp / "bytes";
+    test::MakeFolder(root);
+    std::vector<std::string> names;
+    std::string name;
+    for (int b = 1; b < 256; ++b) {
+        if (b == '/') continue;
+        name += static_cast<char>(b);
+        if (name.size() == 16 || b == 255) {
+            names.push_back("n" + name);
+            name.clear();
+        }
+    }
+    for (const std::string& n : names) test::WriteFile(root + "/" + n, "x");
+    const DriveRecord drive = Add(root, "Bytes");
+    EXPECT_EQ(Exported(drive), Listing(root));
+    for (const std::string& n : names) {
+        CatalogSearch search;
+        search.text = n;
+        std::set<std::string> expected;
+        for (const std::string& other : names) {
+            if (NameKey(other).find(NameKey(n)) != std::string::npos)
+                expected.insert("Bytes:" + root + "/" + other);
+        }
+        EXPECT_TRUE(expected.count("Bytes:" + root + "/" + n)) << test::Hex(n);
+        EXPECT_EQ(Search(search), expected) << test::Hex(n);
+    }
+}
+
 struct Fixture {
     std::string name;  // below the root
     std::size_t size;
@@ -656,18 +689,28 @@ TEST(NameGramsTest, PostingListsRoundTrip) {
     EXPECT_FALSE(ReadPostings(blob.substr(0, blob.size() - 1), back)) << test::Hex(blob);
 }
 
-// The lists built on several threads equal those built on one: each gram's
-// ids in increasing order, every id once.
+// The lists built on several threads, and in chunks on threads of their own
+// while keys come, equal those built on one: each gram's ids in increasing
+// order, every id once.
 TEST(NameGramsTest, ThreadsBuildTheSameLists) {
-    NewEntryKeys keys;
-    for (int i = 0; i < 90000; ++i)
-        keys.Add(i + 1, NameKey("file" + std::to_string(i % 977) + "_照片" + std::to_string(i)));
+    const auto filled = [](std::size_t chunkEntries) {
+        NewEntryKeys keys(chunkEntries);
+        for (int i = 0; i < 90000; ++i)
+            keys.Add(i + 1, NameKey("file" + std::to_string(i % 977) + "_照片" + std::to_string(i)));
+        return keys;
+    };
     const auto sorted = [](std::vector<std::pair<GramCode, std::string>> postings) {
         std::sort(postings.begin(), postings.end());
         return postings;
     };
-    const auto one = sorted(keys.Postings(1));
-    EXPECT_EQ(sorted(keys.Postings(4)), one);
+    const auto one = sorted(filled(0).Postings(1));
+    EXPECT_EQ(sorted(filled(0).Postings(4)), one);
+    for (const std::size_t chunk : {std::size_t{1000}, std::size_t{30000}, NewEntryKeys::kChunkEntries}) {
+        const NewEntryKeys keys = filled(chunk);
+        EXPECT_EQ(keys.Count(), 90000u);
+        EXPECT_EQ(sorted(keys.Postings(1)), one) << chunk;
+        EXPECT_EQ(sorted(keys.Postings(3)), one) << chunk;
+    }
     std::vector<std::int64_t> ids;
     for (const auto& [gram, blob] : one) {
         ids.clear();
@@ -744,7 +787,7 @@ TEST(SqliteCatalogTest, OlderSchemaIsReadThenUpgraded) {
         auto store = OpenCatalog(path, OpenMode::change, {},
                                  [&](const std::string& text) { notices.push_back(text); });
         ASSERT_EQ(notices.size(), 1u);
-        EXPECT_NE(notices[0].find("upgraded from catalog schema 1 to 2"), std::string::npos)
+        EXPECT_NE(notices[0].find("upgraded from catalog schema 1 to 3"), std::string::npos)
             << notices[0];
         for (const std::string& q : queries) EXPECT_EQ(hits(*store, q), expected[q]) << q;
         // Changes go on as in a new catalog: an update of the drive, and
@@ -769,9 +812,79 @@ TEST(SqliteCatalogTest, OlderSchemaIsReadThenUpgraded) {
               SQLITE_OK);
     ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
     EXPECT_EQ(sqlite3_column_int(statement, 0), 0);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1))), "2");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1))), "3");
     sqlite3_finalize(statement);
     sqlite3_close(db);
+}
+
+// Schema 3 keeps SQLite's tables of schema 2: a command that only reads
+// takes a schema 2 catalog as it is, one that changes it sets the version
+// to 3 in one transaction, saying so, and the hits stay the same.
+TEST(SqliteCatalogTest, SchemaTwoIsReadThenUpgraded) {
+    TempDir dir;
+    const std::string root = dir / "tree";
+    for (const Fixture& f : SearchFixture()) MakeFile(root + "/" + f.name, f.size, f.mtime);
+    const std::string path = dir / "two.db";
+    {
+        auto store = OpenCatalog(path, OpenMode::change);
+        ASSERT_TRUE(AddFolder(*store, root, std::string("Two"), CatalogWalk{}).ok);
+    }
+    const auto version = [&] {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* statement = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db,
+                                     "SELECT (SELECT value FROM meta WHERE key = 'schema')"
+                                     " || '/' || (SELECT user_version FROM pragma_user_version)",
+                                     -1, &statement, nullptr),
+                  SQLITE_OK);
+        std::string text;
+        if (sqlite3_step(statement) == SQLITE_ROW)
+            text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        return text;
+    };
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "UPDATE meta SET value = '2' WHERE key = 'schema';"
+                           " PRAGMA user_version = 2; PRAGMA wal_checkpoint(TRUNCATE);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_EQ(version(), "2/2");
+    const auto hits = [](CatalogStore& store, const std::string& text) {
+        std::set<std::string> paths;
+        CatalogSearch search;
+        search.text = text;
+        EXPECT_TRUE(SearchCatalog(store, search, [&](const CatalogHit& hit) {
+                        paths.insert(hit.path);
+                    }).ok);
+        return paths;
+    };
+    const std::vector<std::string> queries = {"beach", "家福", "照", "o", "zzz"};
+    std::map<std::string, std::set<std::string>> before;
+    {
+        std::vector<std::string> notices;
+        auto store = OpenCatalog(path, OpenMode::read, {},
+                                 [&](const std::string& text) { notices.push_back(text); });
+        EXPECT_TRUE(notices.empty());
+        for (const std::string& q : queries) before[q] = hits(*store, q);
+    }
+    EXPECT_EQ(before["beach"].size(), 2u);
+    EXPECT_EQ(before["家福"], (std::set<std::string>{root + "/Photos/全家福.jpg"}));
+    EXPECT_EQ(version(), "2/2");
+    {
+        std::vector<std::string> notices;
+        auto store = OpenCatalog(path, OpenMode::change, {},
+                                 [&](const std::string& text) { notices.push_back(text); });
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_NE(notices[0].find("upgraded from catalog schema 2 to 3"), std::string::npos)
+            << notices[0];
+        for (const std::string& q : queries) EXPECT_EQ(hits(*store, q), before[q]) << q;
+    }
+    EXPECT_EQ(version(), "3/3");
 }
 
 // Each update of a drive adds a part to its name index; past eight parts

@@ -210,9 +210,18 @@ class CatalogCliTest(unittest.TestCase):
 class PostgresCatalogCliTest(CatalogCliTest):
     kind = "postgresql"
 
-    def test_c_locale_database_is_refused_unchanged(self):
-        """pg_trgm under LC_CTYPE C drops Chinese characters: such a database
-        is refused, and nothing is made in it."""
+    def psql(self, sql, database="catalog"):
+        with open(os.environ["FOLVEX_TEST_POSTGRES_FILE"]) as f:
+            state = json.load(f)
+        return subprocess.run([os.path.join(state["bindir"], "psql"), "-h", state["folder"],
+                               "-U", "folvex", "-At", "-v", "ON_ERROR_STOP=1", "-c", sql,
+                               database], stdout=subprocess.PIPE, check=True).stdout.strip()
+
+    def test_c_locale_database_finds_chinese_names(self):
+        """The catalog's own name index takes its grams from code points, not
+        from the database's character type: under LC_CTYPE C, where pg_trgm
+        dropped every Chinese character, names are found by two characters
+        and by more."""
         with open(os.environ["FOLVEX_TEST_POSTGRES_FILE"]) as f:
             state = json.load(f)
         name = "c_locale_%d" % os.getpid()
@@ -222,51 +231,59 @@ class PostgresCatalogCliTest(CatalogCliTest):
         try:
             db = postgres_address().rsplit("/", 1)[0] + "/" + name
             root = os.path.join(self.tmp.name, "t")
-            make_tree(root, 1, 1)
-            result = self.catalog(db, "add", root, check=1)
-            self.assertIn(b"leaves Chinese characters out", result.stderr)
-            self.assertIn(b"no catalog in this database yet",
-                          self.catalog(db, "drives", check=1).stderr)
+            os.makedirs(os.path.join(root, "照片"))
+            for file in ("全家福.jpg", "家福", "照片/老照片.png", "other.txt"):
+                open(os.path.join(root, file), "w").close()
+            self.catalog(db, "add", root, "-q")
+            for query, found in (("家福", ["全家福.jpg", "家福"]), ("全家福", ["全家福.jpg"]),
+                                 ("照片", ["照片", "照片/老照片.png"]), ("老", ["照片/老照片.png"]),
+                                 ("福.J", ["全家福.jpg"]), ("照照", [])):
+                expected = sorted(b"t\t" + os.path.join(root, f).encode() for f in found)
+                self.assertEqual(self.hits(db, query), expected, query)
         finally:
             subprocess.run([os.path.join(state["bindir"], "dropdb"), "-h", state["folder"],
                             "-U", "folvex", name], check=True)
 
-
     def test_older_and_newer_schema(self):
-        """A catalog of schema 1 is read as it is and upgraded, saying so, by the
-        first command that changes it; one of a schema above ours is refused and
-        left as it is."""
-        with open(os.environ["FOLVEX_TEST_POSTGRES_FILE"]) as f:
-            state = json.load(f)
-        db = self.engine.fresh()
+        """A catalog of schema 1 or 2 (pg_trgm's GIN index) is read as it is
+        and upgraded to 3, saying so, by the first command that changes it:
+        the posting lists written, the GIN index dropped, the same hits. One
+        of a schema above ours is refused and left as it is."""
         root = os.path.join(self.tmp.name, "t")
         make_tree(root, 2, 3)
-        self.catalog(db, "add", root, "--label", "T", "-q")
-
-        def schema(value=None):
-            sql = ("UPDATE folvex.meta SET value = '%s' WHERE key = 'schema'" % value
-                   if value else "SELECT value FROM folvex.meta WHERE key = 'schema'")
-            return subprocess.run([os.path.join(state["bindir"], "psql"), "-h", state["folder"],
-                                   "-U", "folvex", "-At", "-c", sql, "catalog"],
-                                  stdout=subprocess.PIPE, check=True).stdout.strip()
-
-        self.assertEqual(schema(), b"2")
-        schema("1")
-        try:
-            before = self.hits(db, "file")
-            self.assertEqual(len(before), 6)
-            self.assertEqual(schema(), b"1")
+        for old in ("1", "2"):
+            db = self.engine.fresh()
+            self.catalog(db, "add", root, "--label", "T", "-q")
+            self.assertEqual(self.psql("SELECT value FROM folvex.meta WHERE key = 'schema'"), b"3")
+            self.psql("BEGIN; DROP TABLE folvex.gram; DROP TABLE folvex.gram_part;"
+                      " CREATE EXTENSION IF NOT EXISTS pg_trgm;"
+                      " CREATE INDEX entry_key ON folvex.entry USING gin (key gin_trgm_ops);"
+                      " UPDATE folvex.meta SET value = '%s' WHERE key = 'schema'; COMMIT;" % old)
+            queries = ("file", "fi", "0001", "e", "zz")
+            before = {q: self.hits(db, q) for q in queries}
+            self.assertEqual(len(before["file"]), 6, old)
+            read = self.catalog(db, "search", "file")
+            self.assertIn(b"a catalog of schema " + old.encode(), read.stderr)
+            self.assertEqual(self.psql("SELECT value FROM folvex.meta WHERE key = 'schema'"),
+                             old.encode())
             added = self.catalog(db, "add", root, "--label", "U")
-            self.assertIn(b"upgraded from catalog schema 1 to 2", added.stderr)
-            self.assertEqual(schema(), b"2")
-            self.assertEqual(len(self.hits(db, "file")), 12)
-            schema("3")
+            self.assertIn(b"upgraded from catalog schema %s to 3" % old.encode(), added.stderr)
+            self.assertEqual(self.psql("SELECT value FROM folvex.meta WHERE key = 'schema'"), b"3")
+            self.assertEqual(self.psql("SELECT count(*) FROM pg_indexes WHERE schemaname ="
+                                       " 'folvex' AND indexname = 'entry_key'"), b"0")
+            for q in queries:
+                # The second drive is the same tree: each hit twice.
+                self.assertEqual(self.hits(db, q, "--drive", "T"), before[q], (old, q))
+                self.assertEqual(len(self.hits(db, q)), 2 * len(before[q]), (old, q))
+            self.assertNotIn(b"schema", self.catalog(db, "add", root, "--label", "V").stderr)
+        self.psql("UPDATE folvex.meta SET value = '4' WHERE key = 'schema'")
+        try:
             refused = self.catalog(db, "search", "file", check=1)
             self.assertIn(b"newer Folvex", refused.stderr)
-            self.catalog(db, "add", root, "--label", "V", check=1)
-            self.assertEqual(schema(), b"3")
+            self.catalog(db, "add", root, "--label", "W", check=1)
+            self.assertEqual(self.psql("SELECT value FROM folvex.meta WHERE key = 'schema'"), b"4")
         finally:
-            schema("2")
+            self.psql("UPDATE folvex.meta SET value = '3' WHERE key = 'schema'")
 
 
 class SqliteFileTest(unittest.TestCase):

@@ -7,7 +7,8 @@ usage: postgres_server.py start URL_FILE    start it, write its address to URL_F
 The server lives in a temporary folder, listens on a Unix socket there only
 (no TCP port), trusts local connections and runs as user nobody when this
 runs as root (PostgreSQL refuses to run as root). Its database is UTF-8 with
-the character type C.UTF-8, which pg_trgm needs for Chinese names.
+the character type C.UTF-8 (a catalog of schema 2 and before needed it
+for pg_trgm to keep Chinese characters).
 """
 
 import glob
