@@ -58,8 +58,7 @@ void DiskFolderSource::SetWalkFilter(std::function<bool(std::string_view, int)> 
 
 void DiskFolderSource::SetWalkOrder(WalkOrder order) { m_walkOrder = std::move(order); }
 
-// The POSIX source does the work where each folder is read; the Windows
-// one keeps it unused and leaves the work to the walk.
+// Each host's source does the work where each folder is read.
 void DiskFolderSource::SetFolderWork(FolderWork work) { m_folderWork = std::move(work); }
 
 unsigned DiskFolderSource::DefaultReadThreads() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/FolderReadAhead.h"
+#include "platform/win32/WinFindCalls.h"
 #include "platform/win32/WinText.h"
 // The API's name macro would rename CFileFind::FindNextFile.
 #undef FindNextFile
@@ -18,6 +19,16 @@
 namespace folvex {
 
 const bool DiskFolderSource::kFollowLinksByDefault = true;
+
+const WinFindCalls& HostFindCalls() {
+    static const WinFindCalls host{::FindFirstFileExW, ::FindNextFileW};
+    return host;
+}
+
+WinFindCalls& FolderFindCalls() {
+    static WinFindCalls calls = HostFindCalls();
+    return calls;
+}
 
 namespace {
 
@@ -118,27 +129,73 @@ struct WinFolder final : ReadAheadFolder {
 // read it.
 using WinFolderOrder = std::function<void(WinFolder& folder)>;
 
+// The walk's work on a folder right after its order (FolderSource::
+// SetFolderWork): fills its piece, on whichever thread read it.
+using WinFolderWork = std::function<void(WinFolder& folder)>;
+
+// The walk's order and work, as each folder read applies them.
+struct WinFolderHooks {
+    std::shared_ptr<const WinFolderOrder> order;
+    std::shared_ptr<const WinFolderWork> work;
+};
+
 // What reading a folder gave: the folder; or nothing with error 0 when it
-// leads back to a folder on the way; or nothing with EACCES when it could
-// not be read (its access rights, or another program that holds it); or
-// ENOENT when it cannot be searched for any other reason (it is gone, it
-// holds no entries at all, as an empty drive root, or the system failed
-// otherwise): listed with nothing below it, without a word.
+// leads back to a folder on the way; or nothing with the errno value of
+// the failure (FindError, FindNextError).
 struct WinFolderRead {
     std::shared_ptr<const WinFolder> folder;
     int error = 0;
 };
 
-// The errno value the C runtime gives for these codes: what the walk makes
-// of a folder that the host would not enumerate.
+// The errno value for a failure of FindFirstFileExW, which the walk meets as
+// it meets the same value on POSIX hosts (FolderNotRead). EACCES: the
+// folder's access rights, or another program that holds it (named as
+// refused, listed with nothing below it). ENOMEM, EMFILE, EIO: the system
+// or the disk failed (the list ends there, naming the folder). ENOENT for
+// any other code: the folder is gone, holds no entries at all (an empty
+// drive root), or cannot be searched for another reason; listed with
+// nothing below it, without a word.
 int FindError(DWORD code) {
     switch (code) {
         case ERROR_ACCESS_DENIED:
         case ERROR_SHARING_VIOLATION:
         case ERROR_LOCK_VIOLATION:
             return EACCES;
+        case ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_OUTOFMEMORY:
+        case ERROR_NO_SYSTEM_RESOURCES:
+            return ENOMEM;
+        case ERROR_TOO_MANY_OPEN_FILES:
+            return EMFILE;
+        case ERROR_IO_DEVICE:
+        case ERROR_CRC:
+        case ERROR_SECTOR_NOT_FOUND:
+        case ERROR_READ_FAULT:
+        case ERROR_GEN_FAILURE:
+        case ERROR_DISK_OPERATION_FAILED:
+        case ERROR_UNEXP_NET_ERR:
+        case ERROR_NETNAME_DELETED:
+            return EIO;
         default:
             return ENOENT;
+    }
+}
+
+// The errno value for the way FindNextFileW ended a folder's enumeration:
+// 0 at its end, or when the folder went meanwhile (it ends where it ends,
+// as on POSIX hosts); else as FindError, but that a code it does not know
+// is EIO: the entries read so far are not the whole folder, and listing
+// them as if they were would hand out an incomplete list as a whole one.
+int FindNextError(DWORD code) {
+    switch (code) {
+        case ERROR_NO_MORE_FILES:
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return 0;
+        default: {
+            const int error = FindError(code);
+            return error == ENOENT ? EIO : error;
+        }
     }
 }
 
@@ -202,10 +259,11 @@ std::shared_ptr<const OpenFolders> WayOf(const WinFolder& folder) {
 // attribute and are entered; one that leads back to a folder on the way
 // is not, nor is a folder below one that does. A folder on a way without
 // links is a folder of one tree and cannot be one of the way again. A
-// folder whose identity cannot be told is searched without that check.
-// Safe to call from several threads at once.
+// folder whose identity cannot be told is searched without that check. A
+// failed enumeration gives no folder, however far it got. Safe to call
+// from several threads at once.
 WinFolderRead ReadWinFolder(std::string path, const std::shared_ptr<const WinFolder>& parent,
-                            std::size_t index, const WinFolderOrder* order) {
+                            std::size_t index, const WinFolderHooks& hooks) {
     auto folder = std::make_shared<WinFolder>();
     if (parent && (parent->belowLink || parent->entries[index].isLink)) {
         folder->belowLink = true;
@@ -222,9 +280,10 @@ WinFolderRead ReadWinFolder(std::string path, const std::shared_ptr<const WinFol
     }
     const std::wstring pattern = LongPath(WithSeparator(path) + "*.*");
     if (pattern.empty()) return {nullptr, ENOENT};
+    const WinFindCalls& calls = FolderFindCalls();
     WIN32_FIND_DATAW data{};
-    HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
-                                     nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    HANDLE find = calls.findFirst(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+                                  nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (find == INVALID_HANDLE_VALUE) return {nullptr, FindError(::GetLastError())};
     // Closed however the read ends, also when an allocation fails.
     struct FindCloser {
@@ -236,7 +295,8 @@ WinFolderRead ReadWinFolder(std::string path, const std::shared_ptr<const WinFol
         const std::wstring_view name(data.cFileName, length);
         if (name == L"." || name == L"..") continue;
         AddEntry(*folder, data, length);
-    } while (::FindNextFileW(find, &data));
+    } while (calls.findNext(find, &data));
+    if (const int error = FindNextError(::GetLastError())) return {nullptr, error};
     SortByName(*folder);
     folder->path = std::move(path);
     if (parent) {
@@ -244,19 +304,20 @@ WinFolderRead ReadWinFolder(std::string path, const std::shared_ptr<const WinFol
         folder->index = static_cast<std::uint32_t>(index);
         folder->depth = parent->depth + 1;
     }
-    if (order != nullptr) (*order)(*folder);
+    if (hooks.order) (*hooks.order)(*folder);
+    if (hooks.work) (*hooks.work)(*folder);
     return {std::move(folder), 0};
 }
 
 class WinFileFind final : public CFileFind {
   public:
     // All enumerations of one walk share its read-ahead, which ends with
-    // the last of them, and its order of entries.
+    // the last of them, and its order of entries and work on them.
     WinFileFind(std::shared_ptr<const WinFolder> folder, std::shared_ptr<FolderReadAhead> readAhead,
-                std::shared_ptr<const WinFolderOrder> order)
+                WinFolderHooks hooks)
         : m_folder(std::move(folder)),
           m_readAhead(std::move(readAhead)),
-          m_order(std::move(order)) {}
+          m_hooks(std::move(hooks)) {}
     ~WinFileFind() override {
         if (m_readAhead && m_folder) m_readAhead->Retire(std::move(m_folder));
     }
@@ -291,16 +352,17 @@ class WinFileFind final : public CFileFind {
     const std::uint32_t* WalkOrder() const override {
         return m_folder->walkOrder.empty() ? nullptr : m_folder->walkOrder.data();
     }
+    const FolderPiece* Piece() const override { return m_folder->piece.get(); }
 
     const std::shared_ptr<const WinFolder>& Folder() const { return m_folder; }
     std::size_t Current() const { return m_current; }
     const std::shared_ptr<FolderReadAhead>& ReadAhead() const { return m_readAhead; }
-    const std::shared_ptr<const WinFolderOrder>& Order() const { return m_order; }
+    const WinFolderHooks& Hooks() const { return m_hooks; }
 
   private:
     std::shared_ptr<const WinFolder> m_folder;
     std::shared_ptr<FolderReadAhead> m_readAhead;
-    std::shared_ptr<const WinFolderOrder> m_order;
+    WinFolderHooks m_hooks;
     std::size_t m_current = static_cast<std::size_t>(-1);
 };
 
@@ -312,7 +374,7 @@ std::shared_ptr<const WinFolderOrder> FolderOrderOf(const FolderSource::WalkOrde
         // A view of the folder that does not own it: the walk's order asks
         // for names, kinds and statuses only.
         const std::shared_ptr<const WinFolder> view(std::shared_ptr<const WinFolder>(), &folder);
-        const WinFileFind find(view, nullptr, nullptr);
+        const WinFileFind find(view, nullptr, {});
         std::vector<std::size_t> order(folder.entries.size());
         std::iota(order.begin(), order.end(), std::size_t{0});
         walkOrder(find, order);
@@ -320,11 +382,24 @@ std::shared_ptr<const WinFolderOrder> FolderOrderOf(const FolderSource::WalkOrde
     });
 }
 
+// The walk's work as each read folder's piece. A folder whose parent has no
+// piece (its work failed) gets none either: the walk makes both.
+std::shared_ptr<const WinFolderWork> FolderWorkOf(const FolderSource::FolderWork& folderWork) {
+    if (!folderWork) return nullptr;
+    return std::make_shared<const WinFolderWork>([folderWork](WinFolder& folder) {
+        if (folder.parent && !folder.parent->piece) return;
+        const std::shared_ptr<const WinFolder> view(std::shared_ptr<const WinFolder>(), &folder);
+        const WinFileFind find(view, nullptr, {});
+        folder.piece =
+            folderWork(find, folder.parent ? folder.parent->piece.get() : nullptr, folder.index);
+    });
+}
+
 }  // namespace
 
 std::unique_ptr<CFileFind> DiskFolderSource::FindFile(const std::string& folder) {
-    std::shared_ptr<const WinFolderOrder> order = FolderOrderOf(m_walkOrder);
-    WinFolderRead read = ReadWinFolder(folder, nullptr, 0, order.get());
+    WinFolderHooks hooks{FolderOrderOf(m_walkOrder), FolderWorkOf(m_folderWork)};
+    WinFolderRead read = ReadWinFolder(folder, nullptr, 0, hooks);
     if (!read.folder) return read.error != 0 ? NotRead(read.error, folder) : nullptr;
     std::shared_ptr<FolderReadAhead> readAhead;
     if (m_options.threads > 1) {
@@ -333,11 +408,11 @@ std::unique_ptr<CFileFind> DiskFolderSource::FindFile(const std::string& folder)
             if (!parent.entries[i].isDirectory) return false;
             return !filter || filter(parent.Name(i), parent.depth);
         };
-        auto reader = [order](const std::shared_ptr<const ReadAheadFolder>& above, std::size_t i) {
+        auto reader = [hooks](const std::shared_ptr<const ReadAheadFolder>& above, std::size_t i) {
             auto parent = std::static_pointer_cast<const WinFolder>(above);
             std::string path = WithSeparator(parent->path);
             path += parent->Name(i);
-            WinFolderRead below = ReadWinFolder(std::move(path), parent, i, order.get());
+            WinFolderRead below = ReadWinFolder(std::move(path), parent, i, hooks);
             return ReadAheadRead{std::move(below.folder), below.error};
         };
         const FolderReadAhead::Limits limits{m_options.aheadFolders, m_options.aheadBytes};
@@ -351,7 +426,7 @@ std::unique_ptr<CFileFind> DiskFolderSource::FindFile(const std::string& folder)
         }
     }
     return std::make_unique<WinFileFind>(std::move(read.folder), std::move(readAhead),
-                                         std::move(order));
+                                         std::move(hooks));
 }
 
 std::unique_ptr<CFileFind> DiskFolderSource::FindFileBelow(const CFileFind& parent) {
@@ -372,18 +447,24 @@ std::unique_ptr<CFileFind> DiskFolderSource::ReadBelow(const CFileFind& parent, 
     // A read that failed ahead is not given: it is made again here, so that
     // the failure is met where a walk without read-ahead meets it.
     WinFolderRead read =
-        readHere
-            ? ReadWinFolder(disk.GetFilePath(), disk.Folder(), disk.Current(), disk.Order().get())
-            : WinFolderRead{
-                  std::static_pointer_cast<const WinFolder>(std::move(ahead.read->folder)),
-                  ahead.read->error};
+        readHere ? ReadWinFolder(disk.GetFilePath(), disk.Folder(), disk.Current(), disk.Hooks())
+                 : WinFolderRead{
+                       std::static_pointer_cast<const WinFolder>(std::move(ahead.read->folder)),
+                       ahead.read->error};
+    if (!read.folder && readAhead && (read.error == EMFILE || read.error == ENOMEM)) {
+        // What the folders read ahead hold may be what is missing: give it
+        // back and go on as a walk without read-ahead, which then fails
+        // where such a walk fails, or not at all.
+        readAhead->Stop(disk.Folder().get());
+        read = ReadWinFolder(disk.GetFilePath(), disk.Folder(), disk.Current(), disk.Hooks());
+    }
     if (!read.folder) {
         if (read.error != 0) return NotRead(read.error, disk.GetFilePath());
         SetLeadsElsewhere(true);
         return nullptr;
     }
     if (readHere && ahead.add) readAhead->Add(read.folder);
-    return std::make_unique<WinFileFind>(std::move(read.folder), readAhead, disk.Order());
+    return std::make_unique<WinFileFind>(std::move(read.folder), readAhead, disk.Hooks());
 }
 
 bool GetFileStatus(const std::string& path, FileStatus& status) {

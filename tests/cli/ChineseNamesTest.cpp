@@ -524,7 +524,9 @@ class ChineseTreeTest : public ChineseNamesTest {
 };
 
 // Reading ahead on the pool's threads gives the bytes of a walk that reads
-// each folder itself, in every mode, order and charset.
+// each folder itself, in every mode, order and charset; the text list's
+// rows take the lines the reading threads made of each folder
+// (enumeration_tests checks that they are the ones written).
 TEST_F(ChineseTreeTest, EveryThreadCountWritesTheBytesOfOne) {
     ASSERT_EQ(folders, 4 + 16 + 48);
     const struct {
