@@ -65,6 +65,9 @@ bool JobFrame::Open() {
     } else {
         m_opened = m_file.OpenReplacing(m_outputName, &error);
     }
+    // Beside a walk that reads ahead on other threads, the file's writes
+    // go on one more, off the walk's; a walk on one thread stays on it.
+    if (m_opened && m_request.walk.threads != 1) m_file.WriteBehind();
     if (!m_opened) {
         m_openFailed = true;
         m_openFailure.kind = JobOutcome::openFailed;

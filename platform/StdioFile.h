@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,15 @@ class CStdioFile {
     // What a line feed written in this file's mode reaches it as.
     std::string_view LineEnd() const { return m_textMode ? "\r\n" : "\n"; }
 
+    // From here on the buffers of this file go out on a thread of their
+    // own, in order, while the caller fills the next: the caller only
+    // copies bytes, and the host's writes (and their wait for the page
+    // cache or the disk) run beside it. At most a few buffers wait. A
+    // failed write is thrown by the write that hands over the next
+    // buffer, or by Close; what follows it is dropped, as without. Where no
+    // thread can be started, the caller goes on writing itself.
+    void WriteBehind();
+
     // Writes out what is buffered and closes; throws when that fails.
     void Close();
     // Writes out what it can and closes, reporting nothing. A file that
@@ -69,9 +79,19 @@ class CStdioFile {
     const std::string& GetFilePath() const { return m_strPath; }
 
   private:
+    struct Behind;
+
     void Put(const char* data, std::size_t size);
     void Flush();
     void WriteOut(const char* data, std::size_t size);
+    // WriteOut without throwing: false with the host's error number.
+    bool WriteAll(const char* data, std::size_t size, int& osError);
+    // WriteBehind: gives the buffer to the writing thread and takes an
+    // empty one; waits until every buffer given is written; ends the thread.
+    void HandOver();
+    void Drain();
+    void EndBehind();
+    void WriteBehindLoop();
     void Release(bool report);
     [[noreturn]] void Fail(int cause, int osError);
 
@@ -82,6 +102,7 @@ class CStdioFile {
     bool m_ownsFile = false;
     std::string m_strPath;
     std::vector<char> m_buffer;
+    std::unique_ptr<Behind> m_behind;
     // OpenReplacing: the file written, the one it replaces at Close, and
     // that one's permission bits (-1 when none are carried over).
     std::string m_newPath;
