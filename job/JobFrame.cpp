@@ -57,6 +57,10 @@ bool JobFrame::Open() {
         return true;
     }
     CFileException error;
+    // Beside a walk that reads ahead on other threads, the file is emptied
+    // and written on one more, off the walk's; a walk on one thread stays
+    // on it.
+    m_file.SetWriteBehind(m_request.walk.threads != 1);
     if (m_request.output.kind == ListDestination::Kind::derived) {
         // The front derives the path before it runs the job.
         error.m_cause = causeBadPath;
@@ -65,9 +69,6 @@ bool JobFrame::Open() {
     } else {
         m_opened = m_file.OpenReplacing(m_outputName, &error);
     }
-    // Beside a walk that reads ahead on other threads, the file's writes
-    // go on one more, off the walk's; a walk on one thread stays on it.
-    if (m_opened && m_request.walk.threads != 1) m_file.WriteBehind();
     if (!m_opened) {
         m_openFailed = true;
         m_openFailure.kind = JobOutcome::openFailed;

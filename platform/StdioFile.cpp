@@ -15,7 +15,7 @@
 
 namespace folvex {
 
-// The writing thread of WriteBehind and the buffers between it and the
+// The writing thread of SetWriteBehind and the buffers between it and the
 // caller. Every buffer is kBufferBytes or more; there are never more than
 // kWaiting + 2 of them, so that the vectors here never grow after the start.
 struct CStdioFile::Behind {
@@ -39,7 +39,7 @@ bool CStdioFile::Open(const std::string& path, CFileException* error) {
     Abort();
     int cause = causeNone;
     int osError = 0;
-    const OsListFile opened = OsOpenListFile(path, cause, osError);
+    OsListFile opened = OsOpenListFile(path, cause, osError, m_writeBehind);
     if (opened.handle == kNoFile) {
         if (error != nullptr) *error = CFileException(cause, osError, path);
         return false;
@@ -51,6 +51,17 @@ bool CStdioFile::Open(const std::string& path, CFileException* error) {
     m_strPath = path;
     m_buffer.clear();
     m_buffer.reserve(kBufferBytes);
+    if (m_writeBehind) StartBehind();
+    if (!m_behind && opened.toEmpty) {
+        // No thread to empty it: here, as an open that fails.
+        if (!OsEmptyListFile(m_file, osError)) {
+            m_writeFailed = true;
+            Release(false);
+            if (error != nullptr) *error = CFileException(OpenErrorCause(osError), osError, path);
+            return false;
+        }
+        m_opened.toEmpty = false;
+    }
     return true;
 }
 
@@ -138,8 +149,7 @@ void CStdioFile::WriteBytes(std::string_view bytes) {
     Put(bytes.data(), bytes.size());
 }
 
-void CStdioFile::WriteBehind() {
-    if (m_file == kNoFile || m_behind) return;
+void CStdioFile::StartBehind() {
     try {
         auto behind = std::make_unique<Behind>();
         behind->queued.reserve(Behind::kWaiting);
@@ -155,7 +165,13 @@ void CStdioFile::WriteBehind() {
 
 void CStdioFile::WriteBehindLoop() {
     Behind& behind = *m_behind;
+    int emptyError = 0;
+    const bool emptied = !m_opened.toEmpty || OsEmptyListFile(m_file, emptyError);
     std::unique_lock<std::mutex> lock(behind.mutex);
+    if (!emptied) {
+        behind.failed = true;
+        behind.osError = emptyError;
+    }
     for (;;) {
         behind.changed.wait(lock, [&behind] { return !behind.queued.empty() || behind.ending; });
         if (behind.queued.empty()) return;

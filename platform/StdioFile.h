@@ -60,14 +60,16 @@ class CStdioFile {
     // What a line feed written in this file's mode reaches it as.
     std::string_view LineEnd() const { return m_textMode ? "\r\n" : "\n"; }
 
-    // From here on the buffers of this file go out on a thread of their
-    // own, in order, while the caller fills the next: the caller only
-    // copies bytes, and the host's writes (and their wait for the page
-    // cache or the disk) run beside it. At most a few buffers wait. A
-    // failed write is thrown by the write that hands over the next
+    // Whether the files that Open and OpenReplacing open from here on are
+    // written behind: their buffers go out on a thread of their own, in
+    // order, while the caller fills the next, so that the caller only copies
+    // bytes and the host's writes (and their wait for the page cache or the
+    // disk) run beside it; the emptying of a file written in place runs
+    // there too, before the first write. At most a few buffers wait. A
+    // failure of either is thrown by the write that hands over the next
     // buffer, or by Close; what follows it is dropped, as without. Where no
-    // thread can be started, the caller goes on writing itself.
-    void WriteBehind();
+    // thread can be started, the caller writes itself.
+    void SetWriteBehind(bool behind) { m_writeBehind = behind; }
 
     // Writes out what is buffered and closes; throws when that fails.
     void Close();
@@ -86,8 +88,9 @@ class CStdioFile {
     void WriteOut(const char* data, std::size_t size);
     // WriteOut without throwing: false with the host's error number.
     bool WriteAll(const char* data, std::size_t size, int& osError);
-    // WriteBehind: gives the buffer to the writing thread and takes an
+    // Written behind: starts the thread; gives it the buffer and takes an
     // empty one; waits until every buffer given is written; ends the thread.
+    void StartBehind();
     void HandOver();
     void Drain();
     void EndBehind();
@@ -102,6 +105,7 @@ class CStdioFile {
     bool m_ownsFile = false;
     std::string m_strPath;
     std::vector<char> m_buffer;
+    bool m_writeBehind = false;
     std::unique_ptr<Behind> m_behind;
     // OpenReplacing: the file written, the one it replaces at Close, and
     // that one's permission bits (-1 when none are carried over).

@@ -76,8 +76,8 @@ TEST(StdioFileTest, MadeBytesGoOutUntranslatedAndInOrder) {
         for (const bool behind : {false, true}) {
             const std::string path = dir / (textMode ? "text.txt" : "binary.txt");
             CStdioFile file(textMode);
+            file.SetWriteBehind(behind);
             ASSERT_TRUE(file.Open(path, nullptr));
-            if (behind) file.WriteBehind();
             const std::string end(file.LineEnd());
             EXPECT_EQ(end, textMode ? "\r\n" : "\n");
             file.WriteLine("first");
@@ -98,30 +98,49 @@ TEST(StdioFileTest, MadeBytesGoOutUntranslatedAndInOrder) {
     }
 }
 
+// Written behind, the emptying moves to the writing thread: the file is
+// still emptied, also when nothing is written, and a lock of another
+// opener still refuses it before anything changes.
 TEST(StdioFileTest, TheListPathIsWrittenInPlace) {
-    TempDir dir;
-    WriteFile(dir / "target.txt", "old contents that are longer");
-    ::chmod((dir / "target.txt").c_str(), 0640);
-    ASSERT_EQ(::symlink("target.txt", (dir / "link.txt").c_str()), 0);
+    for (const bool behind : {false, true}) {
+        TempDir dir;
+        WriteFile(dir / "target.txt", "old contents that are longer");
+        ::chmod((dir / "target.txt").c_str(), 0640);
+        ASSERT_EQ(::symlink("target.txt", (dir / "link.txt").c_str()), 0);
 
-    CStdioFile file;
-    ASSERT_TRUE(file.Open(dir / "link.txt", nullptr));
-    file.WriteString("new\n");
-    file.Close();
-    struct stat st {};
-    ASSERT_EQ(::lstat((dir / "link.txt").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
-    EXPECT_EQ(ReadFile(dir / "target.txt"), "new\r\n");
-    ASSERT_EQ(::stat((dir / "target.txt").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u) << "the file keeps its mode";
-    EXPECT_EQ(test::FolderNames(dir.path()), (std::vector<std::string>{"link.txt", "target.txt"}));
+        CStdioFile file;
+        file.SetWriteBehind(behind);
+        ASSERT_TRUE(file.Open(dir / "link.txt", nullptr));
+        file.WriteString("new\n");
+        file.Close();
+        struct stat st {};
+        ASSERT_EQ(::lstat((dir / "link.txt").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+        EXPECT_EQ(ReadFile(dir / "target.txt"), "new\r\n") << behind;
+        ASSERT_EQ(::stat((dir / "target.txt").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u) << "the file keeps its mode";
+        EXPECT_EQ(test::FolderNames(dir.path()), (std::vector<std::string>{"link.txt", "target.txt"}));
 
-    // A device is written and stays the device.
-    ASSERT_TRUE(file.Open("/dev/null", nullptr));
-    file.WriteString("into nothing\n");
-    file.Close();
-    ASSERT_EQ(::stat("/dev/null", &st), 0);
-    EXPECT_TRUE(S_ISCHR(st.st_mode));
+        ASSERT_TRUE(file.Open(dir / "target.txt", nullptr));
+        file.Abort();
+        EXPECT_EQ(ReadFile(dir / "target.txt"), "") << behind << ": opened and given up, emptied";
+        WriteFile(dir / "target.txt", "kept");
+        {
+            test::FlockHolder other(dir / "target.txt");
+            ASSERT_TRUE(other.Held());
+            CFileException error;
+            EXPECT_FALSE(file.Open(dir / "target.txt", &error));
+            EXPECT_EQ(error.m_cause, causeSharingViolation);
+        }
+        EXPECT_EQ(ReadFile(dir / "target.txt"), "kept") << behind;
+
+        // A device is written and stays the device.
+        ASSERT_TRUE(file.Open("/dev/null", nullptr));
+        file.WriteString("into nothing\n");
+        file.Close();
+        ASSERT_EQ(::stat("/dev/null", &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
 }
 #endif
 
@@ -306,7 +325,7 @@ std::string ThreeBuffersOfLines() {
 // Every write error used to be told as a full disk. A failed write or close
 // now gives its own cause; an existing file keeps exactly the bytes that went
 // out before, and a file the open made is taken away again. The same when
-// the writes go out on a thread of their own (WriteBehind), whose failure
+// the writes go out on a thread of their own (SetWriteBehind), whose failure
 // reaches the caller at a later write or at Close.
 TEST(StdioFileTest, WriteAndCloseFailuresGiveTheirCause) {
     struct Case {
@@ -337,8 +356,8 @@ TEST(StdioFileTest, WriteAndCloseFailuresGiveTheirCause) {
             if (existed) WriteFile(path, "the list of yesterday");
             FaultyFileCalls faults(c.faults);
             CStdioFile file(false);
+            file.SetWriteBehind(behind);
             ASSERT_TRUE(file.Open(path, nullptr)) << c.name;
-            if (behind) file.WriteBehind();
             const std::string name = std::string(c.name) + (behind ? ", written behind" : "");
             int cause = causeNone;
             std::string failedPath;
