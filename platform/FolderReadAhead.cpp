@@ -148,8 +148,15 @@ void FolderReadAhead::Retire(std::shared_ptr<const ReadAheadFolder> folder) {
 
 std::unique_ptr<AheadSlots> FolderReadAhead::SlotsOf(const ReadAheadFolder& folder) const {
     try {
-        std::vector<std::uint32_t> ranks;
+        // Asked twice rather than grown: one allocation per folder.
+        std::size_t wanted = 0;
         for (std::size_t k = 0; k < folder.Count(); ++k) {
+            if (m_wanted(folder, folder.WalkIndex(k))) ++wanted;
+        }
+        if (wanted == 0) return nullptr;
+        std::vector<std::uint32_t> ranks;
+        ranks.reserve(wanted);
+        for (std::size_t k = 0; k < folder.Count() && ranks.size() < wanted; ++k) {
             if (m_wanted(folder, folder.WalkIndex(k))) ranks.push_back(static_cast<std::uint32_t>(k));
         }
         if (ranks.empty()) return nullptr;
