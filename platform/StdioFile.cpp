@@ -16,7 +16,7 @@
 namespace folvex {
 
 // The writing thread of SetWriteBehind and the buffers between it and the
-// caller. Every buffer is kBufferBytes or more; there are never more than
+// caller. Every buffer holds kBufferBytes; there are never more than
 // kWaiting + 2 of them, so that the vectors here never grow after the start.
 struct CStdioFile::Behind {
     static constexpr std::size_t kWaiting = 4;
@@ -246,13 +246,20 @@ void CStdioFile::EndBehind() {
 }
 
 void CStdioFile::Put(const char* data, std::size_t size) {
-    if (m_behind && m_buffer.size() + size > kBufferBytes) {
-        // What would fill the buffer on its own goes with what is before
-        // it, in one buffer.
-        if (size >= kBufferBytes) m_buffer.insert(m_buffer.end(), data, data + size);
-        HandOver();
-        if (size >= kBufferBytes) return;
-    } else if (m_buffer.size() + size > kBufferBytes) {
+    if (m_behind) {
+        // Each buffer filled to the brim and handed over: a large piece
+        // goes buffer by buffer, never whole into one.
+        while (m_buffer.size() + size > kBufferBytes) {
+            const std::size_t room = kBufferBytes - m_buffer.size();
+            m_buffer.insert(m_buffer.end(), data, data + room);
+            data += room;
+            size -= room;
+            HandOver();
+        }
+        m_buffer.insert(m_buffer.end(), data, data + size);
+        return;
+    }
+    if (m_buffer.size() + size > kBufferBytes) {
         Flush();
         // What would fill the buffer on its own goes out at once, from
         // where it is.
