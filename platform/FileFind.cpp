@@ -71,10 +71,10 @@ unsigned DiskFolderSource::DefaultReadThreads() {
     // threads past those read only then: on the bench tree with a cold
     // cache, on 15 cores, 16 took 0.96 of the 8-thread floor's time where
     // 8 took 1.28, and with the tree in memory the same as 8. Where the
-    // host does not tell a thread's sleeps every thread reads from the
+    // host does not tell a thread's disk reads every thread reads from the
     // start: there it stays at 8.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::min(4 * cores, ThreadSleepsSoFar() < 0 ? 8u : 16u);
+    return std::min(4 * cores, ThreadDiskReadsSoFar() < 0 ? 8u : 16u);
 }
 
 }  // namespace folvex

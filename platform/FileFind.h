@@ -236,7 +236,7 @@ class DiskFolderSource : public FolderSource {
     void SetFolderWork(FolderWork work) override;
 
     // Four per core, at most 16 (8 where the host does not tell a thread's
-    // sleeps: ThreadSleepsSoFar).
+    // disk reads: ThreadDiskReadsSoFar).
     static unsigned DefaultReadThreads();
 
   private:

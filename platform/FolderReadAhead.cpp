@@ -10,7 +10,7 @@
 namespace folvex {
 
 namespace {
-// A reading thread watches one read in this many for a sleep: the two
+// A reading thread watches one read in this many for disk reads: the two
 // system calls cost more than a small folder read in memory.
 constexpr unsigned kWatchEvery = 4;
 
@@ -74,7 +74,7 @@ FolderReadAhead::FolderReadAhead(unsigned threads, const Limits& limits, Wanted 
       m_maxActive(threads),
       m_wanted(std::move(wanted)),
       m_read(std::move(read)),
-      m_active(ThreadSleepsSoFar() < 0
+      m_active(ThreadDiskReadsSoFar() < 0
                    ? threads
                    : std::min({threads, readsStatuses ? threads : kWarmReaders,
                                std::max(1u, std::thread::hardware_concurrency())})) {
@@ -296,7 +296,7 @@ void FolderReadAhead::Work(unsigned id) {
         const bool watch = m_active < m_maxActive && reads++ % kWatchEvery == 0;
         lock.unlock();
         if (wakeAnother) m_workReady.notify_one();
-        const long sleepsBefore = watch ? ThreadSleepsSoFar() : 0;
+        const long diskReadsBefore = watch ? ThreadDiskReadsSoFar() : 0;
 
         // Every allocation of this thread happens in a try: an exception
         // that left it would end the process.
@@ -318,7 +318,7 @@ void FolderReadAhead::Work(unsigned id) {
         slot.bytes = read.folder ? read.folder->Bytes() : 0;
         m_bytes.fetch_add(slot.bytes);
         slot.read = std::move(read);
-        const bool waited = watch && ThreadSleepsSoFar() > sleepsBefore;
+        const bool waited = watch && ThreadDiskReadsSoFar() > diskReadsBefore;
 
         lock.lock();
         if (waited && m_active < m_maxActive) {

@@ -19,7 +19,7 @@ namespace folvex {
 // caller. Every buffer holds kBufferBytes; there are never more than
 // kWaiting + 2 of them, so that the vectors here never grow after the start.
 struct CStdioFile::Behind {
-    static constexpr std::size_t kWaiting = 4;
+    static constexpr std::size_t kWaiting = 16;
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<std::vector<char>> queued;  // to write, the first first

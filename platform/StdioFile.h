@@ -65,7 +65,7 @@ class CStdioFile {
     // order, while the caller fills the next, so that the caller only copies
     // bytes and the host's writes (and their wait for the page cache or the
     // disk) run beside it; the emptying of a file written in place runs
-    // there too, before the first write. At most a few buffers wait. A
+    // there too, before the first write. At most 16 buffers wait. A
     // failure of either is thrown by the write that hands over the next
     // buffer, or by Close; what follows it is dropped, as without. Where no
     // thread can be started, the caller writes itself.

@@ -70,7 +70,7 @@ TEST(StdioFileTest, MadeBytesGoOutUntranslatedAndInOrder) {
     for (int i = 0; large.size() < 2 * CStdioFile::kBufferBytes; ++i)
         large += std::to_string(i) + "\r\n";
     std::string lines;
-    for (int i = 0; lines.size() < 9 * CStdioFile::kBufferBytes; ++i)
+    for (int i = 0; lines.size() < 24 * CStdioFile::kBufferBytes; ++i)
         lines += "line " + std::to_string(i) + "\n";
     for (const bool textMode : {true, false}) {
         for (const bool behind : {false, true}) {
