@@ -17,10 +17,12 @@ constexpr unsigned kWatchEvery = 4;
 // Readers at first, while folders come from memory, and never more than
 // cores: on the bench tree 8 read it in 0.065 s on 15 cores where 6 took
 // 0.074 s and 3 0.135 s, and on 2 cores 2 to 8 readers took the same within
-// a tenth. Reads that wait for the disk let more read. A read that asks
-// every entry's status is mostly those calls: there every thread reads from
-// the start.
+// a tenth. Reads that wait for the disk let more read.
 constexpr unsigned kWarmReaders = 8;
+// A read that asks every entry's status is mostly those calls: there one
+// per core, up to this many, read from the start (all the default threads
+// did, when they were 8), and more when reads wait for the disk.
+constexpr unsigned kStatusReaders = 8;
 }  // namespace
 
 void ReadAheadFolder::TakeWalkOrder(const std::vector<std::size_t>& order) {
@@ -76,7 +78,7 @@ FolderReadAhead::FolderReadAhead(unsigned threads, const Limits& limits, Wanted 
       m_read(std::move(read)),
       m_active(ThreadDiskReadsSoFar() < 0
                    ? threads
-                   : std::min({threads, readsStatuses ? threads : kWarmReaders,
+                   : std::min({threads, readsStatuses ? kStatusReaders : kWarmReaders,
                                std::max(1u, std::thread::hardware_concurrency())})) {
     try {
         for (unsigned i = 0; i < threads; ++i) m_threads.emplace_back([this, i] { Work(i); });
