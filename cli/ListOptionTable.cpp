@@ -104,10 +104,10 @@ constexpr OptionRow kWalkOptions[] = {
     {'x', "one-file-system", OptionValue::none, "", "stay on the listed folder's file system\n"},
     {optThreads, "threads", OptionValue::required, "N",
      "read folders ahead on N threads (default: 4 per\n"
-     "core, at most 8, of which one per core reads\n"
-     "while folders come from memory and more while\n"
-     "they wait for the disk: the fastest on 2 cores\n"
-     "and on 15);\n"
+     "core, at most 16, 8 on Windows, of which one per\n"
+     "core, at most 8, reads while folders come from\n"
+     "memory and more while they wait for the disk:\n"
+     "the fastest on 2 cores and on 15);\n"
      "1 reads each folder when the walk gets there.\n"
      "The list is the same. With --catalog: how many\n"
      "snapshots are read at once\n"},

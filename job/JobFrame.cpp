@@ -57,6 +57,10 @@ bool JobFrame::Open() {
         return true;
     }
     CFileException error;
+    // Beside a walk that reads ahead on other threads, the file is emptied
+    // and written on one more, off the walk's; a walk on one thread stays
+    // on it.
+    m_file.SetWriteBehind(m_request.walk.threads != 1);
     if (m_request.output.kind == ListDestination::Kind::derived) {
         // The front derives the path before it runs the job.
         error.m_cause = causeBadPath;

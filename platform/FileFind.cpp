@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/FileException.h"
+#include "platform/ReadAheadHost.h"
 
 namespace folvex {
 
@@ -65,9 +66,14 @@ unsigned DiskFolderSource::DefaultReadThreads() {
     // A thread reading a folder that is not in memory waits for the disk,
     // not for a core, and the disk answers faster with several requests at
     // once: more threads than cores pay off there. The read-ahead lets only
-    // one per core work until reads wait for the disk.
+    // one per core (at most 8) work until reads wait for the disk, so the
+    // threads past those read only then: on the bench tree with a cold
+    // cache, on 15 cores, 16 took 0.96 of the 8-thread floor's time where
+    // 8 took 1.28, and with the tree in memory the same as 8. Where the
+    // host does not tell a thread's disk reads every thread reads from the
+    // start: there it stays at 8.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::min(4 * cores, 8u);
+    return std::min(4 * cores, ThreadDiskReadsSoFar() < 0 ? 8u : 16u);
 }
 
 }  // namespace folvex

@@ -235,7 +235,8 @@ class DiskFolderSource : public FolderSource {
     void SetWalkOrder(WalkOrder order) override;
     void SetFolderWork(FolderWork work) override;
 
-    // Four per core, at most 8.
+    // Four per core, at most 16 (8 where the host does not tell a thread's
+    // disk reads: ThreadDiskReadsSoFar).
     static unsigned DefaultReadThreads();
 
   private:

@@ -10,17 +10,19 @@
 namespace folvex {
 
 namespace {
-// A reading thread watches one read in this many for a sleep: the two
+// A reading thread watches one read in this many for disk reads: the two
 // system calls cost more than a small folder read in memory.
 constexpr unsigned kWatchEvery = 4;
 
 // Readers at first, while folders come from memory, and never more than
 // cores: on the bench tree 8 read it in 0.065 s on 15 cores where 6 took
 // 0.074 s and 3 0.135 s, and on 2 cores 2 to 8 readers took the same within
-// a tenth. Reads that wait for the disk let more read. A read that asks
-// every entry's status is mostly those calls: there every thread reads from
-// the start.
+// a tenth. Reads that wait for the disk let more read.
 constexpr unsigned kWarmReaders = 8;
+// A read that asks every entry's status is mostly those calls: there one
+// per core, up to this many, read from the start (all the default threads
+// did, when they were 8), and more when reads wait for the disk.
+constexpr unsigned kStatusReaders = 8;
 }  // namespace
 
 void ReadAheadFolder::TakeWalkOrder(const std::vector<std::size_t>& order) {
@@ -74,9 +76,9 @@ FolderReadAhead::FolderReadAhead(unsigned threads, const Limits& limits, Wanted 
       m_maxActive(threads),
       m_wanted(std::move(wanted)),
       m_read(std::move(read)),
-      m_active(ThreadSleepsSoFar() < 0
+      m_active(ThreadDiskReadsSoFar() < 0
                    ? threads
-                   : std::min({threads, readsStatuses ? threads : kWarmReaders,
+                   : std::min({threads, readsStatuses ? kStatusReaders : kWarmReaders,
                                std::max(1u, std::thread::hardware_concurrency())})) {
     try {
         for (unsigned i = 0; i < threads; ++i) m_threads.emplace_back([this, i] { Work(i); });
@@ -148,8 +150,15 @@ void FolderReadAhead::Retire(std::shared_ptr<const ReadAheadFolder> folder) {
 
 std::unique_ptr<AheadSlots> FolderReadAhead::SlotsOf(const ReadAheadFolder& folder) const {
     try {
-        std::vector<std::uint32_t> ranks;
+        // Asked twice rather than grown: one allocation per folder.
+        std::size_t wanted = 0;
         for (std::size_t k = 0; k < folder.Count(); ++k) {
+            if (m_wanted(folder, folder.WalkIndex(k))) ++wanted;
+        }
+        if (wanted == 0) return nullptr;
+        std::vector<std::uint32_t> ranks;
+        ranks.reserve(wanted);
+        for (std::size_t k = 0; k < folder.Count() && ranks.size() < wanted; ++k) {
             if (m_wanted(folder, folder.WalkIndex(k))) ranks.push_back(static_cast<std::uint32_t>(k));
         }
         if (ranks.empty()) return nullptr;
@@ -289,7 +298,7 @@ void FolderReadAhead::Work(unsigned id) {
         const bool watch = m_active < m_maxActive && reads++ % kWatchEvery == 0;
         lock.unlock();
         if (wakeAnother) m_workReady.notify_one();
-        const long sleepsBefore = watch ? ThreadSleepsSoFar() : 0;
+        const long diskReadsBefore = watch ? ThreadDiskReadsSoFar() : 0;
 
         // Every allocation of this thread happens in a try: an exception
         // that left it would end the process.
@@ -311,7 +320,7 @@ void FolderReadAhead::Work(unsigned id) {
         slot.bytes = read.folder ? read.folder->Bytes() : 0;
         m_bytes.fetch_add(slot.bytes);
         slot.read = std::move(read);
-        const bool waited = watch && ThreadSleepsSoFar() > sleepsBefore;
+        const bool waited = watch && ThreadDiskReadsSoFar() > diskReadsBefore;
 
         lock.lock();
         if (waited && m_active < m_maxActive) {

@@ -127,10 +127,10 @@ struct ReadAheadFolder {
 //
 // Of the `threads` threads, only as many as there are cores read at first:
 // folders that are in memory are read at the speed of the cores. A read
-// that sleeps in the kernel, waiting for the disk, lets one more thread
-// work, up to all of them, since a disk answers faster with several
-// requests at once. Where the host does not tell a thread's sleeps
-// (ThreadSleepsSoFar), every thread reads from the start.
+// that waits for the disk (it had blocks read: ThreadDiskReadsSoFar) lets
+// one more thread work, up to all of them, since a disk answers faster with
+// several requests at once. Where the host does not tell a thread's disk
+// reads, every thread reads from the start.
 class FolderReadAhead {
   public:
     struct Limits {

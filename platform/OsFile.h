@@ -21,6 +21,8 @@ struct OsListFile {
     // put at the same path since is never taken for it.
     std::uint64_t device = 0;
     std::uint64_t index = 0;
+    // Opened with `emptyLater` and a file to empty: OsEmptyListFile's to do.
+    bool toEmpty = false;
 };
 
 // Opens for writing, creating the file when it is missing, shared with
@@ -30,7 +32,15 @@ struct OsListFile {
 // A file held by another opener is neither emptied nor changed. On failure
 // returns no handle, with the file-layer cause in `cause` and the host's
 // error number in `osError`, and a file the open made is gone again.
-OsListFile OsOpenListFile(const std::string& path, int& cause, int& osError);
+// With `emptyLater` a file is locked but not emptied yet (toEmpty says
+// whether it is one to empty), so that the emptying, which frees what the
+// file held, can run on another thread before the first write.
+OsListFile OsOpenListFile(const std::string& path, int& cause, int& osError,
+                          bool emptyLater = false);
+
+// Empties a file that OsOpenListFile left to empty; false, with `osError`
+// set, when it cannot.
+bool OsEmptyListFile(OsHandle file, int& osError);
 
 // Removes the file that OsOpenListFile made at `path`, when the path still
 // leads to that very file; open or closed. False when nothing was removed.

@@ -29,11 +29,12 @@ class BriefLock {
     alignas(16) unsigned char m_native[64];
 };
 
-// How many times the calling thread has gone to sleep in the kernel of its
-// own accord, or -1 where the host does not tell. A folder read that slept
-// waited for the disk (or a network file system); one in memory never does,
-// whatever else runs.
-long ThreadSleepsSoFar();
+// How many blocks the calling thread has had read from the disk so far, or
+// -1 where the host does not tell. A folder read that read some waited for
+// the disk; one in memory reads none, however busy the machine is. (A count
+// of the thread's sleeps would also count its waits for locks, which grow
+// with the load and say nothing of the disk.)
+long ThreadDiskReadsSoFar();
 
 // Sleeps while `state` holds `old`; returns once another thread has
 // changed it and called WakeStateWaiters for it (or finds it changed).

@@ -2,13 +2,34 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "platform/HostFile.h"
 
 namespace folvex {
+
+// The writing thread of SetWriteBehind and the buffers between it and the
+// caller. Every buffer holds kBufferBytes; there are never more than
+// kWaiting + 2 of them, so that the vectors here never grow after the start.
+struct CStdioFile::Behind {
+    static constexpr std::size_t kWaiting = 16;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::vector<char>> queued;  // to write, the first first
+    std::vector<std::vector<char>> spare;   // written, to fill again
+    bool writing = false;                   // the thread holds a buffer
+    bool ending = false;                    // no more buffers come
+    bool failed = false;                    // a write failed: the rest is dropped
+    int osError = 0;
+    std::thread thread;
+};
 
 CStdioFile::CStdioFile(bool textMode) : m_textMode(textMode) {}
 
@@ -18,7 +39,7 @@ bool CStdioFile::Open(const std::string& path, CFileException* error) {
     Abort();
     int cause = causeNone;
     int osError = 0;
-    const OsListFile opened = OsOpenListFile(path, cause, osError);
+    OsListFile opened = OsOpenListFile(path, cause, osError, m_writeBehind);
     if (opened.handle == kNoFile) {
         if (error != nullptr) *error = CFileException(cause, osError, path);
         return false;
@@ -30,6 +51,17 @@ bool CStdioFile::Open(const std::string& path, CFileException* error) {
     m_strPath = path;
     m_buffer.clear();
     m_buffer.reserve(kBufferBytes);
+    if (m_writeBehind) StartBehind();
+    if (!m_behind && opened.toEmpty) {
+        // No thread to empty it: here, as an open that fails.
+        if (!OsEmptyListFile(m_file, osError)) {
+            m_writeFailed = true;
+            Release(false);
+            if (error != nullptr) *error = CFileException(OpenErrorCause(osError), osError, path);
+            return false;
+        }
+        m_opened.toEmpty = false;
+    }
     return true;
 }
 
@@ -117,7 +149,116 @@ void CStdioFile::WriteBytes(std::string_view bytes) {
     Put(bytes.data(), bytes.size());
 }
 
+void CStdioFile::StartBehind() {
+    try {
+        auto behind = std::make_unique<Behind>();
+        behind->queued.reserve(Behind::kWaiting);
+        behind->spare.reserve(Behind::kWaiting + 2);
+        m_behind = std::move(behind);
+        m_behind->thread = std::thread([this] { WriteBehindLoop(); });
+    } catch (const std::system_error&) {
+        m_behind.reset();
+    } catch (const std::bad_alloc&) {
+        m_behind.reset();
+    }
+}
+
+void CStdioFile::WriteBehindLoop() {
+    Behind& behind = *m_behind;
+    int emptyError = 0;
+    const bool emptied = !m_opened.toEmpty || OsEmptyListFile(m_file, emptyError);
+    std::unique_lock<std::mutex> lock(behind.mutex);
+    if (!emptied) {
+        behind.failed = true;
+        behind.osError = emptyError;
+    }
+    for (;;) {
+        behind.changed.wait(lock, [&behind] { return !behind.queued.empty() || behind.ending; });
+        if (behind.queued.empty()) return;
+        std::vector<char> buffer = std::move(behind.queued.front());
+        behind.queued.erase(behind.queued.begin());
+        behind.writing = true;
+        const bool drop = behind.failed;
+        lock.unlock();
+        int osError = 0;
+        const bool written = drop || WriteAll(buffer.data(), buffer.size(), osError);
+        buffer.clear();
+        lock.lock();
+        if (!written) {
+            behind.failed = true;
+            behind.osError = osError;
+        }
+        behind.writing = false;
+        behind.spare.push_back(std::move(buffer));
+        lock.unlock();
+        behind.changed.notify_all();
+        lock.lock();
+    }
+}
+
+void CStdioFile::HandOver() {
+    Behind& behind = *m_behind;
+    std::vector<char> next;
+    bool failed = false;
+    int osError = 0;
+    {
+        std::unique_lock<std::mutex> lock(behind.mutex);
+        behind.changed.wait(lock, [&behind] {
+            return behind.queued.size() < Behind::kWaiting || behind.failed;
+        });
+        failed = behind.failed;
+        osError = behind.osError;
+        if (!failed && !m_buffer.empty()) behind.queued.push_back(std::move(m_buffer));
+        if (!behind.spare.empty()) {
+            next = std::move(behind.spare.back());
+            behind.spare.pop_back();
+        }
+    }
+    behind.changed.notify_all();
+    m_buffer = std::move(next);
+    m_buffer.clear();
+    if (failed) Fail(WriteErrorCause(osError), osError);
+    m_buffer.reserve(kBufferBytes);
+}
+
+void CStdioFile::Drain() {
+    Behind& behind = *m_behind;
+    bool failed = false;
+    int osError = 0;
+    {
+        std::unique_lock<std::mutex> lock(behind.mutex);
+        behind.changed.wait(lock, [&behind] { return behind.queued.empty() && !behind.writing; });
+        failed = behind.failed;
+        osError = behind.osError;
+    }
+    if (failed) Fail(WriteErrorCause(osError), osError);
+}
+
+void CStdioFile::EndBehind() {
+    if (!m_behind) return;
+    {
+        const std::lock_guard<std::mutex> lock(m_behind->mutex);
+        m_behind->ending = true;
+    }
+    m_behind->changed.notify_all();
+    m_behind->thread.join();
+    m_behind.reset();
+}
+
 void CStdioFile::Put(const char* data, std::size_t size) {
+    if (m_behind) {
+        // Each buffer filled to the brim and handed over: a large piece
+        // goes buffer by buffer, never whole into one.
+        while (m_buffer.size() + size > kBufferBytes) {
+            const std::size_t room = kBufferBytes - m_buffer.size();
+            m_buffer.insert(m_buffer.end(), data, data + room);
+            data += room;
+            size -= room;
+            HandOver();
+        }
+        m_buffer.insert(m_buffer.end(), data, data + size);
+        return;
+    }
     if (m_buffer.size() + size > kBufferBytes) {
         Flush();
         // What would fill the buffer on its own goes out at once, from
@@ -131,6 +272,11 @@ void CStdioFile::Put(const char* data, std::size_t size) {
 }
 
 void CStdioFile::Flush() {
+    if (m_behind) {
+        HandOver();
+        Drain();
+        return;
+    }
     try {
         WriteOut(m_buffer.data(), m_buffer.size());
     } catch (...) {
@@ -140,17 +286,23 @@ void CStdioFile::Flush() {
     m_buffer.clear();
 }
 
-void CStdioFile::WriteOut(const char* data, std::size_t left) {
+void CStdioFile::WriteOut(const char* data, std::size_t size) {
+    // What could not be written is dropped: a retry at the next write would
+    // put bytes out of order.
+    int osError = 0;
+    if (!WriteAll(data, size, osError)) Fail(WriteErrorCause(osError), osError);
+}
+
+bool CStdioFile::WriteAll(const char* data, std::size_t left, int& osError) {
     while (left > 0) {
         // A write that takes nothing and reports nothing has no room left.
-        // What could not be written is dropped: a retry at the next write
-        // would put bytes out of order.
-        int osError = ENOSPC;
+        osError = ENOSPC;
         const std::int64_t put = OsWrite(m_file, data, left, osError);
-        if (put <= 0) Fail(WriteErrorCause(osError), osError);
+        if (put <= 0) return false;
         data += put;
         left -= static_cast<std::size_t>(put);
     }
+    return true;
 }
 
 void CStdioFile::Close() {
@@ -180,6 +332,9 @@ void CStdioFile::Fail(int cause, int osError) {
 }
 
 void CStdioFile::Release(bool report) {
+    // The thread writes what it was given before it ends (or drops it
+    // after a failure), and nothing after the close.
+    EndBehind();
     const OsHandle file = m_file;
     const bool owns = m_ownsFile;
     m_file = kNoFile;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,17 @@ class CStdioFile {
     // What a line feed written in this file's mode reaches it as.
     std::string_view LineEnd() const { return m_textMode ? "\r\n" : "\n"; }
 
+    // Whether the files that Open and OpenReplacing open from here on are
+    // written behind: their buffers go out on a thread of their own, in
+    // order, while the caller fills the next, so that the caller only copies
+    // bytes and the host's writes (and their wait for the page cache or the
+    // disk) run beside it; the emptying of a file written in place runs
+    // there too, before the first write. At most 16 buffers wait. A
+    // failure of either is thrown by the write that hands over the next
+    // buffer, or by Close; what follows it is dropped, as without. Where no
+    // thread can be started, the caller writes itself.
+    void SetWriteBehind(bool behind) { m_writeBehind = behind; }
+
     // Writes out what is buffered and closes; throws when that fails.
     void Close();
     // Writes out what it can and closes, reporting nothing. A file that
@@ -69,9 +81,20 @@ class CStdioFile {
     const std::string& GetFilePath() const { return m_strPath; }
 
   private:
+    struct Behind;
+
     void Put(const char* data, std::size_t size);
     void Flush();
     void WriteOut(const char* data, std::size_t size);
+    // WriteOut without throwing: false with the host's error number.
+    bool WriteAll(const char* data, std::size_t size, int& osError);
+    // Written behind: starts the thread; gives it the buffer and takes an
+    // empty one; waits until every buffer given is written; ends the thread.
+    void StartBehind();
+    void HandOver();
+    void Drain();
+    void EndBehind();
+    void WriteBehindLoop();
     void Release(bool report);
     [[noreturn]] void Fail(int cause, int osError);
 
@@ -82,6 +105,8 @@ class CStdioFile {
     bool m_ownsFile = false;
     std::string m_strPath;
     std::vector<char> m_buffer;
+    bool m_writeBehind = false;
+    std::unique_ptr<Behind> m_behind;
     // OpenReplacing: the file written, the one it replaces at Close, and
     // that one's permission bits (-1 when none are carried over).
     std::string m_newPath;

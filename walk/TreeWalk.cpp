@@ -1,6 +1,7 @@
 #include "walk/TreeWalk.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -238,8 +239,23 @@ class LineMaker {
             whole->chunked = true;
             return whole;
         }
-        const std::string prefix = PrefixOf(*whole);
-        std::vector<std::size_t> order;
+        // Kept by each thread from folder to folder: most folders are small,
+        // and their allocations would cost as much as their lines.
+        // By reference: the threads that make a large folder's parts see
+        // this thread's buffers, not their own.
+        static thread_local std::string ownPrefix;
+        static thread_local std::vector<std::size_t> ownOrder;
+        std::string& prefix = ownPrefix;
+        std::vector<std::size_t>& order = ownOrder;
+        prefix.clear();
+        order.clear();
+        // Not a large folder's, though: that memory goes with it.
+        struct ReleaseLarge {
+            ~ReleaseLarge() {
+                if (ownOrder.capacity() > 4096) std::vector<std::size_t>().swap(ownOrder);
+            }
+        } const releaseLarge;
+        AppendPrefix(*whole, prefix);
         order.reserve(find.GetCount());
         for (std::size_t k = 0; k < find.GetCount(); ++k) {
             const std::size_t i = ordered != nullptr ? ordered[k] : k;
@@ -277,12 +293,17 @@ class LineMaker {
     // them.
     std::string PrefixOf(const FolderPiece& whole) const {
         std::string prefix;
-        if (!whole.prefixed) return prefix;
-        std::vector<bool> last;
-        for (const FolderPiece* up = &whole; up->parent != nullptr; up = up->parent)
-            last.push_back(up->lastInParent);
-        for (auto it = last.rbegin(); it != last.rend(); ++it) m_lines->AppendPrefixGroup(prefix, *it);
+        AppendPrefix(whole, prefix);
         return prefix;
+    }
+
+    void AppendPrefix(const FolderPiece& whole, std::string& prefix) const {
+        if (!whole.prefixed) return;
+        std::array<bool, kPrefixedDepth> last{};
+        std::size_t levels = 0;
+        for (const FolderPiece* up = &whole; up->parent != nullptr; up = up->parent)
+            last[levels++] = up->lastInParent;
+        while (levels > 0) m_lines->AppendPrefixGroup(prefix, last[--levels]);
     }
 
     // The listed entries of `find` at walk order [from, to), appended to
@@ -348,7 +369,12 @@ class LineMaker {
     void MakeLines(const CFileFind& find, const std::size_t* first, const std::size_t* last,
                    std::string_view prefix, FolderPiece& made) const {
         std::size_t nameBytes = 0;
-        for (const std::size_t* i = first; i != last; ++i) nameBytes += find.GetFileNameAt(*i).size();
+        std::size_t folders = 0;
+        for (const std::size_t* i = first; i != last; ++i) {
+            nameBytes += find.GetFileNameAt(*i).size();
+            if (find.IsDirectoryAt(*i)) ++folders;
+        }
+        made.folders.reserve(folders);
         // Most names need no escapes: the prefix, the glyph, two brackets
         // and the line end besides.
         const auto count = static_cast<std::size_t>(last - first);

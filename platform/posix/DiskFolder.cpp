@@ -211,12 +211,16 @@ void Add(DiskFolder& folder, const char* name, unsigned char type) {
     if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) return;
     bool isDirectory = type == DT_DIR;
     bool isLink = type == DT_LNK;
-    struct stat st {};
-    if (type == DT_UNKNOWN && ::fstatat(folder.fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        isLink = S_ISLNK(st.st_mode);
-        isDirectory = S_ISDIR(st.st_mode);
+    // The status only where the type does not tell: zeroing one for every
+    // entry costs more than the rest of its record.
+    if (type == DT_UNKNOWN || isLink) {
+        struct stat st {};
+        if (type == DT_UNKNOWN && ::fstatat(folder.fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            isLink = S_ISLNK(st.st_mode);
+            isDirectory = S_ISDIR(st.st_mode);
+        }
+        if (isLink) isDirectory = ::fstatat(folder.fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
     }
-    if (isLink) isDirectory = ::fstatat(folder.fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
     const std::size_t length = std::strlen(name);
     folder.entries.push_back({static_cast<std::uint32_t>(folder.names.size()),
                               static_cast<std::uint16_t>(length), isDirectory, isLink});

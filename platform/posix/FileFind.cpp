@@ -208,10 +208,14 @@ std::unique_ptr<CFileFind> DiskFolderSource::ReadBelow(const CFileFind& parent, 
     const std::shared_ptr<FolderReadAhead>& readAhead = disk.ReadAhead();
     FolderReadAhead::Taken ahead;
     if (readAhead && inWalkOrder) ahead = readAhead->Take(disk.Folder(), disk.Current());
-    const DiskReadOptions options = ReadOptionsOf(m_options, m_rootDevice, disk.Hooks());
     const bool readHere = !ahead.read;
+    // Only for a folder read here: most come read ahead.
+    const auto readHereNow = [&] {
+        return ReadDiskFolder(disk.Folder(), disk.Current(),
+                              ReadOptionsOf(m_options, m_rootDevice, disk.Hooks()));
+    };
     DiskFolderRead read =
-        readHere ? ReadDiskFolder(disk.Folder(), disk.Current(), options)
+        readHere ? readHereNow()
                  : DiskFolderRead{
                        std::static_pointer_cast<const DiskFolder>(std::move(ahead.read->folder)),
                        ahead.read->error};
@@ -221,7 +225,7 @@ std::unique_ptr<CFileFind> DiskFolderSource::ReadBelow(const CFileFind& parent, 
         // back and go on as a walk without read-ahead, which then fails
         // where such a walk fails, or not at all.
         readAhead->Stop(disk.Folder().get());
-        read = ReadDiskFolder(disk.Folder(), disk.Current(), options);
+        read = readHereNow();
     }
     if (!read.folder) {
         if (read.error != 0) return NotRead(read.error, disk.GetFilePath());

@@ -135,7 +135,7 @@ PosixFileCalls& ListFileCalls() {
 
 const PosixFileCalls& HostFileCalls() { return kHostCalls; }
 
-OsListFile OsOpenListFile(const std::string& path, int& cause, int& osError) {
+OsListFile OsOpenListFile(const std::string& path, int& cause, int& osError, bool emptyLater) {
     auto fail = [&](int error) {
         osError = error;
         cause = OpenErrorCause(error);
@@ -164,8 +164,18 @@ OsListFile OsOpenListFile(const std::string& path, int& cause, int& osError) {
     // writer's lock on /dev/null or a terminal must not refuse a list.
     if (!regular) return opened;
     if (const int refused = LockListFile(fd); refused != 0) return undo(refused);
+    if (emptyLater) {
+        opened.toEmpty = true;
+        return opened;
+    }
     if (::ftruncate(fd, 0) != 0) return undo(errno);
     return opened;
+}
+
+bool OsEmptyListFile(OsHandle file, int& osError) {
+    if (::ftruncate(static_cast<int>(file), 0) == 0) return true;
+    osError = errno;
+    return false;
 }
 
 bool OsRemoveCreatedFile(const std::string& path, const OsListFile& file) {

@@ -32,10 +32,10 @@ void BriefLock::lock() { ::pthread_mutex_lock(Native(m_native)); }
 void BriefLock::unlock() { ::pthread_mutex_unlock(Native(m_native)); }
 bool BriefLock::try_lock() { return ::pthread_mutex_trylock(Native(m_native)) == 0; }
 
-long ThreadSleepsSoFar() {
+long ThreadDiskReadsSoFar() {
 #ifdef RUSAGE_THREAD
     rusage usage{};
-    if (getrusage(RUSAGE_THREAD, &usage) == 0) return usage.ru_nvcsw;
+    if (getrusage(RUSAGE_THREAD, &usage) == 0) return usage.ru_inblock;
 #endif
     return -1;
 }

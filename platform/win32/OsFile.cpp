@@ -77,7 +77,7 @@ bool IdentityOf(HANDLE file, OsListFile& identity) {
 
 }  // namespace
 
-OsListFile OsOpenListFile(const std::string& path, int& cause, int& osError) {
+OsListFile OsOpenListFile(const std::string& path, int& cause, int& osError, bool emptyLater) {
     // The system would read a NUL as the path's end and open a shorter one.
     if (path.find('\0') != std::string::npos) {
         osError = ERROR_INVALID_NAME;
@@ -97,6 +97,10 @@ OsListFile OsOpenListFile(const std::string& path, int& cause, int& osError) {
     opened.handle = reinterpret_cast<OsHandle>(file);
     opened.created = ::GetLastError() != ERROR_ALREADY_EXISTS;
     if (opened.created) IdentityOf(file, opened);
+    if (emptyLater && ::GetFileType(file) == FILE_TYPE_DISK) {
+        opened.toEmpty = true;
+        return opened;
+    }
     if (::GetFileType(file) == FILE_TYPE_DISK && !::SetEndOfFile(file)) {
         osError = static_cast<int>(::GetLastError());
         cause = OpenErrorCause(osError);
@@ -105,6 +109,13 @@ OsListFile OsOpenListFile(const std::string& path, int& cause, int& osError) {
         return {};
     }
     return opened;
+}
+
+bool OsEmptyListFile(OsHandle file, int& osError) {
+    // Just opened: the file pointer is at the start.
+    if (::SetEndOfFile(reinterpret_cast<HANDLE>(file))) return true;
+    osError = static_cast<int>(::GetLastError());
+    return false;
 }
 
 bool OsRemoveCreatedFile(const std::string& path, const OsListFile& created) {

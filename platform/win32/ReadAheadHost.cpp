@@ -47,9 +47,9 @@ void BriefLock::lock() { ::EnterCriticalSection(Native(m_native)); }
 void BriefLock::unlock() { ::LeaveCriticalSection(Native(m_native)); }
 bool BriefLock::try_lock() { return ::TryEnterCriticalSection(Native(m_native)) != 0; }
 
-// Windows counts no voluntary sleeps per thread: the read-ahead cannot tell
-// a read from memory from one that waited, and lets every thread read.
-long ThreadSleepsSoFar() { return -1; }
+// Windows counts no disk reads per thread: the read-ahead cannot tell a
+// read from memory from one that waited, and lets every thread read.
+long ThreadDiskReadsSoFar() { return -1; }
 
 void WaitWhileState(const std::atomic<std::uint32_t>& state, std::uint32_t old) {
     Stripe& stripe = StripeOf(&state);

@@ -7,6 +7,8 @@
 #endif
 
 #include <filesystem>
+#include <string>
+#include <utility>
 
 #include "platform/StdioFile.h"
 #ifndef _WIN32
@@ -60,51 +62,85 @@ TEST(StdioFileTest, TextModeWritesCrLfBinaryModeWritesAsGiven) {
 // rename, so what the path names stays what it was.
 // Made bytes go out as they are in either mode, in order with what was
 // written before and after them, also when one piece is larger than the
-// buffer and goes out from where it is.
+// buffer and goes out from where it is, and when the writes go out on a
+// thread of their own (more buffers than may wait for it).
 TEST(StdioFileTest, MadeBytesGoOutUntranslatedAndInOrder) {
     TempDir dir;
     std::string large;
     for (int i = 0; large.size() < 2 * CStdioFile::kBufferBytes; ++i)
         large += std::to_string(i) + "\r\n";
+    std::string lines;
+    for (int i = 0; lines.size() < 24 * CStdioFile::kBufferBytes; ++i)
+        lines += "line " + std::to_string(i) + "\n";
     for (const bool textMode : {true, false}) {
-        const std::string path = dir / (textMode ? "text.txt" : "binary.txt");
-        CStdioFile file(textMode);
-        ASSERT_TRUE(file.Open(path, nullptr));
-        const std::string end(file.LineEnd());
-        EXPECT_EQ(end, textMode ? "\r\n" : "\n");
-        file.WriteLine("first");
-        file.WriteBytes("a\nb" + end);
-        file.WriteBytes(large);
-        file.WriteString("last\n");
-        file.Close();
-        EXPECT_TRUE(ReadFile(path) == "first" + end + "a\nb" + end + large + "last" + end) << textMode;
+        for (const bool behind : {false, true}) {
+            const std::string path = dir / (textMode ? "text.txt" : "binary.txt");
+            CStdioFile file(textMode);
+            file.SetWriteBehind(behind);
+            ASSERT_TRUE(file.Open(path, nullptr));
+            const std::string end(file.LineEnd());
+            EXPECT_EQ(end, textMode ? "\r\n" : "\n");
+            file.WriteLine("first");
+            file.WriteBytes("a\nb" + end);
+            file.WriteBytes(large);
+            std::string linesOut;
+            for (std::size_t at = 0; at < lines.size();) {
+                const std::size_t next = lines.find('\n', at) + 1;
+                file.WriteLine(std::string_view(lines).substr(at, next - 1 - at));
+                linesOut += lines.substr(at, next - 1 - at) + end;
+                at = next;
+            }
+            file.WriteString("last\n");
+            file.Close();
+            EXPECT_TRUE(ReadFile(path) == "first" + end + "a\nb" + end + large + linesOut + "last" + end)
+                << textMode << behind;
+        }
     }
 }
 
+// Written behind, the emptying moves to the writing thread: the file is
+// still emptied, also when nothing is written, and a lock of another
+// opener still refuses it before anything changes.
 TEST(StdioFileTest, TheListPathIsWrittenInPlace) {
-    TempDir dir;
-    WriteFile(dir / "target.txt", "old contents that are longer");
-    ::chmod((dir / "target.txt").c_str(), 0640);
-    ASSERT_EQ(::symlink("target.txt", (dir / "link.txt").c_str()), 0);
+    for (const bool behind : {false, true}) {
+        TempDir dir;
+        WriteFile(dir / "target.txt", "old contents that are longer");
+        ::chmod((dir / "target.txt").c_str(), 0640);
+        ASSERT_EQ(::symlink("target.txt", (dir / "link.txt").c_str()), 0);
 
-    CStdioFile file;
-    ASSERT_TRUE(file.Open(dir / "link.txt", nullptr));
-    file.WriteString("new\n");
-    file.Close();
-    struct stat st {};
-    ASSERT_EQ(::lstat((dir / "link.txt").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
-    EXPECT_EQ(ReadFile(dir / "target.txt"), "new\r\n");
-    ASSERT_EQ(::stat((dir / "target.txt").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u) << "the file keeps its mode";
-    EXPECT_EQ(test::FolderNames(dir.path()), (std::vector<std::string>{"link.txt", "target.txt"}));
+        CStdioFile file;
+        file.SetWriteBehind(behind);
+        ASSERT_TRUE(file.Open(dir / "link.txt", nullptr));
+        file.WriteString("new\n");
+        file.Close();
+        struct stat st {};
+        ASSERT_EQ(::lstat((dir / "link.txt").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+        EXPECT_EQ(ReadFile(dir / "target.txt"), "new\r\n") << behind;
+        ASSERT_EQ(::stat((dir / "target.txt").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u) << "the file keeps its mode";
+        EXPECT_EQ(test::FolderNames(dir.path()), (std::vector<std::string>{"link.txt", "target.txt"}));
 
-    // A device is written and stays the device.
-    ASSERT_TRUE(file.Open("/dev/null", nullptr));
-    file.WriteString("into nothing\n");
-    file.Close();
-    ASSERT_EQ(::stat("/dev/null", &st), 0);
-    EXPECT_TRUE(S_ISCHR(st.st_mode));
+        ASSERT_TRUE(file.Open(dir / "target.txt", nullptr));
+        file.Abort();
+        EXPECT_EQ(ReadFile(dir / "target.txt"), "") << behind << ": opened and given up, emptied";
+        WriteFile(dir / "target.txt", "kept");
+        {
+            test::FlockHolder other(dir / "target.txt");
+            ASSERT_TRUE(other.Held());
+            CFileException error;
+            EXPECT_FALSE(file.Open(dir / "target.txt", &error));
+            EXPECT_EQ(error.m_cause, causeSharingViolation);
+        }
+        EXPECT_EQ(ReadFile(dir / "target.txt"), "kept") << behind;
+
+        // A device is written and stays the device.
+        ASSERT_TRUE(file.Open("/dev/null", nullptr));
+        file.WriteString("into nothing\n");
+        file.Close();
+        ASSERT_EQ(::stat("/dev/null", &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
 }
 #endif
 
@@ -288,7 +324,9 @@ std::string ThreeBuffersOfLines() {
 
 // Every write error used to be told as a full disk. A failed write or close
 // now gives its own cause; an existing file keeps exactly the bytes that went
-// out before, and a file the open made is taken away again.
+// out before, and a file the open made is taken away again. The same when
+// the writes go out on a thread of their own (SetWriteBehind), whose failure
+// reaches the caller at a later write or at Close.
 TEST(StdioFileTest, WriteAndCloseFailuresGiveTheirCause) {
     struct Case {
         const char* name;
@@ -311,13 +349,16 @@ TEST(StdioFileTest, WriteAndCloseFailuresGiveTheirCause) {
         {"close, no space", {.closeError = ENOSPC}, causeDiskFull, kAll},
     };
     for (const Case& c : cases) {
-        for (const bool existed : {true, false}) {
+        for (const auto& [existed, behind] : {std::pair{true, false}, std::pair{false, false},
+                                             std::pair{true, true}, std::pair{false, true}}) {
             TempDir dir;
             const std::string path = dir / "list.txt";
             if (existed) WriteFile(path, "the list of yesterday");
             FaultyFileCalls faults(c.faults);
             CStdioFile file(false);
+            file.SetWriteBehind(behind);
             ASSERT_TRUE(file.Open(path, nullptr)) << c.name;
+            const std::string name = std::string(c.name) + (behind ? ", written behind" : "");
             int cause = causeNone;
             std::string failedPath;
             try {
@@ -334,22 +375,22 @@ TEST(StdioFileTest, WriteAndCloseFailuresGiveTheirCause) {
                 failedPath = e.m_strFileName;
             }
             file.Abort();
-            EXPECT_EQ(cause, c.cause) << c.name;
-            EXPECT_EQ(failedPath, path) << c.name;
+            EXPECT_EQ(cause, c.cause) << name;
+            EXPECT_EQ(failedPath, path) << name;
             if (existed) {
                 const std::string kept = ReadFile(path);
                 const std::size_t buffer = CStdioFile::kBufferBytes;
                 if (c.buffersKept == kAll) {
-                    EXPECT_EQ(kept, all) << c.name;
+                    EXPECT_EQ(kept, all) << name;
                 } else {
                     const auto buffers = static_cast<std::size_t>(c.buffersKept);
-                    EXPECT_LE(kept.size(), buffers * buffer) << c.name;
-                    EXPECT_GT(kept.size() + buffer, buffers * buffer) << c.name;
-                    EXPECT_TRUE(all.starts_with(kept)) << c.name;
+                    EXPECT_LE(kept.size(), buffers * buffer) << name;
+                    EXPECT_GT(kept.size() + buffer, buffers * buffer) << name;
+                    EXPECT_TRUE(all.starts_with(kept)) << name;
                 }
             } else {
-                EXPECT_FALSE(std::filesystem::exists(path)) << c.name << ": a made file stays";
-                EXPECT_TRUE(test::FolderNames(dir.path()).empty()) << c.name;
+                EXPECT_FALSE(std::filesystem::exists(path)) << name << ": a made file stays";
+                EXPECT_TRUE(test::FolderNames(dir.path()).empty()) << name;
             }
         }
     }
