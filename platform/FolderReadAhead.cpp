@@ -149,8 +149,19 @@ void FolderReadAhead::Retire(std::shared_ptr<const ReadAheadFolder> folder) {
 std::unique_ptr<AheadSlots> FolderReadAhead::SlotsOf(const ReadAheadFolder& folder) const {
     try {
         std::vector<std::uint32_t> ranks;
-        for (std::size_t k = 0; k < folder.Count(); ++k) {
-            if (m_wanted(folder, folder.WalkIndex(k))) ranks.push_back(static_cast<std::uint32_t>(k));
+        if (const FolderPiece* piece = folder.piece.get()) {
+            // The walk goes below no folder but those its lines list (not
+            // those git's rules leave out, say).
+            for (const FolderPiece::Folder& listed : piece->folders) {
+                if (m_wanted(folder, listed.index))
+                    ranks.push_back(static_cast<std::uint32_t>(folder.WalkRank(listed.index)));
+            }
+            if (!std::is_sorted(ranks.begin(), ranks.end())) std::sort(ranks.begin(), ranks.end());
+        } else {
+            for (std::size_t k = 0; k < folder.Count(); ++k) {
+                if (m_wanted(folder, folder.WalkIndex(k)))
+                    ranks.push_back(static_cast<std::uint32_t>(k));
+            }
         }
         if (ranks.empty()) return nullptr;
         return std::make_unique<AheadSlots>(std::move(ranks));

@@ -177,32 +177,64 @@ bool HoldsIgnoreFile(const CFileFind& find) {
 // 96 bytes of them.
 constexpr int kPrefixedDepth = 32;
 
+}  // namespace
+
+// What a folder's lines made ahead keep for the folders below it, with
+// --gitignore: the ignore rules in force there, its path from the
+// repository's top ("" or ending in '/'), and the ignore file it holds that
+// was not read, told when the walk reaches the folder, as the walk that
+// reads each ignore file itself tells it.
+struct FolderTrail {
+    GitIgnoreRules ignore;
+    std::string relative;
+    std::vector<std::pair<std::string, std::string>> skipped;
+};
+
+namespace {
+
 // Makes a folder's lines: which entries are listed, in which order, and how
 // each line reads. Holds copies of what it asks, so that the read-ahead's
 // threads may call it while the walk runs.
 class LineMaker {
   public:
+    // `git`: the rules of --gitignore above the listed folder `path`.
     LineMaker(const FileAdmission& files, const AheadLines& lines, const WalkContext& context,
-              bool sorted)
+              bool sorted, const GitIgnoreStack* git, const std::string& path)
         : m_files(files),
           m_lines(&lines),
           m_hiddenName(context.hiddenName),
           m_ignore(context.ignore),
           m_walk(context.walk),
-          m_sorted(sorted) {}
+          m_sorted(sorted),
+          m_git(git != nullptr),
+          m_path(path) {
+        if (git != nullptr) {
+            m_gitAbove = git->Current();
+            m_rootPrefix = git->RootPrefix();
+        }
+    }
 
-    bool Listed(std::string_view name, bool isFolder) const {
+    // `trail` is the folder's own with --gitignore; `entryPath` room for
+    // the entry's path.
+    bool Listed(std::string_view name, bool isFolder, const FolderTrail* trail,
+                std::string& entryPath) const {
         if (name == "." || name == "..") return false;
         if (!isFolder && name == m_hiddenName) return false;
         if (m_ignore != nullptr && m_ignore->Matches(name)) return false;
+        if (trail != nullptr) {
+            entryPath.assign(trail->relative);
+            entryPath += name;
+            if (trail->ignore.Ignored(entryPath, name, isFolder)) return false;
+        }
         return isFolder || m_files.Admits(name);
     }
 
-    // `parent` is the lines of the folder `find` lies in, at entry `index`;
-    // null for the listed folder.
+    // `parent` is the lines of the folder `find` lies in, at its entry
+    // `index`, named `name`; null and "" for the listed folder.
     std::unique_ptr<const FolderPiece> Make(const CFileFind& find, const FolderPiece* parent,
-                                            std::size_t index) const {
+                                            std::size_t index, std::string_view name) const {
         auto whole = std::make_unique<FolderPiece>();
+        if (m_git) whole->trail = TrailOf(find, parent, name);
         whole->parent = parent;
         if (parent != nullptr) {
             whole->depth = parent->depth + 1;
@@ -219,9 +251,11 @@ class LineMaker {
         std::vector<std::size_t> order;
         const std::uint32_t* ordered = find.WalkOrder();
         order.reserve(find.GetCount());
+        std::string entryPath;
         for (std::size_t k = 0; k < find.GetCount(); ++k) {
             const std::size_t i = ordered != nullptr ? ordered[k] : k;
-            if (Listed(find.GetFileNameAt(i), find.IsDirectoryAt(i))) order.push_back(i);
+            if (Listed(find.GetFileNameAt(i), find.IsDirectoryAt(i), whole->trail.get(), entryPath))
+                order.push_back(i);
         }
         if (m_sorted && ordered == nullptr) OrderEntries(find, m_walk, order);
         if (!order.empty()) whole->lastIndex = order.back();
@@ -312,12 +346,46 @@ class LineMaker {
     const AheadLines& Lines() const { return *m_lines; }
 
   private:
+    // The trail of the folder `find` lists: its parent's rules, with its
+    // own .gitignore's joined when it holds one, read here as the walk on
+    // its own thread reads it when it enters the folder.
+    std::shared_ptr<const FolderTrail> TrailOf(const CFileFind& find, const FolderPiece* parent,
+                                               std::string_view name) const {
+        auto trail = std::make_shared<FolderTrail>();
+        const FolderTrail* above = parent != nullptr ? parent->trail.get() : nullptr;
+        if (above != nullptr) {
+            trail->relative = above->relative;
+            trail->relative += name;
+            trail->relative += '/';
+            trail->ignore = above->ignore;
+        } else {
+            trail->relative = m_rootPrefix;
+            trail->ignore = m_gitAbove;
+        }
+        if (!HoldsIgnoreFile(find)) return trail;
+        // The folder on disk as the walk's enumerations name it.
+        std::string path = m_path;
+        if (path.empty() || path.back() != '/') path += '/';
+        path += std::string_view(trail->relative).substr(m_rootPrefix.size());
+        path += ".gitignore";
+        const std::string text =
+            ReadIgnoreFile(path, false, [&trail](const std::string& file, const std::string& why) {
+                trail->skipped.emplace_back(file, why);
+            });
+        trail->ignore = trail->ignore.Below(trail->relative, text);
+        return trail;
+    }
+
     FileAdmission m_files;
     const AheadLines* m_lines;
     std::string m_hiddenName;
     const NameMatcher* m_ignore;
     WalkOptions m_walk;
     bool m_sorted;
+    bool m_git;
+    std::string m_path;  // the listed folder's, as given
+    GitIgnoreRules m_gitAbove;
+    std::string m_rootPrefix;
 };
 
 struct Walker {
@@ -575,12 +643,19 @@ struct Walker {
         return walk.matchDirs && files.MatchesFolder(name);
     }
 
-    // The lines of `find`, made ahead where it was read, or here.
+    // The lines of `find`, made ahead where it was read, or here; and the
+    // ignore file there that was not read, told now.
     const FolderPiece& MadeOf(const CFileFind& find, const FolderPiece* parent, std::size_t index,
-                            std::unique_ptr<const FolderPiece>& made) const {
-        if (const FolderPiece* piece = find.Piece()) return *piece;
-        made = maker->Make(find, parent, index);
-        return *made;
+                              std::string_view name, std::unique_ptr<const FolderPiece>& made) const {
+        const FolderPiece* piece = find.Piece();
+        if (piece == nullptr) {
+            made = maker->Make(find, parent, index, name);
+            piece = made.get();
+        }
+        if (piece->trail && context.skippedIgnoreFile) {
+            for (const auto& [path, why] : piece->trail->skipped) context.skippedIgnoreFile(path, why);
+        }
+        return *piece;
     }
 
     // Whether the walk goes below a folder it has opened, by its lines.
@@ -609,7 +684,8 @@ struct Walker {
             at = folder.end;
             if (below) {
                 std::unique_ptr<const FolderPiece> own;
-                const FolderPiece& inner = MadeOf(*below, &made, folder.index, own);
+                const FolderPiece& inner =
+                    MadeOf(*below, &made, folder.index, find.GetFileNameAt(folder.index), own);
                 if (WithinFileLimit(inner)) {
                     const std::size_t outer = prefix.size();
                     maker->Lines().AppendPrefixGroup(prefix, folder.index == made.lastIndex);
@@ -682,27 +758,29 @@ void ListFolder(const ListRule& rule, std::optional<int> levels, ListOutput& out
         })
                : FolderSource::WalkOrder());
     // The lines are made where each folder is read when nothing the walk
-    // keeps on its own thread shapes them: not git's rules, --prune's looks
-    // below, -P's matched folders or the --du sums of an order by size.
+    // keeps on its own thread shapes them: not --prune's looks below, -P's
+    // matched folders or the --du sums of an order by size. Git's rules go
+    // down with the folders' lines.
     const AheadLines* ahead = output.LinesAhead();
     std::shared_ptr<const LineMaker> maker;
-    if (ahead != nullptr && !git && !walker.prune && !walk.matchDirs &&
+    if (ahead != nullptr && !walker.prune && !walk.matchDirs &&
         !(walk.sizeIsSum && walk.order == EntryOrder::size)) {
         maker = std::make_shared<const LineMaker>(
             files, *ahead, context,
-            walk.order != EntryOrder::window || walk.reverse || walk.groups != EntryGroups::mixed);
+            walk.order != EntryOrder::window || walk.reverse || walk.groups != EntryGroups::mixed,
+            git ? &*git : nullptr, path);
         walker.maker = maker.get();
-        context.source->SetFolderWork(
-            [maker](const CFileFind& find, const FolderPiece* parent, std::size_t index) {
-                return maker->Make(find, parent, index);
-            });
+        context.source->SetFolderWork([maker](const CFileFind& find, const FolderPiece* parent,
+                                              std::size_t index, std::string_view name) {
+            return maker->Make(find, parent, index, name);
+        });
     } else {
         context.source->SetFolderWork({});
     }
     if (std::unique_ptr<CFileFind> find = walker.Open(nullptr, &path)) {
         if (walker.maker != nullptr) {
             std::unique_ptr<const FolderPiece> own;
-            const FolderPiece& made = walker.MadeOf(*find, nullptr, 0, own);
+            const FolderPiece& made = walker.MadeOf(*find, nullptr, 0, {}, own);
             if (walker.WithinFileLimit(made)) walker.ListMade(*find, made, 0);
             return;
         }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/FileFind.h"
 #include "platform/StdioFile.h"
 #include "rules/Rule.h"
 #include "support/TempDir.h"
@@ -16,9 +17,11 @@ namespace {
 
 using test::FakeFolderSource;
 using test::Hex;
+using test::MakeFolder;
 using test::Node;
 using test::ReadFile;
 using test::TempDir;
+using test::WriteFile;
 
 // Runs the walk over `root` through the text list writer into a file and
 // returns the tree lines (what follows the root line "root").
@@ -408,6 +411,126 @@ TEST(TreeWalkTest, LinesMadeAheadAreTheLinesWrittenEntryByEntry) {
         EXPECT_EQ(made.progress.files, entries.progress.files);
         EXPECT_EQ(made.progress.folders, entries.progress.folders);
         EXPECT_EQ(made.counted, entries.counted);
+    }
+}
+
+struct WrittenFromDisk {
+    std::string bytes;
+    WalkProgress progress;
+    std::vector<std::string> skipped;  // the ignore files not read, with why
+};
+
+// The walk over the folder `path` on disk into the text writer, its lines
+// made ahead or not, with the read-ahead's `threads`.
+WrittenFromDisk WalkDisk(const std::string& path, bool madeAhead, const WalkOptions& walk,
+                         unsigned threads) {
+    TempDir dir;
+    ListFormat format;
+    format.charset = ListCharset::utf8;
+    format.crlf = false;
+    format.header = false;
+    CStdioFile file(false);
+    EXPECT_TRUE(file.Open(dir / "list.txt", nullptr));
+    TextListWriter text(file, format);
+    EntryByEntry entries(text);
+    ListOutput& writer = madeAhead ? static_cast<ListOutput&>(text) : entries;
+    ListRoot listRoot;
+    listRoot.name = "root";
+    writer.Begin(listRoot);
+    DiskFolderSource::Options options;
+    options.threads = threads;
+    DiskFolderSource source(options);
+    WalkContext context;
+    context.source = &source;
+    context.walk = walk;
+    WrittenFromDisk written;
+    context.skippedIgnoreFile = [&written](const std::string& ignoreFile, const std::string& why) {
+        written.skipped.push_back(ignoreFile + ": " + why);
+    };
+    ListFolder(AllEntriesRule{}, std::nullopt, writer, path, context);
+    writer.End(context.progress);
+    file.Close();
+    written.bytes = ReadFile(dir / "list.txt");
+    written.progress = context.progress;
+    return written;
+}
+
+// Git's rules, which go down with the lines made ahead on the read-ahead's
+// threads, leave out what the walk that reads each ignore file on its own
+// thread leaves out, and tell the same ignore files not read.
+TEST(TreeWalkTest, GitRulesMadeAheadAreTheRulesOfTheWalkEntryByEntry) {
+    TempDir dir;
+    const std::string repo = dir / "repo";
+    MakeFolder(repo + "/.git/info");
+    WriteFile(repo + "/.git/info/exclude", "*.swp\n");
+    // Above the listed folder "work", and its own; a nested one that keeps
+    // what the outer ones leave out; one too large to be read.
+    WriteFile(repo + "/.gitignore", "*.log\n!keep.log\nbuild/\nwork/anch\n**/side\n");
+    const std::string work = repo + "/work";
+    for (const char* folder : {"/build/out", "/a/side", "/a/b/c", "/docs/x/y", "/sub/deep",
+                               "/sub/q", "/anch", "/big", "/ok"}) {
+        MakeFolder(work + folder);
+    }
+    WriteFile(work + "/.gitignore", "/top-only\ndocs/**/*.bak\nsub/x*\n*.o\n!important.o\n");
+    WriteFile(work + "/sub/.gitignore", "!*.log\ndeep/\n/q-anch\n*.md\n");
+    WriteFile(work + "/big/.gitignore", std::string((std::size_t{1} << 20) + 1, '#'));
+    for (const char* name :
+         {"/keep.log", "/x.log", "/top-only", "/a/top-only", "/build/out/o.txt", "/a/side/s.txt",
+          "/a/b/c/z.bak", "/docs/x/y/z.bak", "/docs/z.bak", "/docs/z.txt", "/x.o", "/important.o",
+          "/e.swp", "/sub/x1", "/sub/q/x1", "/sub/y.log", "/sub/deep/f", "/sub/q-anch",
+          "/sub/q/q-anch", "/sub/README.md", "/README.md", "/anch/a.txt", "/big/b.log",
+          "/ok/build", "/ok/c.txt"}) {
+        WriteFile(work + name, "");
+    }
+    WalkOptions git;
+    git.gitignore = true;
+    WalkOptions given = git;
+    given.gitFiles = {"*.txt\n!c.txt\n", "a/\n"};
+    given.order = EntryOrder::name;
+    given.reverse = true;
+    struct Case {
+        const char* name;
+        std::string path;
+        WalkOptions walk;
+        // How many lines end in each text.
+        std::vector<std::pair<std::string, int>> lines;
+    };
+    const Case cases[] = {
+        {"below the repository's top", work, git,
+         {{"keep.log", 1}, {"x.log", 0}, {"y.log", 1}, {"b.log", 0}, {"top-only", 1},
+          {"<build>", 0}, {"build", 1}, {"<side>", 0}, {"z.bak", 1}, {"z.txt", 1},
+          {"x.o", 0}, {"important.o", 1}, {"e.swp", 0}, {"x1", 1}, {"<deep>", 0},
+          {"q-anch", 1}, {"README.md", 1}, {"<anch>", 0}, {"<.git>", 0}}},
+        {"the repository's top", repo, git,
+         {{"<work>", 1}, {"keep.log", 1}, {"x.log", 0}, {"<anch>", 0}, {"<.git>", 0},
+          {"x1", 1}}},
+        {"with given files, reversed", work, given,
+         {{"c.txt", 1}, {"z.txt", 0}, {"<a>", 0}, {"top-only", 0}, {"build", 1},
+          {"keep.log", 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WrittenFromDisk entries = WalkDisk(c.path, false, c.walk, 1);
+        for (const auto& [text, count] : c.lines) {
+            int found = 0;
+            for (std::size_t at = 0; (at = entries.bytes.find(text + "\n", at)) != std::string::npos;
+                 at += text.size()) {
+                const char before = at > 0 ? entries.bytes[at - 1] : '\n';
+                if (before == '\n' || before == '\t' || static_cast<unsigned char>(before) >= 0x80)
+                    ++found;
+            }
+            EXPECT_EQ(found, count) << text << "\n" << entries.bytes;
+        }
+        ASSERT_EQ(entries.skipped.size(), 1u);
+        EXPECT_NE(entries.skipped[0].find("larger than 1 MiB"), std::string::npos);
+        for (const unsigned threads : {1u, 4u}) {
+            SCOPED_TRACE(threads);
+            const WrittenFromDisk made = WalkDisk(c.path, true, c.walk, threads);
+            EXPECT_EQ(made.bytes, entries.bytes);
+            EXPECT_EQ(made.progress.files, entries.progress.files);
+            EXPECT_EQ(made.progress.folders, entries.progress.folders);
+            EXPECT_EQ(made.skipped, entries.skipped);
+        }
     }
 }
 
