@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/FileFind.h"
+#include "platform/HostPath.h"
 #include "platform/Parallel.h"
 #include "rules/Rule.h"
 #include "walk/GitIgnore.h"
@@ -179,12 +180,15 @@ constexpr int kPrefixedDepth = 32;
 
 }  // namespace
 
-// What a folder's lines made ahead keep for the folders below it, with
-// --gitignore: the ignore rules in force there, its path from the
-// repository's top ("" or ending in '/'), and the ignore file it holds that
-// was not read, told when the walk reaches the folder, as the walk that
-// reads each ignore file itself tells it.
+// What a folder's lines made ahead keep for the folders below it: its path
+// from the listed folder (each name followed by the host's separator, ""
+// for the listed folder), for lines that show paths; with --gitignore, the
+// ignore rules in force there, its path from the repository's top ("" or
+// ending in '/'), and the ignore file it holds that was not read, told when
+// the walk reaches the folder, as the walk that reads each ignore file
+// itself tells it.
 struct FolderTrail {
+    std::string path;
     GitIgnoreRules ignore;
     std::string relative;
     std::vector<std::pair<std::string, std::string>> skipped;
@@ -207,6 +211,8 @@ class LineMaker {
           m_walk(context.walk),
           m_sorted(sorted),
           m_git(git != nullptr),
+          m_paths(lines.ShowsPaths()),
+          m_opening(lines.LineOpening()),
           m_path(path) {
         if (git != nullptr) {
             m_gitAbove = git->Current();
@@ -221,7 +227,7 @@ class LineMaker {
         if (name == "." || name == "..") return false;
         if (!isFolder && name == m_hiddenName) return false;
         if (m_ignore != nullptr && m_ignore->Matches(name)) return false;
-        if (trail != nullptr) {
+        if (m_git) {
             entryPath.assign(trail->relative);
             entryPath += name;
             if (trail->ignore.Ignored(entryPath, name, isFolder)) return false;
@@ -234,7 +240,7 @@ class LineMaker {
     std::unique_ptr<const FolderPiece> Make(const CFileFind& find, const FolderPiece* parent,
                                             std::size_t index, std::string_view name) const {
         auto whole = std::make_unique<FolderPiece>();
-        if (m_git) whole->trail = TrailOf(find, parent, name);
+        if (m_git || m_paths) whole->trail = TrailOf(find, parent, name);
         whole->parent = parent;
         if (parent != nullptr) {
             whole->depth = parent->depth + 1;
@@ -263,7 +269,8 @@ class LineMaker {
         constexpr std::size_t kInPartsFrom = std::size_t{1} << 16;
         const std::size_t parts = order.size() < kInPartsFrom ? 1 : ParallelParts();
         if (parts < 2) {
-            MakeLines(find, order.data(), order.data() + order.size(), prefix, *whole);
+            MakeLines(find, order.data(), order.data() + order.size(), prefix, whole->trail.get(),
+                      *whole);
             return whole;
         }
         // A large folder's lines in parts on several threads, then joined.
@@ -276,7 +283,8 @@ class LineMaker {
         RunInParallel(parts, [&](std::size_t k) {
             try {
                 MakeLines(find, order.data() + order.size() * k / parts,
-                          order.data() + order.size() * (k + 1) / parts, prefix, made[k]);
+                          order.data() + order.size() * (k + 1) / parts, prefix,
+                          whole->trail.get(), made[k]);
             } catch (const std::bad_alloc&) {
                 failed = true;
             }
@@ -288,7 +296,7 @@ class LineMaker {
     // The lines of the entries order[first .. last) into `made`: its bytes,
     // folders, files and line ends (with `made`'s lastIndex and prefixed).
     void MakeLines(const CFileFind& find, const std::size_t* first, const std::size_t* last,
-                   std::string_view prefix, FolderPiece& made) const {
+                   std::string_view prefix, const FolderTrail* trail, FolderPiece& made) const {
         std::size_t nameBytes = 0;
         for (const std::size_t* i = first; i != last; ++i) nameBytes += find.GetFileNameAt(*i).size();
         // Most names need no escapes: the prefix, the glyph, two brackets
@@ -297,12 +305,21 @@ class LineMaker {
         made.bytes.reserve(nameBytes + count * (prefix.size() + 8));
         if (!made.prefixed) made.lineEnds.reserve(count);
         std::size_t files = 0;
+        const std::string_view folderPath = m_paths ? std::string_view(trail->path) : "";
         for (const std::size_t* at = first; at != last; ++at) {
             const std::size_t i = *at;
             const bool isFolder = find.IsDirectoryAt(i);
             const std::size_t begin = made.bytes.size();
-            m_lines->AppendLine(made.bytes, prefix, find.GetFileNameAt(i), isFolder,
-                                i == made.lastIndex);
+            if (m_paths) {
+                m_lines->AppendLineIn(made.bytes, prefix, folderPath, find.GetFileNameAt(i),
+                                      isFolder, i == made.lastIndex);
+            } else {
+                m_lines->AppendLine(made.bytes, prefix, find.GetFileNameAt(i), isFolder,
+                                    i == made.lastIndex);
+            }
+            // The walk writes the opening before its own prefix.
+            if (!made.prefixed && !m_opening.empty())
+                made.bytes.erase(begin, std::min(m_opening.size(), made.bytes.size() - begin));
             if (!made.prefixed) made.lineEnds.push_back(made.bytes.size());
             if (isFolder) {
                 made.folders.push_back({begin, made.bytes.size(), i, files});
@@ -353,6 +370,12 @@ class LineMaker {
                                                std::string_view name) const {
         auto trail = std::make_shared<FolderTrail>();
         const FolderTrail* above = parent != nullptr ? parent->trail.get() : nullptr;
+        if (m_paths && above != nullptr) {
+            trail->path = above->path;
+            trail->path += name;
+            trail->path += kPathSeparator;
+        }
+        if (!m_git) return trail;
         if (above != nullptr) {
             trail->relative = above->relative;
             trail->relative += name;
@@ -383,6 +406,8 @@ class LineMaker {
     WalkOptions m_walk;
     bool m_sorted;
     bool m_git;
+    bool m_paths;
+    std::string_view m_opening;
     std::string m_path;  // the listed folder's, as given
     GitIgnoreRules m_gitAbove;
     std::string m_rootPrefix;
@@ -707,7 +732,9 @@ struct Walker {
             if (to > from) output.PutLines(bytes.substr(from, to - from));
             return;
         }
+        const std::string_view opening = maker->Lines().LineOpening();
         for (; line < made.lineEnds.size() && made.lineEnds[line] <= to; ++line) {
+            if (!opening.empty()) output.PutLines(opening);
             output.PutLines(prefix);
             output.PutLines(bytes.substr(from, made.lineEnds[line] - from));
             from = made.lineEnds[line];

@@ -10,6 +10,7 @@
 #include "support/TempDir.h"
 #include "support/TreeGen.h"
 #include "walk/TreeWalk.h"
+#include "writers/NameColors.h"
 #include "writers/TextListWriter.h"
 
 namespace folvex {
@@ -327,16 +328,19 @@ struct Written {
 
 // The walk over `root` into the text writer, its lines made ahead or not.
 Written WalkWith(const Node& root, bool madeAhead, const ListFormat& format,
-                 const WalkOptions& walk, std::optional<int> levels) {
+                 const WalkOptions& walk, std::optional<int> levels,
+                 const ListNameStyle& style = {}) {
     TempDir dir;
     CStdioFile file(format.crlf);
     EXPECT_TRUE(file.Open(dir / "list.txt", nullptr));
-    TextListWriter text(file, format);
+    TextListWriter text(file, format, style);
     EntryByEntry entries(text);
     ListOutput& writer = madeAhead ? static_cast<ListOutput&>(text) : entries;
     EXPECT_EQ(madeAhead, writer.LinesAhead() != nullptr);
     ListRoot listRoot;
     listRoot.name = "root";
+    listRoot.path = "given/root";
+    listRoot.fullPath = "/abs/root";
     writer.Begin(listRoot);
     FakeFolderSource source("/root", root);
     WalkContext context;
@@ -387,26 +391,86 @@ TEST(TreeWalkTest, LinesMadeAheadAreTheLinesWrittenEntryByEntry) {
     bySize.reverse = true;
     WalkOptions limited;
     limited.fileLimit = 3;
+    // Names that each style treats apart: quotes, a line feed, controls,
+    // colours by suffix, bytes a URL encodes; in folders deep enough for
+    // lines without their prefix groups.
+    Node odd = Node::Folder("r");
+    {
+        std::vector<Node> names;
+        for (const char* name : {"say \"hi\"", "two\nlines", "bell\a", "a.txt", "b c.log",
+                                 "back\\slash", "%20&#"})
+            names.push_back(Node::File(name));
+        Node* down = &odd;
+        for (int i = 0; i < 36; ++i) {
+            down->children = names;
+            down->children.push_back(Node::Folder(i % 2 ? "dir \"q\"" : "dir"));
+            down->children.push_back(Node::File("z.txt"));
+            down = &down->children[names.size()];
+        }
+    }
+    ListFormat asIs = utf8;
+    asIs.nonPrintable = NonPrintable::asIs;
+    ListFormat asIsCrlf = asIs;
+    asIsCrlf.crlf = true;
+    ListFormat questions = utf8;
+    questions.nonPrintable = NonPrintable::questionMark;
+    ListFormat vt100 = utf8;
+    vt100.charset = ListCharset::vt100;
+    ListFormat cp437 = utf8;
+    cp437.charset = ListCharset::cp437;
+    ListFormat terminal = utf8;
+    terminal.terminal = true;
+    ListNameStyle full;
+    full.fullPath = true;
+    ListNameStyle quoted;
+    quoted.quote = true;
+    ListNameStyle colored;
+    colored.colors = std::make_shared<const NameColors>("di=01;34:fi=0:*.txt=01;31");
+    ListNameStyle linked;
+    linked.linkHost = "nas:8080";
+    ListNameStyle everything = full;
+    everything.quote = true;
+    everything.colors = colored.colors;
+    everything.linkHost = "";
+    ListNameStyle flat;
+    flat.indent = false;
+    ListNameStyle flatFull = full;
+    flatFull.indent = false;
     struct Case {
         const char* name;
         const Node* root;
         ListFormat format;
         WalkOptions walk;
         std::optional<int> levels;
+        ListNameStyle style{};
     };
     const Node generated = test::GenerateTree(7, {7, 8, 0.4, {"txt", "h", ""}});
     const Case cases[] = {
         {"large folder", &large, {}, {}, {}},
         {"large folder, utf-8 with LF", &large, utf8, {}, {}},
+        {"large folder, full paths", &large, utf8, {}, {}, full},
         {"deep chain", &deep, {}, {}, {}},
         {"deep chain, two levels", &deep, {}, {}, 2},
         {"generated, reversed by name", &generated, {}, bySize, {}},
         {"generated, file limit", &generated, utf8, limited, {}},
+        {"full paths", &odd, {}, {}, {}, full},
+        {"quotes", &odd, utf8, {}, {}, quoted},
+        {"colours", &odd, terminal, {}, {}, colored},
+        {"links", &odd, utf8, {}, {}, linked},
+        {"every style, reversed", &odd, {}, bySize, {}, everything},
+        {"names as they are", &odd, asIs, {}, {}},
+        {"names as they are, CR LF", &odd, asIsCrlf, {}, {}, quoted},
+        {"question marks", &odd, questions, {}, {}},
+        {"line drawing", &odd, vt100, {}, {}},
+        {"line drawing, full paths, two levels", &odd, vt100, {}, 2, full},
+        {"code page 437", &odd, cp437, {}, {}},
+        {"no indent", &odd, utf8, {}, {}, flat},
+        {"no indent, full paths", &odd, asIsCrlf, {}, {}, flatFull},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Written made = WalkWith(*c.root, true, c.format, c.walk, c.levels);
-        const Written entries = WalkWith(*c.root, false, c.format, c.walk, c.levels);
+        const Written made = WalkWith(*c.root, true, c.format, c.walk, c.levels, c.style);
+        const Written entries = WalkWith(*c.root, false, c.format, c.walk, c.levels, c.style);
         EXPECT_EQ(made.bytes, entries.bytes);
         EXPECT_EQ(made.progress.files, entries.progress.files);
         EXPECT_EQ(made.progress.folders, entries.progress.folders);
