@@ -71,6 +71,22 @@ for rule in "" "-d" "-e txt,h,c"; do
   done
 done
 [ "$same" -eq 0 ] && echo "same bytes with and without read-ahead: 3 modes x 2 depths x 3 charsets"
+# Lines made where each folder is read, against the lines of the walk that
+# tells each entry to the writer (as it does with --info, which adds nothing
+# where no folder holds a .info file).
+same=0
+styles=("--gitignore" "-f" "-Q -C --color always" "--hyperlink=always" "-A -N" "-i -f --gitignore")
+for style in "${styles[@]}"; do
+  # shellcheck disable=SC2086
+  "$exe" --quiet $style "$tree_dir" -o "$out/ahead.txt"
+  # shellcheck disable=SC2086
+  "$exe" --quiet $style --info "$tree_dir" -o "$out/told.txt"
+  if ! cmp -s <(tail -n +2 "$out/ahead.txt") <(tail -n +2 "$out/told.txt"); then
+    echo "DIFFERENT BYTES: $style made ahead and told entry by entry" >&2
+    same=1
+  fi
+done
+[ "$same" -eq 0 ] && echo "same bytes made ahead and told entry by entry: ${#styles[@]} styles"
 
 # Snapshots to compare and to catalogue: the tree's, written twice.
 "$exe" --quiet -J -s -D "$tree_dir" -o "$out/a.json"

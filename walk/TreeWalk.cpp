@@ -182,13 +182,16 @@ constexpr int kPrefixedDepth = 32;
 
 // What a folder's lines made ahead keep for the folders below it: its path
 // from the listed folder (each name followed by the host's separator, ""
-// for the listed folder), for lines that show paths; with --gitignore, the
+// for the listed folder), for lines that show paths; whether it lies in a
+// folder whose name -P matches, itself included (--matchdirs: every file
+// there is listed); with --gitignore, the
 // ignore rules in force there, its path from the repository's top ("" or
 // ending in '/'), and the ignore file it holds that was not read, told when
 // the walk reaches the folder, as the walk that reads each ignore file
 // itself tells it.
 struct FolderTrail {
     std::string path;
+    bool admitAll = false;
     GitIgnoreRules ignore;
     std::string relative;
     std::vector<std::pair<std::string, std::string>> skipped;
@@ -232,7 +235,7 @@ class LineMaker {
             entryPath += name;
             if (trail->ignore.Ignored(entryPath, name, isFolder)) return false;
         }
-        return isFolder || m_files.Admits(name);
+        return isFolder || (trail != nullptr && trail->admitAll) || m_files.Admits(name);
     }
 
     // `parent` is the lines of the folder `find` lies in, at its entry
@@ -240,7 +243,7 @@ class LineMaker {
     std::unique_ptr<const FolderPiece> Make(const CFileFind& find, const FolderPiece* parent,
                                             std::size_t index, std::string_view name) const {
         auto whole = std::make_unique<FolderPiece>();
-        if (m_git || m_paths) whole->trail = TrailOf(find, parent, name);
+        if (m_git || m_paths || m_walk.matchDirs) whole->trail = TrailOf(find, parent, name);
         whole->parent = parent;
         if (parent != nullptr) {
             whole->depth = parent->depth + 1;
@@ -375,6 +378,8 @@ class LineMaker {
             trail->path += name;
             trail->path += kPathSeparator;
         }
+        if (m_walk.matchDirs && above != nullptr)
+            trail->admitAll = above->admitAll || m_files.MatchesFolder(name);
         if (!m_git) return trail;
         if (above != nullptr) {
             trail->relative = above->relative;
@@ -785,12 +790,12 @@ void ListFolder(const ListRule& rule, std::optional<int> levels, ListOutput& out
         })
                : FolderSource::WalkOrder());
     // The lines are made where each folder is read when nothing the walk
-    // keeps on its own thread shapes them: not --prune's looks below, -P's
-    // matched folders or the --du sums of an order by size. Git's rules go
-    // down with the folders' lines.
+    // keeps on its own thread shapes them: not --prune's looks below or the
+    // --du sums of an order by size. Git's rules and the folders that -P
+    // matches go down with the folders' lines.
     const AheadLines* ahead = output.LinesAhead();
     std::shared_ptr<const LineMaker> maker;
-    if (ahead != nullptr && !walker.prune && !walk.matchDirs &&
+    if (ahead != nullptr && !walker.prune &&
         !(walk.sizeIsSum && walk.order == EntryOrder::size)) {
         maker = std::make_shared<const LineMaker>(
             files, *ahead, context,

@@ -100,6 +100,8 @@ STYLE_SETS = [
     ["-A", "-f", "--filesfirst"],
     ["-S", "-N"],
     ["-i", "-f", "--gitignore"],
+    ["-P", "*.c|src|d1*", "--matchdirs", "-f", "--gitignore"],
+    ["-P", "*.txt|deep", "--matchdirs", "-r", "-L", "4"],
 ]
 
 # --fromfile reads its operand, a file of paths, instead of a folder.
@@ -396,7 +398,7 @@ class OptionMatrixTest(unittest.TestCase):
                 _, ahead, _ = self.assert_same_at_every_thread_count([*options, "plain"])
                 _, told, _ = self.assert_same_at_every_thread_count([*options, "--info", "plain"])
                 self.assertEqual(ahead, told)
-                self.assertIn(b"hi", ahead)
+                self.assertGreater(ahead.count(b"\n"), 20)
 
     def test_prune_keeps_the_link_and_what_it_holds(self):
         # With links followed and several threads, the pruned list once lost

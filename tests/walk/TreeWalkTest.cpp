@@ -329,7 +329,7 @@ struct Written {
 // The walk over `root` into the text writer, its lines made ahead or not.
 Written WalkWith(const Node& root, bool madeAhead, const ListFormat& format,
                  const WalkOptions& walk, std::optional<int> levels,
-                 const ListNameStyle& style = {}) {
+                 const ListNameStyle& style = {}, const ListRule& rule = AllEntriesRule{}) {
     TempDir dir;
     CStdioFile file(format.crlf);
     EXPECT_TRUE(file.Open(dir / "list.txt", nullptr));
@@ -350,7 +350,7 @@ Written WalkWith(const Node& root, bool madeAhead, const ListFormat& format,
     context.pump = [&written](const WalkProgress& progress) {
         written.counted.emplace_back(progress.files, progress.folders);
     };
-    ListFolder(AllEntriesRule{}, levels, writer, "/root", context);
+    ListFolder(rule, levels, writer, "/root", context);
     writer.End(context.progress);
     file.Close();
     written.bytes = ReadFile(dir / "list.txt");
@@ -443,7 +443,15 @@ TEST(TreeWalkTest, LinesMadeAheadAreTheLinesWrittenEntryByEntry) {
         WalkOptions walk;
         std::optional<int> levels;
         ListNameStyle style{};
+        ListRule rule = AllEntriesRule{};
     };
+    // -P with --matchdirs: every file below a folder whose name matches.
+    WalkOptions matchDirs;
+    matchDirs.matchDirs = true;
+    WalkOptions matchDirsLimited = matchDirs;
+    matchDirsLimited.fileLimit = 8;
+    matchDirsLimited.groups = EntryGroups::foldersFirst;
+    const GlobRule matching{"glob", "*.txt|dir|d|e", false};
     const Node generated = test::GenerateTree(7, {7, 8, 0.4, {"txt", "h", ""}});
     const Case cases[] = {
         {"large folder", &large, {}, {}, {}},
@@ -466,11 +474,17 @@ TEST(TreeWalkTest, LinesMadeAheadAreTheLinesWrittenEntryByEntry) {
         {"code page 437", &odd, cp437, {}, {}},
         {"no indent", &odd, utf8, {}, {}, flat},
         {"no indent, full paths", &odd, asIsCrlf, {}, {}, flatFull},
+        {"matched folders", &odd, utf8, matchDirs, {}, full, matching},
+        {"matched folders, file limit", &odd, utf8, matchDirsLimited, {}, {}, matching},
+        {"matched folders, deep chain", &deep, utf8, matchDirs, {}, {}, matching},
+        {"generated, matched folders", &generated, {}, matchDirs, {}, {},
+         GlobRule{"glob", "*.h|*a*", true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Written made = WalkWith(*c.root, true, c.format, c.walk, c.levels, c.style);
-        const Written entries = WalkWith(*c.root, false, c.format, c.walk, c.levels, c.style);
+        const Written made = WalkWith(*c.root, true, c.format, c.walk, c.levels, c.style, c.rule);
+        const Written entries =
+            WalkWith(*c.root, false, c.format, c.walk, c.levels, c.style, c.rule);
         EXPECT_EQ(made.bytes, entries.bytes);
         EXPECT_EQ(made.progress.files, entries.progress.files);
         EXPECT_EQ(made.progress.folders, entries.progress.folders);
