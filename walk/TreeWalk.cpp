@@ -182,7 +182,7 @@ constexpr int kPrefixedDepth = 32;
 
 // What a folder's lines made ahead keep for the folders below it: its path
 // from the listed folder (each name followed by the host's separator, ""
-// for the listed folder), for lines that show paths; whether it lies in a
+// for the listed folder); whether it lies in a
 // folder whose name -P matches, itself included (--matchdirs: every file
 // there is listed); with --gitignore, the
 // ignore rules in force there, its path from the repository's top ("" or
@@ -373,7 +373,7 @@ class LineMaker {
                                                std::string_view name) const {
         auto trail = std::make_shared<FolderTrail>();
         const FolderTrail* above = parent != nullptr ? parent->trail.get() : nullptr;
-        if (m_paths && above != nullptr) {
+        if (above != nullptr) {
             trail->path = above->path;
             trail->path += name;
             trail->path += kPathSeparator;
@@ -391,10 +391,15 @@ class LineMaker {
             trail->ignore = m_gitAbove;
         }
         if (!HoldsIgnoreFile(find)) return trail;
-        // The folder on disk as the walk's enumerations name it.
+        // The file's path as the walk names it: its folder's path as the
+        // enumerations name a folder, then '/'.
         std::string path = m_path;
+        if (above != nullptr) {
+            if (path.empty() || (path.back() != '/' && path.back() != kPathSeparator))
+                path += kPathSeparator;
+            path += std::string_view(trail->path).substr(0, trail->path.size() - 1);
+        }
         if (path.empty() || path.back() != '/') path += '/';
-        path += std::string_view(trail->relative).substr(m_rootPrefix.size());
         path += ".gitignore";
         const std::string text =
             ReadIgnoreFile(path, false, [&trail](const std::string& file, const std::string& why) {
