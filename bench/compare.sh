@@ -75,7 +75,7 @@ done
 # tells each entry to the writer (as it does with --info, which adds nothing
 # where no folder holds a .info file).
 same=0
-styles=("--gitignore" "-f" "-Q -C --color always" "--hyperlink=always" "-A -N" "-i -f --gitignore")
+styles=("--gitignore" "-Q -C --color always" "-A -N" "-i --gitignore" "-P *.c|src --matchdirs")
 for style in "${styles[@]}"; do
   # shellcheck disable=SC2086
   "$exe" --quiet $style "$tree_dir" -o "$out/ahead.txt"

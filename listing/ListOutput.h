@@ -123,16 +123,6 @@ class AheadLines {
     virtual void AppendLine(std::string& out, std::string_view prefix, std::string_view name,
                             bool isFolder, bool isLast) const = 0;
 
-    // Lines that show an entry's path (full paths, links) are made with
-    // AppendLineIn, which is also given the path of the entry's folder from
-    // the listed folder down: each name followed by the host's separator,
-    // "" for the listed folder's entries.
-    virtual bool ShowsPaths() const { return false; }
-    virtual void AppendLineIn(std::string& out, std::string_view prefix, std::string_view folderPath,
-                              std::string_view name, bool isFolder, bool isLast) const {
-        (void)folderPath;
-        AppendLine(out, prefix, name, isFolder, isLast);
-    }
     // What every line begins with before its prefix groups (a switch of the
     // terminal's character set): lines made without their prefix groups
     // leave it out, and the walk writes it before the prefix it puts in

@@ -180,21 +180,35 @@ constexpr int kPrefixedDepth = 32;
 
 }  // namespace
 
-// What a folder's lines made ahead keep for the folders below it: its path
-// from the listed folder (each name followed by the host's separator, ""
-// for the listed folder); whether it lies in a
+// What a folder's lines made ahead keep for the folders below it: its name
+// and the trail of the folder it lies in (null for the listed folder), which
+// outlives it as that folder's lines outlive its own; whether it lies in a
 // folder whose name -P matches, itself included (--matchdirs: every file
-// there is listed); with --gitignore, the
-// ignore rules in force there, its path from the repository's top ("" or
-// ending in '/'), and the ignore file it holds that was not read, told when
-// the walk reaches the folder, as the walk that reads each ignore file
-// itself tells it.
+// there is listed); with --gitignore, the ignore rules in force there and
+// the ignore file it holds that was not read, told when the walk reaches
+// the folder, as the walk that reads each ignore file itself tells it.
+// Only the name, not the path: a deep path's folders would hold paths that
+// grow with their depth.
 struct FolderTrail {
-    std::string path;
+    const FolderTrail* above = nullptr;
+    std::string name;
     bool admitAll = false;
     GitIgnoreRules ignore;
-    std::string relative;
     std::vector<std::pair<std::string, std::string>> skipped;
+
+    // The path from the listed folder down to this folder, each name
+    // followed by `separator`.
+    std::string Path(char separator) const {
+        std::vector<std::string_view> names;
+        for (const FolderTrail* at = this; at->above != nullptr; at = at->above)
+            names.push_back(at->name);
+        std::string path;
+        for (auto it = names.rbegin(); it != names.rend(); ++it) {
+            path += *it;
+            path += separator;
+        }
+        return path;
+    }
 };
 
 namespace {
@@ -214,7 +228,6 @@ class LineMaker {
           m_walk(context.walk),
           m_sorted(sorted),
           m_git(git != nullptr),
-          m_paths(lines.ShowsPaths()),
           m_opening(lines.LineOpening()),
           m_path(path) {
         if (git != nullptr) {
@@ -223,15 +236,16 @@ class LineMaker {
         }
     }
 
-    // `trail` is the folder's own with --gitignore; `entryPath` room for
-    // the entry's path.
+    // `trail` is the folder's own (null when its lines keep none);
+    // `entryPath` holds, with --gitignore, the folder's path from the
+    // repository's top, and the entry's after it.
     bool Listed(std::string_view name, bool isFolder, const FolderTrail* trail,
-                std::string& entryPath) const {
+                std::string& entryPath, std::size_t folderPath) const {
         if (name == "." || name == "..") return false;
         if (!isFolder && name == m_hiddenName) return false;
         if (m_ignore != nullptr && m_ignore->Matches(name)) return false;
         if (m_git) {
-            entryPath.assign(trail->relative);
+            entryPath.resize(folderPath);
             entryPath += name;
             if (trail->ignore.Ignored(entryPath, name, isFolder)) return false;
         }
@@ -243,7 +257,9 @@ class LineMaker {
     std::unique_ptr<const FolderPiece> Make(const CFileFind& find, const FolderPiece* parent,
                                             std::size_t index, std::string_view name) const {
         auto whole = std::make_unique<FolderPiece>();
-        if (m_git || m_paths || m_walk.matchDirs) whole->trail = TrailOf(find, parent, name);
+        std::string entryPath;
+        if (m_git || m_walk.matchDirs) whole->trail = TrailOf(find, parent, name, entryPath);
+        const std::size_t folderPath = entryPath.size();
         whole->parent = parent;
         if (parent != nullptr) {
             whole->depth = parent->depth + 1;
@@ -260,10 +276,10 @@ class LineMaker {
         std::vector<std::size_t> order;
         const std::uint32_t* ordered = find.WalkOrder();
         order.reserve(find.GetCount());
-        std::string entryPath;
         for (std::size_t k = 0; k < find.GetCount(); ++k) {
             const std::size_t i = ordered != nullptr ? ordered[k] : k;
-            if (Listed(find.GetFileNameAt(i), find.IsDirectoryAt(i), whole->trail.get(), entryPath))
+            if (Listed(find.GetFileNameAt(i), find.IsDirectoryAt(i), whole->trail.get(), entryPath,
+                       folderPath))
                 order.push_back(i);
         }
         if (m_sorted && ordered == nullptr) OrderEntries(find, m_walk, order);
@@ -272,8 +288,7 @@ class LineMaker {
         constexpr std::size_t kInPartsFrom = std::size_t{1} << 16;
         const std::size_t parts = order.size() < kInPartsFrom ? 1 : ParallelParts();
         if (parts < 2) {
-            MakeLines(find, order.data(), order.data() + order.size(), prefix, whole->trail.get(),
-                      *whole);
+            MakeLines(find, order.data(), order.data() + order.size(), prefix, *whole);
             return whole;
         }
         // A large folder's lines in parts on several threads, then joined.
@@ -286,8 +301,7 @@ class LineMaker {
         RunInParallel(parts, [&](std::size_t k) {
             try {
                 MakeLines(find, order.data() + order.size() * k / parts,
-                          order.data() + order.size() * (k + 1) / parts, prefix,
-                          whole->trail.get(), made[k]);
+                          order.data() + order.size() * (k + 1) / parts, prefix, made[k]);
             } catch (const std::bad_alloc&) {
                 failed = true;
             }
@@ -299,7 +313,7 @@ class LineMaker {
     // The lines of the entries order[first .. last) into `made`: its bytes,
     // folders, files and line ends (with `made`'s lastIndex and prefixed).
     void MakeLines(const CFileFind& find, const std::size_t* first, const std::size_t* last,
-                   std::string_view prefix, const FolderTrail* trail, FolderPiece& made) const {
+                   std::string_view prefix, FolderPiece& made) const {
         std::size_t nameBytes = 0;
         for (const std::size_t* i = first; i != last; ++i) nameBytes += find.GetFileNameAt(*i).size();
         // Most names need no escapes: the prefix, the glyph, two brackets
@@ -308,18 +322,12 @@ class LineMaker {
         made.bytes.reserve(nameBytes + count * (prefix.size() + 8));
         if (!made.prefixed) made.lineEnds.reserve(count);
         std::size_t files = 0;
-        const std::string_view folderPath = m_paths ? std::string_view(trail->path) : "";
         for (const std::size_t* at = first; at != last; ++at) {
             const std::size_t i = *at;
             const bool isFolder = find.IsDirectoryAt(i);
             const std::size_t begin = made.bytes.size();
-            if (m_paths) {
-                m_lines->AppendLineIn(made.bytes, prefix, folderPath, find.GetFileNameAt(i),
-                                      isFolder, i == made.lastIndex);
-            } else {
-                m_lines->AppendLine(made.bytes, prefix, find.GetFileNameAt(i), isFolder,
-                                    i == made.lastIndex);
-            }
+            m_lines->AppendLine(made.bytes, prefix, find.GetFileNameAt(i), isFolder,
+                                i == made.lastIndex);
             // The walk writes the opening before its own prefix.
             if (!made.prefixed && !m_opening.empty())
                 made.bytes.erase(begin, std::min(m_opening.size(), made.bytes.size() - begin));
@@ -368,28 +376,22 @@ class LineMaker {
   private:
     // The trail of the folder `find` lists: its parent's rules, with its
     // own .gitignore's joined when it holds one, read here as the walk on
-    // its own thread reads it when it enters the folder.
+    // its own thread reads it when it enters the folder. With --gitignore,
+    // `relative` gets the folder's path from the repository's top.
     std::shared_ptr<const FolderTrail> TrailOf(const CFileFind& find, const FolderPiece* parent,
-                                               std::string_view name) const {
+                                               std::string_view name, std::string& relative) const {
         auto trail = std::make_shared<FolderTrail>();
         const FolderTrail* above = parent != nullptr ? parent->trail.get() : nullptr;
         if (above != nullptr) {
-            trail->path = above->path;
-            trail->path += name;
-            trail->path += kPathSeparator;
+            trail->above = above;
+            trail->name = name;
         }
         if (m_walk.matchDirs && above != nullptr)
             trail->admitAll = above->admitAll || m_files.MatchesFolder(name);
         if (!m_git) return trail;
-        if (above != nullptr) {
-            trail->relative = above->relative;
-            trail->relative += name;
-            trail->relative += '/';
-            trail->ignore = above->ignore;
-        } else {
-            trail->relative = m_rootPrefix;
-            trail->ignore = m_gitAbove;
-        }
+        relative = m_rootPrefix;
+        relative += trail->Path('/');
+        trail->ignore = above != nullptr ? above->ignore : m_gitAbove;
         if (!HoldsIgnoreFile(find)) return trail;
         // The file's path as the walk names it: its folder's path as the
         // enumerations name a folder, then '/'.
@@ -397,7 +399,8 @@ class LineMaker {
         if (above != nullptr) {
             if (path.empty() || (path.back() != '/' && path.back() != kPathSeparator))
                 path += kPathSeparator;
-            path += std::string_view(trail->path).substr(0, trail->path.size() - 1);
+            path += trail->Path(kPathSeparator);
+            path.pop_back();
         }
         if (path.empty() || path.back() != '/') path += '/';
         path += ".gitignore";
@@ -405,7 +408,7 @@ class LineMaker {
             ReadIgnoreFile(path, false, [&trail](const std::string& file, const std::string& why) {
                 trail->skipped.emplace_back(file, why);
             });
-        trail->ignore = trail->ignore.Below(trail->relative, text);
+        trail->ignore = trail->ignore.Below(relative, text);
         return trail;
     }
 
@@ -416,7 +419,6 @@ class LineMaker {
     WalkOptions m_walk;
     bool m_sorted;
     bool m_git;
-    bool m_paths;
     std::string_view m_opening;
     std::string m_path;  // the listed folder's, as given
     GitIgnoreRules m_gitAbove;

@@ -137,8 +137,6 @@ void TextListWriter::Begin(const ListRoot& root) {
         m_path = root.path;
         if (m_path.empty() || m_path.back() != kPathSeparator) m_path += kPathSeparator;
     }
-    m_rootPath = m_path;
-    m_rootLinkPath = m_linkPath;
     if (m_format.header) {
         m_line = CreationLine(root.created);
         m_line += "by ";
@@ -289,7 +287,12 @@ void TextListWriter::LeaveFolder(int depth) {
 
 void TextListWriter::End(const WalkProgress&) {}
 
-const AheadLines* TextListWriter::LinesAhead() const { return this; }
+// A line with the entry's path grows with the folder's depth, and the walk
+// holds the lines of every folder on its path: those are written entry by
+// entry.
+const AheadLines* TextListWriter::LinesAhead() const {
+    return m_style.fullPath || m_style.linkHost ? nullptr : this;
+}
 
 void TextListWriter::PutLines(std::string_view lines) { m_file.WriteBytes(lines); }
 
@@ -298,53 +301,29 @@ void TextListWriter::AppendPrefixGroup(std::string& out, bool isLast) const {
     out += isLast ? kSpaceGroup : GlyphsOf(m_format.charset).barGroup;
 }
 
-// The plain list's line, the most common, at the shortest: glyphs, the name
+// Entry's line, with the file's line end: where the names are written as
+// they are, each line feed in them too, as the file's text mode turns it.
+// The plain list's, the most common, at the shortest: glyphs, the name
 // escaped (no line feed is left in it) and the line end.
 void TextListWriter::AppendLine(std::string& out, std::string_view prefix, std::string_view name,
                                 bool isFolder, bool isLast) const {
-    if (!m_plainLines) {
-        AppendLineIn(out, prefix, {}, name, isFolder, isLast);
+    const std::string_view lineEnd = m_file.LineEnd();
+    if (m_plainLines) {
+        const Glyphs& glyphs = GlyphsOf(m_format.charset);
+        out += prefix;
+        out += isLast ? glyphs.lastBranch : glyphs.branch;
+        if (isFolder) out += '<';
+        AppendText(out, name);
+        if (isFolder) out += '>';
+        out += lineEnd;
         return;
-    }
-    const Glyphs& glyphs = GlyphsOf(m_format.charset);
-    out += prefix;
-    out += isLast ? glyphs.lastBranch : glyphs.branch;
-    if (isFolder) out += '<';
-    AppendText(out, name);
-    if (isFolder) out += '>';
-    out += m_file.LineEnd();
-}
-
-bool TextListWriter::ShowsPaths() const { return m_style.fullPath || m_style.linkHost; }
-
-// Entry's line, with the file's line end: where the names are written as
-// they are, each line feed in them too, as the file's text mode turns it.
-void TextListWriter::AppendLineIn(std::string& out, std::string_view prefix,
-                                  std::string_view folderPath, std::string_view name,
-                                  bool isFolder, bool isLast) const {
-    LineParts parts{prefix};
-    std::string fullPath;
-    std::string linkPath;
-    if (m_style.fullPath) {
-        fullPath.reserve(m_rootPath.size() + folderPath.size());
-        fullPath += m_rootPath;
-        fullPath += folderPath;
-        parts.fullPath = fullPath;
-    }
-    if (m_style.linkHost) {
-        linkPath.reserve(m_rootLinkPath.size() + folderPath.size() + name.size());
-        linkPath += m_rootLinkPath;
-        linkPath += folderPath;
-        linkPath += name;
-        parts.linkPath = linkPath;
     }
     std::string quoted;
     const std::size_t begin = out.size();
-    AppendEntryLine(out, parts, name, isFolder, isLast, quoted);
-    const std::string_view lineEnd = m_file.LineEnd();
+    AppendEntryLine(out, {prefix}, name, isFolder, isLast, quoted);
     if (m_format.nonPrintable == NonPrintable::asIs && lineEnd.size() > 1 &&
         out.find('\n', begin) != std::string::npos) {
-        std::string line = out.substr(begin);
+        const std::string line = out.substr(begin);
         out.resize(begin);
         for (const char c : line) {
             if (c == '\n') {

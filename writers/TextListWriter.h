@@ -27,8 +27,9 @@ class TextListWriter : public ListOutput, private AheadLines {
     void Entry(const ListEntry& entry) override;
     void LeaveFolder(int depth) override;
     void End(const WalkProgress& counts) override;
-    // Lines are made ahead in every style (what a writer in front of it
-    // adds, details and comments, it adds entry by entry).
+    // Lines are made ahead in every style but full paths and links (what a
+    // writer in front of it adds, details and comments, it adds entry by
+    // entry).
     const AheadLines* LinesAhead() const override;
     void PutLines(std::string_view lines) override;
 
@@ -36,13 +37,9 @@ class TextListWriter : public ListOutput, private AheadLines {
     void AppendPrefixGroup(std::string& out, bool isLast) const override;
     void AppendLine(std::string& out, std::string_view prefix, std::string_view name, bool isFolder,
                     bool isLast) const override;
-    bool ShowsPaths() const override;
-    void AppendLineIn(std::string& out, std::string_view prefix, std::string_view folderPath,
-                      std::string_view name, bool isFolder, bool isLast) const override;
     std::string_view LineOpening() const override;
 
-    // What an entry's line shows besides its name; the paths are whole,
-    // from the listed folder as given (fullPath) and made absolute (link).
+    // What an entry's line shows besides its name.
     struct LineParts {
         std::string_view prefix;
         std::string_view fullPath{};  // -f: the entry's folder's, ending in a separator
@@ -80,11 +77,6 @@ class TextListWriter : public ListOutput, private AheadLines {
     std::string m_linkPath;
     std::vector<std::size_t> m_linkPathLengths;
     std::string m_quoted;  // a name's text before its quotes are escaped
-    // The listed folder's paths in front of those of the lines made ahead:
-    // as given, for full paths, and made absolute, for links; each ending
-    // in a separator.
-    std::string m_rootPath;
-    std::string m_rootLinkPath;
 };
 
 // The header's first line, "This file was created on %B %d, %Y, %H:%M,"

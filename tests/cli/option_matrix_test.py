@@ -91,16 +91,15 @@ OTHER_SETS = [
 # entry to the writer instead, for the same bytes.
 STYLE_SETS = [
     ["--gitignore"],
-    ["--gitignore", "-f", "-r", "--dirsfirst"],
+    ["--gitignore", "-Q", "-r", "--dirsfirst"],
     ["--gitfile", "extra.gitignore", "-C", "--color", "always", "-l"],
-    ["-f", "-Q", "--sort=size"],
-    ["--hyperlink=always", "--authority", "nas:8080", "-Q", "-L", "2"],
-    ["-N", "--eol", "crlf", "-f"],
+    ["-Q", "-C", "--color", "always", "--sort=size"],
+    ["-N", "--eol", "crlf", "-Q"],
     ["-q", "--charset", "utf-8", "-t"],
-    ["-A", "-f", "--filesfirst"],
+    ["-A", "-N", "--filesfirst"],
     ["-S", "-N"],
-    ["-i", "-f", "--gitignore"],
-    ["-P", "*.c|src|d1*", "--matchdirs", "-f", "--gitignore"],
+    ["-i", "-N", "--gitignore"],
+    ["-P", "*.c|src|d1*", "--matchdirs", "-Q", "--gitignore"],
     ["-P", "*.txt|deep", "--matchdirs", "-r", "-L", "4"],
 ]
 

@@ -420,22 +420,16 @@ TEST(TreeWalkTest, LinesMadeAheadAreTheLinesWrittenEntryByEntry) {
     cp437.charset = ListCharset::cp437;
     ListFormat terminal = utf8;
     terminal.terminal = true;
-    ListNameStyle full;
-    full.fullPath = true;
     ListNameStyle quoted;
     quoted.quote = true;
     ListNameStyle colored;
     colored.colors = std::make_shared<const NameColors>("di=01;34:fi=0:*.txt=01;31");
-    ListNameStyle linked;
-    linked.linkHost = "nas:8080";
-    ListNameStyle everything = full;
-    everything.quote = true;
-    everything.colors = colored.colors;
-    everything.linkHost = "";
+    ListNameStyle quotedColored = quoted;
+    quotedColored.colors = colored.colors;
     ListNameStyle flat;
     flat.indent = false;
-    ListNameStyle flatFull = full;
-    flatFull.indent = false;
+    ListNameStyle flatQuoted = quoted;
+    flatQuoted.indent = false;
     struct Case {
         const char* name;
         const Node* root;
@@ -456,25 +450,22 @@ TEST(TreeWalkTest, LinesMadeAheadAreTheLinesWrittenEntryByEntry) {
     const Case cases[] = {
         {"large folder", &large, {}, {}, {}},
         {"large folder, utf-8 with LF", &large, utf8, {}, {}},
-        {"large folder, full paths", &large, utf8, {}, {}, full},
         {"deep chain", &deep, {}, {}, {}},
         {"deep chain, two levels", &deep, {}, {}, 2},
         {"generated, reversed by name", &generated, {}, bySize, {}},
         {"generated, file limit", &generated, utf8, limited, {}},
-        {"full paths", &odd, {}, {}, {}, full},
         {"quotes", &odd, utf8, {}, {}, quoted},
         {"colours", &odd, terminal, {}, {}, colored},
-        {"links", &odd, utf8, {}, {}, linked},
-        {"every style, reversed", &odd, {}, bySize, {}, everything},
+        {"quotes and colours, reversed", &odd, {}, bySize, {}, quotedColored},
         {"names as they are", &odd, asIs, {}, {}},
         {"names as they are, CR LF", &odd, asIsCrlf, {}, {}, quoted},
         {"question marks", &odd, questions, {}, {}},
         {"line drawing", &odd, vt100, {}, {}},
-        {"line drawing, full paths, two levels", &odd, vt100, {}, 2, full},
+        {"line drawing, quotes, two levels", &odd, vt100, {}, 2, quoted},
         {"code page 437", &odd, cp437, {}, {}},
         {"no indent", &odd, utf8, {}, {}, flat},
-        {"no indent, full paths", &odd, asIsCrlf, {}, {}, flatFull},
-        {"matched folders", &odd, utf8, matchDirs, {}, full, matching},
+        {"no indent, quotes, names as they are", &odd, asIsCrlf, {}, {}, flatQuoted},
+        {"matched folders", &odd, utf8, matchDirs, {}, quoted, matching},
         {"matched folders, file limit", &odd, utf8, matchDirsLimited, {}, {}, matching},
         {"matched folders, deep chain", &deep, utf8, matchDirs, {}, {}, matching},
         {"generated, matched folders", &generated, {}, matchDirs, {}, {},
