@@ -8,7 +8,7 @@
 namespace folvex {
 
 // What the walk keeps of a folder beside its lines for the folders below
-// it (the ignore rules in force there, its path): the walk's own record,
+// it (its name, the ignore rules in force there): the walk's own record,
 // opaque here.
 struct FolderTrail;
 

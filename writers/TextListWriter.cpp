@@ -94,8 +94,7 @@ TextListWriter::TextListWriter(CStdioFile& file, const ListFormat& format, ListN
       m_format(format),
       m_style(std::move(style)),
       m_plainLines(m_style.indent && !m_style.fullPath && !m_style.colors && !m_style.quote &&
-                   !m_style.linkHost && !m_style.metaFirst &&
-                   m_format.nonPrintable != NonPrintable::asIs &&
+                   !m_style.linkHost && m_format.nonPrintable != NonPrintable::asIs &&
                    GlyphsOf(m_format.charset).open.empty()) {}
 
 void TextListWriter::AppendText(std::string& out, std::string_view hostText) const {
@@ -318,7 +317,8 @@ void TextListWriter::AppendLine(std::string& out, std::string_view prefix, std::
         out += lineEnd;
         return;
     }
-    std::string quoted;
+    // Each thread that makes lines has its own.
+    thread_local std::string quoted;
     const std::size_t begin = out.size();
     AppendEntryLine(out, {prefix}, name, isFolder, isLast, quoted);
     if (m_format.nonPrintable == NonPrintable::asIs && lineEnd.size() > 1 &&
