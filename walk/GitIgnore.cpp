@@ -380,8 +380,8 @@ GitIgnoreStack::GitIgnoreStack(const std::string& folder, SkippedIgnoreFile skip
         std::string relative;
         for (const auto& part : listed.lexically_relative(top)) {
             if (part.empty() || part == ".") continue;
-            above = above.Below(relative,
-                                ReadIgnoreFile(Utf8Of(at / ".gitignore"), false, m_skipped));
+            above =
+                above.Below(relative, ReadIgnoreFile(Utf8Of(at / ".gitignore"), false, m_skipped));
             at /= part;
             relative += Utf8Of(part) + "/";
         }

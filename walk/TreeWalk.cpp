@@ -683,14 +683,16 @@ struct Walker {
     // The lines of `find`, made ahead where it was read, or here; and the
     // ignore file there that was not read, told now.
     const FolderPiece& MadeOf(const CFileFind& find, const FolderPiece* parent, std::size_t index,
-                              std::string_view name, std::unique_ptr<const FolderPiece>& made) const {
+                              std::string_view name,
+                              std::unique_ptr<const FolderPiece>& made) const {
         const FolderPiece* piece = find.Piece();
         if (piece == nullptr) {
             made = maker->Make(find, parent, index, name);
             piece = made.get();
         }
         if (piece->trail && context.skippedIgnoreFile) {
-            for (const auto& [path, why] : piece->trail->skipped) context.skippedIgnoreFile(path, why);
+            for (const auto& [path, why] : piece->trail->skipped)
+                context.skippedIgnoreFile(path, why);
         }
         return *piece;
     }
@@ -802,17 +804,15 @@ void ListFolder(const ListRule& rule, std::optional<int> levels, ListOutput& out
     // matches go down with the folders' lines.
     const AheadLines* ahead = output.LinesAhead();
     std::shared_ptr<const LineMaker> maker;
-    if (ahead != nullptr && !walker.prune &&
-        !(walk.sizeIsSum && walk.order == EntryOrder::size)) {
+    if (ahead != nullptr && !walker.prune && !(walk.sizeIsSum && walk.order == EntryOrder::size)) {
         maker = std::make_shared<const LineMaker>(
             files, *ahead, context,
             walk.order != EntryOrder::window || walk.reverse || walk.groups != EntryGroups::mixed,
             git ? &*git : nullptr, path);
         walker.maker = maker.get();
-        context.source->SetFolderWork([maker](const CFileFind& find, const FolderPiece* parent,
-                                              std::size_t index, std::string_view name) {
-            return maker->Make(find, parent, index, name);
-        });
+        context.source->SetFolderWork(
+            [maker](const CFileFind& find, const FolderPiece* parent, std::size_t index,
+                    std::string_view name) { return maker->Make(find, parent, index, name); });
     } else {
         context.source->SetFolderWork({});
     }

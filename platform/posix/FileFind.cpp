@@ -146,9 +146,9 @@ std::shared_ptr<const DiskFolderWork> FolderWorkOf(const FolderSource::FolderWor
         const std::shared_ptr<const DiskFolder> view(std::shared_ptr<const DiskFolder>(), &folder);
         const DiskFileFind find(view, std::string(), nullptr, nullptr, {});
         const DiskFolder* parent = folder.Parent();
-        folder.piece = folderWork(find, parent != nullptr ? parent->piece.get() : nullptr,
-                                  folder.index,
-                                  parent != nullptr ? parent->Name(folder.index) : std::string_view());
+        folder.piece =
+            folderWork(find, parent != nullptr ? parent->piece.get() : nullptr, folder.index,
+                       parent != nullptr ? parent->Name(folder.index) : std::string_view());
     });
 }
 

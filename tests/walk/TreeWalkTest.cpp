@@ -397,8 +397,8 @@ TEST(TreeWalkTest, LinesMadeAheadAreTheLinesWrittenEntryByEntry) {
     Node odd = Node::Folder("r");
     {
         std::vector<Node> names;
-        for (const char* name : {"say \"hi\"", "two\nlines", "bell\a", "a.txt", "b c.log",
-                                 "back\\slash", "%20&#"})
+        for (const char* name :
+             {"say \"hi\"", "two\nlines", "bell\a", "a.txt", "b c.log", "back\\slash", "%20&#"})
             names.push_back(Node::File(name));
         Node* down = &odd;
         for (int i = 0; i < 36; ++i) {
@@ -446,6 +446,7 @@ TEST(TreeWalkTest, LinesMadeAheadAreTheLinesWrittenEntryByEntry) {
     matchDirsLimited.fileLimit = 8;
     matchDirsLimited.groups = EntryGroups::foldersFirst;
     const GlobRule matching{"glob", "*.txt|dir|d|e", false};
+    const GlobRule anyCase{"glob", "*.h|*a*", true};
     const Node generated = test::GenerateTree(7, {7, 8, 0.4, {"txt", "h", ""}});
     const Case cases[] = {
         {"large folder", &large, {}, {}, {}},
@@ -468,8 +469,7 @@ TEST(TreeWalkTest, LinesMadeAheadAreTheLinesWrittenEntryByEntry) {
         {"matched folders", &odd, utf8, matchDirs, {}, quoted, matching},
         {"matched folders, file limit", &odd, utf8, matchDirsLimited, {}, {}, matching},
         {"matched folders, deep chain", &deep, utf8, matchDirs, {}, {}, matching},
-        {"generated, matched folders", &generated, {}, matchDirs, {}, {},
-         GlobRule{"glob", "*.h|*a*", true}},
+        {"generated, matched folders", &generated, {}, matchDirs, {}, {}, anyCase},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -544,11 +544,11 @@ TEST(TreeWalkTest, GitRulesMadeAheadAreTheRulesOfTheWalkEntryByEntry) {
     WriteFile(work + "/sub/.gitignore", "!*.log\ndeep/\n/q-anch\n*.md\n");
     WriteFile(work + "/big/.gitignore", std::string((std::size_t{1} << 20) + 1, '#'));
     for (const char* name :
-         {"/keep.log", "/x.log", "/top-only", "/a/top-only", "/build/out/o.txt", "/a/side/s.txt",
-          "/a/b/c/z.bak", "/docs/x/y/z.bak", "/docs/z.bak", "/docs/z.txt", "/x.o", "/important.o",
-          "/e.swp", "/sub/x1", "/sub/q/x1", "/sub/y.log", "/sub/deep/f", "/sub/q-anch",
-          "/sub/q/q-anch", "/sub/README.md", "/README.md", "/anch/a.txt", "/big/b.log",
-          "/ok/build", "/ok/c.txt"}) {
+         {"/keep.log",     "/x.log",       "/top-only",       "/a/top-only",   "/build/out/o.txt",
+          "/a/side/s.txt", "/a/b/c/z.bak", "/docs/x/y/z.bak", "/docs/z.bak",   "/docs/z.txt",
+          "/x.o",          "/important.o", "/e.swp",          "/sub/x1",       "/sub/q/x1",
+          "/sub/y.log",    "/sub/deep/f",  "/sub/q-anch",     "/sub/q/q-anch", "/sub/README.md",
+          "/README.md",    "/anch/a.txt",  "/big/b.log",      "/ok/build",     "/ok/c.txt"}) {
         WriteFile(work + name, "");
     }
     WalkOptions git;
@@ -565,24 +565,44 @@ TEST(TreeWalkTest, GitRulesMadeAheadAreTheRulesOfTheWalkEntryByEntry) {
         std::vector<std::pair<std::string, int>> lines;
     };
     const Case cases[] = {
-        {"below the repository's top", work, git,
-         {{"keep.log", 1}, {"x.log", 0}, {"y.log", 1}, {"b.log", 0}, {"top-only", 1},
-          {"<build>", 0}, {"build", 1}, {"<side>", 0}, {"z.bak", 1}, {"z.txt", 1},
-          {"x.o", 0}, {"important.o", 1}, {"e.swp", 0}, {"x1", 1}, {"<deep>", 0},
-          {"q-anch", 1}, {"README.md", 1}, {"<anch>", 0}, {"<.git>", 0}}},
-        {"the repository's top", repo, git,
-         {{"<work>", 1}, {"keep.log", 1}, {"x.log", 0}, {"<anch>", 0}, {"<.git>", 0},
-          {"x1", 1}}},
-        {"with given files, reversed", work, given,
-         {{"c.txt", 1}, {"z.txt", 0}, {"<a>", 0}, {"top-only", 0}, {"build", 1},
-          {"keep.log", 1}}},
+        {"below the repository's top",
+         work,
+         git,
+         {{"keep.log", 1},
+          {"x.log", 0},
+          {"y.log", 1},
+          {"b.log", 0},
+          {"top-only", 1},
+          {"<build>", 0},
+          {"build", 1},
+          {"<side>", 0},
+          {"z.bak", 1},
+          {"z.txt", 1},
+          {"x.o", 0},
+          {"important.o", 1},
+          {"e.swp", 0},
+          {"x1", 1},
+          {"<deep>", 0},
+          {"q-anch", 1},
+          {"README.md", 1},
+          {"<anch>", 0},
+          {"<.git>", 0}}},
+        {"the repository's top",
+         repo,
+         git,
+         {{"<work>", 1}, {"keep.log", 1}, {"x.log", 0}, {"<anch>", 0}, {"<.git>", 0}, {"x1", 1}}},
+        {"with given files, reversed",
+         work,
+         given,
+         {{"c.txt", 1}, {"z.txt", 0}, {"<a>", 0}, {"top-only", 0}, {"build", 1}, {"keep.log", 1}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const WrittenFromDisk entries = WalkDisk(c.path, false, c.walk, 1);
         for (const auto& [text, count] : c.lines) {
             int found = 0;
-            for (std::size_t at = 0; (at = entries.bytes.find(text + "\n", at)) != std::string::npos;
+            for (std::size_t at = 0;
+                 (at = entries.bytes.find(text + "\n", at)) != std::string::npos;
                  at += text.size()) {
                 const char before = at > 0 ? entries.bytes[at - 1] : '\n';
                 if (before == '\n' || before == '\t' || static_cast<unsigned char>(before) >= 0x80)
