@@ -11,8 +11,9 @@
 # against the folder, --catalog of four. Then the same with the page cache
 # dropped before each command (as root only). Checks that every mode, depth
 # and charset gives the same bytes with read-ahead as with --threads 1, and
-# prints the medians, the peak memory of each command and every ratio the
-# project holds itself to. The tree gets a .gitignore at its top whose
+# the lines made ahead in a few styles the same as those told entry by
+# entry, and prints the medians, the peak memory of each command and every
+# ratio the project holds itself to. The tree gets a .gitignore at its top whose
 # patterns every entry is matched against (they match no generated name).
 #
 # usage: bench/compare.sh FOLVEX_LIST [ENTRIES] [RUNS] [BIG]
