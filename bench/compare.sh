@@ -11,8 +11,9 @@
 # against the folder, --catalog of four. Then the same with the page cache
 # dropped before each command (as root only). Checks that every mode, depth
 # and charset gives the same bytes with read-ahead as with --threads 1, and
-# prints the medians, the peak memory of each command and every ratio the
-# project holds itself to. The tree gets a .gitignore at its top whose
+# the lines made ahead in a few styles the same as those told entry by
+# entry, and prints the medians, the peak memory of each command and every
+# ratio the project holds itself to. The tree gets a .gitignore at its top whose
 # patterns every entry is matched against (they match no generated name).
 #
 # usage: bench/compare.sh FOLVEX_LIST [ENTRIES] [RUNS] [BIG]
@@ -71,6 +72,22 @@ for rule in "" "-d" "-e txt,h,c"; do
   done
 done
 [ "$same" -eq 0 ] && echo "same bytes with and without read-ahead: 3 modes x 2 depths x 3 charsets"
+# Lines made where each folder is read, against the lines of the walk that
+# tells each entry to the writer (as it does with --info, which adds nothing
+# where no folder holds a .info file).
+same=0
+styles=("--gitignore" "-Q -C --color always" "-A -N" "-i --gitignore" "-P *.c|src --matchdirs")
+for style in "${styles[@]}"; do
+  # shellcheck disable=SC2086
+  "$exe" --quiet $style "$tree_dir" -o "$out/ahead.txt"
+  # shellcheck disable=SC2086
+  "$exe" --quiet $style --info "$tree_dir" -o "$out/told.txt"
+  if ! cmp -s <(tail -n +2 "$out/ahead.txt") <(tail -n +2 "$out/told.txt"); then
+    echo "DIFFERENT BYTES: $style made ahead and told entry by entry" >&2
+    same=1
+  fi
+done
+[ "$same" -eq 0 ] && echo "same bytes made ahead and told entry by entry: ${#styles[@]} styles"
 
 # Snapshots to compare and to catalogue: the tree's, written twice.
 "$exe" --quiet -J -s -D "$tree_dir" -o "$out/a.json"

@@ -122,6 +122,12 @@ class AheadLines {
     // `prefix` (the listed folder's have none).
     virtual void AppendLine(std::string& out, std::string_view prefix, std::string_view name,
                             bool isFolder, bool isLast) const = 0;
+
+    // What every line begins with before its prefix groups (a switch of the
+    // terminal's character set): lines made without their prefix groups
+    // leave it out, and the walk writes it before the prefix it puts in
+    // front of them.
+    virtual std::string_view LineOpening() const { return {}; }
 };
 
 class ListOutput {

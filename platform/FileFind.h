@@ -178,11 +178,13 @@ class FolderSource {
     // Work on each folder that the walk wants done where the folder is read,
     // after its order: given the folder (by index and walk order only: its
     // paths are not known there) and the piece of the folder it lies in with
-    // its entry's index there, or null for a listed folder. Its result is
-    // the folder's Piece(); a null result, or a parent without a piece,
-    // leaves the work to the walk. Called from other threads, as the filter.
+    // its entry's index and name there, or null and "" for a listed folder.
+    // Its result is the folder's Piece(); a null result, or a parent without
+    // a piece, leaves the work to the walk. Called from other threads, as
+    // the filter.
     using FolderWork = std::function<std::unique_ptr<const FolderPiece>(
-        const CFileFind& folder, const FolderPiece* parent, std::size_t index)>;
+        const CFileFind& folder, const FolderPiece* parent, std::size_t index,
+        std::string_view name)>;
     virtual void SetFolderWork(FolderWork work) { (void)work; }
 
     // What a source gives for a folder it could not open or read

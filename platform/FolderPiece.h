@@ -1,10 +1,16 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace folvex {
+
+// What the walk keeps of a folder beside its lines for the folders below
+// it (its name, the ignore rules in force there): the walk's own record,
+// opaque here.
+struct FolderTrail;
 
 // The lines a walk makes of one folder where the folder is read
 // (FolderSource::SetFolderWork), so that the walk's own thread only puts
@@ -45,6 +51,8 @@ struct FolderPiece {
     // bytes, folders or line ends, only lastIndex, and the counts where the
     // walk has a file limit.
     bool chunked = false;
+    // Null when the walk keeps nothing of the folder but its lines.
+    std::shared_ptr<const FolderTrail> trail;
 
     // Memory held, for a read-ahead's budget.
     std::size_t Bytes() const {

@@ -150,16 +150,28 @@ void FolderReadAhead::Retire(std::shared_ptr<const ReadAheadFolder> folder) {
 
 std::unique_ptr<AheadSlots> FolderReadAhead::SlotsOf(const ReadAheadFolder& folder) const {
     try {
-        // Asked twice rather than grown: one allocation per folder.
-        std::size_t wanted = 0;
-        for (std::size_t k = 0; k < folder.Count(); ++k) {
-            if (m_wanted(folder, folder.WalkIndex(k))) ++wanted;
-        }
-        if (wanted == 0) return nullptr;
         std::vector<std::uint32_t> ranks;
-        ranks.reserve(wanted);
-        for (std::size_t k = 0; k < folder.Count() && ranks.size() < wanted; ++k) {
-            if (m_wanted(folder, folder.WalkIndex(k))) ranks.push_back(static_cast<std::uint32_t>(k));
+        const FolderPiece* piece = folder.piece.get();
+        if (piece != nullptr && !piece->chunked) {
+            // The walk goes below no folder but those its lines list (not
+            // those git's rules leave out, say).
+            ranks.reserve(piece->folders.size());
+            for (const FolderPiece::Folder& listed : piece->folders) {
+                if (m_wanted(folder, listed.index))
+                    ranks.push_back(static_cast<std::uint32_t>(folder.WalkRank(listed.index)));
+            }
+            if (!std::is_sorted(ranks.begin(), ranks.end())) std::sort(ranks.begin(), ranks.end());
+        } else {
+            // Asked twice rather than grown: one allocation per folder.
+            std::size_t wanted = 0;
+            for (std::size_t k = 0; k < folder.Count(); ++k) {
+                if (m_wanted(folder, folder.WalkIndex(k))) ++wanted;
+            }
+            if (wanted == 0) return nullptr;
+            ranks.reserve(wanted);
+            for (std::size_t k = 0; k < folder.Count() && ranks.size() < wanted; ++k) {
+                if (m_wanted(folder, folder.WalkIndex(k))) ranks.push_back(static_cast<std::uint32_t>(k));
+            }
         }
         if (ranks.empty()) return nullptr;
         return std::make_unique<AheadSlots>(std::move(ranks));

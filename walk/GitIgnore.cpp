@@ -338,6 +338,28 @@ std::string GitExcludesFile(const std::string& gitDir, const SkippedIgnoreFile& 
     return excludes;
 }
 
+GitIgnoreRules GitIgnoreRules::Below(std::string base, std::string_view text) const {
+    GitIgnoreFile file(std::move(base), text);
+    if (file.Empty()) return *this;
+    GitIgnoreRules below = *this;
+    below.m_nearest = std::make_shared<const Layer>(Layer{std::move(file), m_nearest});
+    return below;
+}
+
+bool GitIgnoreRules::Ignored(std::string_view relative, std::string_view name,
+                             bool isFolder) const {
+    if (name == ".git") return true;
+    for (const Layer* layer = m_nearest.get(); layer != nullptr; layer = layer->above.get()) {
+        if (const int decision = layer->file.Decide(relative, name, isFolder)) return decision > 0;
+    }
+    if (m_global) {
+        for (auto it = m_global->rbegin(); it != m_global->rend(); ++it) {
+            if (const int decision = it->Decide(relative, name, isFolder)) return decision > 0;
+        }
+    }
+    return false;
+}
+
 GitIgnoreStack::GitIgnoreStack(const std::string& folder, SkippedIgnoreFile skipped)
     : m_skipped(std::move(skipped)) {
     const std::filesystem::path listed = hostfile::LexicalPath(folder).lexically_normal();
@@ -346,57 +368,55 @@ GitIgnoreStack::GitIgnoreStack(const std::string& folder, SkippedIgnoreFile skip
     const bool inRepository = FindRepository(listed, top, gitDir, m_skipped);
     const std::string excludes =
         GitExcludesFile(inRepository ? Utf8Of(gitDir) : std::string(), m_skipped);
+    std::vector<GitIgnoreFile> global;
     // git follows links to the excludes file and to info/exclude.
-    if (!excludes.empty()) m_global.emplace_back("", ReadIgnoreFile(excludes, true, m_skipped));
-    if (!inRepository) return;
-    m_global.emplace_back("",
-                          ReadIgnoreFile(Utf8Of(gitDir / "info" / "exclude"), true, m_skipped));
-    // The folders from the top down to the listed folder's parent.
-    std::filesystem::path at = top;
-    std::string relative;
-    for (const auto& part : listed.lexically_relative(top)) {
-        if (part.empty() || part == ".") continue;
-        auto file = std::make_unique<GitIgnoreFile>(
-            relative, ReadIgnoreFile(Utf8Of(at / ".gitignore"), false, m_skipped));
-        if (!file->Empty()) m_stack.push_back(std::move(file));
-        at /= part;
-        relative += Utf8Of(part) + "/";
+    if (!excludes.empty()) global.emplace_back("", ReadIgnoreFile(excludes, true, m_skipped));
+    GitIgnoreRules above;
+    if (inRepository) {
+        global.emplace_back("",
+                            ReadIgnoreFile(Utf8Of(gitDir / "info" / "exclude"), true, m_skipped));
+        // The folders from the top down to the listed folder's parent.
+        std::filesystem::path at = top;
+        std::string relative;
+        for (const auto& part : listed.lexically_relative(top)) {
+            if (part.empty() || part == ".") continue;
+            above =
+                above.Below(relative, ReadIgnoreFile(Utf8Of(at / ".gitignore"), false, m_skipped));
+            at /= part;
+            relative += Utf8Of(part) + "/";
+        }
+        m_rootPrefix = relative;
     }
-    m_rootPrefix = relative;
+    above.m_global = std::make_shared<const std::vector<GitIgnoreFile>>(std::move(global));
+    m_stack.push_back(std::move(above));
 }
 
 void GitIgnoreStack::Enter(const std::string& folderPath, const std::string& relative,
                            bool hasIgnoreFile) {
     if (!hasIgnoreFile) {
-        m_stack.push_back(nullptr);
+        m_stack.push_back(m_stack.back());
         return;
     }
     std::string path = folderPath;
     if (path.empty() || path.back() != '/') path += '/';
     path += ".gitignore";
-    m_stack.push_back(
-        std::make_unique<GitIgnoreFile>(relative, ReadIgnoreFile(path, false, m_skipped)));
+    m_stack.push_back(m_stack.back().Below(relative, ReadIgnoreFile(path, false, m_skipped)));
 }
 
 void GitIgnoreStack::AddGivenFile(std::string_view text) {
-    m_global.emplace_back(m_rootPrefix, text);
+    GitIgnoreRules& above = m_stack.front();
+    auto global = std::make_shared<std::vector<GitIgnoreFile>>(*above.m_global);
+    global->emplace_back(m_rootPrefix, text);
+    above.m_global = std::move(global);
 }
 
 void GitIgnoreStack::Leave() {
-    if (!m_stack.empty()) m_stack.pop_back();
+    if (m_stack.size() > 1) m_stack.pop_back();
 }
 
 bool GitIgnoreStack::Ignored(std::string_view relative, std::string_view name,
                              bool isFolder) const {
-    if (name == ".git") return true;
-    for (auto it = m_stack.rbegin(); it != m_stack.rend(); ++it) {
-        if (*it == nullptr) continue;
-        if (const int decision = (*it)->Decide(relative, name, isFolder)) return decision > 0;
-    }
-    for (auto it = m_global.rbegin(); it != m_global.rend(); ++it) {
-        if (const int decision = it->Decide(relative, name, isFolder)) return decision > 0;
-    }
-    return false;
+    return m_stack.back().Ignored(relative, name, isFolder);
 }
 
 }  // namespace folvex

@@ -63,6 +63,32 @@ using SkippedIgnoreFile = std::function<void(const std::string& path, const std:
 std::string ReadIgnoreFile(const std::string& path, bool followLink,
                            const SkippedIgnoreFile& skipped);
 
+// The ignore rules in force in one folder: the .gitignore files of the
+// folders from the repository's top down to it, nearest first, then the
+// given files and the excludes. Never changed once made: the rules of a
+// folder below are new rules that share these, so that folders read on
+// several threads at once each hold their own and share their ancestors'.
+class GitIgnoreRules {
+  public:
+    // These rules with the ignore file of a folder below joined, nearest:
+    // `base` is that folder's path from the top ending in '/', `text` its
+    // file's. These rules themselves when the text holds no pattern.
+    GitIgnoreRules Below(std::string base, std::string_view text) const;
+
+    // Whether git ignores the entry `relative` (its path from the top, no
+    // trailing '/'), whose own name is `name`.
+    bool Ignored(std::string_view relative, std::string_view name, bool isFolder) const;
+
+  private:
+    friend class GitIgnoreStack;
+    struct Layer {
+        GitIgnoreFile file;
+        std::shared_ptr<const Layer> above;
+    };
+    std::shared_ptr<const Layer> m_nearest;
+    std::shared_ptr<const std::vector<GitIgnoreFile>> m_global;  // lowest precedence first
+};
+
 // The ignore rules in force during one walk: the user's excludes file, the
 // repository's info/exclude and a stack of .gitignore files, one per folder
 // on the walk's current path. Paths are relative to the repository's top;
@@ -87,15 +113,18 @@ class GitIgnoreStack {
 
     // --gitfile: the text of an ignore file whose patterns are relative to
     // the listed folder; below every .gitignore, above the excludes and the
-    // files given before it.
+    // files given before it. Given before the first Enter.
     void AddGivenFile(std::string_view text);
 
     // Whether git ignores the entry `relative` (no trailing '/').
     bool Ignored(std::string_view relative, std::string_view name, bool isFolder) const;
 
+    // The rules in force in the folder entered last (before the first
+    // Enter: above the listed folder), to be held beyond the stack's life.
+    const GitIgnoreRules& Current() const { return m_stack.back(); }
+
   private:
-    std::vector<GitIgnoreFile> m_global;  // lowest precedence first
-    std::vector<std::unique_ptr<GitIgnoreFile>> m_stack;
+    std::vector<GitIgnoreRules> m_stack;  // the rules above the listed folder first
     std::string m_rootPrefix;
     SkippedIgnoreFile m_skipped;
 };

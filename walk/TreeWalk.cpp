@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/FileFind.h"
+#include "platform/HostPath.h"
 #include "platform/Parallel.h"
 #include "rules/Rule.h"
 #include "walk/GitIgnore.h"
@@ -196,33 +197,95 @@ std::size_t LinesInChunksFrom() {
     const std::size_t set = g_linesInChunksFrom.load();
     return set != 0 ? set : kLinesInChunksFrom;
 }
+}  // namespace
+
+// What a folder's lines made ahead keep for the folders below it: its name
+// and the trail of the folder it lies in (null for the listed folder), which
+// outlives it as that folder's lines outlive its own; whether it lies in a
+// folder whose name -P matches, itself included (--matchdirs: every file
+// there is listed); with --gitignore, the ignore rules in force there and
+// the ignore file it holds that was not read, told when the walk reaches
+// the folder, as the walk that reads each ignore file itself tells it.
+// Only the name, not the path: a deep path's folders would hold paths that
+// grow with their depth.
+struct FolderTrail {
+    const FolderTrail* above = nullptr;
+    std::string name;
+    bool admitAll = false;
+    GitIgnoreRules ignore;
+    std::vector<std::pair<std::string, std::string>> skipped;
+
+    // The path from the listed folder down to this folder, each name
+    // followed by `separator`.
+    std::string Path(char separator) const {
+        std::vector<std::string_view> names;
+        for (const FolderTrail* at = this; at->above != nullptr; at = at->above)
+            names.push_back(at->name);
+        std::string path;
+        for (auto it = names.rbegin(); it != names.rend(); ++it) {
+            path += *it;
+            path += separator;
+        }
+        return path;
+    }
+};
+
+namespace {
 
 // Makes a folder's lines: which entries are listed, in which order, and how
 // each line reads. Holds copies of what it asks, so that the read-ahead's
 // threads may call it while the walk runs.
 class LineMaker {
   public:
+    // `git`: the rules of --gitignore above the listed folder `path`.
     LineMaker(const FileAdmission& files, const AheadLines& lines, const WalkContext& context,
-              bool sorted)
+              bool sorted, const GitIgnoreStack* git, const std::string& path)
         : m_files(files),
           m_lines(&lines),
           m_hiddenName(context.hiddenName),
           m_ignore(context.ignore),
           m_walk(context.walk),
-          m_sorted(sorted) {}
+          m_sorted(sorted),
+          m_git(git != nullptr),
+          m_opening(lines.LineOpening()),
+          m_path(path) {
+        if (git != nullptr) {
+            m_gitAbove = git->Current();
+            m_rootPrefix = git->RootPrefix();
+        }
+    }
 
-    bool Listed(std::string_view name, bool isFolder) const {
+    // `trail` is the folder's own (null when its lines keep none);
+    // `entryPath` holds, with --gitignore, the folder's path from the
+    // repository's top, and the entry's after it.
+    bool Listed(std::string_view name, bool isFolder, const FolderTrail* trail,
+                std::string& entryPath, std::size_t folderPath) const {
         if (name == "." || name == "..") return false;
         if (!isFolder && name == m_hiddenName) return false;
         if (m_ignore != nullptr && m_ignore->Matches(name)) return false;
-        return isFolder || m_files.Admits(name);
+        if (m_git) {
+            entryPath.resize(folderPath);
+            entryPath += name;
+            if (trail->ignore.Ignored(entryPath, name, isFolder)) return false;
+        }
+        return isFolder || (trail != nullptr && trail->admitAll) || m_files.Admits(name);
     }
 
-    // `parent` is the lines of the folder `find` lies in, at entry `index`;
-    // null for the listed folder.
+    // The same for a folder whose lines keep no trail: neither git's rules
+    // nor -P's matched folders shape them.
+    bool Listed(std::string_view name, bool isFolder) const {
+        std::string unused;
+        return Listed(name, isFolder, nullptr, unused, 0);
+    }
+
+    // `parent` is the lines of the folder `find` lies in, at its entry
+    // `index`, named `name`; null and "" for the listed folder.
     std::unique_ptr<const FolderPiece> Make(const CFileFind& find, const FolderPiece* parent,
-                                            std::size_t index) const {
+                                            std::size_t index, std::string_view name) const {
         auto whole = std::make_unique<FolderPiece>();
+        std::string entryPath;
+        if (m_git || m_walk.matchDirs) whole->trail = TrailOf(find, parent, name, entryPath);
+        const std::size_t folderPath = entryPath.size();
         whole->parent = parent;
         if (parent != nullptr) {
             whole->depth = parent->depth + 1;
@@ -232,7 +295,10 @@ class LineMaker {
         const std::uint32_t* ordered = find.WalkOrder();
         // A large folder's lines are made as the walk writes them
         // (ListInChunks), unless its entries are yet to be ordered here.
-        if (find.GetCount() >= LinesInChunksFrom() && !(m_sorted && ordered == nullptr)) {
+        // Not with git's rules or -P's matched folders, which go with each
+        // folder's trail.
+        if (find.GetCount() >= LinesInChunksFrom() && !(m_sorted && ordered == nullptr) &&
+            whole->trail == nullptr) {
             // The counts matter only to a file limit; the last listed entry
             // is mostly the last entry or nearly.
             if (m_walk.fileLimit || !FindLastListed(find, *whole)) CountListed(find, *whole);
@@ -259,7 +325,9 @@ class LineMaker {
         order.reserve(find.GetCount());
         for (std::size_t k = 0; k < find.GetCount(); ++k) {
             const std::size_t i = ordered != nullptr ? ordered[k] : k;
-            if (Listed(find.GetFileNameAt(i), find.IsDirectoryAt(i))) order.push_back(i);
+            if (Listed(find.GetFileNameAt(i), find.IsDirectoryAt(i), whole->trail.get(), entryPath,
+                       folderPath))
+                order.push_back(i);
         }
         if (m_sorted && ordered == nullptr) OrderEntries(find, m_walk, order);
         if (!order.empty()) whole->lastIndex = order.back();
@@ -387,6 +455,9 @@ class LineMaker {
             const std::size_t begin = made.bytes.size();
             m_lines->AppendLine(made.bytes, prefix, find.GetFileNameAt(i), isFolder,
                                 i == made.lastIndex);
+            // The walk writes the opening before its own prefix.
+            if (!made.prefixed && !m_opening.empty())
+                made.bytes.erase(begin, std::min(m_opening.size(), made.bytes.size() - begin));
             if (!made.prefixed) made.lineEnds.push_back(made.bytes.size());
             if (isFolder) {
                 made.folders.push_back({begin, made.bytes.size(), i, files});
@@ -430,12 +501,55 @@ class LineMaker {
     const AheadLines& Lines() const { return *m_lines; }
 
   private:
+    // The trail of the folder `find` lists: its parent's rules, with its
+    // own .gitignore's joined when it holds one, read here as the walk on
+    // its own thread reads it when it enters the folder. With --gitignore,
+    // `relative` gets the folder's path from the repository's top.
+    std::shared_ptr<const FolderTrail> TrailOf(const CFileFind& find, const FolderPiece* parent,
+                                               std::string_view name, std::string& relative) const {
+        auto trail = std::make_shared<FolderTrail>();
+        const FolderTrail* above = parent != nullptr ? parent->trail.get() : nullptr;
+        if (above != nullptr) {
+            trail->above = above;
+            trail->name = name;
+        }
+        if (m_walk.matchDirs && above != nullptr)
+            trail->admitAll = above->admitAll || m_files.MatchesFolder(name);
+        if (!m_git) return trail;
+        relative = m_rootPrefix;
+        relative += trail->Path('/');
+        trail->ignore = above != nullptr ? above->ignore : m_gitAbove;
+        if (!HoldsIgnoreFile(find)) return trail;
+        // The file's path as the walk names it: its folder's path as the
+        // enumerations name a folder, then '/'.
+        std::string path = m_path;
+        if (above != nullptr) {
+            if (path.empty() || (path.back() != '/' && path.back() != kPathSeparator))
+                path += kPathSeparator;
+            path += trail->Path(kPathSeparator);
+            path.pop_back();
+        }
+        if (path.empty() || path.back() != '/') path += '/';
+        path += ".gitignore";
+        const std::string text =
+            ReadIgnoreFile(path, false, [&trail](const std::string& file, const std::string& why) {
+                trail->skipped.emplace_back(file, why);
+            });
+        trail->ignore = trail->ignore.Below(relative, text);
+        return trail;
+    }
+
     FileAdmission m_files;
     const AheadLines* m_lines;
     std::string m_hiddenName;
     const NameMatcher* m_ignore;
     WalkOptions m_walk;
     bool m_sorted;
+    bool m_git;
+    std::string_view m_opening;
+    std::string m_path;  // the listed folder's, as given
+    GitIgnoreRules m_gitAbove;
+    std::string m_rootPrefix;
 };
 
 // The lines of a folder whose piece is chunked, made chunk by chunk on
@@ -825,12 +939,21 @@ struct Walker {
         return walk.matchDirs && files.MatchesFolder(name);
     }
 
-    // The lines of `find`, made ahead where it was read, or here.
+    // The lines of `find`, made ahead where it was read, or here; and the
+    // ignore file there that was not read, told now.
     const FolderPiece& MadeOf(const CFileFind& find, const FolderPiece* parent, std::size_t index,
-                            std::unique_ptr<const FolderPiece>& made) const {
-        if (const FolderPiece* piece = find.Piece()) return *piece;
-        made = maker->Make(find, parent, index);
-        return *made;
+                              std::string_view name,
+                              std::unique_ptr<const FolderPiece>& made) const {
+        const FolderPiece* piece = find.Piece();
+        if (piece == nullptr) {
+            made = maker->Make(find, parent, index, name);
+            piece = made.get();
+        }
+        if (piece->trail && context.skippedIgnoreFile) {
+            for (const auto& [path, why] : piece->trail->skipped)
+                context.skippedIgnoreFile(path, why);
+        }
+        return *piece;
     }
 
     // Whether the walk goes below a folder it has opened, by its lines.
@@ -863,7 +986,8 @@ struct Walker {
             at = folder.end;
             if (below) {
                 std::unique_ptr<const FolderPiece> own;
-                const FolderPiece& inner = MadeOf(*below, &made, folder.index, own);
+                const FolderPiece& inner =
+                    MadeOf(*below, &made, folder.index, find.GetFileNameAt(folder.index), own);
                 if (WithinFileLimit(inner)) {
                     const std::size_t outer = prefix.size();
                     maker->Lines().AppendPrefixGroup(prefix, folder.index == made.lastIndex);
@@ -896,7 +1020,9 @@ struct Walker {
             if (to > from) output.PutLines(bytes.substr(from, to - from));
             return;
         }
+        const std::string_view opening = maker->Lines().LineOpening();
         for (; line < made.lineEnds.size() && made.lineEnds[line] <= to; ++line) {
+            if (!opening.empty()) output.PutLines(opening);
             output.PutLines(prefix);
             output.PutLines(bytes.substr(from, made.lineEnds[line] - from));
             from = made.lineEnds[line];
@@ -949,27 +1075,27 @@ void ListFolder(const ListRule& rule, std::optional<int> levels, ListOutput& out
         })
                : FolderSource::WalkOrder());
     // The lines are made where each folder is read when nothing the walk
-    // keeps on its own thread shapes them: not git's rules, --prune's looks
-    // below, -P's matched folders or the --du sums of an order by size.
+    // keeps on its own thread shapes them: not --prune's looks below or the
+    // --du sums of an order by size. Git's rules and the folders that -P
+    // matches go down with the folders' lines.
     const AheadLines* ahead = output.LinesAhead();
     std::shared_ptr<const LineMaker> maker;
-    if (ahead != nullptr && !git && !walker.prune && !walk.matchDirs &&
-        !(walk.sizeIsSum && walk.order == EntryOrder::size)) {
+    if (ahead != nullptr && !walker.prune && !(walk.sizeIsSum && walk.order == EntryOrder::size)) {
         maker = std::make_shared<const LineMaker>(
             files, *ahead, context,
-            walk.order != EntryOrder::window || walk.reverse || walk.groups != EntryGroups::mixed);
+            walk.order != EntryOrder::window || walk.reverse || walk.groups != EntryGroups::mixed,
+            git ? &*git : nullptr, path);
         walker.maker = maker.get();
         context.source->SetFolderWork(
-            [maker](const CFileFind& find, const FolderPiece* parent, std::size_t index) {
-                return maker->Make(find, parent, index);
-            });
+            [maker](const CFileFind& find, const FolderPiece* parent, std::size_t index,
+                    std::string_view name) { return maker->Make(find, parent, index, name); });
     } else {
         context.source->SetFolderWork({});
     }
     if (std::unique_ptr<CFileFind> find = walker.Open(nullptr, &path)) {
         if (walker.maker != nullptr) {
             std::unique_ptr<const FolderPiece> own;
-            const FolderPiece& made = walker.MadeOf(*find, nullptr, 0, own);
+            const FolderPiece& made = walker.MadeOf(*find, nullptr, 0, {}, own);
             if (walker.WithinFileLimit(made)) walker.ListMade(*find, made, 0);
             return;
         }

@@ -90,7 +90,12 @@ std::string CreationLine(const std::tm& t) {
 }
 
 TextListWriter::TextListWriter(CStdioFile& file, const ListFormat& format, ListNameStyle style)
-    : m_file(file), m_format(format), m_style(std::move(style)) {}
+    : m_file(file),
+      m_format(format),
+      m_style(std::move(style)),
+      m_plainLines(m_style.indent && !m_style.fullPath && !m_style.colors && !m_style.quote &&
+                   !m_style.linkHost && m_format.nonPrintable != NonPrintable::asIs &&
+                   GlyphsOf(m_format.charset).open.empty()) {}
 
 void TextListWriter::AppendText(std::string& out, std::string_view hostText) const {
     const TextTarget target = m_format.terminal ? TextTarget::terminal : TextTarget::file;
@@ -101,14 +106,15 @@ void TextListWriter::AppendText(std::string& out, std::string_view hostText) con
     }
 }
 
-void TextListWriter::AppendName(std::string& out, std::string_view hostText) const {
+void TextListWriter::AppendName(std::string& out, std::string_view hostText,
+                                std::string& quoted) const {
     if (!m_style.quote) {
         AppendText(out, hostText);
         return;
     }
-    m_quoted.clear();
-    AppendText(m_quoted, hostText);
-    for (const char c : m_quoted) {
+    quoted.clear();
+    AppendText(quoted, hostText);
+    for (const char c : quoted) {
         if (c == '"') out += '\\';
         out += c;
     }
@@ -145,48 +151,59 @@ void TextListWriter::Begin(const ListRoot& root) {
     m_file.WriteString(m_line);
 }
 
-void TextListWriter::Entry(const ListEntry& entry) {
+void TextListWriter::AppendEntryLine(std::string& out, const LineParts& parts,
+                                     std::string_view name, bool isFolder, bool isLast,
+                                     std::string& quoted) const {
     const Glyphs& glyphs = GlyphsOf(m_format.charset);
-    m_line.clear();
     // A comparison's mark comes first, so the marks stand in one column;
     // the details come after the glyphs, or with --metafirst before them.
-    const auto appendDetails = [this, &entry] {
-        if (entry.change != EntryChange::none) m_line += ChangeMark(entry.change);
-        if (!entry.details.empty()) AppendText(m_line, entry.details);
+    const auto appendDetails = [this, &out, &parts] {
+        if (parts.change != EntryChange::none) out += ChangeMark(parts.change);
+        if (!parts.details.empty()) AppendText(out, parts.details);
     };
     if (m_style.metaFirst) appendDetails();
     if (m_style.indent) {
-        m_line += glyphs.open;
-        m_line += m_prefix;
-        m_line += entry.isLast ? glyphs.lastBranch : glyphs.branch;
-        m_line += glyphs.close;
+        out += glyphs.open;
+        out += parts.prefix;
+        out += isLast ? glyphs.lastBranch : glyphs.branch;
+        out += glyphs.close;
     }
     if (!m_style.metaFirst) appendDetails();
-    if (entry.isFolder) m_line += '<';
+    if (isFolder) out += '<';
     if (m_style.linkHost) {
         // OSC 8 as ls writes it: ESC ] 8 ; ; URL BEL, the name, ESC ] 8 ; ; BEL.
-        const std::size_t folderPath = m_linkPath.size();
-        m_linkPath += entry.name;
-        m_line += "\x1B]8;;";
-        m_line += FileUrl(*m_style.linkHost, m_linkPath, kPathSeparator);
-        m_line += '\a';
-        m_linkPath.resize(folderPath);
+        out += "\x1B]8;;";
+        out += FileUrl(*m_style.linkHost, parts.linkPath, kPathSeparator);
+        out += '\a';
     }
     const std::string_view color =
-        m_style.colors ? m_style.colors->For(entry.name, entry.isFolder) : std::string_view();
+        m_style.colors ? m_style.colors->For(name, isFolder) : std::string_view();
     if (!color.empty()) {
-        m_line += "\033[";
-        m_line += color;
-        m_line += 'm';
+        out += "\033[";
+        out += color;
+        out += 'm';
     }
-    if (m_style.quote) m_line += '"';
-    if (m_style.fullPath) AppendName(m_line, m_path);
-    AppendName(m_line, entry.name);
-    if (m_style.quote) m_line += '"';
-    if (!color.empty()) m_line += m_style.colors->Reset();
-    if (m_style.linkHost) m_line += "\x1B]8;;\a";
-    if (entry.mark != '\0') m_line += entry.mark;
-    if (entry.isFolder) m_line += '>';
+    if (m_style.quote) out += '"';
+    if (m_style.fullPath) AppendName(out, parts.fullPath, quoted);
+    AppendName(out, name, quoted);
+    if (m_style.quote) out += '"';
+    if (!color.empty()) out += m_style.colors->Reset();
+    if (m_style.linkHost) out += "\x1B]8;;\a";
+    if (parts.mark != '\0') out += parts.mark;
+    if (isFolder) out += '>';
+}
+
+void TextListWriter::Entry(const ListEntry& entry) {
+    const Glyphs& glyphs = GlyphsOf(m_format.charset);
+    m_line.clear();
+    LineParts parts{m_prefix, m_path, {}, entry.details, entry.change, entry.mark};
+    const std::size_t folderPath = m_linkPath.size();
+    if (m_style.linkHost) {
+        m_linkPath += entry.name;
+        parts.linkPath = m_linkPath;
+    }
+    AppendEntryLine(m_line, parts, entry.name, entry.isFolder, entry.isLast, m_quoted);
+    m_linkPath.resize(folderPath);
     if (m_format.nonPrintable == NonPrintable::asIs) {
         // A name as it is may hold a line feed, which the file's text mode
         // turns into its line end as any other.
@@ -269,30 +286,58 @@ void TextListWriter::LeaveFolder(int depth) {
 
 void TextListWriter::End(const WalkProgress&) {}
 
+// A line with the entry's path grows with the folder's depth, and the walk
+// holds the lines of every folder on its path: those are written entry by
+// entry.
 const AheadLines* TextListWriter::LinesAhead() const {
-    const bool plain = m_style.indent && !m_style.fullPath && !m_style.colors && !m_style.quote &&
-                       !m_style.linkHost && m_format.nonPrintable != NonPrintable::asIs &&
-                       GlyphsOf(m_format.charset).open.empty();
-    return plain ? this : nullptr;
+    return m_style.fullPath || m_style.linkHost ? nullptr : this;
 }
 
 void TextListWriter::PutLines(std::string_view lines) { m_file.WriteBytes(lines); }
 
 void TextListWriter::AppendPrefixGroup(std::string& out, bool isLast) const {
+    if (!m_style.indent) return;
     out += isLast ? kSpaceGroup : GlyphsOf(m_format.charset).barGroup;
 }
 
-// Entry's line for what LinesAhead admits, with the file's line end: the
-// escapes leave no line feed in a name.
+// Entry's line, with the file's line end: where the names are written as
+// they are, each line feed in them too, as the file's text mode turns it.
+// The plain list's, the most common, at the shortest: glyphs, the name
+// escaped (no line feed is left in it) and the line end.
 void TextListWriter::AppendLine(std::string& out, std::string_view prefix, std::string_view name,
                                 bool isFolder, bool isLast) const {
-    const Glyphs& glyphs = GlyphsOf(m_format.charset);
-    out += prefix;
-    out += isLast ? glyphs.lastBranch : glyphs.branch;
-    if (isFolder) out += '<';
-    AppendText(out, name);
-    if (isFolder) out += '>';
-    out += m_file.LineEnd();
+    const std::string_view lineEnd = m_file.LineEnd();
+    if (m_plainLines) {
+        const Glyphs& glyphs = GlyphsOf(m_format.charset);
+        out += prefix;
+        out += isLast ? glyphs.lastBranch : glyphs.branch;
+        if (isFolder) out += '<';
+        AppendText(out, name);
+        if (isFolder) out += '>';
+        out += lineEnd;
+        return;
+    }
+    // Each thread that makes lines has its own.
+    thread_local std::string quoted;
+    const std::size_t begin = out.size();
+    AppendEntryLine(out, {prefix}, name, isFolder, isLast, quoted);
+    if (m_format.nonPrintable == NonPrintable::asIs && lineEnd.size() > 1 &&
+        out.find('\n', begin) != std::string::npos) {
+        const std::string line = out.substr(begin);
+        out.resize(begin);
+        for (const char c : line) {
+            if (c == '\n') {
+                out += lineEnd;
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += lineEnd;
+}
+
+std::string_view TextListWriter::LineOpening() const {
+    return m_style.indent ? GlyphsOf(m_format.charset).open : std::string_view();
 }
 
 }  // namespace folvex

@@ -27,8 +27,9 @@ class TextListWriter : public ListOutput, private AheadLines {
     void Entry(const ListEntry& entry) override;
     void LeaveFolder(int depth) override;
     void End(const WalkProgress& counts) override;
-    // Lines are made ahead for the list with glyphs, plain names and
-    // escapes (no colours, quotes, paths, links or terminal line drawing).
+    // Lines are made ahead in every style but full paths and links (what a
+    // writer in front of it adds, details and comments, it adds entry by
+    // entry).
     const AheadLines* LinesAhead() const override;
     void PutLines(std::string_view lines) override;
 
@@ -36,14 +37,31 @@ class TextListWriter : public ListOutput, private AheadLines {
     void AppendPrefixGroup(std::string& out, bool isLast) const override;
     void AppendLine(std::string& out, std::string_view prefix, std::string_view name, bool isFolder,
                     bool isLast) const override;
+    std::string_view LineOpening() const override;
+
+    // What an entry's line shows besides its name.
+    struct LineParts {
+        std::string_view prefix;
+        std::string_view fullPath{};  // -f: the entry's folder's, ending in a separator
+        std::string_view linkPath{};  // --hyperlink: the entry's own
+        std::string_view details{};
+        EntryChange change = EntryChange::none;
+        char mark = '\0';
+    };
+    // The line of an entry without its line end, as Entry and the lines made
+    // ahead have it; `quoted` is room for a name's text before its quotes.
+    void AppendEntryLine(std::string& out, const LineParts& parts, std::string_view name,
+                         bool isFolder, bool isLast, std::string& quoted) const;
     void AppendText(std::string& out, std::string_view hostText) const;
     // AppendText, and with -Q each quote of the text as \".
-    void AppendName(std::string& out, std::string_view hostText) const;
+    void AppendName(std::string& out, std::string_view hostText, std::string& quoted) const;
     void WriteInfoLines(const ListEntry& entry);
 
     CStdioFile& m_file;
     ListFormat m_format;
     ListNameStyle m_style;
+    // Lines with glyphs and plain names, no more.
+    bool m_plainLines;
     // The prefix groups of the entries being written: one per folder
     // entered, spacer and TAB where that folder was the last listed one of
     // its own folder, bar and TAB where it was not.
@@ -58,7 +76,7 @@ class TextListWriter : public ListOutput, private AheadLines {
     // its length before each folder's name was added.
     std::string m_linkPath;
     std::vector<std::size_t> m_linkPathLengths;
-    mutable std::string m_quoted;  // a name's text before its quotes are escaped
+    std::string m_quoted;  // a name's text before its quotes are escaped
 };
 
 // The header's first line, "This file was created on %B %d, %Y, %H:%M,"

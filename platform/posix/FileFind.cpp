@@ -144,8 +144,10 @@ std::shared_ptr<const DiskFolderWork> FolderWorkOf(const FolderSource::FolderWor
         if (folder.parent && !folder.parent->piece) return;
         const std::shared_ptr<const DiskFolder> view(std::shared_ptr<const DiskFolder>(), &folder);
         const DiskFileFind find(view, std::string(), nullptr, nullptr, {});
-        folder.piece = folderWork(find, folder.parent ? folder.parent->piece.get() : nullptr,
-                                  folder.index);
+        const DiskFolder* parent = folder.Parent();
+        folder.piece =
+            folderWork(find, parent != nullptr ? parent->piece.get() : nullptr, folder.index,
+                       parent != nullptr ? parent->Name(folder.index) : std::string_view());
     });
 }
 

@@ -86,6 +86,23 @@ OTHER_SETS = [
     ["--gitfile", "extra.gitignore", "--gitignore", "--info", "--dirsfirst", "-N"],
 ]
 
+# The text list's styles, whose lines are made where each folder is read;
+# --info, with no .info file in the folder listed, has the walk tell every
+# entry to the writer instead, for the same bytes.
+STYLE_SETS = [
+    ["--gitignore"],
+    ["--gitignore", "-Q", "-r", "--dirsfirst"],
+    ["--gitfile", "extra.gitignore", "-C", "--color", "always", "-l"],
+    ["-Q", "-C", "--color", "always", "--sort=size"],
+    ["-N", "--eol", "crlf", "-Q"],
+    ["-q", "--charset", "utf-8", "-t"],
+    ["-A", "-N", "--filesfirst"],
+    ["-S", "-N"],
+    ["-i", "-N", "--gitignore"],
+    ["-P", "*.c|src|d1*", "--matchdirs", "-Q", "--gitignore"],
+    ["-P", "*.txt|deep", "--matchdirs", "-r", "-L", "4"],
+]
+
 # --fromfile reads its operand, a file of paths, instead of a folder.
 FROMFILE_SETS = [
     ["--fromfile", "paths.txt", "--dirsfirst", "-s"],
@@ -365,6 +382,22 @@ class OptionMatrixTest(unittest.TestCase):
                 code, out, _ = run_watched([FOLVEX_LIST, *alone], self.tmp)
                 self.assertEqual(code, 0)
                 self.assertTrue(out)
+
+    def test_lines_made_ahead_are_the_lines_told_entry_by_entry(self):
+        plain = os.path.join(self.tmp, "plain")
+        if not os.path.exists(plain):
+            shutil.copytree(self.root, plain, symlinks=True,
+                            ignore=shutil.ignore_patterns("locked", ".info"))
+            # Names each style treats apart.
+            for name in ('say "hi"', "two\nlines", "\x1b[31mred", "50% & #"):
+                for folder in (plain, os.path.join(plain, "src", "lib")):
+                    open(os.path.join(folder, name), "w").close()
+        for options in STYLE_SETS:
+            with self.subTest(options=options):
+                _, ahead, _ = self.assert_same_at_every_thread_count([*options, "plain"])
+                _, told, _ = self.assert_same_at_every_thread_count([*options, "--info", "plain"])
+                self.assertEqual(ahead, told)
+                self.assertGreater(ahead.count(b"\n"), 20)
 
     def test_prune_keeps_the_link_and_what_it_holds(self):
         # With links followed and several threads, the pruned list once lost

@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/FileFind.h"
 #include "platform/StdioFile.h"
 #include "rules/Rule.h"
 #include "support/TempDir.h"
 #include "support/TreeGen.h"
 #include "walk/TreeWalk.h"
+#include "writers/NameColors.h"
 #include "writers/TextListWriter.h"
 
 namespace folvex {
@@ -16,9 +18,11 @@ namespace {
 
 using test::FakeFolderSource;
 using test::Hex;
+using test::MakeFolder;
 using test::Node;
 using test::ReadFile;
 using test::TempDir;
+using test::WriteFile;
 
 // Runs the walk over `root` through the text list writer into a file and
 // returns the tree lines (what follows the root line "root").
@@ -324,16 +328,19 @@ struct Written {
 
 // The walk over `root` into the text writer, its lines made ahead or not.
 Written WalkWith(const Node& root, bool madeAhead, const ListFormat& format,
-                 const WalkOptions& walk, std::optional<int> levels) {
+                 const WalkOptions& walk, std::optional<int> levels,
+                 const ListNameStyle& style = {}, const ListRule& rule = AllEntriesRule{}) {
     TempDir dir;
     CStdioFile file(format.crlf);
     EXPECT_TRUE(file.Open(dir / "list.txt", nullptr));
-    TextListWriter text(file, format);
+    TextListWriter text(file, format, style);
     EntryByEntry entries(text);
     ListOutput& writer = madeAhead ? static_cast<ListOutput&>(text) : entries;
     EXPECT_EQ(madeAhead, writer.LinesAhead() != nullptr);
     ListRoot listRoot;
     listRoot.name = "root";
+    listRoot.path = "given/root";
+    listRoot.fullPath = "/abs/root";
     writer.Begin(listRoot);
     FakeFolderSource source("/root", root);
     WalkContext context;
@@ -343,7 +350,7 @@ Written WalkWith(const Node& root, bool madeAhead, const ListFormat& format,
     context.pump = [&written](const WalkProgress& progress) {
         written.counted.emplace_back(progress.files, progress.folders);
     };
-    ListFolder(AllEntriesRule{}, levels, writer, "/root", context);
+    ListFolder(rule, levels, writer, "/root", context);
     writer.End(context.progress);
     file.Close();
     written.bytes = ReadFile(dir / "list.txt");
@@ -384,13 +391,62 @@ TEST(TreeWalkTest, LinesMadeAheadAreTheLinesWrittenEntryByEntry) {
     bySize.reverse = true;
     WalkOptions limited;
     limited.fileLimit = 3;
+    // Names that each style treats apart: quotes, a line feed, controls,
+    // colours by suffix, bytes a URL encodes; in folders deep enough for
+    // lines without their prefix groups.
+    Node odd = Node::Folder("r");
+    {
+        std::vector<Node> names;
+        for (const char* name :
+             {"say \"hi\"", "two\nlines", "bell\a", "a.txt", "b c.log", "back\\slash", "%20&#"})
+            names.push_back(Node::File(name));
+        Node* down = &odd;
+        for (int i = 0; i < 36; ++i) {
+            down->children = names;
+            down->children.push_back(Node::Folder(i % 2 ? "dir \"q\"" : "dir"));
+            down->children.push_back(Node::File("z.txt"));
+            down = &down->children[names.size()];
+        }
+    }
+    ListFormat asIs = utf8;
+    asIs.nonPrintable = NonPrintable::asIs;
+    ListFormat asIsCrlf = asIs;
+    asIsCrlf.crlf = true;
+    ListFormat questions = utf8;
+    questions.nonPrintable = NonPrintable::questionMark;
+    ListFormat vt100 = utf8;
+    vt100.charset = ListCharset::vt100;
+    ListFormat cp437 = utf8;
+    cp437.charset = ListCharset::cp437;
+    ListFormat terminal = utf8;
+    terminal.terminal = true;
+    ListNameStyle quoted;
+    quoted.quote = true;
+    ListNameStyle colored;
+    colored.colors = std::make_shared<const NameColors>("di=01;34:fi=0:*.txt=01;31");
+    ListNameStyle quotedColored = quoted;
+    quotedColored.colors = colored.colors;
+    ListNameStyle flat;
+    flat.indent = false;
+    ListNameStyle flatQuoted = quoted;
+    flatQuoted.indent = false;
     struct Case {
         const char* name;
         const Node* root;
         ListFormat format;
         WalkOptions walk;
         std::optional<int> levels;
+        ListNameStyle style{};
+        ListRule rule = AllEntriesRule{};
     };
+    // -P with --matchdirs: every file below a folder whose name matches.
+    WalkOptions matchDirs;
+    matchDirs.matchDirs = true;
+    WalkOptions matchDirsLimited = matchDirs;
+    matchDirsLimited.fileLimit = 8;
+    matchDirsLimited.groups = EntryGroups::foldersFirst;
+    const GlobRule matching{"glob", "*.txt|dir|d|e", false};
+    const GlobRule anyCase{"glob", "*.h|*a*", true};
     const Node generated = test::GenerateTree(7, {7, 8, 0.4, {"txt", "h", ""}});
     const Case cases[] = {
         {"large folder", &large, {}, {}, {}},
@@ -399,15 +455,171 @@ TEST(TreeWalkTest, LinesMadeAheadAreTheLinesWrittenEntryByEntry) {
         {"deep chain, two levels", &deep, {}, {}, 2},
         {"generated, reversed by name", &generated, {}, bySize, {}},
         {"generated, file limit", &generated, utf8, limited, {}},
+        {"quotes", &odd, utf8, {}, {}, quoted},
+        {"colours", &odd, terminal, {}, {}, colored},
+        {"quotes and colours, reversed", &odd, {}, bySize, {}, quotedColored},
+        {"names as they are", &odd, asIs, {}, {}},
+        {"names as they are, CR LF", &odd, asIsCrlf, {}, {}, quoted},
+        {"question marks", &odd, questions, {}, {}},
+        {"line drawing", &odd, vt100, {}, {}},
+        {"line drawing, quotes, two levels", &odd, vt100, {}, 2, quoted},
+        {"code page 437", &odd, cp437, {}, {}},
+        {"no indent", &odd, utf8, {}, {}, flat},
+        {"no indent, quotes, names as they are", &odd, asIsCrlf, {}, {}, flatQuoted},
+        {"matched folders", &odd, utf8, matchDirs, {}, quoted, matching},
+        {"matched folders, file limit", &odd, utf8, matchDirsLimited, {}, {}, matching},
+        {"matched folders, deep chain", &deep, utf8, matchDirs, {}, {}, matching},
+        {"generated, matched folders", &generated, {}, matchDirs, {}, {}, anyCase},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Written made = WalkWith(*c.root, true, c.format, c.walk, c.levels);
-        const Written entries = WalkWith(*c.root, false, c.format, c.walk, c.levels);
+        const Written made = WalkWith(*c.root, true, c.format, c.walk, c.levels, c.style, c.rule);
+        const Written entries =
+            WalkWith(*c.root, false, c.format, c.walk, c.levels, c.style, c.rule);
         EXPECT_EQ(made.bytes, entries.bytes);
         EXPECT_EQ(made.progress.files, entries.progress.files);
         EXPECT_EQ(made.progress.folders, entries.progress.folders);
         EXPECT_EQ(made.counted, entries.counted);
+    }
+}
+
+struct WrittenFromDisk {
+    std::string bytes;
+    WalkProgress progress;
+    std::vector<std::string> skipped;  // the ignore files not read, with why
+};
+
+// The walk over the folder `path` on disk into the text writer, its lines
+// made ahead or not, with the read-ahead's `threads`.
+WrittenFromDisk WalkDisk(const std::string& path, bool madeAhead, const WalkOptions& walk,
+                         unsigned threads) {
+    TempDir dir;
+    ListFormat format;
+    format.charset = ListCharset::utf8;
+    format.crlf = false;
+    format.header = false;
+    CStdioFile file(false);
+    EXPECT_TRUE(file.Open(dir / "list.txt", nullptr));
+    TextListWriter text(file, format);
+    EntryByEntry entries(text);
+    ListOutput& writer = madeAhead ? static_cast<ListOutput&>(text) : entries;
+    ListRoot listRoot;
+    listRoot.name = "root";
+    writer.Begin(listRoot);
+    DiskFolderSource::Options options;
+    options.threads = threads;
+    DiskFolderSource source(options);
+    WalkContext context;
+    context.source = &source;
+    context.walk = walk;
+    WrittenFromDisk written;
+    context.skippedIgnoreFile = [&written](const std::string& ignoreFile, const std::string& why) {
+        written.skipped.push_back(ignoreFile + ": " + why);
+    };
+    ListFolder(AllEntriesRule{}, std::nullopt, writer, path, context);
+    writer.End(context.progress);
+    file.Close();
+    written.bytes = ReadFile(dir / "list.txt");
+    written.progress = context.progress;
+    return written;
+}
+
+// Git's rules, which go down with the lines made ahead on the read-ahead's
+// threads, leave out what the walk that reads each ignore file on its own
+// thread leaves out, and tell the same ignore files not read.
+TEST(TreeWalkTest, GitRulesMadeAheadAreTheRulesOfTheWalkEntryByEntry) {
+    TempDir dir;
+    const std::string repo = dir / "repo";
+    MakeFolder(repo + "/.git/info");
+    WriteFile(repo + "/.git/info/exclude", "*.swp\n");
+    // Above the listed folder "work", and its own; a nested one that keeps
+    // what the outer ones leave out; one too large to be read.
+    WriteFile(repo + "/.gitignore", "*.log\n!keep.log\nbuild/\nwork/anch\n**/side\n");
+    const std::string work = repo + "/work";
+    for (const char* folder : {"/build/out", "/a/side", "/a/b/c", "/docs/x/y", "/sub/deep",
+                               "/sub/q", "/anch", "/big", "/ok"}) {
+        MakeFolder(work + folder);
+    }
+    WriteFile(work + "/.gitignore", "/top-only\ndocs/**/*.bak\nsub/x*\n*.o\n!important.o\n");
+    WriteFile(work + "/sub/.gitignore", "!*.log\ndeep/\n/q-anch\n*.md\n");
+    WriteFile(work + "/big/.gitignore", std::string((std::size_t{1} << 20) + 1, '#'));
+    for (const char* name :
+         {"/keep.log",     "/x.log",       "/top-only",       "/a/top-only",   "/build/out/o.txt",
+          "/a/side/s.txt", "/a/b/c/z.bak", "/docs/x/y/z.bak", "/docs/z.bak",   "/docs/z.txt",
+          "/x.o",          "/important.o", "/e.swp",          "/sub/x1",       "/sub/q/x1",
+          "/sub/y.log",    "/sub/deep/f",  "/sub/q-anch",     "/sub/q/q-anch", "/sub/README.md",
+          "/README.md",    "/anch/a.txt",  "/big/b.log",      "/ok/build",     "/ok/c.txt"}) {
+        WriteFile(work + name, "");
+    }
+    WalkOptions git;
+    git.gitignore = true;
+    WalkOptions given = git;
+    given.gitFiles = {"*.txt\n!c.txt\n", "a/\n"};
+    given.order = EntryOrder::name;
+    given.reverse = true;
+    struct Case {
+        const char* name;
+        std::string path;
+        WalkOptions walk;
+        // How many lines end in each text.
+        std::vector<std::pair<std::string, int>> lines;
+    };
+    const Case cases[] = {
+        {"below the repository's top",
+         work,
+         git,
+         {{"keep.log", 1},
+          {"x.log", 0},
+          {"y.log", 1},
+          {"b.log", 0},
+          {"top-only", 1},
+          {"<build>", 0},
+          {"build", 1},
+          {"<side>", 0},
+          {"z.bak", 1},
+          {"z.txt", 1},
+          {"x.o", 0},
+          {"important.o", 1},
+          {"e.swp", 0},
+          {"x1", 1},
+          {"<deep>", 0},
+          {"q-anch", 1},
+          {"README.md", 1},
+          {"<anch>", 0},
+          {"<.git>", 0}}},
+        {"the repository's top",
+         repo,
+         git,
+         {{"<work>", 1}, {"keep.log", 1}, {"x.log", 0}, {"<anch>", 0}, {"<.git>", 0}, {"x1", 1}}},
+        {"with given files, reversed",
+         work,
+         given,
+         {{"c.txt", 1}, {"z.txt", 0}, {"<a>", 0}, {"top-only", 0}, {"build", 1}, {"keep.log", 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WrittenFromDisk entries = WalkDisk(c.path, false, c.walk, 1);
+        for (const auto& [text, count] : c.lines) {
+            int found = 0;
+            for (std::size_t at = 0;
+                 (at = entries.bytes.find(text + "\n", at)) != std::string::npos;
+                 at += text.size()) {
+                const char before = at > 0 ? entries.bytes[at - 1] : '\n';
+                if (before == '\n' || before == '\t' || static_cast<unsigned char>(before) >= 0x80)
+                    ++found;
+            }
+            EXPECT_EQ(found, count) << text << "\n" << entries.bytes;
+        }
+        ASSERT_EQ(entries.skipped.size(), 1u);
+        EXPECT_NE(entries.skipped[0].find("larger than 1 MiB"), std::string::npos);
+        for (const unsigned threads : {1u, 4u}) {
+            SCOPED_TRACE(threads);
+            const WrittenFromDisk made = WalkDisk(c.path, true, c.walk, threads);
+            EXPECT_EQ(made.bytes, entries.bytes);
+            EXPECT_EQ(made.progress.files, entries.progress.files);
+            EXPECT_EQ(made.progress.folders, entries.progress.folders);
+            EXPECT_EQ(made.skipped, entries.skipped);
+        }
     }
 }
 
