@@ -390,8 +390,10 @@ std::shared_ptr<const WinFolderWork> FolderWorkOf(const FolderSource::FolderWork
         if (folder.parent && !folder.parent->piece) return;
         const std::shared_ptr<const WinFolder> view(std::shared_ptr<const WinFolder>(), &folder);
         const WinFileFind find(view, nullptr, {});
+        const WinFolder* parent = folder.Parent();
         folder.piece =
-            folderWork(find, folder.parent ? folder.parent->piece.get() : nullptr, folder.index);
+            folderWork(find, parent != nullptr ? parent->piece.get() : nullptr, folder.index,
+                       parent != nullptr ? parent->Name(folder.index) : std::string_view());
     });
 }
 
