@@ -323,7 +323,13 @@ SnapshotJobResult WriteSnapshotDiffJob(const ListRequest& request, const std::st
         // The readers' threads end before their files close and the walk
         // is given up.
         SnapshotReader oldReader(oldFile.get());
-        SnapshotReader newReader(walk ? walk->Bytes() : SnapshotFileBytes(newFile.get()));
+        std::optional<SnapshotReader> newSnapshot;
+        if (walk) {
+            newSnapshot.emplace(walk->Bytes());
+        } else {
+            newSnapshot.emplace(newFile.get());
+        }
+        SnapshotReader& newReader = *newSnapshot;
         const auto makeWriter = [&](EntryStatusSource& status) {
             ListJobResult walked;
             if (walk && walk->Finish(walked) && !walked.Succeeded()) {

@@ -27,7 +27,9 @@ namespace folvex {
 //   end             the end of the document
 //
 // A folder without "contents" (empty, unreadable, at the level limit) is a
-// `folder` followed at once by its `leave`.
+// `folder` followed at once by its `leave`. A leave has its folder's name,
+// and states only what the folder's object states after its contents (a
+// --du sum).
 struct SnapshotItem {
     enum class Kind { root, folder, file, leave, report, end };
     Kind kind = Kind::end;
@@ -66,7 +68,15 @@ class SnapshotItems {
     virtual bool Next(SnapshotItem& item) = 0;
     // The next item without taking it; nullptr at the end or on a fault.
     virtual const SnapshotItem* Peek() = 0;
+    // The next item where it stands, without a copy: it stays as it is
+    // until the next call on this stream. nullptr at the end or on a fault.
+    virtual const SnapshotItem* Take() {
+        return Next(m_taken) ? &m_taken : nullptr;
+    }
     virtual const std::string& Error() const = 0;
+
+  private:
+    SnapshotItem m_taken;
 };
 
 // Where a reader takes a document's bytes from: fills `into` with up to
@@ -76,14 +86,27 @@ using SnapshotBytes = std::function<std::size_t(char* into, std::size_t size)>;
 // The bytes of `file` from where it stands.
 SnapshotBytes SnapshotFileBytes(std::FILE* file);
 
+// How a reader of a file reads it: on how many threads (0: as the cores
+// allow) and in blocks of how many bytes (0: the reader's own).
+struct SnapshotReadOptions {
+    unsigned threads = 0;
+    std::size_t blockBytes = 0;
+};
+
 // Reads a JSON snapshot as a stream of items with RapidJSON's streaming
 // (SAX) reader, which runs on a thread of its own a few hundred items ahead:
 // what is held is one record per open folder and those items, whatever the
 // size of the document. Members this program does not write are skipped.
+//
+// A file is first read in blocks of whole lines on a few threads at once,
+// as JsonListWriter lays a snapshot out (see SnapshotLines.h), the blocks
+// handed over in their order; a document in any other layout, or one the
+// full reader would refuse, is read again from its start by the full
+// reader, which gives the same items and says what is wrong where.
 class SnapshotReader final : public SnapshotItems {
   public:
     // Reads from `file`, which stays open and is not closed here.
-    explicit SnapshotReader(std::FILE* file);
+    explicit SnapshotReader(std::FILE* file, SnapshotReadOptions options = {});
     explicit SnapshotReader(SnapshotBytes read);
     ~SnapshotReader();
     SnapshotReader(const SnapshotReader&) = delete;
@@ -96,6 +119,7 @@ class SnapshotReader final : public SnapshotItems {
     // Looks at the next item without taking it; nullptr at the end or on a
     // fault.
     const SnapshotItem* Peek() override;
+    const SnapshotItem* Take() override;
 
     const std::string& Error() const override { return m_error; }
 
@@ -104,10 +128,26 @@ class SnapshotReader final : public SnapshotItems {
 
   private:
     class Pipe;
+    class Lines;
     // Whether an item is at m_batch->items[m_at], taking the next batch
     // when this one is read.
     bool Fill();
+    // The same for the blocks of lines; false also when the full reader
+    // takes over.
+    bool FillLines();
+    // Starts the full reader; it passes the first `skip` items, which the
+    // blocks of lines gave.
+    void StartFullReader(std::size_t skip);
+    // The item at m_at, of a block of lines or of a batch.
+    const SnapshotItem* Current() const;
 
+    SnapshotBytes m_read;
+    std::function<bool()> m_rewind;
+    // The blocks of lines, until the document ends or the full reader
+    // takes over; the items of the block being read.
+    std::unique_ptr<Lines> m_lines;
+    const SnapshotItem* m_lineItems = nullptr;
+    std::size_t m_lineCount = 0;
     std::unique_ptr<Pipe> m_pipe;
     std::thread m_thread;
     std::unique_ptr<Batch> m_batch;

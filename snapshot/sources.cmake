@@ -2,5 +2,6 @@
 target_sources(folvex_core PRIVATE
   snapshot/SnapshotDiff.cpp
   snapshot/SnapshotJobs.cpp
+  snapshot/SnapshotLines.cpp
   snapshot/SnapshotReader.cpp
 )
