@@ -136,11 +136,8 @@ class Spool {
 
 // The size in bytes an item states, if it states one.
 std::optional<std::uint64_t> StatedBytes(const SnapshotItem& item) {
-    if (!item.sizeListed || !item.sizeIsNumber || item.size.empty()) return std::nullopt;
-    std::uint64_t bytes = 0;
-    const char* end = item.size.data() + item.size.size();
-    if (std::from_chars(item.size.data(), end, bytes).ptr != end) return std::nullopt;
-    return bytes;
+    if (!item.sizeListed || !item.sizeIsNumber) return std::nullopt;
+    return item.bytes;
 }
 
 Record RecordOf(const SnapshotItem& item, EntryChange change) {
@@ -153,9 +150,9 @@ Record RecordOf(const SnapshotItem& item, EntryChange change) {
         record.size = *bytes;
     }
     if (item.timeListed) {
-        if (const auto seconds = ParseSnapshotTime(item.time)) {
+        if (item.seconds) {
             record.timeKnown = true;
-            record.mtime = *seconds;
+            record.mtime = *item.seconds;
         }
     }
     return record;
@@ -185,8 +182,8 @@ bool Differs(const SnapshotItem& a, const SnapshotItem& b, bool folder) {
     // The same text is the same instant.
     if (a.time == b.time) return false;
     if (a.timeListed && b.timeListed && !a.time.empty() && !b.time.empty()) {
-        const auto ta = ParseSnapshotTime(a.time);
-        const auto tb = ParseSnapshotTime(b.time);
+        const auto& ta = a.seconds;
+        const auto& tb = b.seconds;
         // Instants compare across time zones; a time in another format
         // compares as text.
         return ta && tb ? *ta != *tb : a.time != b.time;

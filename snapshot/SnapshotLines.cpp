@@ -71,6 +71,8 @@ void ResetItem(SnapshotItem& item) {
     item.partial = false;
     item.timeListed = false;
     item.time.clear();
+    item.bytes.reset();
+    item.seconds.reset();
     item.directories = 0;
     item.files = 0;
     item.created.clear();
@@ -307,6 +309,7 @@ class LineReader {
                 std::string_view digits;
                 std::uint64_t number = 0;
                 item.sizeListed = true;
+                item.bytes.reset();
                 if (At('"')) {
                     item.sizeIsNumber = false;
                     return Text(item.size);
@@ -318,15 +321,19 @@ class LineReader {
                 if (!Number(digits, number)) return false;
                 item.size.assign(digits);
                 item.sizeIsNumber = true;
+                item.bytes = number;
                 return true;
             }
             case Key::time:
                 item.timeListed = true;
+                item.seconds.reset();
                 if (At('n')) {
                     item.time.clear();
                     return Word("null");
                 }
-                return Text(item.time);
+                if (!Text(item.time)) return false;
+                item.seconds = ParseSnapshotTime(item.time);
+                return true;
             case Key::partial:
                 if (Word("true")) {
                     item.partial = true;

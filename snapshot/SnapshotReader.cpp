@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -224,6 +225,8 @@ void ResetDetails(SnapshotItem& details) {
     details.partial = false;
     details.timeListed = false;
     details.time.clear();
+    details.bytes.reset();
+    details.seconds.reset();
     details.directories = 0;
     details.files = 0;
     details.created.clear();
@@ -292,6 +295,8 @@ struct SnapshotReader::State {
             item.partial = details.partial;
             item.timeListed = details.timeListed;
             item.time.swap(details.time);
+            item.bytes = details.bytes;
+            item.seconds = details.seconds;
             item.directories = details.directories;
             item.files = details.files;
             item.created.swap(details.created);
@@ -361,6 +366,8 @@ struct SnapshotReader::State {
                     top->details.timeListed = false;
                     top->details.size.clear();
                     top->details.time.clear();
+                    top->details.bytes.reset();
+                    top->details.seconds.reset();
                     top->details.partial = false;
                     Push(FrameKind::contents, top->depth + 1);
                     return true;
@@ -419,6 +426,8 @@ struct SnapshotReader::State {
                 leave.partial = details.partial;
                 leave.timeListed = details.timeListed;
                 leave.time = details.time;
+                leave.bytes = details.bytes;
+                leave.seconds = details.seconds;
             }
             return true;
         }
@@ -470,9 +479,11 @@ struct SnapshotReader::State {
                 d.sizeListed = true;
                 d.size = value;
                 d.sizeIsNumber = false;
+                d.bytes.reset();
             } else if (key == Member::time) {
                 d.timeListed = true;
                 d.time = value;
+                d.seconds = ParseSnapshotTime(value);
             } else if (key == Member::created) {
                 d.created = value;
             }
@@ -490,6 +501,7 @@ struct SnapshotReader::State {
                 d.sizeListed = true;
                 d.size = std::to_string(number);
                 d.sizeIsNumber = true;
+                d.bytes = number;
             } else if (key == Member::directories) {
                 d.directories = number;
             } else if (key == Member::files) {
@@ -505,9 +517,11 @@ struct SnapshotReader::State {
             if (key == Member::size) {
                 d.sizeListed = true;
                 d.size.clear();
+                d.bytes.reset();
             } else if (key == Member::time) {
                 d.timeListed = true;
                 d.time.clear();
+                d.seconds.reset();
             }
         });
     }
@@ -1153,6 +1167,12 @@ bool SortedSnapshot::ReadItem(std::uint64_t at, SnapshotItem& item) {
     item.sizeIsNumber = (flags & 2) != 0;
     item.partial = (flags & 4) != 0;
     item.timeListed = (flags & 8) != 0;
+    if (item.sizeIsNumber && !item.size.empty()) {
+        std::uint64_t bytes = 0;
+        const char* end = item.size.data() + item.size.size();
+        if (std::from_chars(item.size.data(), end, bytes).ptr == end) item.bytes = bytes;
+    }
+    if (item.timeListed) item.seconds = ParseSnapshotTime(item.time);
     return true;
 }
 

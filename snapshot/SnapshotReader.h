@@ -46,6 +46,11 @@ struct SnapshotItem {
     bool partial = false;
     bool timeListed = false;
     std::string time;  // empty when the member is null
+    // The same as numbers, read with the item: the size in bytes where it
+    // is stated as a number, the time in seconds since 1970-01-01 UTC where
+    // it is one in the writer's form (ParseSnapshotTime).
+    std::optional<std::uint64_t> bytes;
+    std::optional<std::int64_t> seconds;
 
     // report: the counts, the date of the listing and the drive, where
     // known.

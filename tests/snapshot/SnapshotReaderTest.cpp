@@ -428,6 +428,8 @@ std::vector<std::string> EverythingOf(SnapshotReader& reader) {
         line += item.sizeListed ? " size " + item.size + (item.sizeIsNumber ? " #" : " text") : "";
         line += item.partial ? " partial" : "";
         line += item.timeListed ? " time " + item.time : "";
+        if (item.bytes) line += " bytes " + std::to_string(*item.bytes);
+        if (item.seconds) line += " seconds " + std::to_string(*item.seconds);
         line += " " + std::to_string(item.directories) + "/" + std::to_string(item.files) + " " +
                 item.created;
         if (item.driveLabel) line += " label " + *item.driveLabel;
