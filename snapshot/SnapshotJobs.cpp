@@ -164,8 +164,8 @@ class ByteRing {
 };
 
 // A folder walked into a JSON snapshot on a thread of its own while the
-// comparison reads that snapshot: the walk and the parse run side by side,
-// and the snapshot is never stored.
+// comparison reads that snapshot in blocks of lines: the walk and the parse
+// run side by side, and the snapshot is never stored.
 class LiveSnapshot {
   public:
     // `request` walks the folder as a JSON snapshot (its output file is
@@ -323,7 +323,7 @@ SnapshotJobResult WriteSnapshotDiffJob(const ListRequest& request, const std::st
         SnapshotReader oldReader(oldFile.get());
         std::optional<SnapshotReader> newSnapshot;
         if (walk) {
-            newSnapshot.emplace(walk->Bytes());
+            newSnapshot.emplace(walk->Bytes(), SnapshotReadOptions{});
         } else {
             newSnapshot.emplace(newFile.get());
         }

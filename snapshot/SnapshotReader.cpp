@@ -931,6 +931,12 @@ SnapshotReader::SnapshotReader(SnapshotBytes read) : m_read(std::move(read)) {
     StartFullReader(0);
 }
 
+SnapshotReader::SnapshotReader(SnapshotBytes written, SnapshotReadOptions options)
+    : m_read(std::move(written)) {
+    m_lines = std::make_unique<Lines>(m_read, LineThreads(options.threads),
+                                      options.blockBytes != 0 ? options.blockBytes : 512 * 1024);
+}
+
 SnapshotReader::~SnapshotReader() {
     m_lines.reset();
     if (m_pipe) m_pipe->Stop(std::move(m_batch));
@@ -966,6 +972,14 @@ bool SnapshotReader::FillLines() {
             case Lines::Step::unknown: {
                 const std::size_t given = m_lines->Given();
                 m_lines.reset();
+                if (!m_rewind) {
+                    m_lineItems = nullptr;
+                    m_lineCount = m_at = 0;
+                    m_error = "not a snapshot: it ends early, or is not laid out as this program "
+                              "writes one";
+                    m_done = true;
+                    return false;
+                }
                 StartFullReader(given);
                 return false;
             }

@@ -112,7 +112,11 @@ class SnapshotReader final : public SnapshotItems {
   public:
     // Reads from `file`, which stays open and is not closed here.
     explicit SnapshotReader(std::FILE* file, SnapshotReadOptions options = {});
+    // Reads with the full reader alone.
     explicit SnapshotReader(SnapshotBytes read);
+    // Reads bytes that JsonListWriter is writing (they cannot be read
+    // again) in blocks of lines alone: any other layout is a fault.
+    SnapshotReader(SnapshotBytes written, SnapshotReadOptions options);
     ~SnapshotReader();
     SnapshotReader(const SnapshotReader&) = delete;
     SnapshotReader& operator=(const SnapshotReader&) = delete;

@@ -555,5 +555,35 @@ TEST(SnapshotReaderTest, BlocksOfLinesReadWhatTheFullReaderReads) {
     }
 }
 
+// Bytes a walk is writing are read in blocks of lines alone: what the
+// writer writes reads as the full reader reads it, and what it would not
+// write (a document cut short, another layout) is a fault.
+TEST(SnapshotReaderTest, BytesBeingWrittenAreReadInBlocksOfLinesAlone) {
+    EntryDetailOptions sizesTimes;
+    sizesTimes.size = sizesTimes.time = true;
+    const std::string written = JsonIn(HostileTree(), sizesTimes, {});
+    const auto readWritten = [](const std::string& json, SnapshotReadOptions options) {
+        std::size_t at = 0;
+        SnapshotReader reader(
+            [&json, &at](char* into, std::size_t size) {
+                const std::size_t now = std::min(size, json.size() - at);
+                std::memcpy(into, json.data() + at, now);
+                at += now;
+                return now;
+            },
+            options);
+        return EverythingOf(reader);
+    };
+    for (const SnapshotReadOptions options : {SnapshotReadOptions{1, 16}, SnapshotReadOptions{}}) {
+        EXPECT_EQ(readWritten(written, options), FullReaderOf(written));
+        for (const std::string& other :
+             {written.substr(0, written.size() / 2), written.substr(0, written.size() - 1),
+              std::regex_replace(written, std::regex("\n  "), "\n\t")}) {
+            const std::vector<std::string> read = readWritten(other, options);
+            EXPECT_TRUE(read.back().starts_with("error: not a snapshot")) << read.back();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace folvex
