@@ -162,13 +162,18 @@ Record RecordOf(const SnapshotItem& item, EntryChange change) {
 // comes first, zero when the names are the same.
 int NameOrderCompare(std::string_view a, std::string_view b) {
     const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
+    std::size_t i = 0;
+    while (i < n) {
+        // Equal bytes eight at a time; the two sides mostly name the same.
+        while (n - i >= 8 && std::memcmp(a.data() + i, b.data() + i, 8) == 0) i += 8;
+        while (i < n && a[i] == b[i]) ++i;
+        if (i == n) break;
         auto ca = static_cast<unsigned char>(a[i]);
         auto cb = static_cast<unsigned char>(b[i]);
-        if (ca == cb) continue;
         if (ca >= 'a' && ca <= 'z') ca = static_cast<unsigned char>(ca - 'a' + 'A');
         if (cb >= 'a' && cb <= 'z') cb = static_cast<unsigned char>(cb - 'a' + 'A');
         if (ca != cb) return ca < cb ? -1 : 1;
+        ++i;
     }
     if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
     return a.compare(b);

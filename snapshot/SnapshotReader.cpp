@@ -905,6 +905,9 @@ class SnapshotReader::Lines {
 
 namespace {
 
+// A block of lines: some 2,500 entries of a snapshot with sizes and times.
+constexpr std::size_t kLineBlockBytes = 256 * 1024;
+
 unsigned LineThreads(unsigned asked) {
     if (asked != 0) return asked;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -924,7 +927,7 @@ SnapshotReader::SnapshotReader(std::FILE* file, SnapshotReadOptions options)
     }
     m_rewind = [file, start] { return std::fseek(file, start, SEEK_SET) == 0; };
     m_lines = std::make_unique<Lines>(m_read, LineThreads(options.threads),
-                                      options.blockBytes != 0 ? options.blockBytes : 512 * 1024);
+                                      options.blockBytes != 0 ? options.blockBytes : kLineBlockBytes);
 }
 
 SnapshotReader::SnapshotReader(SnapshotBytes read) : m_read(std::move(read)) {
@@ -934,7 +937,7 @@ SnapshotReader::SnapshotReader(SnapshotBytes read) : m_read(std::move(read)) {
 SnapshotReader::SnapshotReader(SnapshotBytes written, SnapshotReadOptions options)
     : m_read(std::move(written)) {
     m_lines = std::make_unique<Lines>(m_read, LineThreads(options.threads),
-                                      options.blockBytes != 0 ? options.blockBytes : 512 * 1024);
+                                      options.blockBytes != 0 ? options.blockBytes : kLineBlockBytes);
 }
 
 SnapshotReader::~SnapshotReader() {
