@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "snapshot/SnapshotReader.h"
+#include "snapshot/SnapshotItem.h"
 
 namespace folvex {
 
