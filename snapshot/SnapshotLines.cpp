@@ -51,7 +51,8 @@ const char* NameFault(const std::string& name, bool root) {
     if (name.find('\0') != std::string::npos) return "a name that holds a NUL byte";
     if (root) {
         if (name.empty()) return "a listed folder without a name";
-        if (name.size() > kMaxRootPathBytes) return "a listed folder's path longer than any host takes";
+        if (name.size() > kMaxRootPathBytes)
+            return "a listed folder's path longer than any host takes";
         return nullptr;
     }
     if (name.empty()) return "an entry without a name";
@@ -115,17 +116,34 @@ SnapshotItem& LineBlock::Add() {
 namespace {
 
 // The members the writer puts on a line.
-enum class Key { type, name, size, time, created, partial, directories, files, contents, drive, label, other };
+enum class Key {
+    type,
+    name,
+    size,
+    time,
+    created,
+    partial,
+    directories,
+    files,
+    contents,
+    drive,
+    label,
+    other
+};
 
 Key KeyOf(std::string_view key) {
     switch (key.size()) {
         case 4:
-            return key == "type" ? Key::type : key == "name" ? Key::name : key == "size" ? Key::size
-                   : key == "time"                                                       ? Key::time
-                                                                                         : Key::other;
+            return key == "type"   ? Key::type
+                   : key == "name" ? Key::name
+                   : key == "size" ? Key::size
+                   : key == "time" ? Key::time
+                                   : Key::other;
         case 5:
-            return key == "files" ? Key::files : key == "drive" ? Key::drive : key == "label" ? Key::label
-                                                                                              : Key::other;
+            return key == "files"   ? Key::files
+                   : key == "drive" ? Key::drive
+                   : key == "label" ? Key::label
+                                    : Key::other;
         case 7:
             return key == "created" ? Key::created : key == "partial" ? Key::partial : Key::other;
         case 8:
@@ -259,7 +277,8 @@ class LineReader {
         }
         const auto length = static_cast<std::size_t>(m_p - start);
         if (length == 0 || length > 19) return false;
-        if (m_p < m_end && ((*m_p >= '0' && *m_p <= '9') || *m_p == '.' || *m_p == 'e' || *m_p == 'E'))
+        if (m_p < m_end &&
+            ((*m_p >= '0' && *m_p <= '9') || *m_p == '.' || *m_p == 'e' || *m_p == 'E'))
             return false;
         digits = std::string_view(start, length);
         return true;
@@ -500,9 +519,10 @@ bool ReadLine(const char* p, const char* end, LineShape& shape, LineBlock& block
         return indent == 0;
     }
     if (indent == 0 && rest == 1) {
-        shape.shape = *text == '[' ? Shape::start : *text == ']' ? Shape::end
-                      : *text == ','                            ? Shape::separator
-                                                                : Shape::none;
+        shape.shape = *text == '['   ? Shape::start
+                      : *text == ']' ? Shape::end
+                      : *text == ',' ? Shape::separator
+                                     : Shape::none;
         return shape.shape != Shape::none;
     }
     LineReader line(text + 1, end, scratch);
@@ -524,7 +544,8 @@ bool ReadLines(const char* text, std::size_t size, LineBlock& block, std::string
     const char* const end = text + size;
     LineShape previous;
     while (p < end) {
-        const auto* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        const auto* eol =
+            static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
         if (eol == nullptr) return false;
         LineShape shape;
         const std::size_t before = block.count;

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <atomic>
+#include <charconv>
 #include <condition_variable>
 #include <cstring>
 #include <limits>
@@ -743,8 +743,9 @@ class SnapshotReader::Lines {
         const snapshotlines::LineBlock& block = slot.block;
         bool known = block.known && slot.whole;
         if (known && block.first.shape != Shape::none) {
-            known = m_lastShape.shape == Shape::none ? block.first.shape == Shape::start
-                                                     : snapshotlines::Follows(m_lastShape, block.first);
+            known = m_lastShape.shape == Shape::none
+                        ? block.first.shape == Shape::start
+                        : snapshotlines::Follows(m_lastShape, block.first);
             m_lastShape = block.last;
         }
         if (known && slot.last) known = m_lastShape.shape == Shape::end;
@@ -831,7 +832,8 @@ class SnapshotReader::Lines {
     // after the part of a line the block before left.
     void ReadBlock(Slot& slot) {
         std::vector<char>& bytes = slot.bytes;
-        if (bytes.size() < m_blockBytes + m_carry.size()) bytes.resize(m_blockBytes + m_carry.size());
+        if (bytes.size() < m_blockBytes + m_carry.size())
+            bytes.resize(m_blockBytes + m_carry.size());
         std::memcpy(bytes.data(), m_carry.data(), m_carry.size());
         std::size_t held = m_carry.size();
         m_carry.clear();
@@ -919,18 +921,18 @@ SnapshotReader::SnapshotReader(std::FILE* file, SnapshotReadOptions options)
         return;
     }
     m_rewind = [file, start] { return std::fseek(file, start, SEEK_SET) == 0; };
-    m_lines = std::make_unique<Lines>(m_read, LineThreads(options.threads),
-                                      options.blockBytes != 0 ? options.blockBytes : kLineBlockBytes);
+    m_lines =
+        std::make_unique<Lines>(m_read, LineThreads(options.threads),
+                                options.blockBytes != 0 ? options.blockBytes : kLineBlockBytes);
 }
 
-SnapshotReader::SnapshotReader(SnapshotBytes read) : m_read(std::move(read)) {
-    StartFullReader(0);
-}
+SnapshotReader::SnapshotReader(SnapshotBytes read) : m_read(std::move(read)) { StartFullReader(0); }
 
 SnapshotReader::SnapshotReader(SnapshotBytes written, SnapshotReadOptions options)
     : m_read(std::move(written)) {
-    m_lines = std::make_unique<Lines>(m_read, LineThreads(options.threads),
-                                      options.blockBytes != 0 ? options.blockBytes : kLineBlockBytes);
+    m_lines =
+        std::make_unique<Lines>(m_read, LineThreads(options.threads),
+                                options.blockBytes != 0 ? options.blockBytes : kLineBlockBytes);
 }
 
 SnapshotReader::~SnapshotReader() {
@@ -971,8 +973,9 @@ bool SnapshotReader::FillLines() {
                 if (!m_rewind) {
                     m_lineItems = nullptr;
                     m_lineCount = m_at = 0;
-                    m_error = "not a snapshot: it ends early, or is not laid out as this program "
-                              "writes one";
+                    m_error =
+                        "not a snapshot: it ends early, or is not laid out as this program "
+                        "writes one";
                     m_done = true;
                     return false;
                 }

@@ -28,9 +28,7 @@ class SnapshotItems {
     virtual const SnapshotItem* Peek() = 0;
     // The next item where it stands, without a copy: it stays as it is
     // until the next call on this stream. nullptr at the end or on a fault.
-    virtual const SnapshotItem* Take() {
-        return Next(m_taken) ? &m_taken : nullptr;
-    }
+    virtual const SnapshotItem* Take() { return Next(m_taken) ? &m_taken : nullptr; }
     virtual const std::string& Error() const = 0;
 
   private:
