@@ -703,7 +703,7 @@ class SnapshotReader::Lines {
     enum class Step { block, end, unknown };
 
     Lines(SnapshotBytes read, unsigned threads, std::size_t blockBytes)
-        : m_read(std::move(read)), m_blockBytes(blockBytes), m_slots(2 * threads + 2) {
+        : m_read(std::move(read)), m_blockBytes(blockBytes), m_slots(threads + 2) {
         m_running = threads;
         for (unsigned i = 0; i < threads; ++i) m_threads.emplace_back([this] { Work(); });
     }
@@ -900,8 +900,8 @@ class SnapshotReader::Lines {
 
 namespace {
 
-// A block of lines: some 2,500 entries of a snapshot with sizes and times.
-constexpr std::size_t kLineBlockBytes = 256 * 1024;
+// A block of lines: some 1,250 entries of a snapshot with sizes and times.
+constexpr std::size_t kLineBlockBytes = 128 * 1024;
 
 unsigned LineThreads(unsigned asked) {
     if (asked != 0) return asked;
