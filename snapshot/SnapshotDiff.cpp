@@ -136,11 +136,8 @@ class Spool {
 
 // The size in bytes an item states, if it states one.
 std::optional<std::uint64_t> StatedBytes(const SnapshotItem& item) {
-    if (!item.sizeListed || !item.sizeIsNumber || item.size.empty()) return std::nullopt;
-    std::uint64_t bytes = 0;
-    const char* end = item.size.data() + item.size.size();
-    if (std::from_chars(item.size.data(), end, bytes).ptr != end) return std::nullopt;
-    return bytes;
+    if (!item.sizeListed || !item.sizeIsNumber) return std::nullopt;
+    return item.bytes;
 }
 
 Record RecordOf(const SnapshotItem& item, EntryChange change) {
@@ -153,12 +150,33 @@ Record RecordOf(const SnapshotItem& item, EntryChange change) {
         record.size = *bytes;
     }
     if (item.timeListed) {
-        if (const auto seconds = ParseSnapshotTime(item.time)) {
+        if (item.seconds) {
             record.timeKnown = true;
-            record.mtime = *seconds;
+            record.mtime = *item.seconds;
         }
     }
     return record;
+}
+
+// NameOrderLess as a comparison of three outcomes: below zero when `a`
+// comes first, zero when the names are the same.
+int NameOrderCompare(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    while (i < n) {
+        // Equal bytes eight at a time; the two sides mostly name the same.
+        while (n - i >= 8 && std::memcmp(a.data() + i, b.data() + i, 8) == 0) i += 8;
+        while (i < n && a[i] == b[i]) ++i;
+        if (i == n) break;
+        auto ca = static_cast<unsigned char>(a[i]);
+        auto cb = static_cast<unsigned char>(b[i]);
+        if (ca >= 'a' && ca <= 'z') ca = static_cast<unsigned char>(ca - 'a' + 'A');
+        if (cb >= 'a' && cb <= 'z') cb = static_cast<unsigned char>(cb - 'a' + 'A');
+        if (ca != cb) return ca < cb ? -1 : 1;
+        ++i;
+    }
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    return a.compare(b);
 }
 
 // Whether what both sides state of an entry differs.
@@ -166,9 +184,11 @@ bool Differs(const SnapshotItem& a, const SnapshotItem& b, bool folder) {
     if (!folder && a.sizeListed && b.sizeListed && !a.size.empty() && !b.size.empty() &&
         a.sizeIsNumber == b.sizeIsNumber && a.size != b.size)
         return true;
+    // The same text is the same instant.
+    if (a.time == b.time) return false;
     if (a.timeListed && b.timeListed && !a.time.empty() && !b.time.empty()) {
-        const auto ta = ParseSnapshotTime(a.time);
-        const auto tb = ParseSnapshotTime(b.time);
+        const auto& ta = a.seconds;
+        const auto& tb = b.seconds;
         // Instants compare across time zones; a time in another format
         // compares as text.
         return ta && tb ? *ta != *tb : a.time != b.time;
@@ -228,7 +248,12 @@ class Differ {
 
     // Both sides stand before the entries of a folder at `depth` - 1.
     void MergeLevel(int depth) {
-        std::optional<std::string> lastOld, lastNew;
+        const auto level = static_cast<std::size_t>(depth);
+        if (m_lastOld.size() <= level) {
+            m_lastOld.resize(level + 1);
+            m_lastNew.resize(level + 1);
+        }
+        m_lastOld[level].any = m_lastNew[level].any = false;
         for (;;) {
             const SnapshotItem& a = PeekOf(m_old, "the older snapshot");
             const SnapshotItem& b = PeekOf(m_new, "the newer snapshot");
@@ -239,22 +264,18 @@ class Differ {
                 Take(m_new);
                 return;
             }
-            if (!oldDone) CheckOrder(lastOld, a.name, "the older snapshot");
-            if (!newDone) CheckOrder(lastNew, b.name, "the newer snapshot");
-            const int order = oldDone                         ? 1
-                              : newDone                       ? -1
-                              : NameOrderLess(a.name, b.name) ? -1
-                              : NameOrderLess(b.name, a.name) ? 1
-                                                              : 0;
+            if (!oldDone) CheckOrder(m_lastOld[level], a.name, "the older snapshot");
+            if (!newDone) CheckOrder(m_lastNew[level], b.name, "the newer snapshot");
+            const int order = oldDone ? 1 : newDone ? -1 : NameOrderCompare(a.name, b.name);
             if (order < 0) {
-                lastOld = a.name;
+                m_lastOld[level].Set(a.name);
                 WriteSubtree(m_old, EntryChange::removed);
             } else if (order > 0) {
-                lastNew = b.name;
+                m_lastNew[level].Set(b.name);
                 WriteSubtree(m_new, EntryChange::added);
             } else {
-                lastOld = a.name;
-                lastNew = b.name;
+                m_lastOld[level].Set(a.name);
+                m_lastNew[level].Set(b.name);
                 const bool aFolder = a.kind == SnapshotItem::Kind::folder;
                 const bool bFolder = b.kind == SnapshotItem::Kind::folder;
                 if (aFolder != bFolder) {
@@ -295,23 +316,37 @@ class Differ {
         return *item;
     }
 
-    // The side's next item, in the room of the one taken before.
+    // The side's next item where the side holds it, until the side's next
+    // item is taken; an `end` item at the end or on a fault.
     const SnapshotItem& Take(SnapshotItems& side) {
+        static const SnapshotItem kEnd;
         const bool older = &side == &m_old;
-        SnapshotItem& item = older ? m_takenOld : m_takenNew;
-        side.Next(item);
-        (older ? m_oldTotal : m_newTotal).Count(item);
-        return item;
+        const SnapshotItem* item = side.Take();
+        if (item == nullptr) return kEnd;
+        (older ? m_oldTotal : m_newTotal).Count(*item);
+        return *item;
     }
 
-    static void CheckOrder(const std::optional<std::string>& last, const std::string& name,
-                           const char* which) {
+    // The name of the entry before, at one level of one side; its room is
+    // kept for the next folder at that level.
+    struct LastName {
+        std::string name;
+        bool any = false;
+        void Set(const std::string& text) {
+            name.assign(text);
+            any = true;
+        }
+    };
+
+    static void CheckOrder(const LastName& last, const std::string& name, const char* which) {
+        if (!last.any) return;
+        const int order = NameOrderCompare(last.name, name);
         // The walk's order is strict: an equal name is no question of order.
-        if (last && *last == name) {
+        if (order == 0) {
             throw Trouble{std::string(which) + " lists the name \"" + TerminalText(name) +
                           "\" twice in one folder"};
         }
-        if (last && !NameOrderLess(*last, name)) {
+        if (order > 0) {
             throw Trouble{std::string(which) +
                               " does not list its entries in the walk's own order (was it "
                               "written with a sort option?)",
@@ -389,14 +424,14 @@ class Differ {
 
     SnapshotItems& m_old;
     SnapshotItems& m_new;
-    SnapshotItem m_takenOld;  // the items last taken from each side
-    SnapshotItem m_takenNew;
     Spool& m_spool;
     bool m_all;
     bool m_different = false;
     SideTotal m_oldTotal;
     SideTotal m_newTotal;
     std::vector<Pending> m_pending;
+    std::vector<LastName> m_lastOld;  // per level of the open folders
+    std::vector<LastName> m_lastNew;
     std::size_t m_written = 0;  // m_pending's first entries that are written
     WalkProgress m_counts;
 };

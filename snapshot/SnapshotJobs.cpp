@@ -79,15 +79,13 @@ std::optional<SnapshotJobResult> EndedEarly(const JobOutcome& outcome, const Job
 
 EntryStatus StatusOf(const SnapshotItem& item) {
     EntryStatus status;
-    if (item.sizeListed && item.sizeIsNumber && !item.size.empty()) {
-        status.size = std::stoull(item.size);
+    if (item.sizeListed && item.sizeIsNumber && item.bytes) {
+        status.size = *item.bytes;
         status.known = true;
     }
-    if (item.timeListed) {
-        if (const auto seconds = ParseSnapshotTime(item.time)) {
-            status.mtime = *seconds;
-            status.known = true;
-        }
+    if (item.timeListed && item.seconds) {
+        status.mtime = *item.seconds;
+        status.known = true;
     }
     return status;
 }
@@ -166,8 +164,8 @@ class ByteRing {
 };
 
 // A folder walked into a JSON snapshot on a thread of its own while the
-// comparison reads that snapshot: the walk and the parse run side by side,
-// and the snapshot is never stored.
+// comparison reads that snapshot in blocks of lines: the walk and the parse
+// run side by side, and the snapshot is never stored.
 class LiveSnapshot {
   public:
     // `request` walks the folder as a JSON snapshot (its output file is
@@ -323,7 +321,13 @@ SnapshotJobResult WriteSnapshotDiffJob(const ListRequest& request, const std::st
         // The readers' threads end before their files close and the walk
         // is given up.
         SnapshotReader oldReader(oldFile.get());
-        SnapshotReader newReader(walk ? walk->Bytes() : SnapshotFileBytes(newFile.get()));
+        std::optional<SnapshotReader> newSnapshot;
+        if (walk) {
+            newSnapshot.emplace(walk->Bytes(), SnapshotReadOptions{});
+        } else {
+            newSnapshot.emplace(newFile.get());
+        }
+        SnapshotReader& newReader = *newSnapshot;
         const auto makeWriter = [&](EntryStatusSource& status) {
             ListJobResult walked;
             if (walk && walk->Finish(walked) && !walked.Succeeded()) {
@@ -409,41 +413,44 @@ CatalogPart WriteCatalogPart(const std::string& path, const CatalogPage& page, b
     ItemStatus status;
     std::unique_ptr<HtmlListWriter> writer;
     SnapshotReader reader(input.get());
-    SnapshotItem item;
     WalkProgress counts;
     std::string rootName;  // the root's view of it lives as long as the root
-    while (reader.Next(item)) {
+    SnapshotItem root;     // the listed folder's item, held while its next one is looked at
+    // Each item where the reader holds it, until the next one is taken.
+    while (const SnapshotItem* taken = reader.Take()) {
         if (stop.load(std::memory_order_relaxed)) {
             part.failed = true;
             return part;
         }
+        const SnapshotItem& item = *taken;
         switch (item.kind) {
             case SnapshotItem::Kind::root: {
+                root = item;
                 // Each root shows what its snapshot states: sizes in bytes
                 // and times where its entries have them.
                 const SnapshotItem* next = reader.Peek();
                 const SnapshotItem& probe =
-                    next != nullptr && next->kind != SnapshotItem::Kind::leave ? *next : item;
+                    next != nullptr && next->kind != SnapshotItem::Kind::leave ? *next : root;
                 EntryDetailOptions details;
                 details.size = probe.sizeListed && probe.sizeIsNumber;
                 details.time = probe.timeListed;
                 writer =
                     std::make_unique<HtmlListWriter>(sink, details, &status, SnapshotViewerPage());
-                ListRoot root;
-                root.path = item.name;
-                root.fullPath = item.name;
-                rootName = RootLineName(item.name, kPathSeparator);
-                root.name = rootName;
-                root.title = page.title;
-                root.created = page.created;
-                root.createdText = item.created;
-                root.driveLabel = item.driveLabel;
-                root.driveSize = item.driveSize;
-                root.snapshotFile = fileName;
-                root.firstList = firstRoot && !part.hasRoot;
-                root.lastList = false;
-                status.root = StatusOf(item);
-                writer->Begin(root);
+                ListRoot header;
+                header.path = root.name;
+                header.fullPath = root.name;
+                rootName = RootLineName(root.name, kPathSeparator);
+                header.name = rootName;
+                header.title = page.title;
+                header.created = page.created;
+                header.createdText = root.created;
+                header.driveLabel = root.driveLabel;
+                header.driveSize = root.driveSize;
+                header.snapshotFile = fileName;
+                header.firstList = firstRoot && !part.hasRoot;
+                header.lastList = false;
+                status.root = StatusOf(root);
+                writer->Begin(header);
                 part.hasRoot = true;
                 counts = {};
                 break;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <charconv>
 #include <condition_variable>
 #include <cstring>
 #include <limits>
@@ -14,18 +15,17 @@
 
 #include "platform/Encoding.h"
 #include "platform/NameOrder.h"
+#include "snapshot/SnapshotLines.h"
 #include "walk/TreeWalk.h"
 
 namespace folvex {
 
 namespace {
 
-// No file system takes a name of more bytes than this (most stop at 255);
-// a longer one is a damaged snapshot, as are the other texts beyond it.
-constexpr std::size_t kMaxNameBytes = 4096;
-// A listed folder's path: the longest a host takes (Windows: 32,767 UTF-16
-// units, three UTF-8 bytes each at most).
-constexpr std::size_t kMaxRootPathBytes = 98304;
+using snapshotlines::IsUtf8;
+using snapshotlines::kMaxNameBytes;
+using snapshotlines::NameFault;
+
 // The bytes the reader takes for one token (and the blanks before it): a
 // longer string would be held whole before it could be looked at. Room for
 // the longest path with every byte escaped.
@@ -37,73 +37,8 @@ constexpr std::size_t kMaxTokenBytes = std::size_t{1} << 20;
 // (SnapshotStream::TakePlain) rather than a byte at a time.
 constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag;
 
-// Whether `text` is well-formed UTF-8: no stray continuation byte, no
-// overlong form, no surrogate, nothing above U+10FFFF.
-bool IsUtf8(const char* text, std::size_t length) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    const unsigned char* const end = p + length;
-    while (p < end) {
-        // Eight bytes of ASCII at a time.
-        std::uint64_t eight = 0;
-        if (end - p >= 8 && (std::memcpy(&eight, p, 8), (eight & 0x8080808080808080u) == 0)) {
-            p += 8;
-            continue;
-        }
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        std::size_t extra = 0;
-        unsigned char low = 0x80, high = 0xBF;  // the second byte's range
-        if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2;
-            if (c == 0xE0) low = 0xA0;
-            if (c == 0xED) high = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3;
-            if (c == 0xF0) low = 0x90;
-            if (c == 0xF4) high = 0x8F;
-        } else {
-            return false;
-        }
-        if (static_cast<std::size_t>(end - p) <= extra) return false;
-        if (p[1] < low || p[1] > high) return false;
-        for (std::size_t i = 2; i <= extra; ++i)
-            if (p[i] < 0x80 || p[i] > 0xBF) return false;
-        p += extra + 1;
-    }
-    return true;
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 // What the reader is inside of.
 enum class FrameKind { document, contents, node, drive, skipped };
-
-// What is wrong with the name of an entry read back (a root's is a full
-// path), or nothing: a name no host gives to an entry, or one that would
-// name another place than an entry of its folder.
-const char* NameFault(const std::string& name, bool root) {
-    if (name.find('\0') != std::string::npos) return "a name that holds a NUL byte";
-    if (root) {
-        if (name.empty()) return "a listed folder without a name";
-        if (name.size() > kMaxRootPathBytes) return "a listed folder's path longer than any host takes";
-        return nullptr;
-    }
-    if (name.empty()) return "an entry without a name";
-    if (name == "." || name == "..") return "an entry named . or ..";
-    if (name.find('/') != std::string::npos) return "an entry name that holds a /";
-    if (name.size() > kMaxNameBytes) return "a name longer than any file system allows";
-    return nullptr;
-}
 
 // The document's bytes in blocks of 64 KiB, with Peek and Take inline for
 // the reader. A token (and the blanks before it) of more than kMaxTokenBytes
@@ -283,6 +218,8 @@ void ResetDetails(SnapshotItem& details) {
     details.partial = false;
     details.timeListed = false;
     details.time.clear();
+    details.bytes.reset();
+    details.seconds.reset();
     details.directories = 0;
     details.files = 0;
     details.created.clear();
@@ -351,6 +288,8 @@ struct SnapshotReader::State {
             item.partial = details.partial;
             item.timeListed = details.timeListed;
             item.time.swap(details.time);
+            item.bytes = details.bytes;
+            item.seconds = details.seconds;
             item.directories = details.directories;
             item.files = details.files;
             item.created.swap(details.created);
@@ -416,9 +355,12 @@ struct SnapshotReader::State {
                     // What came before the contents was reported with them;
                     // the leave carries what follows.
                     top->details.sizeListed = false;
+                    top->details.sizeIsNumber = false;
                     top->details.timeListed = false;
                     top->details.size.clear();
                     top->details.time.clear();
+                    top->details.bytes.reset();
+                    top->details.seconds.reset();
                     top->details.partial = false;
                     Push(FrameKind::contents, top->depth + 1);
                     return true;
@@ -461,12 +403,24 @@ struct SnapshotReader::State {
         if (node.type == NodeType::directory) {
             if (!node.entered && !Emit(node, node.depth < 0 ? Kind::root : Kind::folder))
                 return false;
-            SnapshotItem& leave = ItemOf(node, Kind::leave);
-            if (!node.entered) {
-                // Everything was said with the folder itself.
-                leave.sizeListed = leave.timeListed = leave.partial = false;
-                leave.size.clear();
-                leave.time.clear();
+            // A leave carries only what its folder states after its
+            // contents (everything, when it has none, was said with the
+            // folder itself).
+            SnapshotItem& leave = ready->Add();
+            snapshotlines::ResetItem(leave);
+            leave.kind = Kind::leave;
+            leave.depth = node.depth;
+            HostNameOfSnapshotText(node.name, leave.name);
+            if (node.entered) {
+                const SnapshotItem& details = node.details;
+                leave.sizeListed = details.sizeListed;
+                leave.size = details.size;
+                leave.sizeIsNumber = details.sizeIsNumber;
+                leave.partial = details.partial;
+                leave.timeListed = details.timeListed;
+                leave.time = details.time;
+                leave.bytes = details.bytes;
+                leave.seconds = details.seconds;
             }
             return true;
         }
@@ -518,9 +472,11 @@ struct SnapshotReader::State {
                 d.sizeListed = true;
                 d.size = value;
                 d.sizeIsNumber = false;
+                d.bytes.reset();
             } else if (key == Member::time) {
                 d.timeListed = true;
                 d.time = value;
+                d.seconds = ParseSnapshotTime(value);
             } else if (key == Member::created) {
                 d.created = value;
             }
@@ -538,6 +494,7 @@ struct SnapshotReader::State {
                 d.sizeListed = true;
                 d.size = std::to_string(number);
                 d.sizeIsNumber = true;
+                d.bytes = number;
             } else if (key == Member::directories) {
                 d.directories = number;
             } else if (key == Member::files) {
@@ -553,9 +510,11 @@ struct SnapshotReader::State {
             if (key == Member::size) {
                 d.sizeListed = true;
                 d.size.clear();
+                d.bytes.reset();
             } else if (key == Member::time) {
                 d.timeListed = true;
                 d.time.clear();
+                d.seconds.reset();
             }
         });
     }
@@ -734,19 +693,305 @@ SnapshotBytes SnapshotFileBytes(std::FILE* file) {
     };
 }
 
-SnapshotReader::SnapshotReader(std::FILE* file) : SnapshotReader(SnapshotFileBytes(file)) {}
+// Blocks of whole lines read from the document and read into items on a
+// few threads, handed to Next in their order; at most a ring of blocks is
+// held. Each block's bytes and items stay with it, filled again when Next
+// gives it back; the last thread to end frees them all, so nothing made on
+// these threads is freed on the reader's.
+class SnapshotReader::Lines {
+  public:
+    enum class Step { block, end, unknown };
 
-SnapshotReader::SnapshotReader(SnapshotBytes read)
-    : m_pipe(std::make_unique<Pipe>(std::move(read))) {
-    m_thread = std::thread([this] { m_pipe->Run(); });
+    Lines(SnapshotBytes read, unsigned threads, std::size_t blockBytes)
+        : m_read(std::move(read)), m_blockBytes(blockBytes), m_slots(threads + 2) {
+        m_running = threads;
+        for (unsigned i = 0; i < threads; ++i) m_threads.emplace_back([this] { Work(); });
+    }
+
+    ~Lines() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+            m_changed.notify_all();
+        }
+        for (std::thread& thread : m_threads) thread.join();
+    }
+
+    Lines(const Lines&) = delete;
+    Lines& operator=(const Lines&) = delete;
+
+    // Gives the block taken before back and takes the next one: `block`
+    // with its items; `end` after the block that ends the document;
+    // `unknown` when the document leaves the writer's layout here.
+    Step Next(const SnapshotItem*& items, std::size_t& count) {
+        std::unique_lock lock(m_mutex);
+        if (m_held != nullptr) {
+            m_given += m_held->block.count;
+            m_held->state = State::free;
+            m_held = nullptr;
+            m_changed.notify_all();
+        }
+        if (m_ended) return Step::end;
+        Slot& slot = m_slots[m_taken % m_slots.size()];
+        m_changed.wait(lock, [&] { return slot.state == State::ready; });
+        ++m_taken;
+        slot.state = State::held;
+        m_held = &slot;
+        lock.unlock();
+
+        using snapshotlines::Shape;
+        const snapshotlines::LineBlock& block = slot.block;
+        bool known = block.known && slot.whole;
+        if (known && block.first.shape != Shape::none) {
+            known = m_lastShape.shape == Shape::none
+                        ? block.first.shape == Shape::start
+                        : snapshotlines::Follows(m_lastShape, block.first);
+            m_lastShape = block.last;
+        }
+        if (known && slot.last) known = m_lastShape.shape == Shape::end;
+        if (!known) return Step::unknown;
+        m_ended = slot.last;
+        items = block.items.data();
+        count = block.count;
+        return Step::block;
+    }
+
+    // The items of the blocks given back.
+    std::size_t Given() const { return m_given; }
+
+  private:
+    // No line the writer makes is longer (a root's path of 98,304 bytes,
+    // every one escaped); a longer one is left to the full reader.
+    static constexpr std::size_t kLongestLine = std::size_t{4} << 20;
+
+    enum class State { free, filling, ready, held };
+    struct Slot {
+        std::vector<char> bytes;
+        std::size_t size = 0;  // bytes[0, size) are whole lines
+        bool last = false;     // the document ends in this block
+        bool whole = true;     // false: bytes after the last line, or a line too long
+        snapshotlines::LineBlock block;
+        std::uint64_t number = 0;  // of the block in the document
+        State state = State::free;
+    };
+
+    void Work() {
+        std::string scratch;
+        for (;;) {
+            Slot* slot = nullptr;
+            {
+                std::unique_lock read(m_readMutex);
+                if (m_readEnd) break;
+                Slot& next = m_slots[m_readNext % m_slots.size()];
+                {
+                    std::unique_lock lock(m_mutex);
+                    m_changed.wait(lock, [&] { return m_stop || next.state == State::free; });
+                    if (m_stop) break;
+                    next.state = State::filling;
+                }
+                ReadBlock(next);
+                next.number = m_readNext++;
+                slot = &next;
+            }
+            snapshotlines::ReadLines(slot->bytes.data(), slot->size, slot->block, scratch);
+            std::unique_lock lock(m_mutex);
+            // The ends of folders opened in the blocks before get their
+            // names, block after block.
+            m_changed.wait(lock, [&] { return m_stop || m_named == slot->number; });
+            if (m_stop) break;
+            NameEnds(slot->block);
+            ++m_named;
+            slot->state = State::ready;
+            m_changed.notify_all();
+        }
+        std::unique_lock lock(m_mutex);
+        if (--m_running != 0) return;
+        m_changed.wait(lock, [&] { return m_stop; });
+        m_slots.clear();
+        m_carry = std::string();
+        m_openNames.clear();
+    }
+
+    // Called with m_mutex held, for each block in its order.
+    void NameEnds(snapshotlines::LineBlock& block) {
+        if (!block.known) return;
+        for (const std::size_t leave : block.endsBefore) {
+            if (m_openCount == 0) {
+                block.known = false;  // more ends than folders
+                return;
+            }
+            block.items[leave].name.swap(m_openNames[--m_openCount]);
+        }
+        for (const std::size_t folder : block.stillOpen) {
+            if (m_openCount == m_openNames.size()) m_openNames.emplace_back();
+            m_openNames[m_openCount++].assign(block.items[folder].name);
+        }
+    }
+
+    // Called with m_readMutex held: the next whole lines of the document,
+    // after the part of a line the block before left.
+    void ReadBlock(Slot& slot) {
+        std::vector<char>& bytes = slot.bytes;
+        if (bytes.size() < m_blockBytes + m_carry.size())
+            bytes.resize(m_blockBytes + m_carry.size());
+        std::memcpy(bytes.data(), m_carry.data(), m_carry.size());
+        std::size_t held = m_carry.size();
+        m_carry.clear();
+        slot.size = 0;
+        slot.whole = true;
+        bool end = false;
+        for (;;) {
+            const std::size_t wanted = bytes.size() - held;
+            const std::size_t got = m_read(bytes.data() + held, wanted);
+            held += got;
+            end = got < wanted;
+            std::size_t last = held;
+            while (last > 0 && bytes[last - 1] != '\n') --last;
+            if (last > 0) {
+                slot.size = last;
+                m_carry.assign(bytes.data() + last, held - last);
+                break;
+            }
+            if (end) {
+                m_carry.assign(bytes.data(), held);
+                break;
+            }
+            if (bytes.size() >= kLongestLine) {
+                slot.whole = false;
+                end = true;
+                break;
+            }
+            bytes.resize(bytes.size() * 2);
+        }
+        slot.last = end;
+        if (end) {
+            if (!m_carry.empty()) slot.whole = false;
+            m_readEnd = true;
+        }
+    }
+
+    SnapshotBytes m_read;
+    const std::size_t m_blockBytes;
+    // The reading threads' own, under m_readMutex.
+    std::mutex m_readMutex;
+    std::string m_carry;  // the start of a line the last block cut
+    std::uint64_t m_readNext = 0;
+    bool m_readEnd = false;
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<Slot> m_slots;  // block n in m_slots[n % size]
+    unsigned m_running = 0;
+    bool m_stop = false;
+    // The names of the folders open at the end of the blocks named so far.
+    std::uint64_t m_named = 0;
+    std::vector<std::string> m_openNames;
+    std::size_t m_openCount = 0;
+
+    // Next's own.
+    std::uint64_t m_taken = 0;
+    Slot* m_held = nullptr;
+    std::size_t m_given = 0;
+    snapshotlines::LineShape m_lastShape;
+    bool m_ended = false;
+
+    std::vector<std::thread> m_threads;
+};
+
+namespace {
+
+// A block of lines: some 1,250 entries of a snapshot with sizes and times.
+constexpr std::size_t kLineBlockBytes = 128 * 1024;
+
+unsigned LineThreads(unsigned asked) {
+    if (asked != 0) return asked;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::clamp(cores / 4, 1u, 4u);
+}
+
+}  // namespace
+
+SnapshotReader::SnapshotReader(std::FILE* file, SnapshotReadOptions options)
+    : m_read(SnapshotFileBytes(file)) {
+    // The full reader starts where the file stood, when the blocks of
+    // lines give up.
+    const long start = std::ftell(file);
+    if (start < 0) {
+        StartFullReader(0);
+        return;
+    }
+    m_rewind = [file, start] { return std::fseek(file, start, SEEK_SET) == 0; };
+    m_lines =
+        std::make_unique<Lines>(m_read, LineThreads(options.threads),
+                                options.blockBytes != 0 ? options.blockBytes : kLineBlockBytes);
+}
+
+SnapshotReader::SnapshotReader(SnapshotBytes read) : m_read(std::move(read)) { StartFullReader(0); }
+
+SnapshotReader::SnapshotReader(SnapshotBytes written, SnapshotReadOptions options)
+    : m_read(std::move(written)) {
+    m_lines =
+        std::make_unique<Lines>(m_read, LineThreads(options.threads),
+                                options.blockBytes != 0 ? options.blockBytes : kLineBlockBytes);
 }
 
 SnapshotReader::~SnapshotReader() {
-    m_pipe->Stop(std::move(m_batch));
+    m_lines.reset();
+    if (m_pipe) m_pipe->Stop(std::move(m_batch));
     if (m_thread.joinable()) m_thread.join();
 }
 
+void SnapshotReader::StartFullReader(std::size_t skip) {
+    m_lineItems = nullptr;
+    m_lineCount = 0;
+    m_at = 0;
+    if (m_rewind && !m_rewind()) {
+        m_error = "not a snapshot: it cannot be read again from its start";
+        m_done = true;
+        return;
+    }
+    m_pipe = std::make_unique<Pipe>(m_read);
+    m_thread = std::thread([this] { m_pipe->Run(); });
+    for (std::size_t i = 0; i < skip && Fill(); ++i) ++m_at;
+}
+
+bool SnapshotReader::FillLines() {
+    while (m_at == m_lineCount) {
+        switch (m_lines->Next(m_lineItems, m_lineCount)) {
+            case Lines::Step::block:
+                m_at = 0;
+                break;
+            case Lines::Step::end:
+                m_lines.reset();
+                m_lineItems = nullptr;
+                m_lineCount = m_at = 0;
+                m_done = true;
+                return false;
+            case Lines::Step::unknown: {
+                const std::size_t given = m_lines->Given();
+                m_lines.reset();
+                if (!m_rewind) {
+                    m_lineItems = nullptr;
+                    m_lineCount = m_at = 0;
+                    m_error =
+                        "not a snapshot: it ends early, or is not laid out as this program "
+                        "writes one";
+                    m_done = true;
+                    return false;
+                }
+                StartFullReader(given);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 bool SnapshotReader::Fill() {
+    if (m_lines) {
+        if (FillLines()) return true;
+    }
+    if (!m_pipe) return false;
     if (m_batch && m_at < m_batch->count) return true;
     if (m_done) return false;
     m_batch = m_pipe->Take(std::move(m_batch));
@@ -762,10 +1007,22 @@ bool SnapshotReader::Fill() {
     return m_at < m_batch->count;
 }
 
+const SnapshotItem* SnapshotReader::Current() const {
+    return m_lineItems != nullptr ? &m_lineItems[m_at] : &m_batch->items[m_at];
+}
+
 const SnapshotItem* SnapshotReader::Peek() {
     if (!Fill()) return nullptr;
-    const SnapshotItem& item = m_batch->items[m_at];
-    return item.kind == SnapshotItem::Kind::end ? nullptr : &item;
+    const SnapshotItem* item = Current();
+    return item->kind == SnapshotItem::Kind::end ? nullptr : item;
+}
+
+const SnapshotItem* SnapshotReader::Take() {
+    if (!Fill()) return nullptr;
+    const SnapshotItem* item = Current();
+    if (item->kind == SnapshotItem::Kind::end) return nullptr;
+    ++m_at;
+    return item;
 }
 
 bool SnapshotReader::Next(SnapshotItem& item) {
@@ -774,74 +1031,10 @@ bool SnapshotReader::Next(SnapshotItem& item) {
         return false;
     }
     // Copied, not moved: the batch's strings stay with the reader's thread.
-    item = m_batch->items[m_at];
+    item = *Current();
     if (item.kind == SnapshotItem::Kind::end) return false;  // the end stays the end
     ++m_at;
     return true;
-}
-
-void HostNameOfSnapshotText(std::string_view text, std::string& name, BackslashRule backslash) {
-    if (text.find('\\') == std::string_view::npos) {
-        name.assign(text);
-        return;
-    }
-    name.clear();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\\' && i + 1 < text.size()) {
-            if (text[i + 1] == '\\' && backslash == BackslashRule::doubled) {
-                name += '\\';
-                ++i;
-                continue;
-            }
-            if (text[i + 1] == 'x' && i + 3 < text.size()) {
-                const int high = HexValue(text[i + 2]);
-                const int low = HexValue(text[i + 3]);
-                if (high >= 0 && low >= 0) {
-                    name += static_cast<char>(high * 16 + low);
-                    i += 3;
-                    continue;
-                }
-            }
-        }
-        name += c;
-    }
-}
-
-std::string HostNameOfSnapshotText(std::string_view text, BackslashRule backslash) {
-    std::string name;
-    HostNameOfSnapshotText(text, name, backslash);
-    return name;
-}
-
-std::optional<std::int64_t> ParseSnapshotTime(std::string_view text) {
-    // YYYY-MM-DDTHH:MM:SS+hh:mm
-    if (text.size() != 25) return std::nullopt;
-    const auto digits = [&](std::size_t at, std::size_t count, int& value) {
-        value = 0;
-        for (std::size_t i = at; i < at + count; ++i) {
-            if (text[i] < '0' || text[i] > '9') return false;
-            value = value * 10 + (text[i] - '0');
-        }
-        return true;
-    };
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, offH = 0, offM = 0;
-    if (!digits(0, 4, year) || text[4] != '-' || !digits(5, 2, month) || text[7] != '-' ||
-        !digits(8, 2, day) || text[10] != 'T' || !digits(11, 2, hour) || text[13] != ':' ||
-        !digits(14, 2, minute) || text[16] != ':' || !digits(17, 2, second) ||
-        (text[19] != '+' && text[19] != '-') || !digits(20, 2, offH) || text[22] != ':' ||
-        !digits(23, 2, offM))
-        return std::nullopt;
-    if (month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
-    // Days since 1970-01-01 of a date in the proleptic Gregorian calendar.
-    const int y = year - (month <= 2 ? 1 : 0);
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const int yoe = y - era * 400;
-    const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    const std::int64_t days = static_cast<std::int64_t>(era) * 146097 + doe - 719468;
-    const std::int64_t offset = (offH * 3600 + offM * 60) * (text[19] == '-' ? -1 : 1);
-    return days * 86400 + hour * 3600 + minute * 60 + second - offset;
 }
 
 namespace {
@@ -923,6 +1116,12 @@ bool SortedSnapshot::ReadItem(std::uint64_t at, SnapshotItem& item) {
     item.sizeIsNumber = (flags & 2) != 0;
     item.partial = (flags & 4) != 0;
     item.timeListed = (flags & 8) != 0;
+    if (item.sizeIsNumber && !item.size.empty()) {
+        std::uint64_t bytes = 0;
+        const char* end = item.size.data() + item.size.size();
+        if (std::from_chars(item.size.data(), end, bytes).ptr == end) item.bytes = bytes;
+    }
+    if (item.timeListed) item.seconds = ParseSnapshotTime(item.time);
     return true;
 }
 

@@ -11,50 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Encoding.h"
 #include "platform/FileFind.h"
+#include "snapshot/SnapshotItem.h"
 
 namespace folvex {
-
-// One step of a JSON snapshot read back (see JsonListWriter), in the order
-// of the document:
-//
-//   root            a listed folder (name: its full path), depth -1
-//     folder        a folder entry; its entries follow, then `leave`
-//     file          a file entry
-//     leave         the end of the folder entered last (or of the root)
-//   report          the report object: counts, date and drive
-//   end             the end of the document
-//
-// A folder without "contents" (empty, unreadable, at the level limit) is a
-// `folder` followed at once by its `leave`.
-struct SnapshotItem {
-    enum class Kind { root, folder, file, leave, report, end };
-    Kind kind = Kind::end;
-    // Host bytes: the escapes of the writer (\\ and \xHH) undone.
-    std::string name;
-    int depth = -1;  // -1 for a root and its leave; 0 for a root's own entries
-
-    // What the document says of the entry's size and time. `size` is the
-    // number of bytes, or with -h the human form; empty when the member is
-    // null. A folder's --du sum follows its contents: it is set on `leave`.
-    bool sizeListed = false;
-    std::string size;
-    bool sizeIsNumber = false;
-    bool partial = false;
-    bool timeListed = false;
-    std::string time;  // empty when the member is null
-
-    // report: the counts, the date of the listing and the drive, where
-    // known.
-    std::uint64_t directories = 0;
-    std::uint64_t files = 0;
-    std::string created;
-    std::optional<std::string> driveLabel;
-    std::optional<std::uint64_t> driveSize;
-
-    bool IsFolderLike() const { return kind == Kind::root || kind == Kind::folder; }
-};
 
 // A stream of snapshot items: a snapshot read as it is, or put in the walk's
 // order.
@@ -66,7 +26,13 @@ class SnapshotItems {
     virtual bool Next(SnapshotItem& item) = 0;
     // The next item without taking it; nullptr at the end or on a fault.
     virtual const SnapshotItem* Peek() = 0;
+    // The next item where it stands, without a copy: it stays as it is
+    // until the next call on this stream. nullptr at the end or on a fault.
+    virtual const SnapshotItem* Take() { return Next(m_taken) ? &m_taken : nullptr; }
     virtual const std::string& Error() const = 0;
+
+  private:
+    SnapshotItem m_taken;
 };
 
 // Where a reader takes a document's bytes from: fills `into` with up to
@@ -76,15 +42,32 @@ using SnapshotBytes = std::function<std::size_t(char* into, std::size_t size)>;
 // The bytes of `file` from where it stands.
 SnapshotBytes SnapshotFileBytes(std::FILE* file);
 
+// How a reader of a file reads it: on how many threads (0: as the cores
+// allow) and in blocks of how many bytes (0: the reader's own).
+struct SnapshotReadOptions {
+    unsigned threads = 0;
+    std::size_t blockBytes = 0;
+};
+
 // Reads a JSON snapshot as a stream of items with RapidJSON's streaming
 // (SAX) reader, which runs on a thread of its own a few hundred items ahead:
 // what is held is one record per open folder and those items, whatever the
 // size of the document. Members this program does not write are skipped.
+//
+// A file is first read in blocks of whole lines on a few threads at once,
+// as JsonListWriter lays a snapshot out (see SnapshotLines.h), the blocks
+// handed over in their order; a document in any other layout, or one the
+// full reader would refuse, is read again from its start by the full
+// reader, which gives the same items and says what is wrong where.
 class SnapshotReader final : public SnapshotItems {
   public:
     // Reads from `file`, which stays open and is not closed here.
-    explicit SnapshotReader(std::FILE* file);
+    explicit SnapshotReader(std::FILE* file, SnapshotReadOptions options = {});
+    // Reads with the full reader alone.
     explicit SnapshotReader(SnapshotBytes read);
+    // Reads bytes that JsonListWriter is writing (they cannot be read
+    // again) in blocks of lines alone: any other layout is a fault.
+    SnapshotReader(SnapshotBytes written, SnapshotReadOptions options);
     ~SnapshotReader();
     SnapshotReader(const SnapshotReader&) = delete;
     SnapshotReader& operator=(const SnapshotReader&) = delete;
@@ -96,6 +79,7 @@ class SnapshotReader final : public SnapshotItems {
     // Looks at the next item without taking it; nullptr at the end or on a
     // fault.
     const SnapshotItem* Peek() override;
+    const SnapshotItem* Take() override;
 
     const std::string& Error() const override { return m_error; }
 
@@ -104,10 +88,26 @@ class SnapshotReader final : public SnapshotItems {
 
   private:
     class Pipe;
+    class Lines;
     // Whether an item is at m_batch->items[m_at], taking the next batch
     // when this one is read.
     bool Fill();
+    // The same for the blocks of lines; false also when the full reader
+    // takes over.
+    bool FillLines();
+    // Starts the full reader; it passes the first `skip` items, which the
+    // blocks of lines gave.
+    void StartFullReader(std::size_t skip);
+    // The item at m_at, of a block of lines or of a batch.
+    const SnapshotItem* Current() const;
 
+    SnapshotBytes m_read;
+    std::function<bool()> m_rewind;
+    // The blocks of lines, until the document ends or the full reader
+    // takes over; the items of the block being read.
+    std::unique_ptr<Lines> m_lines;
+    const SnapshotItem* m_lineItems = nullptr;
+    std::size_t m_lineCount = 0;
     std::unique_ptr<Pipe> m_pipe;
     std::thread m_thread;
     std::unique_ptr<Batch> m_batch;
@@ -179,18 +179,5 @@ class SortedSnapshot final : public SnapshotItems {
     bool m_done = false;
     std::string m_error;
 };
-
-// A name as the JSON writer's escapes give it back: "\\" is one backslash
-// (where the backslash is no separator), "\xHH" the byte HH; any other
-// backslash stays as it is.
-std::string HostNameOfSnapshotText(std::string_view text,
-                                   BackslashRule backslash = HostBackslashRule());
-// The same into `name`, which keeps its room.
-void HostNameOfSnapshotText(std::string_view text, std::string& name,
-                            BackslashRule backslash = HostBackslashRule());
-
-// Seconds since 1970-01-01 UTC of an ISO 8601 time with its offset, as the
-// writer puts it ("2024-03-05T09:07:00+01:00"); nothing for any other text.
-std::optional<std::int64_t> ParseSnapshotTime(std::string_view text);
 
 }  // namespace folvex

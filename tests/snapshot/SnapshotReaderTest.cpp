@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -407,6 +409,181 @@ TEST(SnapshotReaderTest, TimesWithTheirOffsetAreInstants) {
     EXPECT_EQ(ParseSnapshotTime("1969-12-31T23:59:59+00:00"), -1);
     EXPECT_EQ(ParseSnapshotTime("2024-03-05 09:07"), std::nullopt);
     EXPECT_EQ(ParseSnapshotTime("2024-13-05T09:07:00+01:00"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace folvex
+
+namespace folvex {
+namespace {
+
+// Every field of every item, one line each, then the error: what a reader
+// makes of a document.
+std::vector<std::string> EverythingOf(SnapshotReader& reader) {
+    std::vector<std::string> lines;
+    SnapshotItem item;
+    while (reader.Next(item)) {
+        std::string line = std::to_string(static_cast<int>(item.kind)) + " " +
+                           std::to_string(item.depth) + " [" + item.name + "]";
+        line += item.sizeListed ? " size " + item.size + (item.sizeIsNumber ? " #" : " text") : "";
+        line += item.partial ? " partial" : "";
+        line += item.timeListed ? " time " + item.time : "";
+        if (item.bytes) line += " bytes " + std::to_string(*item.bytes);
+        if (item.seconds) line += " seconds " + std::to_string(*item.seconds);
+        line += " " + std::to_string(item.directories) + "/" + std::to_string(item.files) + " " +
+                item.created;
+        if (item.driveLabel) line += " label " + *item.driveLabel;
+        if (item.driveSize) line += " drive " + std::to_string(*item.driveSize);
+        lines.push_back(line);
+    }
+    lines.push_back("error: " + reader.Error());
+    return lines;
+}
+
+// What the full reader alone makes of `json`.
+std::vector<std::string> FullReaderOf(const std::string& json) {
+    std::size_t at = 0;
+    SnapshotReader reader([&json, &at](char* into, std::size_t size) {
+        const std::size_t now = std::min(size, json.size() - at);
+        std::memcpy(into, json.data() + at, now);
+        at += now;
+        return now;
+    });
+    return EverythingOf(reader);
+}
+
+std::string JsonIn(const Node& tree, EntryDetailOptions options, JsonListStyle style,
+                   int levels = 0) {
+    NameStatus status;
+    std::string out;
+    JsonListWriter writer([&out](std::string_view bytes) { out += bytes; }, options, &status,
+                          style);
+    test::ReportSnapshot(tree, writer, levels);
+    return out;
+}
+
+// Documents as the writer lays them out and in layouts of their own, each
+// read in blocks of lines (many blocks, cut anywhere, on one thread and on
+// several) and by the full reader alone: the items and the error must be
+// the same, whether the blocks read the document or gave it to the full
+// reader (a layout of its own, a fault, a document cut short); a fault is
+// the same fault, said at the same byte.
+TEST(SnapshotReaderTest, BlocksOfLinesReadWhatTheFullReaderReads) {
+    const Node hostile = HostileTree();
+    const Node plain = Node::Folder(
+        "root", {Node::Folder("a", {Node::File("x"), Node::Folder("b", {Node::File("y")})}),
+                 Node::Folder("empty"), Node::File("z")});
+    EntryDetailOptions sizesTimes;
+    sizesTimes.size = sizesTimes.time = true;
+    EntryDetailOptions du;
+    du.du = du.time = true;
+    EntryDetailOptions human;
+    human.human = true;
+    EntryDetailOptions facts = sizesTimes;
+    facts.permissions = facts.inode = facts.user = true;
+    const std::string written = JsonIn(plain, sizesTimes, {});
+    struct Case {
+        const char* what;
+        std::string json;
+    };
+    std::vector<Case> cases = {
+        {"names to escape, sizes and times", JsonIn(hostile, sizesTimes, {})},
+        {"--du sums after the contents", JsonIn(hostile, du, {})},
+        {"human sizes", JsonIn(plain, human, {})},
+        {"members this program does not read", JsonIn(plain, facts, {})},
+        {"full paths, no report", JsonIn(hostile, sizesTimes, {true, false})},
+        {"a level limit", JsonIn(plain, sizesTimes, {}, 2)},
+        {"no details", JsonIn(plain, {}, {})},
+        {"two listed folders, one of them empty",
+         "[\n  {\"type\":\"directory\",\"name\":\"/a\",\"created\":\"x\",\"drive\":{\"label\":"
+         "\"L\\\\x41\",\"size\":9},\"contents\":[\n    {\"type\":\"file\",\"name\":\"f\"}\n  ]},\n"
+         "  {\"type\":\"directory\",\"name\":\"/b\",\"size\":null,\"time\":null}\n,\n  "
+         "{\"type\":\"report\",\"directories\":2,\"files\":1}\n]\n"},
+        {"all on one line",
+         "[{\"type\":\"directory\",\"name\":\"/x\",\"contents\":["
+         "{\"type\":\"file\",\"name\":\"f\"}]}]"},
+        {"line ends of two bytes", std::regex_replace(written, std::regex("\n"), "\r\n")},
+        {"an indent of tabs", std::regex_replace(written, std::regex("\n  "), "\n\t")},
+        {"a surrogate pair",
+         std::regex_replace(written, std::regex("\"x\""), "\"\\ud83d\\ude00\"")},
+        {"a lone surrogate", std::regex_replace(written, std::regex("\"x\""), "\"\\ud83d\"")},
+        {"an unknown member with an object",
+         std::regex_replace(written, std::regex("\"z\""), "\"z\",\"more\":{\"a\":1}")},
+        {"a negative size", std::regex_replace(written, std::regex("\"size\":0"), "\"size\":-1")},
+        {"a size with a fraction",
+         std::regex_replace(written, std::regex("\"size\":0"), "\"size\":1.5")},
+        {"a size beyond 64 bits",
+         std::regex_replace(written, std::regex("\"size\":0"), "\"size\":99999999999999999999")},
+        {"a name with a slash", std::regex_replace(written, std::regex("\"x\""), "\"x/y\"")},
+        {"an entry named ..", std::regex_replace(written, std::regex("\"x\""), "\"..\"")},
+        {"a file at the top", std::regex_replace(written, std::regex("\"directory\",\"name\":\"/"),
+                                                 "\"file\",\"name\":\"/")},
+        {"a type of its own", std::regex_replace(written, std::regex("\"file\""), "\"thing\"")},
+        {"contents twice",
+         std::regex_replace(written, std::regex("\\],\"size\""), "],\"contents\":[],\"size\"")},
+        {"something after the end", written + "[]\n"},
+        {"no line end at the end", written.substr(0, written.size() - 1)},
+        {"a name longer than a file system allows",
+         std::regex_replace(written, std::regex("\"x\""), "\"" + std::string(5000, 'n') + "\"")},
+    };
+    // A document cut short anywhere.
+    for (std::size_t length = 0; length < written.size(); length += 7)
+        cases.push_back({"cut short", written.substr(0, length)});
+    for (const Case& c : cases) {
+        const std::vector<std::string> expected = FullReaderOf(c.json);
+        for (const SnapshotReadOptions options :
+             {SnapshotReadOptions{1, 16}, SnapshotReadOptions{3, 100}, SnapshotReadOptions{}}) {
+            const FilePointer file = StreamOf(c.json);
+            SnapshotReader reader(file.get(), options);
+            const std::vector<std::string> read = EverythingOf(reader);
+            const auto where = [&] {
+                return std::string(c.what) + " (" + std::to_string(c.json.size()) + " bytes), " +
+                       std::to_string(options.threads) + " threads, blocks of " +
+                       std::to_string(options.blockBytes);
+            };
+            ASSERT_EQ(read.back(), expected.back()) << where();
+            if (expected.back() == "error: ") {
+                EXPECT_EQ(read, expected) << where();
+            } else {
+                // Before a fault each gives what it read of the items: the
+                // full reader hands them over a batch at a time.
+                const std::size_t common = std::min(read.size(), expected.size()) - 1;
+                EXPECT_TRUE(std::equal(read.begin(), read.begin() + static_cast<long>(common),
+                                       expected.begin()))
+                    << where();
+            }
+        }
+    }
+}
+
+// Bytes a walk is writing are read in blocks of lines alone: what the
+// writer writes reads as the full reader reads it, and what it would not
+// write (a document cut short, another layout) is a fault.
+TEST(SnapshotReaderTest, BytesBeingWrittenAreReadInBlocksOfLinesAlone) {
+    EntryDetailOptions sizesTimes;
+    sizesTimes.size = sizesTimes.time = true;
+    const std::string written = JsonIn(HostileTree(), sizesTimes, {});
+    const auto readWritten = [](const std::string& json, SnapshotReadOptions options) {
+        std::size_t at = 0;
+        SnapshotReader reader(
+            [&json, &at](char* into, std::size_t size) {
+                const std::size_t now = std::min(size, json.size() - at);
+                std::memcpy(into, json.data() + at, now);
+                at += now;
+                return now;
+            },
+            options);
+        return EverythingOf(reader);
+    };
+    for (const SnapshotReadOptions options : {SnapshotReadOptions{1, 16}, SnapshotReadOptions{}}) {
+        EXPECT_EQ(readWritten(written, options), FullReaderOf(written));
+        for (const std::string& other :
+             {written.substr(0, written.size() / 2), written.substr(0, written.size() - 1),
+              std::regex_replace(written, std::regex("\n  "), "\n\t")}) {
+            const std::vector<std::string> read = readWritten(other, options);
+            EXPECT_TRUE(read.back().starts_with("error: not a snapshot")) << read.back();
+        }
+    }
 }
 
 }  // namespace
