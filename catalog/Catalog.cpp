@@ -819,6 +819,9 @@ CatalogResult ImportSnapshot(CatalogStore& store, const std::string& snapshot) {
                     drive = DriveRecord{};
                     drive.root = item.name;
                     drive.label = RootLineName(item.name, kPathSeparator);
+                    // The drive the snapshot names stands on its folder.
+                    if (item.driveLabel && !item.driveLabel->empty()) drive.label = *item.driveLabel;
+                    drive.size = item.driveSize;
                     drive.id = store.InsertDrive(drive);
                     writer.emplace(store, drive.id, status);
                     status.root = StatusOfItem(item);
@@ -841,7 +844,7 @@ CatalogResult ImportSnapshot(CatalogStore& store, const std::string& snapshot) {
                 case SnapshotItem::Kind::report:
                     if (item.driveLabel && !item.driveLabel->empty())
                         drive.label = *item.driveLabel;
-                    drive.size = item.driveSize;
+                    if (item.driveSize) drive.size = item.driveSize;
                     drive.folders = item.directories;
                     drive.files = item.files;
                     if (const auto created = ParseSnapshotTime(item.created + "+00:00")) {

@@ -732,7 +732,7 @@ class SnapshotReader::Lines {
             m_changed.notify_all();
         }
         if (m_ended) return Step::end;
-        Slot& slot = m_slots[m_taken % m_slots.size()];
+        Slot& slot = m_slots[static_cast<std::size_t>(m_taken % m_slots.size())];
         m_changed.wait(lock, [&] { return slot.state == State::ready; });
         ++m_taken;
         slot.state = State::held;
@@ -782,7 +782,7 @@ class SnapshotReader::Lines {
             {
                 std::unique_lock read(m_readMutex);
                 if (m_readEnd) break;
-                Slot& next = m_slots[m_readNext % m_slots.size()];
+                Slot& next = m_slots[static_cast<std::size_t>(m_readNext % m_slots.size())];
                 {
                     std::unique_lock lock(m_mutex);
                     m_changed.wait(lock, [&] { return m_stop || next.state == State::free; });

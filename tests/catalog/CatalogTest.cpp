@@ -515,6 +515,39 @@ TEST_P(CatalogTest, ImportSnapshotAndRemove) {
     EXPECT_TRUE(Search(search).empty());
 }
 
+// The drive a snapshot names on its folder (its label and size, as
+// folvex-list writes them before the contents) becomes the drive's; a
+// snapshot without one takes its folder's name.
+TEST_P(CatalogTest, ImportTakesTheSnapshotsDrive) {
+    struct Case {
+        std::string drive;  // the root object's "drive" member, or none
+        std::string label;
+        std::optional<std::uint64_t> size;
+    };
+    const std::vector<Case> cases = {
+        {",\"drive\":{\"label\":\"备份盘\",\"size\":500107862016}", "备份盘", 500107862016},
+        {",\"drive\":{\"size\":64}", "照片", 64},
+        {"", "照片", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.drive);
+        for (const DriveRecord& drive : m_store->Drives()) ASSERT_TRUE(RemoveDrive(*m_store, drive).ok);
+        std::string rootJson;
+        AppendJsonString(rootJson, m_tmp / "照片");
+        const std::string snapshot = m_tmp / "drive.json";
+        test::WriteFile(snapshot, "[{\"type\":\"directory\",\"name\":" + rootJson +
+                                      ",\"created\":\"2024-03-05T09:07:00\"" + c.drive +
+                                      ",\"contents\":[{\"type\":\"file\",\"name\":\"a.jpg\"}]},"
+                                      "{\"type\":\"report\",\"directories\":0,\"files\":1}]\n");
+        const CatalogResult imported = ImportSnapshot(*m_store, snapshot);
+        ASSERT_TRUE(imported.ok) << imported.message;
+        const auto drives = m_store->Drives();
+        ASSERT_EQ(drives.size(), 1u);
+        EXPECT_EQ(drives[0].label, c.label);
+        EXPECT_EQ(drives[0].size, c.size);
+    }
+}
+
 // A folder that cannot be listed is refused, and nothing is stored for it.
 TEST_P(CatalogTest, FailedAddLeavesCatalogAsBefore) {
     const std::string root = m_tmp / "kept";

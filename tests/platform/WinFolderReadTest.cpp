@@ -88,10 +88,11 @@ class CountingSource : public FolderSource {
             return;
         }
         m_disk.SetFolderWork([this, work](const CFileFind& folder, const FolderPiece* parent,
-                                          std::size_t index) -> std::unique_ptr<const FolderPiece> {
+                                          std::size_t index, std::string_view name)
+                                 -> std::unique_ptr<const FolderPiece> {
             ++m_worked;
             if (std::this_thread::get_id() != m_walkThread) ++m_workedAhead;
-            std::unique_ptr<const FolderPiece> piece = work(folder, parent, index);
+            std::unique_ptr<const FolderPiece> piece = work(folder, parent, index, name);
             if (m_work != Work::marked || !piece) return piece;
             auto marked = std::make_unique<FolderPiece>(*piece);
             marked->bytes = Marked(marked->bytes);
