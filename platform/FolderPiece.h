@@ -40,11 +40,21 @@ struct FolderPiece {
     // each line, which ends where lineEnds says.
     bool prefixed = true;
     std::vector<std::size_t> lineEnds;
+    // The entries whose text shows their status as not known, as the host
+    // could not read it (they had not gone): their index, where their text
+    // begins in `bytes`, and the errno value; in walk order, for the walk to
+    // tell as it puts their text.
+    struct Unread {
+        std::size_t index;
+        std::size_t at;
+        int osError;
+    };
+    std::vector<Unread> unread;
 
     // Memory held, for a read-ahead's budget.
     std::size_t Bytes() const {
         return sizeof *this + bytes.capacity() + folders.capacity() * sizeof(Folder) +
-               lineEnds.capacity() * sizeof(std::size_t);
+               lineEnds.capacity() * sizeof(std::size_t) + unread.capacity() * sizeof(Unread);
     }
 };
 

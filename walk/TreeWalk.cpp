@@ -189,7 +189,12 @@ class LineMaker {
           m_hiddenName(context.hiddenName),
           m_ignore(context.ignore),
           m_walk(context.walk),
-          m_sorted(sorted) {}
+          m_sorted(sorted),
+          m_statuses(lines.Statuses()) {
+        std::string group;
+        lines.AppendPrefixGroup(group, false);
+        m_grouped = !group.empty();
+    }
 
     bool Listed(std::string_view name, bool isFolder) const {
         if (name == "." || name == "..") return false;
@@ -208,7 +213,8 @@ class LineMaker {
             whole->depth = parent->depth + 1;
             whole->lastInParent = index == parent->lastIndex;
         }
-        whole->prefixed = whole->depth < kPrefixedDepth;
+        // Text without prefix groups carries the whole of itself.
+        whole->prefixed = whole->depth < kPrefixedDepth || !m_grouped;
         std::string prefix;
         if (whole->prefixed) {
             std::vector<bool> last;
@@ -226,35 +232,43 @@ class LineMaker {
         if (m_sorted && ordered == nullptr) OrderEntries(find, m_walk, order);
         if (!order.empty()) whole->lastIndex = order.back();
         whole->lines = order.size();
+        if (order.empty()) return whole;
+        m_lines->AppendOpening(whole->bytes, whole->depth);
         constexpr std::size_t kInPartsFrom = std::size_t{1} << 16;
         const std::size_t parts = order.size() < kInPartsFrom ? 1 : ParallelParts();
         if (parts < 2) {
-            MakeLines(find, order.data(), order.data() + order.size(), prefix, *whole);
-            return whole;
-        }
-        // A large folder's lines in parts on several threads, then joined.
-        std::vector<FolderPiece> made(parts);
-        for (FolderPiece& part : made) {
-            part.lastIndex = whole->lastIndex;
-            part.prefixed = whole->prefixed;
-        }
-        std::atomic<bool> failed{false};
-        RunInParallel(parts, [&](std::size_t k) {
-            try {
-                MakeLines(find, order.data() + order.size() * k / parts,
-                          order.data() + order.size() * (k + 1) / parts, prefix, made[k]);
-            } catch (const std::bad_alloc&) {
-                failed = true;
+            MakeLines(find, order.data(), order.data() + order.size(), true, prefix, *whole);
+        } else {
+            // A large folder's lines in parts on several threads, then joined.
+            std::vector<FolderPiece> made(parts);
+            for (FolderPiece& part : made) {
+                part.lastIndex = whole->lastIndex;
+                part.prefixed = whole->prefixed;
+                part.depth = whole->depth;
             }
-        });
-        if (failed) throw std::bad_alloc();
-        return Joined(std::move(whole), made);
+            std::atomic<bool> failed{false};
+            RunInParallel(parts, [&](std::size_t k) {
+                try {
+                    MakeLines(find, order.data() + order.size() * k / parts,
+                              order.data() + order.size() * (k + 1) / parts, k == 0, prefix,
+                              made[k]);
+                } catch (const std::bad_alloc&) {
+                    failed = true;
+                }
+            });
+            if (failed) throw std::bad_alloc();
+            whole = Joined(std::move(whole), made);
+        }
+        m_lines->AppendClosing(whole->bytes, whole->depth);
+        return whole;
     }
 
     // The lines of the entries order[first .. last) into `made`: its bytes,
-    // folders, files and line ends (with `made`'s lastIndex and prefixed).
+    // folders, files, line ends and unread statuses (with `made`'s
+    // lastIndex, prefixed and depth); `firstOfFolder` when `first` is the
+    // folder's first listed entry.
     void MakeLines(const CFileFind& find, const std::size_t* first, const std::size_t* last,
-                   std::string_view prefix, FolderPiece& made) const {
+                   bool firstOfFolder, std::string_view prefix, FolderPiece& made) const {
         std::size_t nameBytes = 0;
         for (const std::size_t* i = first; i != last; ++i) nameBytes += find.GetFileNameAt(*i).size();
         // Most names need no escapes: the prefix, the glyph, two brackets
@@ -263,28 +277,41 @@ class LineMaker {
         made.bytes.reserve(nameBytes + count * (prefix.size() + 8));
         if (!made.prefixed) made.lineEnds.reserve(count);
         std::size_t files = 0;
+        FileStatus status;
         for (const std::size_t* at = first; at != last; ++at) {
             const std::size_t i = *at;
-            const bool isFolder = find.IsDirectoryAt(i);
+            AheadEntry entry{find.GetFileNameAt(i), find.IsDirectoryAt(i), i == made.lastIndex,
+                             made.depth};
+            // A folder's line begins before what parts it from the entry
+            // before: a folder that fails to open ends the text there.
             const std::size_t begin = made.bytes.size();
-            m_lines->AppendLine(made.bytes, prefix, find.GetFileNameAt(i), isFolder,
-                                i == made.lastIndex);
-            if (!made.prefixed) made.lineEnds.push_back(made.bytes.size());
-            if (isFolder) {
+            if (at != first || !firstOfFolder) m_lines->AppendBetween(made.bytes, made.depth);
+            if (m_statuses) {
+                if (find.GetStatusAt(i, status)) {
+                    entry.status = &status;
+                } else if (!StatusOfVanishedEntry(status.osError)) {
+                    made.unread.push_back({i, begin, status.osError});
+                }
+            }
+            m_lines->AppendEntry(made.bytes, prefix, entry);
+            if (entry.isFolder) {
                 made.folders.push_back({begin, made.bytes.size(), i, files});
                 files = 0;
             } else {
                 ++files;
                 ++made.files;
             }
+            if (!made.prefixed) made.lineEnds.push_back(made.bytes.size());
+            // What the walk puts below a folder goes in front of this.
+            m_lines->AppendEntryEnd(made.bytes, entry);
         }
     }
 
     // `whole` with the lines of `parts` one after another.
     // Each part's bytes go as soon as they are copied.
-    static std::unique_ptr<const FolderPiece> Joined(std::unique_ptr<FolderPiece> whole,
-                                                     std::vector<FolderPiece>& parts) {
-        std::size_t bytes = 0;
+    static std::unique_ptr<FolderPiece> Joined(std::unique_ptr<FolderPiece> whole,
+                                               std::vector<FolderPiece>& parts) {
+        std::size_t bytes = whole->bytes.size();
         for (const FolderPiece& part : parts) bytes += part.bytes.size();
         whole->bytes.reserve(bytes);
         // Files after the last folder of a part count towards the next
@@ -305,6 +332,10 @@ class LineMaker {
             carried += part.files - counted;
             whole->files += part.files;
             for (const std::size_t end : part.lineEnds) whole->lineEnds.push_back(end + offset);
+            for (FolderPiece::Unread unread : part.unread) {
+                unread.at += offset;
+                whole->unread.push_back(unread);
+            }
         }
         return whole;
     }
@@ -318,6 +349,8 @@ class LineMaker {
     const NameMatcher* m_ignore;
     WalkOptions m_walk;
     bool m_sorted;
+    bool m_statuses;
+    bool m_grouped = true;
 };
 
 struct Walker {
@@ -594,8 +627,10 @@ struct Walker {
     void ListMade(CFileFind& find, const FolderPiece& made, int depth) {
         std::size_t at = 0;
         std::size_t line = 0;  // of lineEnds
+        std::size_t unread = 0;
         std::size_t filesPut = 0;
         for (const FolderPiece::Folder& folder : made.folders) {
+            TellUnread(find, made, folder.begin, unread);
             PutMade(made, at, folder.begin, line);
             filesPut += folder.files;
             context.progress.files += folder.files;
@@ -605,6 +640,9 @@ struct Walker {
                 find.SeekTo(folder.index);
                 below = Open(&find, nullptr);
             }
+            // The folder's own status after its opening, as a walk that
+            // reports entries meets them.
+            TellUnread(find, made, folder.begin + 1, unread);
             PutMade(made, folder.begin, folder.end, line);
             at = folder.end;
             if (below) {
@@ -619,8 +657,20 @@ struct Walker {
             }
             if (context.stopped) return;
         }
+        TellUnread(find, made, made.bytes.size() + 1, unread);
         PutMade(made, at, made.bytes.size(), line);
         context.progress.files += made.files - filesPut;
+    }
+
+    // Tells the output of the unread statuses of `made` from `next` on
+    // whose text begins before `before`. Seeks `find` only to entries
+    // before an open folder, or to that folder itself.
+    void TellUnread(CFileFind& find, const FolderPiece& made, std::size_t before,
+                    std::size_t& next) {
+        for (; next < made.unread.size() && made.unread[next].at < before; ++next) {
+            find.SeekTo(made.unread[next].index);
+            output.StatusNotRead(find.GetFilePath(), made.unread[next].osError);
+        }
     }
 
     // Writes the lines of `made` from `from` to `to`; where they do not

@@ -271,7 +271,8 @@ void TextListWriter::End(const WalkProgress&) {}
 
 const AheadLines* TextListWriter::LinesAhead() const {
     const bool plain = m_style.indent && !m_style.fullPath && !m_style.colors && !m_style.quote &&
-                       !m_style.linkHost && m_format.nonPrintable != NonPrintable::asIs &&
+                       !m_style.linkHost && !m_style.metaFirst &&
+                       m_format.nonPrintable != NonPrintable::asIs &&
                        GlyphsOf(m_format.charset).open.empty();
     return plain ? this : nullptr;
 }
@@ -284,14 +285,16 @@ void TextListWriter::AppendPrefixGroup(std::string& out, bool isLast) const {
 
 // Entry's line for what LinesAhead admits, with the file's line end: the
 // escapes leave no line feed in a name.
-void TextListWriter::AppendLine(std::string& out, std::string_view prefix, std::string_view name,
-                                bool isFolder, bool isLast) const {
+void TextListWriter::AppendEntry(std::string& out, std::string_view prefix,
+                                 const AheadEntry& entry) const {
     const Glyphs& glyphs = GlyphsOf(m_format.charset);
     out += prefix;
-    out += isLast ? glyphs.lastBranch : glyphs.branch;
-    if (isFolder) out += '<';
-    AppendText(out, name);
-    if (isFolder) out += '>';
+    out += entry.isLast ? glyphs.lastBranch : glyphs.branch;
+    if (!entry.details.empty()) AppendText(out, entry.details);
+    if (entry.isFolder) out += '<';
+    AppendText(out, entry.name);
+    if (entry.mark != '\0') out += entry.mark;
+    if (entry.isFolder) out += '>';
     out += m_file.LineEnd();
 }
 

@@ -28,14 +28,16 @@ class TextListWriter : public ListOutput, private AheadLines {
     void LeaveFolder(int depth) override;
     void End(const WalkProgress& counts) override;
     // Lines are made ahead for the list with glyphs, plain names and
-    // escapes (no colours, quotes, paths, links or terminal line drawing).
+    // escapes (no colours, quotes, paths, links, details before the glyphs
+    // or terminal line drawing), with the details and marks of a writer in
+    // front.
     const AheadLines* LinesAhead() const override;
     void PutLines(std::string_view lines) override;
 
   private:
     void AppendPrefixGroup(std::string& out, bool isLast) const override;
-    void AppendLine(std::string& out, std::string_view prefix, std::string_view name, bool isFolder,
-                    bool isLast) const override;
+    void AppendEntry(std::string& out, std::string_view prefix,
+                     const AheadEntry& entry) const override;
     void AppendText(std::string& out, std::string_view hostText) const;
     // AppendText, and with -Q each quote of the text as \".
     void AppendName(std::string& out, std::string_view hostText) const;
