@@ -120,17 +120,24 @@ struct AheadEntry {
 //
 //   Opening(depth)                     when it lists any entry, then for each:
 //     Between(depth)                   before every entry but the first
-//     Entry(e)                         the entry's text up to what is below it
+//     Entry(prefix, e)                 the entry's text up to what is below it
 //       [ what is below e, made as this, when the walk goes below it ]
 //     EntryEnd(e)                      what follows that: a folder's end tag
-//   Closing(depth)                     after the last, when it lists any
+//   Closing(prefix, depth)             after the last, when it lists any
 //
 // so a folder the walk does not go below (at the depth limit, refused, over
 // the file limit) is its Entry and EntryEnd with nothing between, and one
-// below which nothing is listed is the same. Opening, Closing, Between and
-// EntryEnd are empty for the text list; a writer whose lines get prefix
-// groups has none of them, as deep down the walk puts the prefix in front
-// of each entry's text itself, where the lines are made without it.
+// below which nothing is listed is the same. The text list has only
+// entries; JSON, for one, opens a folder's "contents" and parts its entries
+// with commas.
+//
+// `prefix` is the prefix groups of the folder's entries, one per folder
+// above them (the text list's bars, an indent), and stands first in every
+// Entry and Closing: deep down, where a folder's text would grow with its
+// depth, it is made with an empty prefix, and the walk puts its own in
+// front of each Entry and Closing instead. So Opening, Between and EntryEnd
+// never hold the prefix, and a line of such a writer begins only with an
+// Entry or a Closing.
 class AheadLines {
   public:
     virtual ~AheadLines() = default;
@@ -143,7 +150,7 @@ class AheadLines {
     // folder's read asked.
     virtual bool Statuses() const { return false; }
     virtual void AppendOpening(std::string&, int /*depth*/) const {}
-    virtual void AppendClosing(std::string&, int /*depth*/) const {}
+    virtual void AppendClosing(std::string&, std::string_view /*prefix*/, int /*depth*/) const {}
     virtual void AppendBetween(std::string&, int /*depth*/) const {}
     // Appends the text of an entry whose folder's entries have `prefix`
     // (the listed folder's have none): for the text list its whole line.

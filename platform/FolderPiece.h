@@ -36,10 +36,11 @@ struct FolderPiece {
     int depth = 0;
     // Whether each line carries its prefix groups. Deeper down they do
     // not, as a folder's lines would then grow with its depth and the walk
-    // holds every folder on its path: the walk puts the prefix in front of
-    // each line, which ends where lineEnds says.
+    // holds every folder on its path: the walk puts the prefix where
+    // prefixAt says, in front of the byte at each of those places (every
+    // line's first, for the text list).
     bool prefixed = true;
-    std::vector<std::size_t> lineEnds;
+    std::vector<std::size_t> prefixAt;
     // The entries whose text shows their status as not known, as the host
     // could not read it (they had not gone): their index, where their text
     // begins in `bytes`, and the errno value; in walk order, for the walk to
@@ -54,7 +55,7 @@ struct FolderPiece {
     // Memory held, for a read-ahead's budget.
     std::size_t Bytes() const {
         return sizeof *this + bytes.capacity() + folders.capacity() * sizeof(Folder) +
-               lineEnds.capacity() * sizeof(std::size_t) + unread.capacity() * sizeof(Unread);
+               prefixAt.capacity() * sizeof(std::size_t) + unread.capacity() * sizeof(Unread);
     }
 };
 

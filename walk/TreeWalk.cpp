@@ -259,12 +259,13 @@ class LineMaker {
             if (failed) throw std::bad_alloc();
             whole = Joined(std::move(whole), made);
         }
-        m_lines->AppendClosing(whole->bytes, whole->depth);
+        if (!whole->prefixed) whole->prefixAt.push_back(whole->bytes.size());
+        m_lines->AppendClosing(whole->bytes, prefix, whole->depth);
         return whole;
     }
 
     // The lines of the entries order[first .. last) into `made`: its bytes,
-    // folders, files, line ends and unread statuses (with `made`'s
+    // folders, files, prefix places and unread statuses (with `made`'s
     // lastIndex, prefixed and depth); `firstOfFolder` when `first` is the
     // folder's first listed entry.
     void MakeLines(const CFileFind& find, const std::size_t* first, const std::size_t* last,
@@ -275,7 +276,7 @@ class LineMaker {
         // and the line end besides.
         const auto count = static_cast<std::size_t>(last - first);
         made.bytes.reserve(nameBytes + count * (prefix.size() + 8));
-        if (!made.prefixed) made.lineEnds.reserve(count);
+        if (!made.prefixed) made.prefixAt.reserve(count);
         std::size_t files = 0;
         FileStatus status;
         for (const std::size_t* at = first; at != last; ++at) {
@@ -293,6 +294,7 @@ class LineMaker {
                     made.unread.push_back({i, begin, status.osError});
                 }
             }
+            if (!made.prefixed) made.prefixAt.push_back(made.bytes.size());
             m_lines->AppendEntry(made.bytes, prefix, entry);
             if (entry.isFolder) {
                 made.folders.push_back({begin, made.bytes.size(), i, files});
@@ -301,7 +303,6 @@ class LineMaker {
                 ++files;
                 ++made.files;
             }
-            if (!made.prefixed) made.lineEnds.push_back(made.bytes.size());
             // What the walk puts below a folder goes in front of this.
             m_lines->AppendEntryEnd(made.bytes, entry);
         }
@@ -331,7 +332,7 @@ class LineMaker {
             }
             carried += part.files - counted;
             whole->files += part.files;
-            for (const std::size_t end : part.lineEnds) whole->lineEnds.push_back(end + offset);
+            for (const std::size_t at : part.prefixAt) whole->prefixAt.push_back(at + offset);
             for (FolderPiece::Unread unread : part.unread) {
                 unread.at += offset;
                 whole->unread.push_back(unread);
@@ -626,7 +627,7 @@ struct Walker {
     // (a folder that fails to open ends the list before its line, as in List).
     void ListMade(CFileFind& find, const FolderPiece& made, int depth) {
         std::size_t at = 0;
-        std::size_t line = 0;  // of lineEnds
+        std::size_t line = 0;  // of prefixAt
         std::size_t unread = 0;
         std::size_t filesPut = 0;
         for (const FolderPiece::Folder& folder : made.folders) {
@@ -674,18 +675,19 @@ struct Walker {
     }
 
     // Writes the lines of `made` from `from` to `to`; where they do not
-    // carry their prefix groups, each after the walk's own prefix.
+    // carry their prefix groups, with the walk's own prefix at each of the
+    // places made.prefixAt names from `line` on.
     void PutMade(const FolderPiece& made, std::size_t from, std::size_t to, std::size_t& line) {
         const std::string_view bytes = made.bytes;
-        if (made.prefixed) {
-            if (to > from) output.PutLines(bytes.substr(from, to - from));
-            return;
+        if (!made.prefixed) {
+            for (; line < made.prefixAt.size() && made.prefixAt[line] < to; ++line) {
+                const std::size_t at = made.prefixAt[line];
+                if (at > from) output.PutLines(bytes.substr(from, at - from));
+                output.PutLines(prefix);
+                from = at;
+            }
         }
-        for (; line < made.lineEnds.size() && made.lineEnds[line] <= to; ++line) {
-            output.PutLines(prefix);
-            output.PutLines(bytes.substr(from, made.lineEnds[line] - from));
-            from = made.lineEnds[line];
-        }
+        if (to > from) output.PutLines(bytes.substr(from, to - from));
     }
 
     // The prefix groups of the lines being written, for lines made without

@@ -43,9 +43,9 @@ JsonListWriter::JsonListWriter(SnapshotSink sink, EntryDetailOptions options,
 void JsonListWriter::Indent(std::size_t level) { m_buffer.append(2 * level, ' '); }
 
 // The text as Entry, LeaveFolder and OpenContentsOfParent write it: an
-// entry's object is its members, then what it holds, then '}'; the comma
-// and line feed after it come with the next entry, or the line feed with
-// the closing bracket of its folder's "contents".
+// entry's object is its members, then what it holds, then '}' and the line
+// feed of the last in its folder; the comma and line feed after any other
+// come with the next entry. Each level indents by two blanks more.
 const AheadLines* JsonListWriter::LinesAhead() const {
     return m_details.Ahead() && !m_style.fullPath ? this : nullptr;
 }
@@ -56,21 +56,23 @@ void JsonListWriter::StatusNotRead(const std::string& path, int osError) {
     m_details.NotRead(path, osError);
 }
 
+void JsonListWriter::AppendPrefixGroup(std::string& out, bool) const { out += "  "; }
+
 bool JsonListWriter::Statuses() const { return m_details.Options().Any(); }
 
 void JsonListWriter::AppendOpening(std::string& out, int) const { out += ",\"contents\":[\n"; }
 
-void JsonListWriter::AppendClosing(std::string& out, int depth) const {
-    out += '\n';
-    out.append(2 * static_cast<std::size_t>(depth) + 2, ' ');
-    out += ']';
+void JsonListWriter::AppendClosing(std::string& out, std::string_view prefix, int) const {
+    out += prefix;
+    out += "  ]";
 }
 
 void JsonListWriter::AppendBetween(std::string& out, int) const { out += ",\n"; }
 
-void JsonListWriter::AppendEntry(std::string& out, std::string_view,
+void JsonListWriter::AppendEntry(std::string& out, std::string_view prefix,
                                  const AheadEntry& entry) const {
-    out.append(2 * static_cast<std::size_t>(entry.depth) + 4, ' ');
+    out += prefix;
+    out += "    ";
     out += entry.isFolder ? "{\"type\":\"directory\",\"name\":" : "{\"type\":\"file\",\"name\":";
     AppendJsonString(out, entry.name);
     const EntryDetailOptions& options = m_details.Options();
@@ -92,7 +94,9 @@ void JsonListWriter::AppendEntry(std::string& out, std::string_view,
     }
 }
 
-void JsonListWriter::AppendEntryEnd(std::string& out, const AheadEntry&) const { out += '}'; }
+void JsonListWriter::AppendEntryEnd(std::string& out, const AheadEntry& entry) const {
+    out += entry.isLast ? "}\n" : "}";
+}
 
 // Each folder's "contents" opens with its first listed entry, so a folder
 // with none is written as tree writes it, without "contents".

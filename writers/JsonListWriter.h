@@ -66,9 +66,10 @@ class JsonListWriter final : public ListOutput, private AheadLines {
     void StatusNotRead(const std::string& path, int osError) override;
 
   private:
+    void AppendPrefixGroup(std::string& out, bool isLast) const override;
     bool Statuses() const override;
     void AppendOpening(std::string& out, int depth) const override;
-    void AppendClosing(std::string& out, int depth) const override;
+    void AppendClosing(std::string& out, std::string_view prefix, int depth) const override;
     void AppendBetween(std::string& out, int depth) const override;
     void AppendEntry(std::string& out, std::string_view prefix,
                      const AheadEntry& entry) const override;

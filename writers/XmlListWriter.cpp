@@ -154,8 +154,8 @@ void XmlListWriter::LeaveFolder(int depth) {
 
 // The elements as Entry and LeaveFolder write them: a folder's start tag
 // ends its entry's text, and what it holds starts on a line of its own and
-// ends with the indent of its end tag. The listed folder's start and end
-// tags have lines of their own.
+// ends with the indent of its end tag, two blanks more at each level. The
+// listed folder's start and end tags have lines of their own.
 const AheadLines* XmlListWriter::LinesAhead() const {
     return m_details.Ahead() && !m_style.fullPath ? this : nullptr;
 }
@@ -166,18 +166,24 @@ void XmlListWriter::StatusNotRead(const std::string& path, int osError) {
     m_details.NotRead(path, osError);
 }
 
+void XmlListWriter::AppendPrefixGroup(std::string& out, bool) const { out += "  "; }
+
 bool XmlListWriter::Statuses() const { return m_details.Options().Any(); }
 
 void XmlListWriter::AppendOpening(std::string& out, int depth) const {
     if (depth > 0) out += '\n';
 }
 
-void XmlListWriter::AppendClosing(std::string& out, int depth) const {
-    if (depth > 0) out.append(2 * static_cast<std::size_t>(depth) + 2, ' ');
+void XmlListWriter::AppendClosing(std::string& out, std::string_view prefix, int depth) const {
+    if (depth == 0) return;
+    out += prefix;
+    out += "  ";
 }
 
-void XmlListWriter::AppendEntry(std::string& out, std::string_view, const AheadEntry& entry) const {
-    out.append(2 * static_cast<std::size_t>(entry.depth) + 4, ' ');
+void XmlListWriter::AppendEntry(std::string& out, std::string_view prefix,
+                                const AheadEntry& entry) const {
+    out += prefix;
+    out += "    ";
     out += entry.isFolder ? "<directory name=\"" : "<file name=\"";
     AppendMarkupText(out, entry.name, MarkupFlavor::xml, m_shown);
     out += '"';

@@ -55,9 +55,10 @@ class XmlListWriter final : public ListOutput, private AheadLines {
     void StatusNotRead(const std::string& path, int osError) override;
 
   private:
+    void AppendPrefixGroup(std::string& out, bool isLast) const override;
     bool Statuses() const override;
     void AppendOpening(std::string& out, int depth) const override;
-    void AppendClosing(std::string& out, int depth) const override;
+    void AppendClosing(std::string& out, std::string_view prefix, int depth) const override;
     void AppendEntry(std::string& out, std::string_view prefix,
                      const AheadEntry& entry) const override;
     void AppendEntryEnd(std::string& out, const AheadEntry& entry) const override;
