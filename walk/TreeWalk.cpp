@@ -276,7 +276,7 @@ class LineMaker {
         // and the line end besides.
         const auto count = static_cast<std::size_t>(last - first);
         made.bytes.reserve(nameBytes + count * (prefix.size() + 8));
-        if (!made.prefixed) made.prefixAt.reserve(count);
+        if (!made.prefixed) made.prefixAt.reserve(count + 1);
         std::size_t files = 0;
         FileStatus status;
         for (const std::size_t* at = first; at != last; ++at) {
