@@ -41,10 +41,11 @@ class EntryStatusSource {
 
 // Sizes, times and the other facts from the host: one query per entry,
 // asked of the walk's own enumeration, so the entry is found relative to
-// its folder. The owners' names are looked up on the walk's thread, each
-// id once. A status that cannot be read for another reason than the entry
+// its folder, or for text made ahead the status that folder's read asked.
+// The owners' names are looked up each id once, on whichever thread asks
+// first. A status that cannot be read for another reason than the entry
 // having gone (an I/O error, a refused access) is told to `unreadable` with
-// the entry's path and the errno value.
+// the entry's path and the errno value, on the walk's thread.
 class HostEntryStatus final : public EntryStatusSource {
   public:
     // `changeTime`: each entry's time is its status change time, not its
