@@ -88,6 +88,22 @@ for style in "${styles[@]}"; do
   fi
 done
 [ "$same" -eq 0 ] && echo "same bytes made ahead and told entry by entry: ${#styles[@]} styles"
+# The details and the snapshot formats, made where the folders are read
+# too, against --threads 1 (the listing's time masked).
+masked() { LC_ALL=C sed -E '1s/^This file was created on .*//; s/"created":"[^"]*"/"created":""/g' "$1"; }
+same=0
+for args in "-s -D" "-p -u -g --inodes -h -F" "--sort=size -s" "-J" "-J -s -D" \
+            "--format html -s -D" "-X -s -D"; do
+  # shellcheck disable=SC2086
+  "$exe" --quiet $args --threads 1 "$tree_dir" -o "$out/serial.txt"
+  # shellcheck disable=SC2086
+  "$exe" --quiet $args "$tree_dir" -o "$out/ahead.txt"
+  if ! cmp -s <(masked "$out/serial.txt") <(masked "$out/ahead.txt"); then
+    echo "DIFFERENT BYTES: $args" >&2
+    same=1
+  fi
+done
+[ "$same" -eq 0 ] && echo "same bytes with and without read-ahead: details, JSON, HTML, XML"
 
 # Snapshots to compare and to catalogue: the tree's, written twice.
 "$exe" --quiet -J -s -D "$tree_dir" -o "$out/a.json"

@@ -9,6 +9,7 @@
 namespace folvex {
 
 class CFileFind;
+struct FileStatus;
 
 // Counts of the entries listed so far (skipped and ignored entries are not
 // counted), for progress lines and summaries.
@@ -93,6 +94,77 @@ struct ListEntry {
     std::string_view info{};
 };
 
+// An entry as a writer makes its text ahead (AheadLines::AppendEntry), on
+// the thread that read its folder.
+struct AheadEntry {
+    std::string_view name;  // the entry's own name, host bytes, no path
+    bool isFolder = false;
+    bool isLast = false;  // no later listed entry in the same folder
+    int depth = 0;        // 0 for the listed folder's own entries
+    // What the read of its folder told of the entry, when the lines ask for
+    // statuses (AheadLines::Statuses); null when they do not, or when the
+    // host could not tell.
+    const FileStatus* status = nullptr;
+    // What a writer in front of the text list adds, as in ListEntry: the
+    // brackets between the glyph and the name, and the mark after it.
+    std::string_view details{};
+    char mark = '\0';
+};
+
+// The text of a writer that lets it be made ahead, away from the walk's
+// thread: each folder's listed entries as the output holds them, so that
+// the walk only puts the bytes in order (ListOutput::PutLines). Const and
+// without state of its own, so that several threads may make text at once.
+//
+// The walk splices, for a folder whose entries are at `depth`:
+//
+//   Opening(depth)                     when it lists any entry, then for each:
+//     Between(depth)                   before every entry but the first
+//     Entry(prefix, e)                 the entry's text up to what is below it
+//       [ what is below e, made as this, when the walk goes below it ]
+//     EntryEnd(e)                      what follows that: a folder's end tag
+//   Closing(prefix, depth)             after the last, when it lists any
+//
+// so a folder the walk does not go below (at the depth limit, refused, over
+// the file limit) is its Entry and EntryEnd with nothing between, and one
+// below which nothing is listed is the same. The text list has only
+// entries; JSON, for one, opens a folder's "contents" and parts its entries
+// with commas.
+//
+// `prefix` is the prefix groups of the folder's entries, one per folder
+// above them (the text list's bars, an indent), and stands first in every
+// Entry and Closing: deep down, where a folder's text would grow with its
+// depth, it is made with an empty prefix, and the walk puts its own in
+// front of each Entry and Closing instead. So Opening, Between and EntryEnd
+// never hold the prefix, and a line of such a writer begins only with an
+// Entry or a Closing.
+class AheadLines {
+  public:
+    virtual ~AheadLines() = default;
+    // Appends the prefix group that the entries of a folder get in the
+    // column of the folder's own line, the last listed one of its folder or
+    // not. A writer without prefix groups appends nothing.
+    virtual void AppendPrefixGroup(std::string&, bool /*isLast*/) const {}
+    // Whether the entries' text shows what their status says (sizes, times,
+    // owners, modes, inodes): the walk then gives each entry the status its
+    // folder's read asked.
+    virtual bool Statuses() const { return false; }
+    virtual void AppendOpening(std::string&, int /*depth*/) const {}
+    virtual void AppendClosing(std::string&, std::string_view /*prefix*/, int /*depth*/) const {}
+    virtual void AppendBetween(std::string&, int /*depth*/) const {}
+    // Appends the text of an entry whose folder's entries have `prefix`
+    // (the listed folder's have none): for the text list its whole line.
+    virtual void AppendEntry(std::string& out, std::string_view prefix,
+                             const AheadEntry& entry) const = 0;
+    virtual void AppendEntryEnd(std::string&, const AheadEntry&) const {}
+
+    // What every line begins with before its prefix groups (a switch of the
+    // terminal's character set): lines made without their prefix groups
+    // leave it out, and the walk writes it before the prefix it puts in
+    // front of them.
+    virtual std::string_view LineOpening() const { return {}; }
+};
+
 // What the walk reports, and one implementation per output format: the text
 // list file is one (TextListWriter), others may compute sizes or sums as
 // entries stream by. Calls come in walk order:
@@ -106,38 +178,23 @@ struct ListEntry {
 // reported, so a writer never needs to go back over what it wrote. A writer
 // signals a failure of its output by throwing (the text writer throws
 // CFileException); the walk stops there, and End is not called.
-// The lines of a writer that lets them be made ahead, away from the walk's
-// thread: a folder's whole lines, each with its prefix groups and its line
-// end as the output holds them, so that the walk only puts them in order
-// (ListOutput::PutLines). Const and without state of its own, so that
-// several threads may make lines at once.
-class AheadLines {
-  public:
-    virtual ~AheadLines() = default;
-    // Appends the prefix group that the entries of a folder get in the
-    // column of the folder's own line, the last listed one of its folder or
-    // not.
-    virtual void AppendPrefixGroup(std::string& out, bool isLast) const = 0;
-    // Appends the whole line of an entry whose folder's entries have
-    // `prefix` (the listed folder's have none).
-    virtual void AppendLine(std::string& out, std::string_view prefix, std::string_view name,
-                            bool isFolder, bool isLast) const = 0;
-
-    // What every line begins with before its prefix groups (a switch of the
-    // terminal's character set): lines made without their prefix groups
-    // leave it out, and the walk writes it before the prefix it puts in
-    // front of them.
-    virtual std::string_view LineOpening() const { return {}; }
-};
-
 class ListOutput {
   public:
     virtual ~ListOutput() = default;
     // Non-null when this output's lines may be made ahead: the walk then
     // reports no Entry and LeaveFolder, and hands over the lines of
-    // AheadLines in walk order to PutLines instead.
+    // AheadLines in walk order to PutLines instead. Asked after Begin, for
+    // the list it began.
     virtual const AheadLines* LinesAhead() const { return nullptr; }
     virtual void PutLines(std::string_view lines) { (void)lines; }
+    // With lines made ahead: the status of the entry at `path`, which its
+    // text shows as not known, could not be read for another reason than
+    // the entry having gone (errno value `osError`). Told in walk order, as
+    // a writer that asks each entry's status as it comes meets them.
+    virtual void StatusNotRead(const std::string& path, int osError) {
+        (void)path;
+        (void)osError;
+    }
     virtual void Begin(const ListRoot& root) = 0;
     virtual void Entry(const ListEntry& entry) = 0;
     // The walk is done with the folder of the Entry at `depth` that was

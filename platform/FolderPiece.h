@@ -42,22 +42,33 @@ struct FolderPiece {
     int depth = 0;
     // Whether each line carries its prefix groups. Deeper down they do
     // not, as a folder's lines would then grow with its depth and the walk
-    // holds every folder on its path: the walk puts the prefix in front of
-    // each line, which ends where lineEnds says.
+    // holds every folder on its path: the walk puts the prefix where
+    // prefixAt says, in front of the byte at each of those places (every
+    // line's first, for the text list).
     bool prefixed = true;
-    std::vector<std::size_t> lineEnds;
+    std::vector<std::size_t> prefixAt;
     // A large folder's lines are not made where it is read: the walk makes
     // them in chunks while it writes the ones before. Such a piece holds no
-    // bytes, folders or line ends, only lastIndex, and the counts where the
-    // walk has a file limit.
+    // bytes, folders or prefix places, only lastIndex, and the counts where
+    // the walk has a file limit.
     bool chunked = false;
     // Null when the walk keeps nothing of the folder but its lines.
     std::shared_ptr<const FolderTrail> trail;
+    // The entries whose text shows their status as not known, as the host
+    // could not read it (they had not gone): their index, where their text
+    // begins in `bytes`, and the errno value; in walk order, for the walk to
+    // tell as it puts their text.
+    struct Unread {
+        std::size_t index;
+        std::size_t at;
+        int osError;
+    };
+    std::vector<Unread> unread;
 
     // Memory held, for a read-ahead's budget.
     std::size_t Bytes() const {
         return sizeof *this + bytes.capacity() + folders.capacity() * sizeof(Folder) +
-               lineEnds.capacity() * sizeof(std::size_t);
+               prefixAt.capacity() * sizeof(std::size_t) + unread.capacity() * sizeof(Unread);
     }
 };
 

@@ -248,11 +248,15 @@ class LineMaker {
           m_sorted(sorted),
           m_git(git != nullptr),
           m_opening(lines.LineOpening()),
-          m_path(path) {
+          m_path(path),
+          m_statuses(lines.Statuses()) {
         if (git != nullptr) {
             m_gitAbove = git->Current();
             m_rootPrefix = git->RootPrefix();
         }
+        std::string group;
+        lines.AppendPrefixGroup(group, false);
+        m_grouped = !group.empty();
     }
 
     // `trail` is the folder's own (null when its lines keep none);
@@ -291,7 +295,8 @@ class LineMaker {
             whole->depth = parent->depth + 1;
             whole->lastInParent = index == parent->lastIndex;
         }
-        whole->prefixed = whole->depth < kPrefixedDepth;
+        // Text without prefix groups carries the whole of itself.
+        whole->prefixed = whole->depth < kPrefixedDepth || !m_grouped;
         const std::uint32_t* ordered = find.WalkOrder();
         // A large folder's lines are made as the walk writes them
         // (ListInChunks), unless its entries are yet to be ordered here.
@@ -332,29 +337,36 @@ class LineMaker {
         if (m_sorted && ordered == nullptr) OrderEntries(find, m_walk, order);
         if (!order.empty()) whole->lastIndex = order.back();
         whole->lines = order.size();
+        if (order.empty()) return whole;
+        m_lines->AppendOpening(whole->bytes, whole->depth);
         constexpr std::size_t kInPartsFrom = std::size_t{1} << 16;
         const std::size_t parts = order.size() < kInPartsFrom ? 1 : ParallelParts();
         if (parts < 2) {
-            MakeLines(find, order.data(), order.data() + order.size(), prefix, *whole);
-            return whole;
-        }
-        // A large folder's lines in parts on several threads, then joined.
-        std::vector<FolderPiece> made(parts);
-        for (FolderPiece& part : made) {
-            part.lastIndex = whole->lastIndex;
-            part.prefixed = whole->prefixed;
-        }
-        std::atomic<bool> failed{false};
-        RunInParallel(parts, [&](std::size_t k) {
-            try {
-                MakeLines(find, order.data() + order.size() * k / parts,
-                          order.data() + order.size() * (k + 1) / parts, prefix, made[k]);
-            } catch (const std::bad_alloc&) {
-                failed = true;
+            MakeLines(find, order.data(), order.data() + order.size(), true, prefix, *whole);
+        } else {
+            // A large folder's lines in parts on several threads, then joined.
+            std::vector<FolderPiece> made(parts);
+            for (FolderPiece& part : made) {
+                part.lastIndex = whole->lastIndex;
+                part.prefixed = whole->prefixed;
+                part.depth = whole->depth;
             }
-        });
-        if (failed) throw std::bad_alloc();
-        return Joined(std::move(whole), made);
+            std::atomic<bool> failed{false};
+            RunInParallel(parts, [&](std::size_t k) {
+                try {
+                    MakeLines(find, order.data() + order.size() * k / parts,
+                              order.data() + order.size() * (k + 1) / parts, k == 0, prefix,
+                              made[k]);
+                } catch (const std::bad_alloc&) {
+                    failed = true;
+                }
+            });
+            if (failed) throw std::bad_alloc();
+            whole = Joined(std::move(whole), made);
+        }
+        if (!whole->prefixed) whole->prefixAt.push_back(whole->bytes.size());
+        m_lines->AppendClosing(whole->bytes, prefix, whole->depth);
+        return whole;
     }
 
     // The prefix groups of the lines of `whole`'s entries, when they carry
@@ -383,6 +395,17 @@ class LineMaker {
             const std::size_t i = ordered != nullptr ? ordered[k] : k;
             if (Listed(find.GetFileNameAt(i), find.IsDirectoryAt(i))) listed.push_back(i);
         }
+    }
+
+    // The index of the first listed entry of `find` in walk order, npos
+    // when none is.
+    std::size_t FirstListed(const CFileFind& find) const {
+        const std::uint32_t* ordered = find.WalkOrder();
+        for (std::size_t k = 0; k < find.GetCount(); ++k) {
+            const std::size_t i = ordered != nullptr ? ordered[k] : k;
+            if (Listed(find.GetFileNameAt(i), find.IsDirectoryAt(i))) return i;
+        }
+        return std::string::npos;
     }
 
     // The last listed entry of `whole`, looked for among the last entries
@@ -433,9 +456,11 @@ class LineMaker {
     }
 
     // The lines of the entries order[first .. last) into `made`: its bytes,
-    // folders, files and line ends (with `made`'s lastIndex and prefixed).
+    // folders, files, prefix places and unread statuses (with `made`'s
+    // lastIndex, prefixed and depth); `firstOfFolder` when `first` is the
+    // folder's first listed entry.
     void MakeLines(const CFileFind& find, const std::size_t* first, const std::size_t* last,
-                   std::string_view prefix, FolderPiece& made) const {
+                   bool firstOfFolder, std::string_view prefix, FolderPiece& made) const {
         std::size_t nameBytes = 0;
         std::size_t folders = 0;
         for (const std::size_t* i = first; i != last; ++i) {
@@ -447,33 +472,47 @@ class LineMaker {
         // and the line end besides.
         const auto count = static_cast<std::size_t>(last - first);
         made.bytes.reserve(nameBytes + count * (prefix.size() + 8));
-        if (!made.prefixed) made.lineEnds.reserve(count);
+        if (!made.prefixed) made.prefixAt.reserve(count + 1);
         std::size_t files = 0;
+        FileStatus status;
         for (const std::size_t* at = first; at != last; ++at) {
             const std::size_t i = *at;
-            const bool isFolder = find.IsDirectoryAt(i);
+            AheadEntry entry{find.GetFileNameAt(i), find.IsDirectoryAt(i), i == made.lastIndex,
+                             made.depth};
+            // A folder's line begins before what parts it from the entry
+            // before: a folder that fails to open ends the text there.
             const std::size_t begin = made.bytes.size();
-            m_lines->AppendLine(made.bytes, prefix, find.GetFileNameAt(i), isFolder,
-                                i == made.lastIndex);
+            if (at != first || !firstOfFolder) m_lines->AppendBetween(made.bytes, made.depth);
+            if (m_statuses) {
+                if (find.GetStatusAt(i, status)) {
+                    entry.status = &status;
+                } else if (!StatusOfVanishedEntry(status.osError)) {
+                    made.unread.push_back({i, begin, status.osError});
+                }
+            }
+            const std::size_t lineBegin = made.bytes.size();
+            if (!made.prefixed) made.prefixAt.push_back(lineBegin);
+            m_lines->AppendEntry(made.bytes, prefix, entry);
             // The walk writes the opening before its own prefix.
             if (!made.prefixed && !m_opening.empty())
-                made.bytes.erase(begin, std::min(m_opening.size(), made.bytes.size() - begin));
-            if (!made.prefixed) made.lineEnds.push_back(made.bytes.size());
-            if (isFolder) {
+                made.bytes.erase(lineBegin, std::min(m_opening.size(), made.bytes.size() - lineBegin));
+            if (entry.isFolder) {
                 made.folders.push_back({begin, made.bytes.size(), i, files});
                 files = 0;
             } else {
                 ++files;
                 ++made.files;
             }
+            // What the walk puts below a folder goes in front of this.
+            m_lines->AppendEntryEnd(made.bytes, entry);
         }
     }
 
     // `whole` with the lines of `parts` one after another.
     // Each part's bytes go as soon as they are copied.
-    static std::unique_ptr<const FolderPiece> Joined(std::unique_ptr<FolderPiece> whole,
-                                                     std::vector<FolderPiece>& parts) {
-        std::size_t bytes = 0;
+    static std::unique_ptr<FolderPiece> Joined(std::unique_ptr<FolderPiece> whole,
+                                               std::vector<FolderPiece>& parts) {
+        std::size_t bytes = whole->bytes.size();
         for (const FolderPiece& part : parts) bytes += part.bytes.size();
         whole->bytes.reserve(bytes);
         // Files after the last folder of a part count towards the next
@@ -493,7 +532,11 @@ class LineMaker {
             }
             carried += part.files - counted;
             whole->files += part.files;
-            for (const std::size_t end : part.lineEnds) whole->lineEnds.push_back(end + offset);
+            for (const std::size_t at : part.prefixAt) whole->prefixAt.push_back(at + offset);
+            for (FolderPiece::Unread unread : part.unread) {
+                unread.at += offset;
+                whole->unread.push_back(unread);
+            }
         }
         return whole;
     }
@@ -550,6 +593,8 @@ class LineMaker {
     std::string m_path;  // the listed folder's, as given
     GitIgnoreRules m_gitAbove;
     std::string m_rootPrefix;
+    bool m_statuses;
+    bool m_grouped = true;
 };
 
 // The lines of a folder whose piece is chunked, made chunk by chunk on
@@ -565,6 +610,7 @@ class LineChunks {
           m_find(find),
           m_whole(whole),
           m_prefix(maker.PrefixOf(whole)),
+          m_firstIndex(maker.FirstListed(find)),
           m_entries(std::max<std::size_t>(1, LinesInChunksFrom() / 4)),
           m_count((find.GetCount() + m_entries - 1) / m_entries) {
         const std::size_t threads = std::min(ParallelParts(), m_count);
@@ -644,7 +690,8 @@ class LineChunks {
         FolderPiece& lines = slot.lines;
         lines.bytes.clear();
         lines.folders.clear();
-        lines.lineEnds.clear();
+        lines.prefixAt.clear();
+        lines.unread.clear();
         lines.files = 0;
         lines.lines = 0;
         lines.lastIndex = m_whole.lastIndex;
@@ -658,7 +705,9 @@ class LineChunks {
             const std::size_t from = k * m_entries;
             m_maker.AppendListed(m_find, from, std::min(from + m_entries, m_find.GetCount()), listed);
             lines.lines = listed.size();
-            m_maker.MakeLines(m_find, listed.data(), listed.data() + listed.size(), m_prefix, lines);
+            const bool firstOfFolder = !listed.empty() && listed.front() == m_firstIndex;
+            m_maker.MakeLines(m_find, listed.data(), listed.data() + listed.size(), firstOfFolder,
+                              m_prefix, lines);
         } catch (const std::bad_alloc&) {
             failed = true;
         }
@@ -671,6 +720,7 @@ class LineChunks {
     const CFileFind& m_find;
     const FolderPiece& m_whole;
     const std::string m_prefix;
+    const std::size_t m_firstIndex;  // the folder's first listed entry, npos for none
     const std::size_t m_entries;  // of the walk order in each chunk
     const std::size_t m_count;    // chunks
     std::size_t m_ahead = 1;      // slots
@@ -970,9 +1020,11 @@ struct Walker {
             return;
         }
         std::size_t at = 0;
-        std::size_t line = 0;  // of lineEnds
+        std::size_t line = 0;  // of prefixAt
+        std::size_t unread = 0;
         std::size_t filesPut = 0;
         for (const FolderPiece::Folder& folder : made.folders) {
+            TellUnread(find, made, folder.begin, unread);
             PutMade(made, at, folder.begin, line);
             filesPut += folder.files;
             context.progress.files += folder.files;
@@ -982,6 +1034,9 @@ struct Walker {
                 find.SeekTo(folder.index);
                 below = Open(&find, nullptr);
             }
+            // The folder's own status after its opening, as a walk that
+            // reports entries meets them.
+            TellUnread(find, made, folder.begin + 1, unread);
             PutMade(made, folder.begin, folder.end, line);
             at = folder.end;
             if (below) {
@@ -997,36 +1052,63 @@ struct Walker {
             }
             if (context.stopped) return;
         }
+        TellUnread(find, made, made.bytes.size() + 1, unread);
         PutMade(made, at, made.bytes.size(), line);
         context.progress.files += made.files - filesPut;
     }
 
-    // ListMade over the lines of a chunked piece, chunk by chunk. The lines
-    // of a folder among them are the parent of the lines below it, as those
-    // of the piece are: they hold its place, depth and last entry.
+    // ListMade over the lines of a chunked piece, chunk by chunk, between
+    // the folder's opening and closing text. The lines of a folder among
+    // them are the parent of the lines below it, as those of the piece are:
+    // they hold its place, depth and last entry.
     void ListInChunks(CFileFind& find, const FolderPiece& made, int depth) {
-        LineChunks chunks(*maker, find, made);
-        for (std::size_t k = 0; k < chunks.Count() && !context.stopped; ++k) {
-            ListMade(find, chunks.Take(k), depth);
-            chunks.GiveBack(k);
+        if (made.lastIndex == std::string::npos) return;  // it lists nothing
+        const AheadLines& lines = maker->Lines();
+        std::string text;
+        lines.AppendOpening(text, made.depth);
+        if (!text.empty()) output.PutLines(text);
+        {
+            LineChunks chunks(*maker, find, made);
+            for (std::size_t k = 0; k < chunks.Count() && !context.stopped; ++k) {
+                ListMade(find, chunks.Take(k), depth);
+                chunks.GiveBack(k);
+            }
+        }
+        if (context.stopped) return;
+        text.clear();
+        lines.AppendClosing(text, made.prefixed ? maker->PrefixOf(made) : std::string(), made.depth);
+        if (text.empty()) return;
+        if (!made.prefixed) output.PutLines(prefix);
+        output.PutLines(text);
+    }
+
+    // Tells the output of the unread statuses of `made` from `next` on
+    // whose text begins before `before`. Seeks `find` only to entries
+    // before an open folder, or to that folder itself.
+    void TellUnread(CFileFind& find, const FolderPiece& made, std::size_t before,
+                    std::size_t& next) {
+        for (; next < made.unread.size() && made.unread[next].at < before; ++next) {
+            find.SeekTo(made.unread[next].index);
+            output.StatusNotRead(find.GetFilePath(), made.unread[next].osError);
         }
     }
 
     // Writes the lines of `made` from `from` to `to`; where they do not
-    // carry their prefix groups, each after the walk's own prefix.
+    // carry their prefix groups, with the walk's own prefix at each of the
+    // places made.prefixAt names from `line` on.
     void PutMade(const FolderPiece& made, std::size_t from, std::size_t to, std::size_t& line) {
         const std::string_view bytes = made.bytes;
-        if (made.prefixed) {
-            if (to > from) output.PutLines(bytes.substr(from, to - from));
-            return;
+        if (!made.prefixed) {
+            const std::string_view opening = maker->Lines().LineOpening();
+            for (; line < made.prefixAt.size() && made.prefixAt[line] < to; ++line) {
+                const std::size_t at = made.prefixAt[line];
+                if (at > from) output.PutLines(bytes.substr(from, at - from));
+                if (!opening.empty()) output.PutLines(opening);
+                output.PutLines(prefix);
+                from = at;
+            }
         }
-        const std::string_view opening = maker->Lines().LineOpening();
-        for (; line < made.lineEnds.size() && made.lineEnds[line] <= to; ++line) {
-            if (!opening.empty()) output.PutLines(opening);
-            output.PutLines(prefix);
-            output.PutLines(bytes.substr(from, made.lineEnds[line] - from));
-            from = made.lineEnds[line];
-        }
+        if (to > from) output.PutLines(bytes.substr(from, to - from));
     }
 
     // The prefix groups of the lines being written, for lines made without

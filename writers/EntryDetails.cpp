@@ -1,10 +1,19 @@
 #include "writers/EntryDetails.h"
 
+#include <atomic>
+#include <optional>
+
 #include "platform/FileFind.h"
 
 namespace folvex {
 
-EntryStatus HostEntryStatus::StatusOf(const FileStatus& status) {
+namespace {
+
+std::atomic<std::uint64_t> g_detailsMade{0};
+
+}  // namespace
+
+EntryStatus HostEntryStatus::StatusOf(const FileStatus& status) const {
     EntryStatus entry;
     entry.size = status.size;
     entry.mtime = m_changeTime ? status.ctime : status.mtime;
@@ -12,9 +21,20 @@ EntryStatus HostEntryStatus::StatusOf(const FileStatus& status) {
     entry.mode = status.mode;
     entry.inode = status.inode;
     entry.device = status.device;
-    if (m_userNames) entry.user = m_owners.UserName(status.uid);
-    if (m_groupNames) entry.group = m_owners.GroupName(status.gid);
+    if (m_userNames || m_groupNames) {
+        const std::lock_guard<std::mutex> lock(m_ownersLock);
+        if (m_userNames) entry.user = m_owners.UserName(status.uid);
+        if (m_groupNames) entry.group = m_owners.GroupName(status.gid);
+    }
     return entry;
+}
+
+EntryStatus HostEntryStatus::StatusOfRead(const FileStatus* status) const {
+    return status != nullptr ? StatusOf(*status) : EntryStatus{};
+}
+
+void HostEntryStatus::NotRead(const std::string& path, int osError) {
+    if (unreadable) unreadable(path, osError);
 }
 
 EntryStatus HostEntryStatus::RootStatus(const ListRoot& root) {
@@ -38,7 +58,40 @@ EntryStatus HostEntryStatus::Status(const ListEntry& entry) {
 }
 
 EntryDetails::EntryDetails(EntryDetailOptions options, EntryStatusSource* source)
-    : m_options(std::move(options)), m_source(source), m_times(m_options.timeFormat) {}
+    : m_options(std::move(options)),
+      m_source(source),
+      m_times(m_options.timeFormat),
+      m_serial(++g_detailsMade) {}
+
+bool EntryDetails::Ahead() const {
+    if (m_options.du) return false;
+    return !m_options.Any() || (m_source != nullptr && m_source->TakesReadStatuses());
+}
+
+EntryStatus EntryDetails::AheadStatus(const FileStatus* status) const {
+    return m_source != nullptr ? m_source->StatusOfRead(status) : EntryStatus{};
+}
+
+const std::string& EntryDetails::AheadTime(const EntryStatus& status) const {
+    static const std::string kUnknown;
+    if (!status.known) return kUnknown;
+    // Each thread keeps its own formatter, with its last result, for the
+    // details it formatted last.
+    struct Formatter {
+        std::uint64_t serial = 0;
+        std::optional<EntryTimeFormatter> times;
+    };
+    thread_local Formatter last;
+    if (last.serial != m_serial) {
+        last.times.emplace(m_options.timeFormat);
+        last.serial = m_serial;
+    }
+    return last.times->Format(status.mtime);
+}
+
+void EntryDetails::NotRead(const std::string& path, int osError) {
+    if (m_source != nullptr) m_source->NotRead(path, osError);
+}
 
 void EntryDetails::Begin(const ListRoot& root) {
     m_current = m_options.Any() && m_source != nullptr ? m_source->RootStatus(root) : EntryStatus{};
@@ -81,24 +134,33 @@ const std::string& EntryDetails::Time() {
 }
 
 void EntryDetails::AppendJsonSize(std::string& out, bool partialAsText) const {
-    if (m_sizeState == SizeState::unknown) {
+    AppendJsonSize(out, m_options, m_current.size, m_sizeState, partialAsText);
+}
+
+void EntryDetails::AppendJsonSize(std::string& out, const EntryDetailOptions& options,
+                                  std::uint64_t size, SizeState state, bool partialAsText) {
+    if (state == SizeState::unknown) {
         out += "null";
-    } else if (m_sizeState == SizeState::partial && partialAsText) {
+    } else if (state == SizeState::partial && partialAsText) {
         out += '"';
-        out += m_options.human ? HumanSize(m_current.size, m_options.si)
-                               : std::to_string(m_current.size);
+        out += options.human ? HumanSize(size, options.si) : std::to_string(size);
         out += "+\"";
-    } else if (m_options.human) {
+    } else if (options.human) {
         out += '"';
-        out += HumanSize(m_current.size, m_options.si);
+        out += HumanSize(size, options.si);
         out += '"';
     } else {
-        out += std::to_string(m_current.size);
+        out += std::to_string(size);
     }
 }
 
 void EntryDetails::AppendJsonFacts(std::string& out, JsonFlavor flavor) const {
-    const bool known = m_current.known;
+    AppendJsonFacts(out, m_options, m_current, flavor);
+}
+
+void EntryDetails::AppendJsonFacts(std::string& out, const EntryDetailOptions& options,
+                                   const EntryStatus& status, JsonFlavor flavor) {
+    const bool known = status.known;
     const auto text = [&out, known, flavor](std::string_view value) {
         if (known) {
             AppendJsonString(out, value, flavor);
@@ -106,27 +168,27 @@ void EntryDetails::AppendJsonFacts(std::string& out, JsonFlavor flavor) const {
             out += "null";
         }
     };
-    if (m_options.inode) {
+    if (options.inode) {
         out += ",\"inode\":";
-        out += known ? std::to_string(m_current.inode) : "null";
+        out += known ? std::to_string(status.inode) : "null";
     }
-    if (m_options.device) {
+    if (options.device) {
         out += ",\"dev\":";
-        out += known ? std::to_string(m_current.device) : "null";
+        out += known ? std::to_string(status.device) : "null";
     }
-    if (m_options.permissions) {
+    if (options.permissions) {
         out += ",\"mode\":";
-        text(ModeOctal(m_current.mode));
+        text(ModeOctal(status.mode));
         out += ",\"prot\":";
-        text(PermissionText(m_current.mode));
+        text(PermissionText(status.mode));
     }
-    if (m_options.user) {
+    if (options.user) {
         out += ",\"user\":";
-        text(m_current.user);
+        text(status.user);
     }
-    if (m_options.group) {
+    if (options.group) {
         out += ",\"group\":";
-        text(m_current.group);
+        text(status.group);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,14 +21,31 @@ class EntryStatusSource {
     virtual ~EntryStatusSource() = default;
     virtual EntryStatus RootStatus(const ListRoot& root) = 0;
     virtual EntryStatus Status(const ListEntry& entry) = 0;
+    // Whether Status tells what the walk's read of the entry's folder told,
+    // so that text made ahead may take an entry's status from there
+    // (StatusOfRead) instead; false for a source with statuses of its own.
+    virtual bool TakesReadStatuses() const { return false; }
+    // The entry's status from its folder's read (null: the host could not
+    // tell), as Status tells it; safe on several threads at once.
+    virtual EntryStatus StatusOfRead(const FileStatus* status) const {
+        (void)status;
+        return {};
+    }
+    // The walk could not read the status of the entry at `path` (not gone),
+    // as Status meets it for an entry of text made ahead.
+    virtual void NotRead(const std::string& path, int osError) {
+        (void)path;
+        (void)osError;
+    }
 };
 
 // Sizes, times and the other facts from the host: one query per entry,
 // asked of the walk's own enumeration, so the entry is found relative to
-// its folder. The owners' names are looked up on the walk's thread, each
-// id once. A status that cannot be read for another reason than the entry
+// its folder, or for text made ahead the status that folder's read asked.
+// The owners' names are looked up each id once, on whichever thread asks
+// first. A status that cannot be read for another reason than the entry
 // having gone (an I/O error, a refused access) is told to `unreadable` with
-// the entry's path and the errno value.
+// the entry's path and the errno value, on the walk's thread.
 class HostEntryStatus final : public EntryStatusSource {
   public:
     // `changeTime`: each entry's time is its status change time, not its
@@ -38,16 +56,21 @@ class HostEntryStatus final : public EntryStatusSource {
         : m_changeTime(changeTime), m_userNames(userNames), m_groupNames(groupNames) {}
     EntryStatus RootStatus(const ListRoot& root) override;
     EntryStatus Status(const ListEntry& entry) override;
+    bool TakesReadStatuses() const override { return true; }
+    EntryStatus StatusOfRead(const FileStatus* status) const override;
+    void NotRead(const std::string& path, int osError) override;
 
     std::function<void(const std::string& path, int osError)> unreadable;
 
   private:
-    EntryStatus StatusOf(const FileStatus& status);
+    EntryStatus StatusOf(const FileStatus& status) const;
 
     bool m_changeTime;
     bool m_userNames;
     bool m_groupNames;
-    OwnerNames m_owners;
+    // The names are looked up from the threads that make text ahead too.
+    mutable std::mutex m_ownersLock;
+    mutable OwnerNames m_owners;
 };
 
 // The size and time of each entry as the walk reports them, for the
@@ -70,6 +93,21 @@ class EntryDetails {
     // Makes the root's details current, with its final --du sum.
     void End();
 
+    // Whether the entries' text may be made ahead, where their folders are
+    // read, from the statuses those reads ask: not with --du, whose sums
+    // come as the walk goes, nor from a source with statuses of its own.
+    bool Ahead() const;
+    // For text made ahead, on any thread: an entry's status from what its
+    // folder's read told (null: the host could not tell), its size's state
+    // and its time text (empty when not known).
+    EntryStatus AheadStatus(const FileStatus* status) const;
+    static SizeState StateOf(const EntryStatus& status) {
+        return status.known ? SizeState::known : SizeState::unknown;
+    }
+    const std::string& AheadTime(const EntryStatus& status) const;
+    // Tells the source that the walk could not read an entry's status.
+    void NotRead(const std::string& path, int osError);
+
     // Whether the current entry's status (its time, and its size unless it
     // is a --du sum) could be read.
     bool Known() const { return m_current.known; }
@@ -90,6 +128,11 @@ class EntryDetails {
     // "dev":N, "mode":"0755","prot":"drwxr-xr-x", "user":"name",
     // "group":"name"; null values when the status is not known.
     void AppendJsonFacts(std::string& out, JsonFlavor flavor = JsonFlavor::plain) const;
+    // The same of a given size and status, for text made ahead.
+    static void AppendJsonSize(std::string& out, const EntryDetailOptions& options,
+                               std::uint64_t size, SizeState state, bool partialAsText);
+    static void AppendJsonFacts(std::string& out, const EntryDetailOptions& options,
+                                const EntryStatus& status, JsonFlavor flavor);
 
   private:
     EntryDetailOptions m_options;
@@ -99,6 +142,9 @@ class EntryDetails {
     EntryStatus m_current;
     SizeState m_sizeState = SizeState::unknown;
     std::vector<EntryStatus> m_open;  // the root and the entered folders, outermost first
+    // Which details these are, for the time formatter each thread that
+    // makes text ahead keeps (AheadTime).
+    std::uint64_t m_serial;
 };
 
 }  // namespace folvex

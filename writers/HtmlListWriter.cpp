@@ -261,6 +261,60 @@ void HtmlListWriter::End(const WalkProgress& counts) {
     }
 }
 
+// An entry as Entry and LeaveFolder write it: a folder's name and the
+// bracket of what it holds are the entry's text, its details after what it
+// holds the end of it.
+const AheadLines* HtmlListWriter::LinesAhead() const {
+    return m_details.Ahead() && !m_changes ? this : nullptr;
+}
+
+void HtmlListWriter::PutLines(std::string_view lines) { m_out.Put(lines); }
+
+void HtmlListWriter::StatusNotRead(const std::string& path, int osError) {
+    m_details.NotRead(path, osError);
+}
+
+bool HtmlListWriter::Statuses() const { return m_details.Options().Any(); }
+
+void HtmlListWriter::AppendBetween(std::string& out, int) const { out += ','; }
+
+void HtmlListWriter::AppendEntry(std::string& out, std::string_view,
+                                 const AheadEntry& entry) const {
+    out += '[';
+    AppendJsonString(out, entry.name, JsonFlavor::html);
+    if (entry.isFolder) out += ",[";
+}
+
+void HtmlListWriter::AppendEntryEnd(std::string& out, const AheadEntry& entry) const {
+    if (entry.isFolder) out += ']';
+    if (m_details.Options().Any()) AppendDetailsOf(out, m_details.AheadStatus(entry.status));
+    out += ']';
+}
+
+void HtmlListWriter::AppendDetailsOf(std::string& out, const EntryStatus& status) const {
+    const EntryDetailOptions& options = m_details.Options();
+    if (options.Sizes()) {
+        out += ',';
+        EntryDetails::AppendJsonSize(out, options, status.size, EntryDetails::StateOf(status),
+                                     true);
+    }
+    if (options.time) {
+        out += ',';
+        if (status.known) {
+            AppendJsonString(out, m_details.AheadTime(status), JsonFlavor::html);
+        } else {
+            out += "null";
+        }
+    }
+    if (options.Facts()) {
+        std::string facts;
+        EntryDetails::AppendJsonFacts(facts, options, status, JsonFlavor::html);
+        out += ",{";
+        out.append(facts, 1);
+        out += '}';
+    }
+}
+
 void HtmlListWriter::CloseRoots() {
     m_buffer.append(m_pageTail);
     m_out.Flush(true);

@@ -39,8 +39,10 @@ namespace folvex {
 //
 // Every string is escaped for a <script> element, so no name can end the
 // block or start markup. The writer does not look at ListEntry::isLast, so
-// entries read back from a snapshot can be written as they come.
-class HtmlListWriter final : public ListOutput {
+// entries read back from a snapshot can be written as they come. Without
+// --du, outside a comparison, the entries are made ahead, where the folders
+// are read.
+class HtmlListWriter final : public ListOutput, private AheadLines {
   public:
     // `page` is the viewer page; the block replaces its data marker.
     HtmlListWriter(SnapshotSink sink, EntryDetailOptions options, EntryStatusSource* statusSource,
@@ -55,11 +57,24 @@ class HtmlListWriter final : public ListOutput {
     // begun with lastList false (a catalog does not know which is last).
     void CloseRoots();
 
+    const AheadLines* LinesAhead() const override;
+    void PutLines(std::string_view lines) override;
+    void StatusNotRead(const std::string& path, int osError) override;
+
     // The text in the viewer page that the data block replaces.
     static constexpr std::string_view kDataMarker = "{\"snapshot\":\"data\"}";
 
   private:
+    bool Statuses() const override;
+    void AppendBetween(std::string& out, int depth) const override;
+    void AppendEntry(std::string& out, std::string_view prefix,
+                     const AheadEntry& entry) const override;
+    void AppendEntryEnd(std::string& out, const AheadEntry& entry) const override;
+
     void AppendDetails();
+    // The size, time and facts of an entry with `status`, as AppendDetails
+    // writes the current one's.
+    void AppendDetailsOf(std::string& out, const EntryStatus& status) const;
     void AppendFacts(std::string& out);
     void AppendChange(EntryChange change);
     void Separate();

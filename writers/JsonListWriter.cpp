@@ -1,4 +1,7 @@
 #include "writers/JsonListWriter.h"
+
+#include <algorithm>
+
 #include "platform/HostPath.h"
 
 namespace folvex {
@@ -19,11 +22,81 @@ void SnapshotBuffer::Flush(bool always) {
     m_text.clear();
 }
 
+void SnapshotBuffer::Put(std::string_view bytes) {
+    while (!bytes.empty()) {
+        if (m_text.empty() && bytes.size() >= kFlushBytes) {
+            m_sink(bytes.substr(0, kFlushBytes));
+            bytes.remove_prefix(kFlushBytes);
+            continue;
+        }
+        const std::size_t taken = std::min(kFlushBytes - m_text.size(), bytes.size());
+        m_text += bytes.substr(0, taken);
+        bytes.remove_prefix(taken);
+        Flush(false);
+    }
+}
+
 JsonListWriter::JsonListWriter(SnapshotSink sink, EntryDetailOptions options,
                                EntryStatusSource* statusSource, JsonListStyle style)
     : m_out(std::move(sink)), m_details(std::move(options), statusSource), m_style(style) {}
 
 void JsonListWriter::Indent(std::size_t level) { m_buffer.append(2 * level, ' '); }
+
+// The text as Entry, LeaveFolder and OpenContentsOfParent write it: an
+// entry's object is its members, then what it holds, then '}' and the line
+// feed of the last in its folder; the comma and line feed after any other
+// come with the next entry. Each level indents by two blanks more.
+const AheadLines* JsonListWriter::LinesAhead() const {
+    return m_details.Ahead() && !m_style.fullPath ? this : nullptr;
+}
+
+void JsonListWriter::PutLines(std::string_view lines) { m_out.Put(lines); }
+
+void JsonListWriter::StatusNotRead(const std::string& path, int osError) {
+    m_details.NotRead(path, osError);
+}
+
+void JsonListWriter::AppendPrefixGroup(std::string& out, bool) const { out += "  "; }
+
+bool JsonListWriter::Statuses() const { return m_details.Options().Any(); }
+
+void JsonListWriter::AppendOpening(std::string& out, int) const { out += ",\"contents\":[\n"; }
+
+void JsonListWriter::AppendClosing(std::string& out, std::string_view prefix, int) const {
+    out += prefix;
+    out += "  ]";
+}
+
+void JsonListWriter::AppendBetween(std::string& out, int) const { out += ",\n"; }
+
+void JsonListWriter::AppendEntry(std::string& out, std::string_view prefix,
+                                 const AheadEntry& entry) const {
+    out += prefix;
+    out += "    ";
+    out += entry.isFolder ? "{\"type\":\"directory\",\"name\":" : "{\"type\":\"file\",\"name\":";
+    AppendJsonString(out, entry.name);
+    const EntryDetailOptions& options = m_details.Options();
+    if (!options.Any()) return;
+    const EntryStatus status = m_details.AheadStatus(entry.status);
+    EntryDetails::AppendJsonFacts(out, options, status, JsonFlavor::plain);
+    if (options.Sizes()) {
+        out += ",\"size\":";
+        EntryDetails::AppendJsonSize(out, options, status.size, EntryDetails::StateOf(status),
+                                     false);
+    }
+    if (options.time) {
+        out += ",\"time\":";
+        if (status.known) {
+            AppendJsonString(out, m_details.AheadTime(status));
+        } else {
+            out += "null";
+        }
+    }
+}
+
+void JsonListWriter::AppendEntryEnd(std::string& out, const AheadEntry& entry) const {
+    out += entry.isLast ? "}\n" : "}";
+}
 
 // Each folder's "contents" opens with its first listed entry, so a folder
 // with none is written as tree writes it, without "contents".

@@ -21,6 +21,9 @@ class SnapshotBuffer {
     explicit SnapshotBuffer(SnapshotSink sink);
     std::string& Text() { return m_text; }
     void Flush(bool always);
+    // Appends `bytes` to Text() and hands on every piece they fill: a
+    // large run of text goes on in pieces, copied no more than it must be.
+    void Put(std::string_view bytes);
 
   private:
     SnapshotSink m_sink;
@@ -47,8 +50,9 @@ struct JsonListStyle {
 // listing's local date and time) and, where the host tells, its "drive"
 // ({"label","size"}); the report repeats "created". In a comparison every
 // entry has a "change" member after its name. Streams: what is held is one small record per open
-// folder.
-class JsonListWriter final : public ListOutput {
+// folder. Without --du and -f the text is made ahead, where the folders are
+// read.
+class JsonListWriter final : public ListOutput, private AheadLines {
   public:
     JsonListWriter(SnapshotSink sink, EntryDetailOptions options, EntryStatusSource* statusSource,
                    JsonListStyle style = {});
@@ -57,8 +61,20 @@ class JsonListWriter final : public ListOutput {
     void Entry(const ListEntry& entry) override;
     void LeaveFolder(int depth) override;
     void End(const WalkProgress& counts) override;
+    const AheadLines* LinesAhead() const override;
+    void PutLines(std::string_view lines) override;
+    void StatusNotRead(const std::string& path, int osError) override;
 
   private:
+    void AppendPrefixGroup(std::string& out, bool isLast) const override;
+    bool Statuses() const override;
+    void AppendOpening(std::string& out, int depth) const override;
+    void AppendClosing(std::string& out, std::string_view prefix, int depth) const override;
+    void AppendBetween(std::string& out, int depth) const override;
+    void AppendEntry(std::string& out, std::string_view prefix,
+                     const AheadEntry& entry) const override;
+    void AppendEntryEnd(std::string& out, const AheadEntry& entry) const override;
+
     struct OpenFolder {
         bool hasContents = false;
         bool isLast = true;

@@ -18,13 +18,21 @@ void AppendPadded(std::string& out, std::string_view text, std::size_t width, bo
 
 }  // namespace
 
+void TextDetailsWriter::AppendBrackets(std::string& out) {
+    if (!m_details.Options().Brackets()) return;
+    const bool time = m_details.Options().time && m_details.Known();
+    AppendBrackets(out, m_details.Current(), m_details.Size(), m_details.GetSizeState(),
+                   time ? std::string_view(m_details.Time()) : std::string_view());
+}
+
 // tree's fields and widths, in tree's order: inode, device, permissions,
 // user, group, size, time; "?" for each fact the host did not tell.
-void TextDetailsWriter::AppendBrackets(std::string& out) {
+void TextDetailsWriter::AppendBrackets(std::string& out, const EntryStatus& status,
+                                       std::uint64_t size, SizeState sizeState,
+                                       std::string_view time) const {
     const EntryDetailOptions& options = m_details.Options();
     if (!options.Brackets()) return;
-    const EntryStatus& status = m_details.Current();
-    const bool known = m_details.Known();
+    const bool known = status.known;
     bool first = true;
     const auto field = [&out, &first](std::string_view text, std::size_t width, bool right) {
         if (!first) out += ' ';
@@ -40,9 +48,9 @@ void TextDetailsWriter::AppendBrackets(std::string& out) {
     if (options.Sizes()) {
         if (!first) out += ' ';
         first = false;
-        AppendSizeField(out, m_details.Size(), options.human, m_details.GetSizeState(), options.si);
+        AppendSizeField(out, size, options.human, sizeState, options.si);
     }
-    if (options.time) field(known ? m_details.Time() : std::string_view("?"), 0, false);
+    if (options.time) field(known ? time : std::string_view("?"), 0, false);
     out += "]  ";
 }
 
@@ -56,6 +64,42 @@ void TextDetailsWriter::Begin(const ListRoot& root) {
     m_held.clear();
     m_waiting.clear();
     m_text->Begin(root);
+    m_textAhead = m_text->LinesAhead();
+}
+
+const AheadLines* TextDetailsWriter::LinesAhead() const {
+    return m_textAhead != nullptr && m_details.Ahead() ? this : nullptr;
+}
+
+void TextDetailsWriter::PutLines(std::string_view lines) { m_text->PutLines(lines); }
+
+void TextDetailsWriter::StatusNotRead(const std::string& path, int osError) {
+    m_details.NotRead(path, osError);
+}
+
+bool TextDetailsWriter::Statuses() const { return m_details.Options().Any(); }
+
+void TextDetailsWriter::AppendPrefixGroup(std::string& out, bool isLast) const {
+    m_textAhead->AppendPrefixGroup(out, isLast);
+}
+
+void TextDetailsWriter::AppendEntry(std::string& out, std::string_view prefix,
+                                    const AheadEntry& entry) const {
+    const EntryStatus status = m_details.AheadStatus(entry.status);
+    // One buffer for each thread's brackets, as every line has them.
+    thread_local std::string brackets;
+    brackets.clear();
+    AppendBrackets(brackets, status, status.size, EntryDetails::StateOf(status),
+                   m_details.Options().time ? std::string_view(m_details.AheadTime(status))
+                                            : std::string_view());
+    AheadEntry withBrackets = entry;
+    withBrackets.details = brackets;
+    if (m_details.Options().kindMark) withBrackets.mark = KindMark(status.mode, entry.isFolder);
+    m_textAhead->AppendEntry(out, prefix, withBrackets);
+}
+
+void TextDetailsWriter::AppendEntryEnd(std::string& out, const AheadEntry& entry) const {
+    m_textAhead->AppendEntryEnd(out, entry);
 }
 
 void TextDetailsWriter::Entry(const ListEntry& entry) {

@@ -19,8 +19,10 @@ namespace folvex {
 // With --du a folder's line comes before the entries that make up its sum:
 // the entries from a folder's line to its end are held back (names and
 // brackets in one buffer) until the walk leaves it, then passed on in
-// order. Without --du nothing is held.
-class TextDetailsWriter final : public ListOutput {
+// order. Without --du nothing is held, and the lines may be made ahead
+// when the text writer's may: each with its brackets, from the status its
+// folder's read asked.
+class TextDetailsWriter final : public ListOutput, private AheadLines {
   public:
     TextDetailsWriter(std::unique_ptr<ListOutput> textWriter, EntryDetailOptions options,
                       EntryStatusSource* statusSource);
@@ -29,6 +31,9 @@ class TextDetailsWriter final : public ListOutput {
     void Entry(const ListEntry& entry) override;
     void LeaveFolder(int depth) override;
     void End(const WalkProgress& counts) override;
+    const AheadLines* LinesAhead() const override;
+    void PutLines(std::string_view lines) override;
+    void StatusNotRead(const std::string& path, int osError) override;
 
   private:
     struct Held {
@@ -44,11 +49,22 @@ class TextDetailsWriter final : public ListOutput {
         char mark;
     };
 
+    void AppendPrefixGroup(std::string& out, bool isLast) const override;
+    bool Statuses() const override;
+    void AppendEntry(std::string& out, std::string_view prefix,
+                     const AheadEntry& entry) const override;
+    void AppendEntryEnd(std::string& out, const AheadEntry& entry) const override;
+
     void AppendBrackets(std::string& out);
+    // The brackets of an entry with `status`, whose size is `size`.
+    void AppendBrackets(std::string& out, const EntryStatus& status, std::uint64_t size,
+                        SizeState sizeState, std::string_view time) const;
     char Mark(const ListEntry& entry) const;
     void PassHeldOn();
 
     std::unique_ptr<ListOutput> m_text;
+    // The text writer's lines made ahead, as it tells them after Begin.
+    const AheadLines* m_textAhead = nullptr;
     EntryDetails m_details;
     std::string m_brackets;
     std::string m_heldText;

@@ -290,7 +290,9 @@ void TextListWriter::End(const WalkProgress&) {}
 // holds the lines of every folder on its path: those are written entry by
 // entry.
 const AheadLines* TextListWriter::LinesAhead() const {
-    return m_style.fullPath || m_style.linkHost ? nullptr : this;
+    // --metafirst's details stand before the glyphs, where the walk puts
+    // the prefix of deep lines: those too go entry by entry.
+    return m_style.fullPath || m_style.linkHost || m_style.metaFirst ? nullptr : this;
 }
 
 void TextListWriter::PutLines(std::string_view lines) { m_file.WriteBytes(lines); }
@@ -302,25 +304,31 @@ void TextListWriter::AppendPrefixGroup(std::string& out, bool isLast) const {
 
 // Entry's line, with the file's line end: where the names are written as
 // they are, each line feed in them too, as the file's text mode turns it.
-// The plain list's, the most common, at the shortest: glyphs, the name
-// escaped (no line feed is left in it) and the line end.
-void TextListWriter::AppendLine(std::string& out, std::string_view prefix, std::string_view name,
-                                bool isFolder, bool isLast) const {
+// The plain list's, the most common, at the shortest: glyphs, the details
+// and mark of a writer in front, the name escaped (no line feed is left in
+// it) and the line end.
+void TextListWriter::AppendEntry(std::string& out, std::string_view prefix,
+                                 const AheadEntry& entry) const {
     const std::string_view lineEnd = m_file.LineEnd();
     if (m_plainLines) {
         const Glyphs& glyphs = GlyphsOf(m_format.charset);
         out += prefix;
-        out += isLast ? glyphs.lastBranch : glyphs.branch;
-        if (isFolder) out += '<';
-        AppendText(out, name);
-        if (isFolder) out += '>';
+        out += entry.isLast ? glyphs.lastBranch : glyphs.branch;
+        if (!entry.details.empty()) AppendText(out, entry.details);
+        if (entry.isFolder) out += '<';
+        AppendText(out, entry.name);
+        if (entry.mark != '\0') out += entry.mark;
+        if (entry.isFolder) out += '>';
         out += lineEnd;
         return;
     }
     // Each thread that makes lines has its own.
     thread_local std::string quoted;
     const std::size_t begin = out.size();
-    AppendEntryLine(out, {prefix}, name, isFolder, isLast, quoted);
+    LineParts parts{prefix};
+    parts.details = entry.details;
+    parts.mark = entry.mark;
+    AppendEntryLine(out, parts, entry.name, entry.isFolder, entry.isLast, quoted);
     if (m_format.nonPrintable == NonPrintable::asIs && lineEnd.size() > 1 &&
         out.find('\n', begin) != std::string::npos) {
         const std::string line = out.substr(begin);

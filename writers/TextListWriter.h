@@ -27,16 +27,15 @@ class TextListWriter : public ListOutput, private AheadLines {
     void Entry(const ListEntry& entry) override;
     void LeaveFolder(int depth) override;
     void End(const WalkProgress& counts) override;
-    // Lines are made ahead in every style but full paths and links (what a
-    // writer in front of it adds, details and comments, it adds entry by
-    // entry).
+    // Lines are made ahead in every style but full paths, links and
+    // --metafirst, with the details and marks of a writer in front.
     const AheadLines* LinesAhead() const override;
     void PutLines(std::string_view lines) override;
 
   private:
     void AppendPrefixGroup(std::string& out, bool isLast) const override;
-    void AppendLine(std::string& out, std::string_view prefix, std::string_view name, bool isFolder,
-                    bool isLast) const override;
+    void AppendEntry(std::string& out, std::string_view prefix,
+                     const AheadEntry& entry) const override;
     std::string_view LineOpening() const override;
 
     // What an entry's line shows besides its name.

@@ -152,6 +152,62 @@ void XmlListWriter::LeaveFolder(int depth) {
     m_buffer += "</directory>\n";
 }
 
+// The elements as Entry and LeaveFolder write them: a folder's start tag
+// ends its entry's text, and what it holds starts on a line of its own and
+// ends with the indent of its end tag, two blanks more at each level. The
+// listed folder's start and end tags have lines of their own.
+const AheadLines* XmlListWriter::LinesAhead() const {
+    return m_details.Ahead() && !m_style.fullPath ? this : nullptr;
+}
+
+void XmlListWriter::PutLines(std::string_view lines) { m_out.Put(lines); }
+
+void XmlListWriter::StatusNotRead(const std::string& path, int osError) {
+    m_details.NotRead(path, osError);
+}
+
+void XmlListWriter::AppendPrefixGroup(std::string& out, bool) const { out += "  "; }
+
+bool XmlListWriter::Statuses() const { return m_details.Options().Any(); }
+
+void XmlListWriter::AppendOpening(std::string& out, int depth) const {
+    if (depth > 0) out += '\n';
+}
+
+void XmlListWriter::AppendClosing(std::string& out, std::string_view prefix, int depth) const {
+    if (depth == 0) return;
+    out += prefix;
+    out += "  ";
+}
+
+void XmlListWriter::AppendEntry(std::string& out, std::string_view prefix,
+                                const AheadEntry& entry) const {
+    out += prefix;
+    out += "    ";
+    out += entry.isFolder ? "<directory name=\"" : "<file name=\"";
+    AppendMarkupText(out, entry.name, MarkupFlavor::xml, m_shown);
+    out += '"';
+    const EntryDetailOptions& options = m_details.Options();
+    if (options.Sizes() || options.time) {
+        const EntryStatus status = m_details.AheadStatus(entry.status);
+        if (options.Sizes() && status.known) {
+            out += " size=\"";
+            out += std::to_string(status.size);
+            out += '"';
+        }
+        if (options.time && status.known) {
+            out += " time=\"";
+            AppendMarkupText(out, m_details.AheadTime(status), MarkupFlavor::xml);
+            out += '"';
+        }
+    }
+    out += '>';
+}
+
+void XmlListWriter::AppendEntryEnd(std::string& out, const AheadEntry& entry) const {
+    out += entry.isFolder ? "</directory>\n" : "</file>\n";
+}
+
 void XmlListWriter::End(const WalkProgress& counts) {
     m_details.End();
     m_buffer += "  </directory>\n";

@@ -39,8 +39,9 @@ void AppendMarkupText(std::string& out, std::string_view hostText, MarkupFlavor 
 // one <directory> per listed folder (its name as given), "size" (bytes, as
 // tree writes them also with -h) and "time" when asked, "info" for a .info
 // comment, two blanks of indent per level. Streams; --du is not offered, as
-// a folder's attributes come before what it holds.
-class XmlListWriter final : public ListOutput {
+// a folder's attributes come before what it holds. Without -f the elements
+// are made ahead, where the folders are read.
+class XmlListWriter final : public ListOutput, private AheadLines {
   public:
     XmlListWriter(SnapshotSink sink, EntryDetailOptions options, EntryStatusSource* statusSource,
                   JsonListStyle style = {}, NonPrintable shown = NonPrintable::escaped);
@@ -49,8 +50,19 @@ class XmlListWriter final : public ListOutput {
     void Entry(const ListEntry& entry) override;
     void LeaveFolder(int depth) override;
     void End(const WalkProgress& counts) override;
+    const AheadLines* LinesAhead() const override;
+    void PutLines(std::string_view lines) override;
+    void StatusNotRead(const std::string& path, int osError) override;
 
   private:
+    void AppendPrefixGroup(std::string& out, bool isLast) const override;
+    bool Statuses() const override;
+    void AppendOpening(std::string& out, int depth) const override;
+    void AppendClosing(std::string& out, std::string_view prefix, int depth) const override;
+    void AppendEntry(std::string& out, std::string_view prefix,
+                     const AheadEntry& entry) const override;
+    void AppendEntryEnd(std::string& out, const AheadEntry& entry) const override;
+
     void AppendAttributes(std::string_view info);
 
     SnapshotBuffer m_out;

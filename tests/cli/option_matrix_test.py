@@ -76,6 +76,9 @@ OTHER_SETS = [
     ["-S", "-pug", "--dirsfirst", "-r", "-Q", "-P", "*.c|*.txt"],
     ["-J", "-p", "-u", "-g", "--inodes", "--device", "--du", "-F", "-Q"],
     ["--format", "html", "-pug", "--inodes", "--device", "-h", "--si", "-x"],
+    ["--format", "html", "-s", "-D", "-F", "-L", "4", "--sort=mtime"],
+    ["-X", "-s", "-D", "--sort=size", "-r", "-I", "skip*"],
+    ["-J", "-h", "-D", "--timefmt", "%Y %j", "-c", "--filesfirst", "-F"],
     # tree's XML and linked HTML, .info comments and an ignore file of
     # git's syntax; the files they name are made in setUpClass.
     ["-X", "-s", "-D", "--info", "-f", "--prune"],
@@ -286,8 +289,11 @@ class OptionMatrixTest(unittest.TestCase):
         for a, b in itertools.combinations(WALK_OPTIONS.values(), 2):
             self.assertTrue(any(" ".join(a) in f and " ".join(b) in f for f in flat), (a, b))
         for options in sets:
+            # The details too, which are made where the folders are read,
+            # and the snapshot's format.
             for output in (["--charset", "utf-8", "--eol", "lf"], ["-J"], ["--format", "html"],
-                           ["-X"], ["-H", "."]):
+                           ["-X"], ["-H", "."], ["-s", "-D", "-p", "--charset", "utf-8"],
+                           ["-J", "-s", "-D"]):
                 args = [*options, *output, "root"]
                 if "--du" in options and output[0] in ("-X", "-H"):
                     # A folder's line comes before its sum there: refused.
@@ -296,7 +302,7 @@ class OptionMatrixTest(unittest.TestCase):
                     continue
                 with self.subTest(args=args):
                     code, out, _ = self.assert_same_at_every_thread_count(args)
-                    if output == ["-J"]:
+                    if output[0] == "-J":
                         json.loads(out)
                     elif output == ["-X"]:
                         xml.etree.ElementTree.fromstring(out)

@@ -15,6 +15,8 @@
 #include "writers/TextDetailsWriter.h"
 #include "writers/TextListWriter.h"
 #ifndef _WIN32
+#include <fcntl.h>
+
 #include "support/FileFaults.h"
 #endif
 #include "support/SnapshotWalk.h"
@@ -580,6 +582,196 @@ TEST(TextDetailsWriterTest, FactsTheHostRefusesAreUnknown) {
                 EXPECT_NE(written.find("\"name\":\"d\",\"inode\":"), std::string::npos) << written;
                 EXPECT_NE(written.find(",\"mode\":\"0"), std::string::npos) << written;
             }
+        }
+    }
+}
+
+// A writer as the job makes it, with its text made ahead or with that
+// hidden, so that the walk reports every entry to it; tells whether the
+// walk was offered the text ahead.
+class AheadOrNot final : public ListOutput {
+  public:
+    AheadOrNot(std::unique_ptr<ListOutput> writer, bool ahead, bool& offered)
+        : m_writer(std::move(writer)), m_ahead(ahead), m_offered(offered) {}
+    const AheadLines* LinesAhead() const override {
+        const AheadLines* lines = m_ahead ? m_writer->LinesAhead() : nullptr;
+        m_offered = lines != nullptr;
+        return lines;
+    }
+    void PutLines(std::string_view lines) override { m_writer->PutLines(lines); }
+    void StatusNotRead(const std::string& path, int osError) override {
+        m_writer->StatusNotRead(path, osError);
+    }
+    void Begin(const ListRoot& root) override { m_writer->Begin(root); }
+    void Entry(const ListEntry& entry) override { m_writer->Entry(entry); }
+    void LeaveFolder(int depth) override { m_writer->LeaveFolder(depth); }
+    void End(const WalkProgress& counts) override { m_writer->End(counts); }
+
+  private:
+    std::unique_ptr<ListOutput> m_writer;
+    bool m_ahead;
+    bool& m_offered;
+};
+
+// Sizes, times and facts made ahead where the folders are read are what
+// each writer makes of the entries the walk reports, byte for byte, at one
+// thread and at several, deep down where the lines lose their prefix groups
+// too; the statuses the host cannot read are told in the same order. What
+// the walk keeps shapes (--du), and what a writer does not make ahead (-f,
+// --metafirst), takes the entries one by one.
+TEST(WritersAheadTest, DetailsMadeAheadAreWhatEachWriterWritesEntryByEntry) {
+    UseUtc();
+    test::TempDir dir;
+    const std::string root = dir / "root";
+    int at = 0;
+    const auto file = [&root, &at](const std::string& name, std::size_t size, mode_t mode = 0644) {
+        const std::string path = root + "/" + name;
+        test::WriteFile(path, std::string(size, 'x'));
+        ::chmod(path.c_str(), mode);
+        const struct timespec times[2] = {{1700000000 + at * 7200, 0}, {1700000000 + at * 7200, 0}};
+        ++at;
+        ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    };
+    test::MakeFolder(root + "/empty");
+    test::MakeFolder(root + "/d/sub");
+    file("a.txt", 3);
+    file("big", 250000);
+    file("run.sh", 40, 0755);
+    file("odd \"<name>\" & 'q'", 7, 0600);
+    file("worn", 5);
+    file("d/worn", 6);
+    file("d/sub/inner.c", 1500);
+    file("d/zz", 0, 04755);
+    ::symlink("a.txt", (root + "/link").c_str());
+    ::mkfifo((root + "/pipe").c_str(), 0644);
+    std::string deep = "deep";
+    for (int level = 0; level < 36; ++level) {
+        test::MakeFolder(root + "/" + deep);
+        file(deep + "/f" + std::to_string(level), static_cast<std::size_t>(level));
+        deep += "/n";
+    }
+    test::FaultyFileCalls faults({.statusError = EIO, .statusFailsFor = "worn"});
+
+    struct Row {
+        const char* name;
+        ListKind kind;
+        std::function<void(ListRequest&)> options;
+        bool ahead;
+    };
+    const auto sizesAndTimes = [](ListRequest& r) { r.details.size = r.details.time = true; };
+    const Row rows[] = {
+        {"-s -D", ListKind::list, sizesAndTimes, true},
+        {"-p -u -g --inodes --device -F -h, ascii CR LF", ListKind::list,
+         [](ListRequest& r) {
+             r.details.permissions = r.details.user = r.details.group = true;
+             r.details.inode = r.details.device = r.details.kindMark = r.details.human = true;
+             r.format = {ListCharset::ascii, true, true};
+         },
+         true},
+        {"--si -D -c -L 3, gb18030", ListKind::list,
+         [](ListRequest& r) {
+             r.details.human = r.details.si = r.details.time = true;
+             r.changeTimes = true;
+             r.levels = 3;
+             r.format = {ListCharset::gb18030, true, true};
+         },
+         true},
+        {"-s --sort=size --dirsfirst -r --timefmt", ListKind::list,
+         [](ListRequest& r) {
+             r.details.size = r.details.time = true;
+             r.details.timeFormat = "%Y %b %d";
+             r.walk.order = EntryOrder::size;
+             r.walk.groups = EntryGroups::foldersFirst;
+             r.walk.reverse = true;
+         },
+         true},
+        {"-J", ListKind::json, [](ListRequest&) {}, true},
+        {"-J -s -D", ListKind::json, sizesAndTimes, true},
+        {"-J -h -p -u -g --inodes --device --sort=mtime", ListKind::json,
+         [](ListRequest& r) {
+             r.details.human = r.details.permissions = r.details.user = r.details.group = true;
+             r.details.inode = r.details.device = true;
+             r.walk.order = EntryOrder::mtime;
+         },
+         true},
+        {"html", ListKind::html, [](ListRequest&) {}, true},
+        {"html -s -D -p --inodes -L 2", ListKind::html,
+         [](ListRequest& r) {
+             r.details.size = r.details.time = r.details.permissions = r.details.inode = true;
+             r.levels = 2;
+         },
+         true},
+        {"-X", ListKind::xml, [](ListRequest&) {}, true},
+        {"-X -s -D --sort=ctime", ListKind::xml,
+         [](ListRequest& r) {
+             r.details.size = r.details.time = true;
+             r.walk.order = EntryOrder::ctime;
+         },
+         true},
+        {"-s --du", ListKind::list, [](ListRequest& r) { r.details.size = r.details.du = true; },
+         false},
+        {"-J -s -D --du", ListKind::json,
+         [](ListRequest& r) { r.details.size = r.details.time = r.details.du = true; }, false},
+        {"html --du", ListKind::html, [](ListRequest& r) { r.details.du = true; }, false},
+        {"-J -f -s", ListKind::json,
+         [](ListRequest& r) {
+             r.details.size = true;
+             r.nameStyle.fullPath = true;
+         },
+         false},
+        {"-s --metafirst", ListKind::list,
+         [](ListRequest& r) {
+             r.details.size = true;
+             r.nameStyle.metaFirst = true;
+         },
+         false},
+    };
+    for (const Row& row : rows) {
+        for (const unsigned threads : {1u, 4u}) {
+            SCOPED_TRACE(testing::Message() << row.name << " at " << threads << " threads");
+            std::string written[2];
+            std::vector<std::pair<std::string, int>> told[2];
+            bool statuses = false;
+            for (const bool ahead : {true, false}) {
+                ListRequest request;
+                request.folders = {{root, {}}};
+                request.format = {ListCharset::utf8, false, true};
+                request.kind = row.kind;
+                request.walk.threads = threads;
+                row.options(request);
+                statuses = request.details.Any();
+                const std::string list = dir / (ahead ? "ahead" : "entries");
+                request.output = ListDestination::File(list);
+                HostEntryStatus status(request.changeTimes, request.details.user,
+                                       request.details.group);
+                std::vector<std::pair<std::string, int>>& unread = told[ahead ? 0 : 1];
+                status.unreadable = [&unread](const std::string& path, int osError) {
+                    unread.emplace_back(path, osError);
+                };
+                bool offered = false;
+                ListJobHooks hooks;
+                hooks.now = [] {
+                    std::tm t{};
+                    t.tm_year = 124;
+                    t.tm_mday = 5;
+                    return t;
+                };
+                hooks.makeWriter = [&](CStdioFile& out) -> std::unique_ptr<ListOutput> {
+                    return std::make_unique<AheadOrNot>(MakeListWriter(request, out, status), ahead,
+                                                        offered);
+                };
+                ASSERT_TRUE(WriteTreeList(request, hooks).Succeeded());
+                written[ahead ? 0 : 1] = test::ReadFile(list);
+                if (ahead) {
+                    EXPECT_EQ(offered, row.ahead);
+                }
+            }
+            EXPECT_EQ(written[0], written[1]);
+            EXPECT_EQ(told[0], told[1]);
+            std::vector<std::pair<std::string, int>> worn;
+            if (statuses) worn = {{root + "/d/worn", EIO}, {root + "/worn", EIO}};
+            EXPECT_TRUE(
+                std::is_permutation(told[0].begin(), told[0].end(), worn.begin(), worn.end()));
         }
     }
 }

@@ -10,8 +10,11 @@
 #include "support/TempDir.h"
 #include "support/TreeGen.h"
 #include "walk/TreeWalk.h"
+#include "writers/HtmlListWriter.h"
+#include "writers/JsonListWriter.h"
 #include "writers/NameColors.h"
 #include "writers/TextListWriter.h"
+#include "writers/XmlListWriter.h"
 
 namespace folvex {
 namespace {
@@ -619,6 +622,137 @@ TEST(TreeWalkTest, GitRulesMadeAheadAreTheRulesOfTheWalkEntryByEntry) {
             EXPECT_EQ(made.progress.files, entries.progress.files);
             EXPECT_EQ(made.progress.folders, entries.progress.folders);
             EXPECT_EQ(made.skipped, entries.skipped);
+        }
+    }
+}
+
+// Where two texts part, with what each holds from a little before there;
+// empty when they are the same. (A large text's line-by-line difference
+// would take more memory than the test has.)
+std::string Parting(std::string_view a, std::string_view b) {
+    if (a == b) return {};
+    std::size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+    const std::size_t from = at < 40 ? 0 : at - 40;
+    return "at byte " + std::to_string(at) + ":\n" + Hex(a.substr(from, 120)) + "\n" +
+           Hex(b.substr(from, 120));
+}
+
+// A writer with its text made ahead, or with that hidden so that the walk
+// reports every entry to it.
+class AheadOrNot final : public ListOutput {
+  public:
+    AheadOrNot(ListOutput& writer, bool ahead) : m_writer(writer), m_ahead(ahead) {}
+    const AheadLines* LinesAhead() const override {
+        return m_ahead ? m_writer.LinesAhead() : nullptr;
+    }
+    void PutLines(std::string_view lines) override { m_writer.PutLines(lines); }
+    void Begin(const ListRoot& root) override { m_writer.Begin(root); }
+    void Entry(const ListEntry& entry) override { m_writer.Entry(entry); }
+    void LeaveFolder(int depth) override { m_writer.LeaveFolder(depth); }
+    void End(const WalkProgress& counts) override { m_writer.End(counts); }
+
+  private:
+    ListOutput& m_writer;
+    bool m_ahead;
+};
+
+// JSON, HTML and XML made ahead are what each writes entry by entry: the
+// commas between entries, a folder's "contents" only when it lists one,
+// the end tags after what a folder holds, in a folder made in parts on
+// several threads, down a deep chain, sorted, limited and with names that
+// need escapes.
+TEST(TreeWalkTest, TextOfEveryFormatMadeAheadIsItsTextEntryByEntry) {
+    Node large = Node::Folder("r");
+    for (int i = 0; i < 70000; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "e%06d", i);
+        if (i % 9973 == 0) {
+            large.children.push_back(Node::Folder(name, {Node::File("inner")}));
+        } else {
+            large.children.push_back(Node::File(name));
+        }
+    }
+    Node deep = Node::Folder("r");
+    Node* at = &deep;
+    for (int i = 0; i < 40; ++i) {
+        at->children.push_back(Node::Folder("d", {Node::File("x"), Node::Folder("e")}));
+        at->children.push_back(Node::File("after"));
+        at = &at->children.front();
+    }
+    const Node escaped = Node::Folder(
+        "r", {Node::Folder("a\"b<c>&'d", {Node::File("\001ctl"), Node::File("bad\377byte")}),
+              Node::Folder("empty"), Node::Folder("</script>", {Node::Folder("only")}),
+              Node::File("back\\slash")});
+    const Node generated = test::GenerateTree(11, {6, 7, 0.4, {"txt", "h", ""}});
+    WalkOptions reversed;
+    reversed.order = EntryOrder::name;
+    reversed.reverse = true;
+    WalkOptions foldersFirst;
+    foldersFirst.groups = EntryGroups::foldersFirst;
+    WalkOptions limited;
+    limited.fileLimit = 3;
+    struct Case {
+        const char* name;
+        const Node* root;
+        WalkOptions walk;
+        std::optional<int> levels;
+    };
+    const Node nothing = Node::Folder("r");
+    const Case cases[] = {
+        {"large folder", &large, {}, {}},
+        {"deep chain", &deep, {}, {}},
+        {"deep chain, three levels", &deep, {}, 3},
+        {"names to escape", &escaped, {}, {}},
+        {"generated, reversed by name", &generated, reversed, {}},
+        {"generated, folders first", &generated, foldersFirst, {}},
+        {"generated, file limit", &generated, limited, {}},
+        {"generated, one level", &generated, {}, 1},
+        {"nothing listed", &nothing, {}, {}},
+    };
+    enum class Kind { json, html, xml };
+    for (const Kind kind : {Kind::json, Kind::html, Kind::xml}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", kind " << static_cast<int>(kind));
+            std::string texts[2];
+            WalkProgress counts[2];
+            for (const bool ahead : {true, false}) {
+                std::string& text = texts[ahead ? 0 : 1];
+                const SnapshotSink sink = [&text](std::string_view bytes) { text += bytes; };
+                std::unique_ptr<ListOutput> writer;
+                switch (kind) {
+                    case Kind::json:
+                        writer =
+                            std::make_unique<JsonListWriter>(sink, EntryDetailOptions{}, nullptr);
+                        break;
+                    case Kind::html:
+                        writer = std::make_unique<HtmlListWriter>(
+                            sink, EntryDetailOptions{}, nullptr,
+                            std::string_view("<p>{\"snapshot\":\"data\"}</p>"));
+                        break;
+                    case Kind::xml:
+                        writer =
+                            std::make_unique<XmlListWriter>(sink, EntryDetailOptions{}, nullptr);
+                        break;
+                }
+                AheadOrNot seen(*writer, ahead);
+                ListRoot root;
+                root.name = "r";
+                root.path = "/root";
+                root.fullPath = "/root";
+                seen.Begin(root);
+                EXPECT_EQ(seen.LinesAhead() != nullptr, ahead);
+                FakeFolderSource source("/root", *c.root);
+                WalkContext context;
+                context.source = &source;
+                context.walk = c.walk;
+                ListFolder(AllEntriesRule{}, c.levels, seen, "/root", context);
+                seen.End(context.progress);
+                counts[ahead ? 0 : 1] = context.progress;
+            }
+            EXPECT_EQ(Parting(texts[0], texts[1]), "");
+            EXPECT_EQ(counts[0].files, counts[1].files);
+            EXPECT_EQ(counts[0].folders, counts[1].folders);
         }
     }
 }
