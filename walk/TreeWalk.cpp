@@ -377,8 +377,10 @@ class LineMaker {
         return prefix;
     }
 
+    // Text without prefix groups has none at any depth; text with them
+    // carries them down to kPrefixedDepth only.
     void AppendPrefix(const FolderPiece& whole, std::string& prefix) const {
-        if (!whole.prefixed) return;
+        if (!whole.prefixed || !m_grouped) return;
         std::array<bool, kPrefixedDepth> last{};
         std::size_t levels = 0;
         for (const FolderPiece* up = &whole; up->parent != nullptr; up = up->parent)
