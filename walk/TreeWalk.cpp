@@ -310,22 +310,8 @@ class LineMaker {
             whole->chunked = true;
             return whole;
         }
-        // Kept by each thread from folder to folder: most folders are small,
-        // and their allocations would cost as much as their lines.
-        // By reference: the threads that make a large folder's parts see
-        // this thread's buffers, not their own.
-        static thread_local std::string ownPrefix;
-        static thread_local std::vector<std::size_t> ownOrder;
-        std::string& prefix = ownPrefix;
-        std::vector<std::size_t>& order = ownOrder;
-        prefix.clear();
-        order.clear();
-        // Not a large folder's, though: that memory goes with it.
-        struct ReleaseLarge {
-            ~ReleaseLarge() {
-                if (ownOrder.capacity() > 4096) std::vector<std::size_t>().swap(ownOrder);
-            }
-        } const releaseLarge;
+        std::string prefix;
+        std::vector<std::size_t> order;
         AppendPrefix(*whole, prefix);
         order.reserve(find.GetCount());
         for (std::size_t k = 0; k < find.GetCount(); ++k) {

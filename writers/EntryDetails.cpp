@@ -1,6 +1,8 @@
 #include "writers/EntryDetails.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <optional>
 
 #include "platform/FileFind.h"
@@ -72,21 +74,28 @@ EntryStatus EntryDetails::AheadStatus(const FileStatus* status) const {
     return m_source != nullptr ? m_source->StatusOfRead(status) : EntryStatus{};
 }
 
-const std::string& EntryDetails::AheadTime(const EntryStatus& status) const {
-    static const std::string kUnknown;
-    if (!status.known) return kUnknown;
-    // Each thread keeps its own formatter, with its last result, for the
-    // details it formatted last.
-    struct Formatter {
-        std::uint64_t serial = 0;
-        std::optional<EntryTimeFormatter> times;
+std::string_view EntryDetails::AheadTime(const EntryStatus& status) const {
+    if (!status.known) return {};
+    // Each thread keeps the last time it formatted for these details, as
+    // neighbouring entries often share one. In storage without a destructor:
+    // a thread_local object that owns memory is freed as its thread leaves,
+    // and on the Windows runtime that has corrupted the heap.
+    struct Last {
+        std::uint64_t serial;
+        std::int64_t seconds;
+        std::size_t size;
+        char text[4096];  // EntryTimeFormatter gives at most 4,095 bytes
     };
-    thread_local Formatter last;
-    if (last.serial != m_serial) {
-        last.times.emplace(m_options.timeFormat);
+    thread_local Last last{};
+    if (last.serial != m_serial || last.seconds != status.mtime) {
+        EntryTimeFormatter times(m_options.timeFormat);
+        const std::string& text = times.Format(status.mtime);
+        last.size = std::min(text.size(), sizeof last.text);
+        std::memcpy(last.text, text.data(), last.size);
         last.serial = m_serial;
+        last.seconds = status.mtime;
     }
-    return last.times->Format(status.mtime);
+    return {last.text, last.size};
 }
 
 void EntryDetails::NotRead(const std::string& path, int osError) {

@@ -104,7 +104,7 @@ class EntryDetails {
     static SizeState StateOf(const EntryStatus& status) {
         return status.known ? SizeState::known : SizeState::unknown;
     }
-    const std::string& AheadTime(const EntryStatus& status) const;
+    std::string_view AheadTime(const EntryStatus& status) const;
     // Tells the source that the walk could not read an entry's status.
     void NotRead(const std::string& path, int osError);
 

@@ -86,12 +86,9 @@ void TextDetailsWriter::AppendPrefixGroup(std::string& out, bool isLast) const {
 void TextDetailsWriter::AppendEntry(std::string& out, std::string_view prefix,
                                     const AheadEntry& entry) const {
     const EntryStatus status = m_details.AheadStatus(entry.status);
-    // One buffer for each thread's brackets, as every line has them.
-    thread_local std::string brackets;
-    brackets.clear();
+    std::string brackets;
     AppendBrackets(brackets, status, status.size, EntryDetails::StateOf(status),
-                   m_details.Options().time ? std::string_view(m_details.AheadTime(status))
-                                            : std::string_view());
+                   m_details.Options().time ? m_details.AheadTime(status) : std::string_view());
     AheadEntry withBrackets = entry;
     withBrackets.details = brackets;
     if (m_details.Options().kindMark) withBrackets.mark = KindMark(status.mode, entry.isFolder);

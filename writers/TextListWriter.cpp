@@ -322,8 +322,7 @@ void TextListWriter::AppendEntry(std::string& out, std::string_view prefix,
         out += lineEnd;
         return;
     }
-    // Each thread that makes lines has its own.
-    thread_local std::string quoted;
+    std::string quoted;
     const std::size_t begin = out.size();
     LineParts parts{prefix};
     parts.details = entry.details;
