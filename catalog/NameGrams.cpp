@@ -1,6 +1,7 @@
 #include "catalog/NameGrams.h"
 
 #include <algorithm>
+#include <iterator>
 #include <thread>
 #include <unordered_map>
 
@@ -231,6 +232,22 @@ std::vector<std::pair<GramCode, std::string>> NewEntryKeys::Postings(unsigned th
     postings.reserve(all.size());
     for (auto& [gram, list] : all) postings.emplace_back(gram, std::move(list.first));
     return postings;
+}
+
+void NarrowCandidates(std::vector<std::int64_t>& candidates, std::vector<std::int64_t>& ids,
+                      std::size_t lists, bool first, std::vector<std::int64_t>& kept) {
+    if (lists > 1) {
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    }
+    if (first) {
+        candidates.swap(ids);
+        return;
+    }
+    kept.clear();
+    std::set_intersection(candidates.begin(), candidates.end(), ids.begin(), ids.end(),
+                          std::back_inserter(kept));
+    candidates.swap(kept);
 }
 
 }  // namespace folvex

@@ -45,6 +45,13 @@ void AppendPostings(std::string& blob, const std::vector<std::int64_t>& ids);
 // Appends the ids of a posting list; false when the bytes are not one.
 bool ReadPostings(std::string_view blob, std::vector<std::int64_t>& ids);
 
+// Joins into `candidates` the ids of one gram range, read from `lists`
+// posting lists into `ids` (put in order and each once here): the first
+// range's ids become the candidates, a later range's keep those in both.
+// `kept` is room for the work.
+void NarrowCandidates(std::vector<std::int64_t>& candidates, std::vector<std::int64_t>& ids,
+                      std::size_t lists, bool first, std::vector<std::int64_t>& kept);
+
 // The grams of a run of keys, each with the run's posting list (NameGrams.cpp).
 struct GramShare;
 

@@ -782,18 +782,7 @@ class PostgresStore final : public CatalogStore {
                 if (!ReadPostings(blob, ids))
                     throw CatalogError(m_name + ": the catalog is damaged (a posting list)");
             }
-            if (lists > 1) {
-                std::sort(ids.begin(), ids.end());
-                ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-            }
-            if (i == 0) {
-                candidates.swap(ids);
-            } else {
-                kept.clear();
-                std::set_intersection(candidates.begin(), candidates.end(), ids.begin(), ids.end(),
-                                      std::back_inserter(kept));
-                candidates.swap(kept);
-            }
+            NarrowCandidates(candidates, ids, static_cast<std::size_t>(lists), i == 0, kept);
             if (candidates.empty()) return;
         }
     }

@@ -476,18 +476,7 @@ class SqliteStore final : public CatalogStore {
                     throw CatalogError(m_path + ": the catalog is damaged (a posting list)");
                 ++lists;
             }
-            if (lists > 1) {
-                std::sort(ids.begin(), ids.end());
-                ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-            }
-            if (r == 0) {
-                candidates.swap(ids);
-            } else {
-                kept.clear();
-                std::set_intersection(candidates.begin(), candidates.end(), ids.begin(), ids.end(),
-                                      std::back_inserter(kept));
-                candidates.swap(kept);
-            }
+            NarrowCandidates(candidates, ids, lists, r == 0, kept);
             if (candidates.empty()) return;
         }
     }

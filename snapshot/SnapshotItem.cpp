@@ -77,4 +77,20 @@ std::optional<std::int64_t> ParseSnapshotTime(std::string_view text) {
     return days * 86400 + hour * 3600 + minute * 60 + second - offset;
 }
 
+void ClearItemFacts(SnapshotItem& item) {
+    item.sizeListed = false;
+    item.size.clear();
+    item.sizeIsNumber = false;
+    item.partial = false;
+    item.timeListed = false;
+    item.time.clear();
+    item.bytes.reset();
+    item.seconds.reset();
+    item.directories = 0;
+    item.files = 0;
+    item.created.clear();
+    item.driveLabel.reset();
+    item.driveSize.reset();
+}
+
 }  // namespace folvex

@@ -69,4 +69,8 @@ void HostNameOfSnapshotText(std::string_view text, std::string& name,
 // writer puts it ("2024-03-05T09:07:00+01:00"); nothing for any other text.
 std::optional<std::int64_t> ParseSnapshotTime(std::string_view text);
 
+// Empties what an item's members said (sizes, times, counts, date, drive),
+// keeping the strings' room; its kind, name and depth stay.
+void ClearItemFacts(SnapshotItem& item);
+
 }  // namespace folvex

@@ -66,19 +66,7 @@ void ResetItem(SnapshotItem& item) {
     item.kind = SnapshotItem::Kind::end;
     item.name.clear();
     item.depth = -1;
-    item.sizeListed = false;
-    item.size.clear();
-    item.sizeIsNumber = false;
-    item.partial = false;
-    item.timeListed = false;
-    item.time.clear();
-    item.bytes.reset();
-    item.seconds.reset();
-    item.directories = 0;
-    item.files = 0;
-    item.created.clear();
-    item.driveLabel.reset();
-    item.driveSize.reset();
+    ClearItemFacts(item);
 }
 
 bool Follows(LineShape previous, LineShape next) {

@@ -210,23 +210,6 @@ struct Frame {
     SnapshotItem details;  // node: size, time and report members so far
 };
 
-// Empties what a node's members said, keeping the strings' room.
-void ResetDetails(SnapshotItem& details) {
-    details.sizeListed = false;
-    details.size.clear();
-    details.sizeIsNumber = false;
-    details.partial = false;
-    details.timeListed = false;
-    details.time.clear();
-    details.bytes.reset();
-    details.seconds.reset();
-    details.directories = 0;
-    details.files = 0;
-    details.created.clear();
-    details.driveLabel.reset();
-    details.driveSize.reset();
-}
-
 }  // namespace
 
 // Items on their way from the reader's thread to Next: the batch and its
@@ -266,7 +249,7 @@ struct SnapshotReader::State {
         frame.type = NodeType::none;
         frame.name.clear();
         frame.entered = false;
-        ResetDetails(frame.details);
+        ClearItemFacts(frame.details);
     }
 
     bool Refuse(const char* what) {
@@ -598,7 +581,7 @@ class SnapshotReader::Pipe {
             error = "not a snapshot: the document ends early";
         }
         SnapshotItem& end = m_filling->Add();
-        ResetDetails(end);
+        ClearItemFacts(end);
         end.kind = SnapshotItem::Kind::end;
         end.name.clear();
         end.depth = -1;
