@@ -76,6 +76,21 @@ class CatalogWindowTest : public ::testing::Test {
             ::DispatchMessageW(&message);
         }
     }
+    // Gives `control` the keyboard focus, its window made the active one
+    // first: Wine hands the activation over through the X server, late on a
+    // loaded machine, and until then SetFocus leaves no window the focus.
+    bool FocusOn(HWND control) {
+        const ULONGLONG deadline = ::GetTickCount64() + 10000;
+        do {
+            ::SetForegroundWindow(m_window->Window());
+            ::SetActiveWindow(m_window->Window());
+            ::SetFocus(control);
+            Pump();
+            if (::GetFocus() == control) return true;
+            ::Sleep(20);
+        } while (::GetTickCount64() < deadline);
+        return false;
+    }
     void PumpUntil(const std::function<bool()>& done, ULONGLONG milliseconds = 60000) {
         const ULONGLONG deadline = ::GetTickCount64() + milliseconds;
         while (!done() && ::GetTickCount64() < deadline) {
@@ -113,7 +128,7 @@ class CatalogWindowTest : public ::testing::Test {
     // debounce pause and the search.
     void Type(const std::wstring& text) {
         HWND search = Item(IDC_SEARCH);
-        ::SetFocus(search);
+        ASSERT_TRUE(FocusOn(search));
         ::SendMessageW(search, EM_SETSEL, 0, -1);
         ::SendMessageW(search, WM_CHAR, VK_BACK, 0);
         for (const wchar_t c : text) ::SendMessageW(search, WM_CHAR, c, 0);
@@ -177,7 +192,7 @@ TEST_F(CatalogWindowTest, TypingSearchesAndTheListShowsEachColumn) {
     // Esc in the search field empties it; the list says what to do. The
     // field is given the focus again: on the display the test programs
     // share, another program's window may have taken the activation.
-    ::SetFocus(Item(IDC_SEARCH));
+    ASSERT_TRUE(FocusOn(Item(IDC_SEARCH)));
     ASSERT_EQ(::GetFocus(), Item(IDC_SEARCH));
     Key(VK_ESCAPE);
     EXPECT_EQ(TextOf(Item(IDC_SEARCH)), "");
@@ -215,7 +230,7 @@ TEST_F(CatalogWindowTest, FiltersAndColumnOrder) {
 }
 
 TEST_F(CatalogWindowTest, TabGoesThroughTheControlsInOrder) {
-    ::SetFocus(Item(IDC_SEARCH));
+    ASSERT_TRUE(FocusOn(Item(IDC_SEARCH)));
     for (const int id :
          {IDC_SIZE_FILTER, IDC_DATE_FILTER, IDC_TYPE_FILTER, IDC_DRIVE_FILTER, IDC_HITS, IDC_DRIVES,
           IDC_ADD_DRIVE, IDC_UPDATE_DRIVE, IDC_REMOVE_DRIVE, IDC_EXPORT_LIST, IDC_EXPORT_HTML}) {
@@ -248,7 +263,7 @@ TEST_F(CatalogWindowTest, EveryMnemonicIsTheOnlyOneOfItsLetter) {
 TEST_F(CatalogWindowTest, EnterOpensTheFolderOrSaysWhichDriveToInsertAndCopies) {
     Type(L"IMG");
     ASSERT_EQ(RowCount(Item(IDC_HITS)), 1);
-    ::SetFocus(Item(IDC_HITS));
+    ASSERT_TRUE(FocusOn(Item(IDC_HITS)));
     Key(VK_RETURN);
     auto opened = m_seam.RequestsOf(RecordingSeam::Request::shellOpen);
     ASSERT_EQ(opened.size(), 1u);
@@ -270,7 +285,7 @@ TEST_F(CatalogWindowTest, EnterOpensTheFolderOrSaysWhichDriveToInsertAndCopies) 
     PumpUntil([this] { return !Model().ReadingDrives(); });
     EXPECT_EQ(CellOf(Item(IDC_DRIVES), 1, 3), "Not connected");
     m_seam.Clear();
-    ::SetFocus(Item(IDC_HITS));
+    ASSERT_TRUE(FocusOn(Item(IDC_HITS)));
     Key(VK_RETURN);
     EXPECT_TRUE(m_seam.RequestsOf(RecordingSeam::Request::shellOpen).empty());
     const auto boxes = m_seam.RequestsOf(RecordingSeam::Request::messageBox);
@@ -328,7 +343,7 @@ TEST_F(CatalogWindowTest, ExportsTheHitsAndRemovesADrive) {
     AppendGb18030(name, "全家福.jpg");
     EXPECT_NE(folvex::test::ReadFile(list).find(name + "\r\n"), std::string::npos);
 
-    ::SetFocus(Item(IDC_DRIVES));
+    ASSERT_TRUE(FocusOn(Item(IDC_DRIVES)));
     m_seam.AnswerMessageBox(IDNO);
     Key(VK_DELETE);
     EXPECT_EQ(RowCount(Item(IDC_DRIVES)), 2);
@@ -378,7 +393,7 @@ TEST_F(CatalogWindowTest, TheMapShowsTheChosenDriveAndAClickGoesDown) {
     EXPECT_NE(folvex::test::ReadFile(page).find("\"全家福.jpg\""), std::string::npos);
 
     // Another drive chosen below: its map.
-    ::SetFocus(Item(IDC_DRIVES));
+    ASSERT_TRUE(FocusOn(Item(IDC_DRIVES)));
     ListView_SetItemState(Item(IDC_DRIVES), 1, LVIS_SELECTED | LVIS_FOCUSED,
                           LVIS_SELECTED | LVIS_FOCUSED);
     Pump();
