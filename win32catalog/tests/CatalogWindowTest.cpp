@@ -181,6 +181,9 @@ class CatalogWindowTest : public ::testing::Test {
 };
 
 TEST_F(CatalogWindowTest, TypingSearchesAndTheListShowsEachColumn) {
+    // The search field has the focus once the window is active, which Wine
+    // makes it through the X server, late on a loaded machine.
+    PumpUntil([this] { return ::GetFocus() == Item(IDC_SEARCH); }, 10000);
     EXPECT_EQ(::GetFocus(), Item(IDC_SEARCH));
     Type(L"家福");
     EXPECT_EQ(Shown(), (std::multiset<std::string>{"备份盘/全家福.jpg", "相机卡/全家福.jpg"}));
