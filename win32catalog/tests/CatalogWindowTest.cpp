@@ -76,18 +76,29 @@ class CatalogWindowTest : public ::testing::Test {
             ::DispatchMessageW(&message);
         }
     }
-    // Gives `control` the keyboard focus, its window made the active one
-    // first: Wine hands the activation over through the X server, late on a
-    // loaded machine, and until then SetFocus leaves no window the focus.
-    bool FocusOn(HWND control) {
+    // Makes the window the active one. Wine activates a window through the
+    // X server, late on a loaded machine or in a new prefix, and may not
+    // at all until asked: asked again until it is.
+    void ActivateWindow() {
         const ULONGLONG deadline = ::GetTickCount64() + 10000;
         do {
             ::SetForegroundWindow(m_window->Window());
             ::SetActiveWindow(m_window->Window());
+            Pump();
+            if (::GetActiveWindow() == m_window->Window() && ::GetFocus() != nullptr) return;
+            ::Sleep(20);
+        } while (::GetTickCount64() < deadline);
+    }
+    // Gives `control` the keyboard focus, its window made the active one
+    // first: until then SetFocus leaves no window the focus.
+    bool FocusOn(HWND control) {
+        ActivateWindow();
+        const ULONGLONG deadline = ::GetTickCount64() + 10000;
+        do {
             ::SetFocus(control);
             Pump();
             if (::GetFocus() == control) return true;
-            ::Sleep(20);
+            ActivateWindow();
         } while (::GetTickCount64() < deadline);
         return false;
     }
@@ -181,9 +192,8 @@ class CatalogWindowTest : public ::testing::Test {
 };
 
 TEST_F(CatalogWindowTest, TypingSearchesAndTheListShowsEachColumn) {
-    // The search field has the focus once the window is active, which Wine
-    // makes it through the X server, late on a loaded machine.
-    PumpUntil([this] { return ::GetFocus() == Item(IDC_SEARCH); }, 10000);
+    // The search field has the focus once the window is active.
+    ActivateWindow();
     EXPECT_EQ(::GetFocus(), Item(IDC_SEARCH));
     Type(L"家福");
     EXPECT_EQ(Shown(), (std::multiset<std::string>{"备份盘/全家福.jpg", "相机卡/全家福.jpg"}));
@@ -233,14 +243,24 @@ TEST_F(CatalogWindowTest, FiltersAndColumnOrder) {
 }
 
 TEST_F(CatalogWindowTest, TabGoesThroughTheControlsInOrder) {
-    ASSERT_TRUE(FocusOn(Item(IDC_SEARCH)));
+    // Each step from where the one before left the focus, given again: on
+    // a shared Wine desktop another window may take the activation, before
+    // a key or while it is handled (then no window has the focus, and the
+    // step is taken again).
+    int previous = IDC_SEARCH;
     for (const int id :
          {IDC_SIZE_FILTER, IDC_DATE_FILTER, IDC_TYPE_FILTER, IDC_DRIVE_FILTER, IDC_HITS, IDC_DRIVES,
           IDC_ADD_DRIVE, IDC_UPDATE_DRIVE, IDC_REMOVE_DRIVE, IDC_EXPORT_LIST, IDC_EXPORT_HTML}) {
-        Key(VK_TAB);
-        EXPECT_EQ(::GetDlgCtrlID(::GetFocus()), id);
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            ASSERT_TRUE(FocusOn(Item(previous)));
+            Key(VK_TAB);
+            if (::GetFocus() != nullptr) break;
+        }
+        EXPECT_EQ(::GetDlgCtrlID(::GetFocus()), id) << "Tab from " << previous;
+        previous = id;
     }
     // Ctrl+F comes back to the search field.
+    ASSERT_TRUE(FocusOn(Item(previous)));
     Key('F', true);
     EXPECT_EQ(::GetFocus(), Item(IDC_SEARCH));
 }
