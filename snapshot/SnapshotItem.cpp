@@ -77,6 +77,31 @@ std::optional<std::int64_t> ParseSnapshotTime(std::string_view text) {
     return days * 86400 + hour * 3600 + minute * 60 + second - offset;
 }
 
+SnapshotMember SnapshotMemberOf(std::string_view key) {
+    using M = SnapshotMember;
+    switch (key.size()) {
+        case 4:
+            return key == "type"   ? M::type
+                   : key == "name" ? M::name
+                   : key == "size" ? M::size
+                   : key == "time" ? M::time
+                                   : M::other;
+        case 5:
+            return key == "files"   ? M::files
+                   : key == "drive" ? M::drive
+                   : key == "label" ? M::label
+                                    : M::other;
+        case 7:
+            return key == "created" ? M::created : key == "partial" ? M::partial : M::other;
+        case 8:
+            return key == "contents" ? M::contents : M::other;
+        case 11:
+            return key == "directories" ? M::directories : M::other;
+        default:
+            return M::other;
+    }
+}
+
 void ClearItemFacts(SnapshotItem& item) {
     item.sizeListed = false;
     item.size.clear();

@@ -69,6 +69,26 @@ void HostNameOfSnapshotText(std::string_view text, std::string& name,
 // writer puts it ("2024-03-05T09:07:00+01:00"); nothing for any other text.
 std::optional<std::int64_t> ParseSnapshotTime(std::string_view text);
 
+// The members of a snapshot's objects that this program writes and reads,
+// known by their key; `none` for no member yet, `other` for any other key.
+enum class SnapshotMember {
+    none,
+    type,
+    name,
+    size,
+    time,
+    created,
+    partial,
+    directories,
+    files,
+    contents,
+    drive,
+    label,
+    other
+};
+
+SnapshotMember SnapshotMemberOf(std::string_view key);
+
 // Empties what an item's members said (sizes, times, counts, date, drive),
 // keeping the strings' room; its kind, name and depth stay.
 void ClearItemFacts(SnapshotItem& item);

@@ -103,46 +103,6 @@ SnapshotItem& LineBlock::Add() {
 
 namespace {
 
-// The members the writer puts on a line.
-enum class Key {
-    type,
-    name,
-    size,
-    time,
-    created,
-    partial,
-    directories,
-    files,
-    contents,
-    drive,
-    label,
-    other
-};
-
-Key KeyOf(std::string_view key) {
-    switch (key.size()) {
-        case 4:
-            return key == "type"   ? Key::type
-                   : key == "name" ? Key::name
-                   : key == "size" ? Key::size
-                   : key == "time" ? Key::time
-                                   : Key::other;
-        case 5:
-            return key == "files"   ? Key::files
-                   : key == "drive" ? Key::drive
-                   : key == "label" ? Key::label
-                                    : Key::other;
-        case 7:
-            return key == "created" ? Key::created : key == "partial" ? Key::partial : Key::other;
-        case 8:
-            return key == "contents" ? Key::contents : Key::other;
-        case 11:
-            return key == "directories" ? Key::directories : Key::other;
-        default:
-            return Key::other;
-    }
-}
-
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -293,10 +253,10 @@ class LineReader {
     }
 
     // A member's key and its colon.
-    bool KeyOfMember(Key& key) {
+    bool KeyOfMember(SnapshotMember& key) {
         std::string_view text;
         if (!String(text) || !Take(':')) return false;
-        key = KeyOf(text);
+        key = SnapshotMemberOf(text);
         return true;
     }
 
@@ -310,9 +270,9 @@ class LineReader {
 
     // The members of an entry or of a folder's end that say its size and
     // time, as the full reader takes them.
-    bool Detail(Key key, SnapshotItem& item) {
+    bool Detail(SnapshotMember key, SnapshotItem& item) {
         switch (key) {
-            case Key::size: {
+            case SnapshotMember::size: {
                 std::string_view digits;
                 std::uint64_t number = 0;
                 item.sizeListed = true;
@@ -331,7 +291,7 @@ class LineReader {
                 item.bytes = number;
                 return true;
             }
-            case Key::time:
+            case SnapshotMember::time:
                 item.timeListed = true;
                 item.seconds.reset();
                 if (At('n')) {
@@ -341,7 +301,7 @@ class LineReader {
                 if (!Text(item.time)) return false;
                 item.seconds = ParseSnapshotTime(item.time);
                 return true;
-            case Key::partial:
+            case SnapshotMember::partial:
                 if (Word("true")) {
                     item.partial = true;
                     return true;
@@ -358,14 +318,14 @@ class LineReader {
         if (!Take('{')) return false;
         if (Take('}')) return true;
         do {
-            Key key = Key::other;
+            SnapshotMember key = SnapshotMember::other;
             if (!KeyOfMember(key)) return false;
-            if (key == Key::label) {
+            if (key == SnapshotMember::label) {
                 std::string_view text;
                 if (!String(text) || text.size() > kMaxNameBytes) return false;
                 if (!item.driveLabel) item.driveLabel.emplace();
                 HostNameOfSnapshotText(text, *item.driveLabel);
-            } else if (key == Key::size) {
+            } else if (key == SnapshotMember::size) {
                 std::string_view digits;
                 std::uint64_t number = 0;
                 if (!Number(digits, number)) return false;
@@ -391,10 +351,10 @@ bool ReadEntry(LineReader& line, LineShape& shape, LineBlock& block) {
     Type type = Type::none;
     bool open = false;
     do {
-        Key key = Key::other;
+        SnapshotMember key = SnapshotMember::other;
         if (!line.KeyOfMember(key)) return false;
         switch (key) {
-            case Key::type: {
+            case SnapshotMember::type: {
                 std::string_view text;
                 if (!line.String(text) || text.size() > kMaxNameBytes) return false;
                 type = text == "directory" ? Type::directory
@@ -403,37 +363,38 @@ bool ReadEntry(LineReader& line, LineShape& shape, LineBlock& block) {
                                            : Type::other;
                 break;
             }
-            case Key::name: {
+            case SnapshotMember::name: {
                 std::string_view text;
                 if (!line.String(text)) return false;
                 HostNameOfSnapshotText(text, item.name);
                 break;
             }
-            case Key::size:
-            case Key::time:
-            case Key::partial:
+            case SnapshotMember::size:
+            case SnapshotMember::time:
+            case SnapshotMember::partial:
                 if (!line.Detail(key, item)) return false;
                 break;
-            case Key::created:
+            case SnapshotMember::created:
                 if (!line.Text(item.created)) return false;
                 break;
-            case Key::directories:
-            case Key::files: {
+            case SnapshotMember::directories:
+            case SnapshotMember::files: {
                 std::string_view digits;
                 std::uint64_t number = 0;
                 if (!line.Number(digits, number)) return false;
-                (key == Key::files ? item.files : item.directories) = number;
+                (key == SnapshotMember::files ? item.files : item.directories) = number;
                 break;
             }
-            case Key::drive:
+            case SnapshotMember::drive:
                 if (!line.Drive(item)) return false;
                 break;
-            case Key::contents:
+            case SnapshotMember::contents:
                 if (type != Type::directory || !line.Take('[') || !line.AtEnd()) return false;
                 open = true;
                 break;
-            case Key::label:
-            case Key::other:
+            case SnapshotMember::label:
+            case SnapshotMember::none:
+            case SnapshotMember::other:
                 if (!line.SkipScalar()) return false;
                 break;
         }
@@ -485,7 +446,7 @@ bool ReadClose(LineReader& line, LineShape& shape, LineBlock& block) {
     leave.kind = SnapshotItem::Kind::leave;
     leave.depth = static_cast<int>(shape.level) - 2;
     while (line.Take(',')) {
-        Key key = Key::other;
+        SnapshotMember key = SnapshotMember::other;
         if (!line.KeyOfMember(key) || !line.Detail(key, leave)) return false;
     }
     if (!line.Take('}')) return false;

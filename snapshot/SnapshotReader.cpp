@@ -154,41 +154,6 @@ inline void rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>>::Scan
 namespace folvex {
 namespace {
 
-// The members this program writes, known by their key.
-enum class Member {
-    none,
-    type,
-    name,
-    size,
-    time,
-    created,
-    partial,
-    directories,
-    files,
-    contents,
-    drive,
-    label,
-    other
-};
-
-Member MemberOf(std::string_view key) {
-    static constexpr std::pair<std::string_view, Member> kMembers[] = {
-        {"type", Member::type},
-        {"name", Member::name},
-        {"size", Member::size},
-        {"time", Member::time},
-        {"created", Member::created},
-        {"partial", Member::partial},
-        {"directories", Member::directories},
-        {"files", Member::files},
-        {"contents", Member::contents},
-        {"drive", Member::drive},
-        {"label", Member::label}};
-    for (const auto& [text, member] : kMembers)
-        if (key == text) return member;
-    return Member::other;
-}
-
 // The "type" of an entry or the report.
 enum class NodeType { none, directory, file, report, other };
 
@@ -203,7 +168,7 @@ struct Frame {
     FrameKind kind = FrameKind::skipped;
     int depth = -1;    // node: the entry's depth; contents: its entries'
     int nesting = 0;   // skipped: containers open inside it
-    Member key = Member::none;  // node, drive: the member whose value comes next
+    SnapshotMember key = SnapshotMember::none;  // node, drive: the member whose value comes next
     NodeType type = NodeType::none;
     std::string name;  // node
     bool entered = false;
@@ -245,7 +210,7 @@ struct SnapshotReader::State {
         frame.kind = kind;
         frame.depth = depth;
         frame.nesting = nesting;
-        frame.key = Member::none;
+        frame.key = SnapshotMember::none;
         frame.type = NodeType::none;
         frame.name.clear();
         frame.entered = false;
@@ -321,9 +286,9 @@ struct SnapshotReader::State {
                 return true;
             }
             case FrameKind::node: {
-                const Member key = top->key;
-                top->key = Member::none;
-                if (isArray && key == Member::contents) {
+                const SnapshotMember key = top->key;
+                top->key = SnapshotMember::none;
+                if (isArray && key == SnapshotMember::contents) {
                     if (top->type != NodeType::directory)
                         return Refuse("\"contents\" before the folder's type and name");
                     if (top->entered) return Refuse("two \"contents\" in one folder");
@@ -348,7 +313,7 @@ struct SnapshotReader::State {
                     Push(FrameKind::contents, top->depth + 1);
                     return true;
                 }
-                if (!isArray && key == Member::drive) {
+                if (!isArray && key == SnapshotMember::drive) {
                     Push(FrameKind::drive);
                     return true;
                 }
@@ -356,7 +321,7 @@ struct SnapshotReader::State {
                 return true;
             }
             case FrameKind::drive:
-                top->key = Member::none;
+                top->key = SnapshotMember::none;
                 Push(FrameKind::skipped, 0, 1);
                 return true;
         }
@@ -427,7 +392,7 @@ struct SnapshotReader::State {
         if (top->kind == FrameKind::document || top->kind == FrameKind::contents)
             return Refuse("an entry is an object");
         set(*top, top->key);
-        top->key = Member::none;
+        top->key = SnapshotMember::none;
         return true;
     }
 
@@ -436,65 +401,65 @@ struct SnapshotReader::State {
         // A name is judged once its escapes are undone; nothing else is
         // longer than a name.
         const Frame* top = Top();
-        if (value.size() > kMaxNameBytes && !(top != nullptr && top->key == Member::name))
+        if (value.size() > kMaxNameBytes && !(top != nullptr && top->key == SnapshotMember::name))
             return Refuse("a text longer than any name");
-        return Value([&](Frame& frame, Member key) {
+        return Value([&](Frame& frame, SnapshotMember key) {
             SnapshotItem& d = frame.details;
             if (frame.kind == FrameKind::drive) {
-                if (key == Member::label) {
+                if (key == SnapshotMember::label) {
                     if (!d.driveLabel) d.driveLabel.emplace();
                     HostNameOfSnapshotText(value, *d.driveLabel);
                 }
                 return;
             }
-            if (key == Member::type) {
+            if (key == SnapshotMember::type) {
                 frame.type = NodeTypeOf(value);
-            } else if (key == Member::name) {
+            } else if (key == SnapshotMember::name) {
                 frame.name = value;
-            } else if (key == Member::size) {
+            } else if (key == SnapshotMember::size) {
                 d.sizeListed = true;
                 d.size = value;
                 d.sizeIsNumber = false;
                 d.bytes.reset();
-            } else if (key == Member::time) {
+            } else if (key == SnapshotMember::time) {
                 d.timeListed = true;
                 d.time = value;
                 d.seconds = ParseSnapshotTime(value);
-            } else if (key == Member::created) {
+            } else if (key == SnapshotMember::created) {
                 d.created = value;
             }
         });
     }
 
     bool Number(std::uint64_t number) {
-        return Value([&](Frame& frame, Member key) {
+        return Value([&](Frame& frame, SnapshotMember key) {
             SnapshotItem& d = frame.details;
             if (frame.kind == FrameKind::drive) {
-                if (key == Member::size) d.driveSize = number;
+                if (key == SnapshotMember::size) d.driveSize = number;
                 return;
             }
-            if (key == Member::size) {
+            if (key == SnapshotMember::size) {
                 d.sizeListed = true;
                 d.size = std::to_string(number);
                 d.sizeIsNumber = true;
                 d.bytes = number;
-            } else if (key == Member::directories) {
+            } else if (key == SnapshotMember::directories) {
                 d.directories = number;
-            } else if (key == Member::files) {
+            } else if (key == SnapshotMember::files) {
                 d.files = number;
             }
         });
     }
 
     bool Null() {
-        return Value([&](Frame& frame, Member key) {
+        return Value([&](Frame& frame, SnapshotMember key) {
             SnapshotItem& d = frame.details;
             if (frame.kind != FrameKind::node) return;
-            if (key == Member::size) {
+            if (key == SnapshotMember::size) {
                 d.sizeListed = true;
                 d.size.clear();
                 d.bytes.reset();
-            } else if (key == Member::time) {
+            } else if (key == SnapshotMember::time) {
                 d.timeListed = true;
                 d.time.clear();
                 d.seconds.reset();
@@ -503,8 +468,8 @@ struct SnapshotReader::State {
     }
 
     bool Bool(bool value) {
-        return Value([&](Frame& frame, Member key) {
-            if (frame.kind == FrameKind::node && key == Member::partial)
+        return Value([&](Frame& frame, SnapshotMember key) {
+            if (frame.kind == FrameKind::node && key == SnapshotMember::partial)
                 frame.details.partial = value;
         });
     }
@@ -512,7 +477,7 @@ struct SnapshotReader::State {
     bool Key(const char* text, rapidjson::SizeType length) {
         Frame* top = Top();
         if (top != nullptr && (top->kind == FrameKind::node || top->kind == FrameKind::drive))
-            top->key = MemberOf(std::string_view(text, length));
+            top->key = SnapshotMemberOf(std::string_view(text, length));
         return true;
     }
 };
