@@ -102,6 +102,16 @@ class CatalogWindowTest : public ::testing::Test {
         } while (::GetTickCount64() < deadline);
         return false;
     }
+    // Presses `key` in `from`, given the focus first; again when the
+    // activation went while the key was handled (then no window has the
+    // focus).
+    void KeyIn(HWND from, WPARAM key, bool control = false) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            ASSERT_TRUE(FocusOn(from));
+            Key(key, control);
+            if (::GetFocus() != nullptr) return;
+        }
+    }
     void PumpUntil(const std::function<bool()>& done, ULONGLONG milliseconds = 60000) {
         const ULONGLONG deadline = ::GetTickCount64() + milliseconds;
         while (!done() && ::GetTickCount64() < deadline) {
@@ -251,17 +261,12 @@ TEST_F(CatalogWindowTest, TabGoesThroughTheControlsInOrder) {
     for (const int id :
          {IDC_SIZE_FILTER, IDC_DATE_FILTER, IDC_TYPE_FILTER, IDC_DRIVE_FILTER, IDC_HITS, IDC_DRIVES,
           IDC_ADD_DRIVE, IDC_UPDATE_DRIVE, IDC_REMOVE_DRIVE, IDC_EXPORT_LIST, IDC_EXPORT_HTML}) {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            ASSERT_TRUE(FocusOn(Item(previous)));
-            Key(VK_TAB);
-            if (::GetFocus() != nullptr) break;
-        }
+        KeyIn(Item(previous), VK_TAB);
         EXPECT_EQ(::GetDlgCtrlID(::GetFocus()), id) << "Tab from " << previous;
         previous = id;
     }
     // Ctrl+F comes back to the search field.
-    ASSERT_TRUE(FocusOn(Item(previous)));
-    Key('F', true);
+    KeyIn(Item(previous), 'F', true);
     EXPECT_EQ(::GetFocus(), Item(IDC_SEARCH));
 }
 
